@@ -1,0 +1,225 @@
+-- Pelarin database structure.
+--
+-- Types: INTEGER = 32-bit integer, BIGINT = 64-bit integer (money, invoice keys and
+-- numbers), VARCHAR(n) = Unicode text of at most n characters (the program never
+-- writes longer values), TEXT = text without a fixed width, BOOLEAN = 1 / 0,
+-- BLOB = picture bytes. Dates are Solar Hijri text yyyy/mm/dd.
+--
+-- Every key is the table's row-id integer key. Business keys are allocated by the
+-- program as the largest key plus one; only SettingId is assigned by the database.
+--
+-- References are declared; the connection turns foreign keys on. Deleting a row
+-- that others still reference is refused, except where the dependants belong to
+-- the row: an invoice's lines, and the rights rows of a group, window or action.
+
+CREATE TABLE PersonGroup (
+  PersonGroupId   INTEGER PRIMARY KEY NOT NULL,
+  PersonGroupName VARCHAR(50)
+);
+
+CREATE TABLE Ostan (
+  OstanId   INTEGER PRIMARY KEY NOT NULL,
+  OstanName VARCHAR(50)
+);
+
+CREATE TABLE City (
+  CityId   INTEGER PRIMARY KEY NOT NULL,
+  CityName VARCHAR(50),
+  OstanId  INTEGER REFERENCES Ostan (OstanId)
+);
+CREATE INDEX IX_City_Ostan ON City (OstanId, CityName);
+
+CREATE TABLE Person (
+  PersonId       INTEGER PRIMARY KEY NOT NULL,
+  PersonGroupId  INTEGER REFERENCES PersonGroup (PersonGroupId),
+  PersonFullName VARCHAR(100) NOT NULL,
+  Address        VARCHAR(250),
+  CityId         INTEGER REFERENCES City (CityId),
+  CodePosti      VARCHAR(10),
+  Mobile         VARCHAR(11),
+  Phone          VARCHAR(11),
+  Email          VARCHAR(50),
+  NationalCode   VARCHAR(11),
+  CodeEghtesadi  VARCHAR(12),
+  SabtNo         VARCHAR(12),
+  Active         BOOLEAN,
+  Cmnt           VARCHAR(250),
+  Pic            VARCHAR(100),
+  Sex            BOOLEAN,
+  RasmiOrNot     BOOLEAN
+);
+CREATE INDEX IX_Person_NationalCode ON Person (NationalCode);
+
+CREATE TABLE KalaGroup (
+  KalaGroupId   INTEGER PRIMARY KEY NOT NULL,
+  KalaGroupName VARCHAR(100) NOT NULL
+);
+
+CREATE TABLE Kala (
+  KalaId      INTEGER PRIMARY KEY NOT NULL,
+  KalaGroupId INTEGER NOT NULL REFERENCES KalaGroup (KalaGroupId),
+  KalaName    VARCHAR(50) NOT NULL
+);
+CREATE INDEX IX_Kala_Group ON Kala (KalaGroupId);
+
+CREATE TABLE Vahed (
+  VahedId   INTEGER PRIMARY KEY NOT NULL,
+  VahedName VARCHAR(50)
+);
+
+CREATE TABLE KalaOption (
+  KalaOptionId   INTEGER PRIMARY KEY NOT NULL,
+  KalaOptionName VARCHAR(100),
+  KalaId         INTEGER REFERENCES Kala (KalaId),
+  KalaOptionCode VARCHAR(50),
+  Price          BIGINT,
+  Details        VARCHAR(100),
+  Number         INTEGER,
+  BarCode        VARCHAR(50),
+  TaxCode        VARCHAR(50),
+  KalaOrKhadamat BOOLEAN,
+  VahedId        INTEGER REFERENCES Vahed (VahedId),
+  Active         BOOLEAN
+);
+CREATE INDEX IX_KalaOption_Kala ON KalaOption (KalaId);
+
+CREATE TABLE FactorType (
+  FactorTypeId   INTEGER PRIMARY KEY NOT NULL,
+  FactorTypeName VARCHAR(50)
+);
+
+CREATE TABLE FactorPrintType (
+  FactorPrintTypeId   INTEGER PRIMARY KEY NOT NULL,
+  FactorPrintTypeName VARCHAR(10)
+);
+
+CREATE TABLE Factor (
+  FactorId          BIGINT PRIMARY KEY NOT NULL,
+  FactorTypeId      INTEGER REFERENCES FactorType (FactorTypeId),
+  FactorPrintTypeId INTEGER REFERENCES FactorPrintType (FactorPrintTypeId),
+  FactorDate        VARCHAR(10),
+  PersonId          INTEGER REFERENCES Person (PersonId),
+  PersonFullName    VARCHAR(100),
+  SabtNo            VARCHAR(12),
+  CodeEghtesadi     VARCHAR(12),
+  Address           VARCHAR(250),
+  CityId            VARCHAR(50),
+  CodePosty         VARCHAR(50),
+  NationalCode      VARCHAR(11),
+  Mobile            VARCHAR(11),
+  Phone             VARCHAR(11),
+  NaghdPay          BOOLEAN,
+  SumPrice          BIGINT,
+  Cmnt              VARCHAR(250),
+  SumTakhfif        BIGINT,
+  SumTax            BIGINT,
+  RowNumber         INTEGER,
+  TotalPrice        BIGINT,
+  PayDate           VARCHAR(10),
+  RelationNo        VARCHAR(10),
+  FactorNo          BIGINT,
+  Pay               BOOLEAN
+);
+-- Number allocation reads MAX(FactorNo) of one (kind, print type) pair.
+CREATE INDEX IX_Factor_Type_No ON Factor (FactorTypeId, FactorPrintTypeId, FactorNo);
+CREATE INDEX IX_Factor_Date ON Factor (FactorDate);
+CREATE INDEX IX_Factor_Person ON Factor (PersonId);
+
+CREATE TABLE FactorDetails (
+  FactorDetailsId BIGINT PRIMARY KEY NOT NULL,
+  FactorId        BIGINT NOT NULL REFERENCES Factor (FactorId) ON DELETE CASCADE,
+  Row             INTEGER,
+  KalaOptionId    INTEGER REFERENCES KalaOption (KalaOptionId),
+  KalaOptionCode  VARCHAR(10),
+  KalaOptionName  VARCHAR(50),
+  Number          INTEGER,
+  VahedId         INTEGER REFERENCES Vahed (VahedId),
+  Price           BIGINT,
+  Takhfif         BIGINT,
+  Tax             BIGINT,
+  SumPrice        BIGINT,
+  Details         VARCHAR(100),
+  TotalPrice      BIGINT
+);
+CREATE INDEX IX_FactorDetails_Factor ON FactorDetails (FactorId, Row);
+-- Lets the database refuse deleting a goods option used on lines without a scan.
+CREATE INDEX IX_FactorDetails_KalaOption ON FactorDetails (KalaOptionId);
+
+CREATE TABLE Setting (
+  SettingId    INTEGER PRIMARY KEY,
+  SettingName  TEXT,
+  SettingValue TEXT,
+  BINARYVALUE  BLOB
+);
+CREATE UNIQUE INDEX UX_Setting_Name ON Setting (SettingName);
+
+CREATE TABLE GroupUser (
+  GroupUserId INTEGER PRIMARY KEY NOT NULL,
+  GroupName   VARCHAR(50) NOT NULL,
+  Comment     VARCHAR(100)
+);
+
+CREATE TABLE Users (
+  UserId      INTEGER PRIMARY KEY NOT NULL,
+  UserName    VARCHAR(20) NOT NULL,
+  Password    TEXT,
+  GroupUserId INTEGER NOT NULL REFERENCES GroupUser (GroupUserId),
+  Name        VARCHAR(20) NOT NULL,
+  Family      VARCHAR(30) NOT NULL,
+  Pic         BLOB
+);
+-- Sign-in looks a user up by name; two users of one name would make it ambiguous.
+CREATE UNIQUE INDEX UX_Users_UserName ON Users (UserName);
+CREATE INDEX IX_Users_Group ON Users (GroupUserId);
+
+CREATE TABLE Form (
+  FormId      INTEGER PRIMARY KEY NOT NULL,
+  FormName    TEXT,
+  FormCaption TEXT,
+  Form        BOOLEAN,
+  ParentId    INTEGER,
+  Sort        INTEGER
+);
+CREATE INDEX IX_Form_Name ON Form (FormName);
+CREATE INDEX IX_Form_Parent ON Form (ParentId, Sort);
+
+CREATE TABLE Action (
+  ActionId      INTEGER PRIMARY KEY NOT NULL,
+  FormId        INTEGER REFERENCES Form (FormId) ON DELETE CASCADE,
+  ActionName    VARCHAR(50),
+  ActionCaption VARCHAR(50),
+  Action        BOOLEAN,
+  ParentId      INTEGER,
+  Sort          INTEGER
+);
+CREATE INDEX IX_Action_Form ON Action (FormId, ParentId, Sort);
+
+CREATE TABLE SecurityForm (
+  SecurityFormId INTEGER PRIMARY KEY NOT NULL,
+  FormId         INTEGER REFERENCES Form (FormId) ON DELETE CASCADE,
+  GroupUserId    INTEGER REFERENCES GroupUser (GroupUserId) ON DELETE CASCADE,
+  Security       BOOLEAN
+);
+CREATE UNIQUE INDEX UX_SecurityForm ON SecurityForm (FormId, GroupUserId);
+CREATE INDEX IX_SecurityForm_Group ON SecurityForm (GroupUserId);
+
+CREATE TABLE SecurityAction (
+  SecurityActionId INTEGER PRIMARY KEY NOT NULL,
+  ActionId         INTEGER NOT NULL REFERENCES Action (ActionId) ON DELETE CASCADE,
+  GroupUserId      INTEGER NOT NULL REFERENCES GroupUser (GroupUserId) ON DELETE CASCADE,
+  Security         BOOLEAN NOT NULL
+);
+CREATE UNIQUE INDEX UX_SecurityAction ON SecurityAction (ActionId, GroupUserId);
+CREATE INDEX IX_SecurityAction_Group ON SecurityAction (GroupUserId);
+
+CREATE TABLE Login (
+  LoginID   INTEGER PRIMARY KEY NOT NULL,
+  UserID    INTEGER,
+  Host      TEXT,
+  IP        TEXT,
+  LoginDate VARCHAR(10),
+  LoginTime TEXT,
+  SqlTime   DATETIME,
+  Valid     BOOLEAN
+);
+CREATE INDEX IX_Login_User ON Login (UserID);

@@ -1,0 +1,74 @@
+#include "common/records.h"
+
+#include "common/connection.h"
+#include "common/zverror.h"
+
+#include <QSqlError>
+
+namespace TLib {
+
+namespace {
+[[noreturn]] void raise(const QSqlQuery &query) {
+  const QSqlError error = query.lastError();
+  const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+  throw ZvError(ZvErrorClass::Database, text);
+}
+
+bool isGiven(const QVariant &value) {
+  return value.isValid() && !value.isNull() && !value.toString().isEmpty();
+}
+} // namespace
+
+QSqlQuery PrepareAndRun(const QString &text, const QVariantList &params) {
+  QSqlQuery query(SQLConn());
+  query.setForwardOnly(true);
+  if (!query.prepare(text))
+    raise(query);
+  for (const QVariant &value : params)
+    query.addBindValue(value);
+  if (!query.exec())
+    raise(query);
+  return query;
+}
+
+void ExecSql(const QString &text, const QVariantList &params) { PrepareAndRun(text, params); }
+
+std::unique_ptr<QSqlQuery> RunQuery(const QString &sqlquery, const QVariantList &params) {
+  auto query = std::make_unique<QSqlQuery>(PrepareAndRun(sqlquery, params));
+  query->next();
+  return query;
+}
+
+QVariant ScalarQuery(const QString &sqlquery, const QVariantList &params) {
+  QSqlQuery query = PrepareAndRun(sqlquery, params);
+  return query.next() ? query.value(0) : QVariant();
+}
+
+void DeleteRecord(const QString &tableName, const QString &field1Id, const QVariant &field1Value,
+                  const QString &field2Id, const QVariant &field2Value) {
+  QString text = QStringLiteral("DELETE FROM %1 WHERE     (%2 = ?)").arg(tableName, field1Id);
+  QVariantList params{field1Value};
+  if (!field2Id.isEmpty() && isGiven(field2Value)) {
+    text += QStringLiteral("\n AND (%1 = ?)").arg(field2Id);
+    params << field2Value;
+  }
+  ExecSql(text, params);
+}
+
+qint64 NewMaxKey(const QString &keyField, const QString &tableName, const QString &whereClause) {
+  QString text = QStringLiteral("SELECT MAX(%1) AS MaxKeyField From %2").arg(keyField, tableName);
+  if (!whereClause.isEmpty())
+    text += QStringLiteral("\nWHERE ") + whereClause;
+  const QVariant max = ScalarQuery(text);
+  if (!max.isValid() || max.isNull())
+    return 1;
+  return max.toLongLong() + 1;
+}
+
+bool CheckExistValue(const QString &vField, const QString &vTable, const QVariant &vValue) {
+  const QString text =
+      QStringLiteral("SELECT COUNT(*) AS Exist FROM %1 WHERE %2 = ?").arg(vTable, vField);
+  return ScalarQuery(text, {vValue}).toLongLong() != 0;
+}
+
+} // namespace TLib
