@@ -1,0 +1,31 @@
+-- One row per setting key. The settings window and the updater only update
+-- existing rows, so a key without a row here can never be stored.
+-- SettingId is assigned by the database.
+
+-- The business's particulars, printed on invoices; filled in the settings window.
+INSERT INTO Setting (SettingName, SettingValue, BINARYVALUE) VALUES
+  ('cFullName', '', NULL),
+  ('cPersonGroup', '', NULL),
+  ('cNationalCode', '', NULL),
+  ('cSabtNo', '', NULL),
+  ('cCodeEghtesadi', '', NULL),
+  ('cMobile', '', NULL),
+  ('cPhone', '', NULL),
+  ('CartNo', '', NULL),
+  ('cAddress', '', NULL),
+  ('cCodePosti', '', NULL),
+  ('cOstan', '', NULL),
+  ('cCity', '', NULL),
+  ('Sheba', '', NULL);
+
+-- Tax rate in per cent of official invoice lines.
+INSERT INTO Setting (SettingName, SettingValue, BINARYVALUE) VALUES ('TaxValue', '10', NULL);
+
+-- "1": ask for a backup when the program closes.
+INSERT INTO Setting (SettingName, SettingValue, BINARYVALUE) VALUES ('ShowGetBackupDialog', '1', NULL);
+
+-- The company logo is a PNG in BINARYVALUE; none until one is loaded.
+INSERT INTO Setting (SettingName, SettingValue, BINARYVALUE) VALUES ('CompanyLogo', '', NULL);
+
+-- Version of the database structure, raised by the updater's scripts.
+INSERT INTO Setting (SettingName, SettingValue, BINARYVALUE) VALUES ('DBVersion', '0', NULL);
