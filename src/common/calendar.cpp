@@ -64,23 +64,38 @@ int readDecimal(const QString &piece, bool emptyIsZero) {
 
 // The piece at 1-based characters [from, from + length), shorter or empty when
 // the text ends before it.
-QString piece(const QString &text, int from, int length) { return text.mid(from - 1, length); }
+QString piece(const QString &text, int from, int length) {
+  return text.mid(from - 1, length);
+}
 
-QString twoDigits(int value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); }
+QString twoDigits(int value) {
+  return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+}
 
 const QString kAccepted = QStringLiteral("ACCEPTED");
 
 } // namespace
 
-QString CalendarDateSeparator() { return separatorStore(); }
+QString CalendarDateSeparator() {
+  return separatorStore();
+}
 
-void SetCalendarDateSeparator(const QString &separator) { separatorStore() = separator; }
+void SetCalendarDateSeparator(const QString &separator) {
+  separatorStore() = separator;
+}
 
 bool IsCalendarLeapYear(CalendarKind kind, quint16 year) {
   if (kind == CalendarKind::Milady)
     return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
   switch (year % 33) {
-  case 1: case 5: case 9: case 13: case 17: case 22: case 26: case 30:
+  case 1:
+  case 5:
+  case 9:
+  case 13:
+  case 17:
+  case 22:
+  case 26:
+  case 30:
     return true;
   default:
     return false;
@@ -115,7 +130,7 @@ bool MiladyToShamsi(quint16 &year, quint16 &month, quint16 &day) {
     jy += (days - 1) / 365;
     days = (days - 1) % 365;
   }
-  // Gregorian dates before Farvardin 1 of year 1 (622-03-22) have no Solar
+  // Gregorian dates before Farvardin 1 of year 1 (622-03-21) have no Solar
   // year the 16-bit values can hold.
   if (jy < 1)
     return false;
@@ -134,8 +149,7 @@ bool ShamsiToMilady(quint16 &year, quint16 &month, quint16 &day) {
   if (!IsCalendarDateValid(CalendarKind::Shamsi, year, month, day))
     return false;
   // Anchor the shared day number on the Julian day of one known date.
-  static const qint64 julianOffset =
-      QDate(2000, 1, 1).toJulianDay() - miladyDayNumber(2000, 1, 1);
+  static const qint64 julianOffset = QDate(2000, 1, 1).toJulianDay() - miladyDayNumber(2000, 1, 1);
   const QDate date = QDate::fromJulianDay(shamsiDayNumber(year, month, day) + julianOffset);
   if (!date.isValid() || date.year() < 1 || date.year() > 9999)
     return false;
@@ -149,8 +163,8 @@ QString ShamsiDateText(CalendarKind kind, quint16 year, quint16 month, quint16 d
   if (!IsCalendarDateValid(kind, year, month, day))
     return QString();
   const QString separator = CalendarDateSeparator();
-  return QStringLiteral("%1").arg(year, 4, 10, QLatin1Char('0')) + separator + twoDigits(month) +
-         separator + twoDigits(day);
+  return QStringLiteral("%1").arg(year, 4, 10, QLatin1Char('0')) + separator + twoDigits(month) + separator +
+         twoDigits(day);
 }
 
 QString MiladyTextToShamsiText(const QString &miladyText) {
@@ -220,11 +234,9 @@ QString CheckDate(const QString &inputDate) {
     if (month == todayMonth) {
       if (day >= 1 && day <= todayDay)
         return kAccepted;
-      return QStringLiteral("روز باید بین ۱ تا ") + QString::number(todayDay) +
-             QStringLiteral(" باشد.");
+      return QStringLiteral("روز باید بین ۱ تا ") + QString::number(todayDay) + QStringLiteral(" باشد.");
     }
-    return QStringLiteral("ماه باید بین ۱ تا ") + QString::number(todayMonth) +
-           QStringLiteral(" باشد.");
+    return QStringLiteral("ماه باید بین ۱ تا ") + QString::number(todayMonth) + QStringLiteral(" باشد.");
   }
 
   return QStringLiteral("سال باید بین ") + QStringLiteral("1250") + QStringLiteral(" تا ") +

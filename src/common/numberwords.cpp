@@ -7,15 +7,17 @@ namespace {
 // Every yeh in these tables is Arabic yeh and every kaf is keheh, as printed.
 const char *const kOnes[10] = {"صفر", "يک", "دو", "سه", "چهار", "پنج", "شش", "هفت", "هشت", "نه"};
 const char *const kTens[10] = {"", "", "بيست", "سي", "چهل", "پنجاه", "شصت", "هفتاد", "هشتاد", "نود"};
-const char *const kTeens[10] = {"ده", "يازده", "دوازده", "سيزده", "چهارده",
-                                "پانزده", "شانزده", "هفده", "هجده", "نوزده"};
-const char *const kHundreds[10] = {"", "يکصد", "دويست", "سيصد", "چهارصد",
+const char *const kTeens[10] = {"ده",     "يازده",  "دوازده", "سيزده", "چهارده",
+                                "پانزده", "شانزده", "هفده",   "هجده",  "نوزده"};
+const char *const kHundreds[10] = {"",      "يکصد", "دويست", "سيصد",  "چهارصد",
                                    "پانصد", "ششصد", "هفتصد", "هشتصد", "نهصد"};
 const char *const kScales[5] = {"", "هزار", "ميليون", "ميليارد", "تريليون"};
 
 const QString kJoiner = QStringLiteral(" و ");
 
-QString word(const char *utf8) { return QString::fromUtf8(utf8); }
+QString word(const char *utf8) {
+  return QString::fromUtf8(utf8);
+}
 
 } // namespace
 

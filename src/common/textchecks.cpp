@@ -2,11 +2,19 @@
 
 namespace {
 
-bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
-bool isLowerLatin(QChar c) { return c >= u'a' && c <= u'z'; }
-bool isLatinLetter(QChar c) { return isLowerLatin(c) || (c >= u'A' && c <= u'Z'); }
+bool isAsciiDigit(QChar c) {
+  return c >= u'0' && c <= u'9';
+}
+bool isLowerLatin(QChar c) {
+  return c >= u'a' && c <= u'z';
+}
+bool isLatinLetter(QChar c) {
+  return isLowerLatin(c) || (c >= u'A' && c <= u'Z');
+}
 
-int digitValue(QChar c) { return c.unicode() - u'0'; }
+int digitValue(QChar c) {
+  return c.unicode() - u'0';
+}
 
 // Keeps the caret as far from the end of the new text as it was from the end of the old.
 int caretFromEnd(int caret, int oldLength, int newLength) {
@@ -27,7 +35,9 @@ QString TrimBlanks(const QString &str) {
   return str.mid(start, end - start);
 }
 
-int CounterStr(const QString &str) { return TrimBlanks(str).size(); }
+int CounterStr(const QString &str) {
+  return TrimBlanks(str).size();
+}
 
 QString GetNumber(const QString &str) {
   QString digits;

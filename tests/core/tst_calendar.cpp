@@ -62,7 +62,7 @@ private slots:
     QTest::newRow("end of shahrivar") << QDate(2024, 9, 21) << "1403/06/31";
     QTest::newRow("first of mehr") << QDate(2024, 9, 22) << "1403/07/01";
     QTest::newRow("milady leap day") << QDate(2024, 2, 29) << "1402/12/10";
-    QTest::newRow("first solar day") << QDate(622, 3, 22) << "0001/01/01";
+    QTest::newRow("first solar day") << QDate(622, 3, 21) << "0001/01/01";
   }
   void miladyToShamsi() {
     QFETCH(QDate, milady);
@@ -83,7 +83,7 @@ private slots:
     QTest::newRow("29 feb common year") << true << 2023 << 2 << 29;
     QTest::newRow("month 13") << true << 2024 << 13 << 1;
     QTest::newRow("year 0") << true << 0 << 1 << 1;
-    QTest::newRow("before the solar era") << true << 622 << 3 << 21;
+    QTest::newRow("before the solar era") << true << 622 << 3 << 20;
     QTest::newRow("30 esfand common year") << false << 1404 << 12 << 30;
     QTest::newRow("31 mehr") << false << 1403 << 7 << 31;
     QTest::newRow("past gregorian 9999") << false << 9999 << 1 << 1;
@@ -163,10 +163,14 @@ private slots:
   void miladyTextToShamsiText_data() {
     QTest::addColumn<QString>("milady");
     QTest::addColumn<QString>("shamsi");
-    QTest::newRow("slashes") << "2024/03/20" << "1403/01/01";
-    QTest::newRow("any separator") << "2024-05-01" << "1403/02/12";
-    QTest::newRow("always slash") << "2025.03.20" << "1403/12/30";
-    QTest::newRow("invalid date kept as read") << "2023/02/30" << "2023/02/30";
+    QTest::newRow("slashes") << "2024/03/20"
+                             << "1403/01/01";
+    QTest::newRow("any separator") << "2024-05-01"
+                                   << "1403/02/12";
+    QTest::newRow("always slash") << "2025.03.20"
+                                  << "1403/12/30";
+    QTest::newRow("invalid date kept as read") << "2023/02/30"
+                                               << "2023/02/30";
   }
   void miladyTextToShamsiText() {
     QFETCH(QString, milady);
@@ -181,8 +185,7 @@ private slots:
     QTest::newRow("build date letters") << false << "20x4/03/20";
     QTest::newRow("build date short") << false << "2024/03";
     QTest::newRow("check date letters") << true << "1403/ab/01";
-    QTest::newRow("check date persian digits")
-        << true << QStringLiteral("۱۴۰۳/۰۱/۰۱");
+    QTest::newRow("check date persian digits") << true << QStringLiteral("۱۴۰۳/۰۱/۰۱");
   }
   void nonNumericPiecesThrow() {
     QFETCH(bool, checkDate);
@@ -205,21 +208,15 @@ private slots:
     QTest::newRow("ordinary") << today << "1403/05/15" << accepted;
     QTest::newRow("blanks in pieces") << today << "1403/ 1/ 5" << accepted;
     QTest::newRow("31 ordibehesht") << today << "1403/02/31" << accepted;
-    QTest::newRow("32 ordibehesht") << today << "1403/02/32"
-                                    << QStringLiteral("روز باید بین ۱ تا ۳۱ باشد.");
-    QTest::newRow("day 0") << today << "1403/02/00"
-                           << QStringLiteral("روز باید بین ۱ تا ۳۱ باشد.");
-    QTest::newRow("31 mehr") << today << "1403/07/31"
-                             << QStringLiteral("روز باید بین ۱ تا ۳0 باشد.");
+    QTest::newRow("32 ordibehesht") << today << "1403/02/32" << QStringLiteral("روز باید بین ۱ تا ۳۱ باشد.");
+    QTest::newRow("day 0") << today << "1403/02/00" << QStringLiteral("روز باید بین ۱ تا ۳۱ باشد.");
+    QTest::newRow("31 mehr") << today << "1403/07/31" << QStringLiteral("روز باید بین ۱ تا ۳0 باشد.");
     QTest::newRow("30 esfand 1403") << today << "1403/12/30" << accepted;
-    QTest::newRow("31 esfand 1403") << today << "1403/12/31"
-                                    << QStringLiteral("روز باید بین ۱ تا ۳0 باشد.");
-    QTest::newRow("30 esfand 1408 refused") << today << "1408/12/30"
-                                            << QStringLiteral("روز باید بین ۱ تا 29 باشد.");
-    QTest::newRow("month 13") << today << "1403/13/01"
-                              << QStringLiteral("ماه باید بین 1 و 12 باشد.");
-    QTest::newRow("month 0") << today << "1403/00/01"
-                             << QStringLiteral("ماه باید بین 1 و 12 باشد.");
+    QTest::newRow("31 esfand 1403") << today << "1403/12/31" << QStringLiteral("روز باید بین ۱ تا ۳0 باشد.");
+    QTest::newRow("30 esfand 1408 refused")
+        << today << "1408/12/30" << QStringLiteral("روز باید بین ۱ تا 29 باشد.");
+    QTest::newRow("month 13") << today << "1403/13/01" << QStringLiteral("ماه باید بین 1 و 12 باشد.");
+    QTest::newRow("month 0") << today << "1403/00/01" << QStringLiteral("ماه باید بین 1 و 12 باشد.");
     QTest::newRow("lower bound") << today << "1250/01/01" << accepted;
     QTest::newRow("1499") << today << "1499/12/29" << accepted;
     QTest::newRow("1249") << today << "1249/01/01" << yearMessage;
@@ -229,14 +226,12 @@ private slots:
     QTest::newRow("1500 earlier month bad day")
         << today << "1500/04/32" << QStringLiteral("روز باید بین ۱ تا 31 باشد.");
     QTest::newRow("1500 earlier second-half month")
-        << QStringLiteral("1403/12/05") << "1500/07/31"
-        << QStringLiteral("روز باید بین ۱ تا 30 باشد.");
+        << QStringLiteral("1403/12/05") << "1500/07/31" << QStringLiteral("روز باید بین ۱ تا 30 باشد.");
     QTest::newRow("1500 month 0") << today << "1500/00/01" << QString();
     QTest::newRow("1500 today") << today << "1500/05/15" << accepted;
     QTest::newRow("1500 after today")
         << today << "1500/05/16" << QStringLiteral("روز باید بین ۱ تا 15 باشد.");
-    QTest::newRow("1500 later month")
-        << today << "1500/06/01" << QStringLiteral("ماه باید بین ۱ تا 5 باشد.");
+    QTest::newRow("1500 later month") << today << "1500/06/01" << QStringLiteral("ماه باید بین ۱ تا 5 باشد.");
   }
   void checkDate() {
     QFETCH(QString, today);

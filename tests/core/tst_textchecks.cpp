@@ -48,8 +48,8 @@ private slots:
     QTest::newRow("wrong check digit") << "0012345678" << false;
     QTest::newRow("padded with zeros") << "12345679" << true;
     QTest::newRow("separators dropped") << "001-234567-9" << true;
-    QTest::newRow("remainder below 2") << "0000000011" << true; // s = 11, r = 0
-    QTest::newRow("remainder 1") << "0000000101" << true;       // s = 12, r = 1
+    QTest::newRow("remainder 0") << "0100000010" << true; // s = 9 + 2 = 11, r = 0
+    QTest::newRow("remainder 1") << "1000000011" << true; // s = 10 + 2 = 12, r = 1
     QTest::newRow("only ten digits count") << "00123456790" << true;
   }
   void codemeli() {
@@ -89,10 +89,13 @@ private slots:
   void priceToString_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("plain");
-    QTest::newRow("grouped") << "1,250,000" << "1250000";
-    QTest::newRow("minus and blanks") << "  -1,000 " << "-1000";
+    QTest::newRow("grouped") << "1,250,000"
+                             << "1250000";
+    QTest::newRow("minus and blanks") << "  -1,000 "
+                                      << "-1000";
     QTest::newRow("arabic separator") << QStringLiteral("1٬250٬000") << "1250000";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("empty") << ""
+                           << "";
   }
   void priceToString() {
     QFETCH(QString, text);
@@ -129,18 +132,26 @@ private slots:
     QTest::addColumn<int>("caret");
     QTest::addColumn<QString>("result");
     QTest::addColumn<int>("resultCaret");
-    QTest::newRow("blank after 12") << "en_US" << "12 " << 3 << "12,000" << 6;
-    QTest::newRow("5 after 1,000") << "en_US" << "1,0005" << 6 << "10,005" << 6;
-    QTest::newRow("1 blank 5") << "en_US" << "1 5" << 3 << "10,005" << 6;
-    QTest::newRow("digit at the front") << "en_US" << "7123,456" << 1 << "7,123,456" << 2;
-    QTest::newRow("caret in the middle kept from the end")
-        << "en_US" << "19,234" << 2 << "19,234" << 2;
-    QTest::newRow("separator removed") << "en_US" << "12,34" << 3 << "1,234" << 3;
-    QTest::newRow("every digit deleted") << "en_US" << "," << 0 << "" << 0;
-    QTest::newRow("empty") << "en_US" << "" << 0 << "" << 0;
-    QTest::newRow("leading zeros") << "en_US" << "0012" << 4 << "12" << 2;
-    QTest::newRow("no precision lost")
-        << "en_US" << "12345678901234567890" << 20 << "12,345,678,901,234,567,890" << 26;
+    QTest::newRow("blank after 12") << "en_US"
+                                    << "12 " << 3 << "12,000" << 6;
+    QTest::newRow("5 after 1,000") << "en_US"
+                                   << "1,0005" << 6 << "10,005" << 6;
+    QTest::newRow("1 blank 5") << "en_US"
+                               << "1 5" << 3 << "10,005" << 6;
+    QTest::newRow("digit at the front") << "en_US"
+                                        << "7123,456" << 1 << "7,123,456" << 2;
+    QTest::newRow("caret in the middle kept from the end") << "en_US"
+                                                           << "19,234" << 2 << "19,234" << 2;
+    QTest::newRow("separator removed") << "en_US"
+                                       << "12,34" << 3 << "1,234" << 3;
+    QTest::newRow("every digit deleted") << "en_US"
+                                         << "," << 0 << "" << 0;
+    QTest::newRow("empty") << "en_US"
+                           << "" << 0 << "" << 0;
+    QTest::newRow("leading zeros") << "en_US"
+                                   << "0012" << 4 << "12" << 2;
+    QTest::newRow("no precision lost") << "en_US"
+                                       << "12345678901234567890" << 20 << "12,345,678,901,234,567,890" << 26;
     QTest::newRow("persian separator")
         << "fa_IR" << QStringLiteral("1٬2345") << 6 << QStringLiteral("12٬345") << 6;
   }
@@ -158,9 +169,8 @@ private slots:
   void normalizeLetters() {
     // Persian yeh and keheh become Arabic yeh and kaf; everything else is untouched.
     const QString typed = QStringLiteral("کیک ی ك ي Ab1");
-    const QString expected = QString(QChar(0x0643)) + QChar(0x064A) + QChar(0x0643) + u' ' +
-                             QChar(0x064A) + u' ' + QChar(0x0643) + u' ' + QChar(0x064A) +
-                             QStringLiteral(" Ab1");
+    const QString expected = QString(QChar(0x0643)) + QChar(0x064A) + QChar(0x0643) + u' ' + QChar(0x064A) +
+                             u' ' + QChar(0x0643) + u' ' + QChar(0x064A) + QStringLiteral(" Ab1");
     QCOMPARE(TLib::NormalizeLetters(typed), expected);
     QCOMPARE(TLib::NormalizeLetter(QChar(0x06CC)), QChar(0x064A));
     QCOMPARE(TLib::NormalizeLetter(QChar(0x06A9)), QChar(0x0643));
