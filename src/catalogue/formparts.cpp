@@ -1,0 +1,112 @@
+#include "catalogue/formparts.h"
+
+#include "controls/checkedcontrols.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+class LeaveWatch : public QObject {
+public:
+  LeaveWatch(QWidget *control, std::function<void()> check) : QObject(control), m_check(std::move(check)) {
+    control->installEventFilter(this);
+  }
+
+protected:
+  bool eventFilter(QObject *, QEvent *event) override {
+    if (event->type() == QEvent::FocusOut) {
+      const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+      if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+        m_check();
+    }
+    return false;
+  }
+
+private:
+  std::function<void()> m_check;
+};
+
+} // namespace
+
+namespace CatalogueParts {
+
+QPushButton *commandButton(QWidget *parent, QAction *action) {
+  auto *button = new QPushButton(action->text(), parent);
+  button->setObjectName(action->objectName().mid(1) + QStringLiteral("Button"));
+  button->setEnabled(action->isEnabled());
+  QObject::connect(button, &QPushButton::clicked, action, &QAction::trigger);
+  QObject::connect(action, &QAction::enabledChanged, button, &QPushButton::setEnabled);
+  return button;
+}
+
+QAction *addCommand(QWidget *window, const char *objectName, const QString &caption) {
+  auto *action = new QAction(caption, window);
+  action->setObjectName(QString::fromLatin1(objectName));
+  window->addAction(action);
+  return action;
+}
+
+QLabel *headingLabel(QWidget *parent, const QString &text) {
+  auto *heading = new QLabel(text, parent);
+  heading->setObjectName(QStringLiteral("HeadingLabel"));
+  QFont font = heading->font();
+  font.setBold(true);
+  font.setPointSize(font.pointSize() + 3);
+  heading->setFont(font);
+  return heading;
+}
+
+QLabel *infoLabel(QWidget *parent) {
+  auto *label = new QLabel(parent);
+  label->setObjectName(QStringLiteral("InfoLabel"));
+  QFont font = label->font();
+  font.setBold(true);
+  label->setFont(font);
+  // Keeps its place in the layout while hidden, so nothing jumps when it shows.
+  QSizePolicy policy = label->sizePolicy();
+  policy.setRetainSizeWhenHidden(true);
+  label->setSizePolicy(policy);
+  label->hide();
+  return label;
+}
+
+void onLeave(QWidget *control, std::function<void()> check) { new LeaveWatch(control, std::move(check)); }
+
+void fillCombo(ZvCombo *combo, const QVector<Catalogue::Item> &items) {
+  const QSignalBlocker block(combo);
+  combo->clear();
+  for (const Catalogue::Item &item : items)
+    combo->addValueItem(item.name, QString::number(item.id));
+  combo->setCurrentIndex(-1);
+}
+
+void selectValue(ZvCombo *combo, qint64 id) {
+  const QSignalBlocker block(combo);
+  combo->setValue(QString::number(id));
+}
+
+} // namespace CatalogueParts
+
+KeyPreview::KeyPreview(QWidget *window, Handler handler)
+    : QObject(window), m_window(window), m_handler(std::move(handler)) {
+  qApp->installEventFilter(this);
+}
+
+KeyPreview::~KeyPreview() {
+  if (qApp)
+    qApp->removeEventFilter(this);
+}
+
+bool KeyPreview::eventFilter(QObject *watched, QEvent *event) {
+  if (event->type() != QEvent::KeyPress || !watched->isWidgetType() || !m_window)
+    return false;
+  auto *receiver = static_cast<QWidget *>(watched);
+  if (receiver != m_window && !m_window->isAncestorOf(receiver))
+    return false;
+  return m_handler(static_cast<QKeyEvent *>(event), receiver);
+}

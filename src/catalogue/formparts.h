@@ -1,0 +1,58 @@
+// Small pieces the catalogue windows and the goods search share: command
+// buttons bound to their actions, headings and information labels, the exit
+// check of a field, key preview and the filling of value combos.
+#pragma once
+
+#include "catalogue/core/catalogue_store.h"
+
+#include <QObject>
+#include <QPointer>
+#include <functional>
+
+class QAction;
+class QKeyEvent;
+class QLabel;
+class QPushButton;
+class QWidget;
+class ZvCombo;
+
+namespace CatalogueParts {
+
+// A push button that runs the action and follows its enabled state; named
+// after the action without its "a" ("aSave" -> "SaveButton").
+QPushButton *commandButton(QWidget *parent, QAction *action);
+// An action with its caption and object name, added to the window.
+QAction *addCommand(QWidget *window, const char *objectName, const QString &caption);
+
+// The window's heading and its information label ("InfoLabel", hidden until used).
+QLabel *headingLabel(QWidget *parent, const QString &text);
+QLabel *infoLabel(QWidget *parent);
+
+// Runs the check when the user leaves the control (not when another window,
+// a message or the control's own popup takes the focus).
+void onLeave(QWidget *control, std::function<void()> check);
+
+// Fills the combo with the items (text = name, value = id) and selects nothing.
+void fillCombo(ZvCombo *combo, const QVector<Catalogue::Item> &items);
+// Selects the item whose value is the id; nothing when none is.
+void selectValue(ZvCombo *combo, qint64 id);
+
+} // namespace CatalogueParts
+
+// Key preview: the window sees every key press meant for itself or any of its
+// controls before the control does. The handler returns true when it used the
+// key; the control then never sees it.
+class KeyPreview : public QObject {
+  Q_OBJECT
+public:
+  using Handler = std::function<bool(QKeyEvent *event, QWidget *receiver)>;
+  KeyPreview(QWidget *window, Handler handler);
+  ~KeyPreview() override;
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+  QPointer<QWidget> m_window;
+  Handler m_handler;
+};

@@ -1,0 +1,139 @@
+#include "catalogue/kalaeditform.h"
+
+#include "catalogue/core/catalogue_store.h"
+#include "catalogue/core/cataloguevalues.h"
+#include "catalogue/formparts.h"
+#include "catalogue/kalagroupform.h"
+#include "common/errorlog.h"
+#include "common/zverror.h"
+#include "controls/checkedcontrols.h"
+#include "controls/fieldchecks.h"
+#include "shell/dialogservices.h"
+
+#include <QAction>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace CatalogueParts;
+
+TKalaEditForm::TKalaEditForm(QWidget *parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("KalaEditForm"));
+  setWindowTitle(QStringLiteral("ثبت و ویرایش محصولات"));
+  setLayoutDirection(Qt::RightToLeft);
+  setAttribute(Qt::WA_DeleteOnClose);
+
+  auto *layout = new QVBoxLayout(this);
+  auto *top = new QHBoxLayout;
+  top->addWidget(headingLabel(this, QStringLiteral("ثبت و ویرایش محصولات")));
+  top->addStretch();
+  m_info = infoLabel(this);
+  top->addWidget(m_info);
+  layout->addLayout(top);
+
+  m_save = addCommand(this, "aSave", QStringLiteral("ذخیره"));
+  connect(m_save, &QAction::triggered, this, [this] { save(); });
+  m_newGroup = addCommand(this, "aKalaGroupNew", QStringLiteral("+"));
+  connect(m_newGroup, &QAction::triggered, this, &TKalaEditForm::newGroup);
+  m_return = addCommand(this, "aReturn", QStringLiteral("بازگشت"));
+  connect(m_return, &QAction::triggered, this, &QDialog::reject);
+
+  m_name = new ZvEdit(this);
+  m_name->setObjectName(QStringLiteral("KalaNameEdit"));
+  m_name->setMaxLength(50);
+  m_name->setMinimumWidth(260);
+  m_group = new ZvCombo(this);
+  m_group->setObjectName(QStringLiteral("KalaGroupCombo"));
+  auto *groupRow = new QHBoxLayout;
+  groupRow->addWidget(m_group, 1);
+  QPushButton *plus = commandButton(this, m_newGroup);
+  plus->setAutoDefault(false);
+  plus->setFixedWidth(32);
+  groupRow->addWidget(plus);
+
+  auto *form = new QFormLayout;
+  form->addRow(QStringLiteral("نام محصول :"), m_name);
+  form->addRow(QStringLiteral("گروه محصول :"), groupRow);
+  layout->addLayout(form);
+
+  auto *buttons = new QHBoxLayout;
+  buttons->addStretch();
+  QPushButton *saveButton = commandButton(this, m_save);
+  saveButton->setDefault(true);
+  buttons->addWidget(saveButton);
+  QPushButton *returnButton = commandButton(this, m_return);
+  returnButton->setAutoDefault(false);
+  buttons->addWidget(returnButton);
+  layout->addLayout(buttons);
+
+  onLeave(m_name, [this] { checkName(); });
+  onLeave(m_group, [this] { checkGroup(); });
+  TLib::InstallLetterNormalizer(this);
+
+  fillGroups();
+  KalaSaved = false;
+  if (IsNewKala) {
+    selectValue(m_group, PresetKalaGroupId);
+  } else if (std::optional<Catalogue::KalaRecord> kala = Catalogue::LoadKala(EditKalaId)) {
+    m_name->setText(kala->KalaName);
+    selectValue(m_group, kala->KalaGroupId);
+  }
+  m_name->setFocus();
+}
+
+void TKalaEditForm::fillGroups() { fillCombo(m_group, Catalogue::Groups()); }
+
+void TKalaEditForm::checkName() {
+  m_errorCounter = TLib::CheckEdit(m_name, ZvEditType::AllText, true, m_errorCounter);
+}
+
+void TKalaEditForm::checkGroup() { m_errorCounter = TLib::CheckCombo(m_group, true, m_errorCounter); }
+
+void TKalaEditForm::newGroup() {
+  // The group the user had chosen comes back when no group is stored.
+  const std::optional<qint64> chosen = Catalogue::KeyFromText(m_group->value());
+  IsNewKalaGroup = true;
+  TLib::ShowDialog(new TKalaGroupForm);
+  const bool stored = KalaGroupSaved && EditKalaGroupId != 0;
+  if (stored)
+    PresetKalaGroupId = EditKalaGroupId;
+  fillGroups();
+  if (stored || !chosen) {
+    if (PresetKalaGroupId != 0)
+      selectValue(m_group, PresetKalaGroupId);
+  } else {
+    selectValue(m_group, *chosen);
+  }
+}
+
+bool TKalaEditForm::save() {
+  m_errorCounter = 0;
+  m_name->setFrameColor(TLib::ValidFrameColor());
+  m_group->setFrameColor(TLib::ValidFrameColor());
+  checkName();
+  checkGroup();
+  if (m_errorCounter != 0) {
+    TLib::InformationLabel(m_info, QStringLiteral("اطلاعات ورودی دارای اشکال است."), TLib::FailureColor(), false);
+    return false;
+  }
+  const std::optional<qint64> group = Catalogue::KeyFromText(m_group->value());
+  try {
+    if (!group)
+      throw ZvError(ZvErrorClass::Convert, QStringLiteral("'%1' عدد صحیح معتبری نیست.").arg(m_group->value()));
+    if (IsNewKala) {
+      EditKalaId = Catalogue::InsertKala(*group, m_name->text());
+    } else {
+      Catalogue::UpdateKala({EditKalaId, *group, m_name->text()});
+    }
+  } catch (const ZvError &error) {
+    // Recorded and shown as the program-wide handler does; the input stays.
+    TLib::ErrorRecorder_2(error);
+    return false;
+  }
+  PresetKalaGroupId = *group;
+  KalaSaved = true;
+  accept();
+  return true;
+}

@@ -1,0 +1,108 @@
+#include "catalogue/kalagroupform.h"
+
+#include "catalogue/core/catalogue_store.h"
+#include "catalogue/core/cataloguevalues.h"
+#include "catalogue/formparts.h"
+#include "common/errorlog.h"
+#include "common/zverror.h"
+#include "controls/checkedcontrols.h"
+#include "controls/fieldchecks.h"
+#include "shell/dialogservices.h"
+
+#include <QAction>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace CatalogueParts;
+
+TKalaGroupForm::TKalaGroupForm(QWidget *parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("KalaGroupForm"));
+  setWindowTitle(QStringLiteral("گروه محصولات"));
+  setLayoutDirection(Qt::RightToLeft);
+  setAttribute(Qt::WA_DeleteOnClose);
+
+  auto *layout = new QVBoxLayout(this);
+  auto *top = new QHBoxLayout;
+  top->addWidget(headingLabel(this, QStringLiteral(" گروه محصولات")));
+  top->addStretch();
+  m_info = infoLabel(this);
+  top->addWidget(m_info);
+  layout->addLayout(top);
+
+  m_name = new ZvEdit(this);
+  m_name->setObjectName(QStringLiteral("KalaGroupNameEdit"));
+  m_name->setMaxLength(100);
+  m_name->setMinimumWidth(260);
+  auto *form = new QFormLayout;
+  form->addRow(QStringLiteral("نام گروه محصول :"), m_name);
+  layout->addLayout(form);
+
+  m_save = addCommand(this, "aSave", QStringLiteral("ذخیره"));
+  connect(m_save, &QAction::triggered, this, [this] { save(); });
+  m_return = addCommand(this, "aReturn", QStringLiteral("بازگشت"));
+  connect(m_return, &QAction::triggered, this, &QDialog::reject);
+  auto *buttons = new QHBoxLayout;
+  buttons->addStretch();
+  QPushButton *saveButton = commandButton(this, m_save);
+  saveButton->setDefault(true);
+  buttons->addWidget(saveButton);
+  QPushButton *returnButton = commandButton(this, m_return);
+  returnButton->setAutoDefault(false);
+  buttons->addWidget(returnButton);
+  layout->addLayout(buttons);
+
+  onLeave(m_name, [this] { checkName(); });
+  // The Enter key anywhere in the window saves.
+  new KeyPreview(this, [this](QKeyEvent *event, QWidget *) {
+    if ((event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) ||
+        (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+      return false;
+    if (m_save->isEnabled())
+      save();
+    return true;
+  });
+  TLib::InstallLetterNormalizer(this);
+
+  KalaGroupSaved = false;
+  if (!IsNewKalaGroup) {
+    if (std::optional<Catalogue::KalaGroupRecord> group = Catalogue::LoadGroup(EditKalaGroupId))
+      m_name->setText(group->KalaGroupName);
+  }
+}
+
+void TKalaGroupForm::showEvent(QShowEvent *event) {
+  QDialog::showEvent(event);
+  m_name->setFocus();
+}
+
+void TKalaGroupForm::checkName() {
+  m_errorCounter = TLib::CheckEdit(m_name, ZvEditType::AllText, true, m_errorCounter);
+}
+
+bool TKalaGroupForm::save() {
+  m_errorCounter = 0;
+  m_name->setFrameColor(TLib::ValidFrameColor());
+  checkName();
+  if (m_errorCounter != 0) {
+    TLib::InformationLabel_2(m_info, QStringLiteral("اطلاعات ورودی دارای اشکال است."), 3000, TLib::FailureColor());
+    return false;
+  }
+  try {
+    if (IsNewKalaGroup) {
+      EditKalaGroupId = Catalogue::InsertGroup(m_name->text());
+    } else {
+      Catalogue::UpdateGroup({EditKalaGroupId, m_name->text()});
+    }
+  } catch (const ZvError &error) {
+    // Recorded and shown as the program-wide handler does; the input stays.
+    TLib::ErrorRecorder_2(error);
+    return false;
+  }
+  KalaGroupSaved = true;
+  accept();
+  return true;
+}

@@ -1,0 +1,302 @@
+#include "catalogue/kalalistform.h"
+
+#include "catalogue/core/catalogue_store.h"
+#include "catalogue/core/cataloguevalues.h"
+#include "catalogue/formparts.h"
+#include "catalogue/kalaeditform.h"
+#include "catalogue/kalagroupform.h"
+#include "catalogue/kalaoptioneditform.h"
+#include "controls/zvgrid.h"
+#include "shell/dialogservices.h"
+#include "shell/mainmenuform.h"
+#include "shell/messagedialog.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace CatalogueParts;
+
+namespace {
+
+ZvGrid *makeGrid(QWidget *parent, const char *name, const QVector<ZvGridColumn> &columns) {
+  auto *grid = new ZvGrid(parent);
+  grid->setObjectName(QString::fromLatin1(name));
+  grid->setColumns(columns);
+  return grid;
+}
+
+// A captioned grid with its three command buttons under it.
+QWidget *panel(QWidget *parent, const QString &caption, ZvGrid *grid, std::initializer_list<QAction *> actions) {
+  auto *box = new QWidget(parent);
+  auto *layout = new QVBoxLayout(box);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto *title = new QLabel(caption, box);
+  title->setObjectName(grid->objectName() + QStringLiteral("Caption"));
+  QFont font = title->font();
+  font.setBold(true);
+  title->setFont(font);
+  title->setAlignment(Qt::AlignCenter);
+  layout->addWidget(title);
+  layout->addWidget(grid, 1);
+  auto *buttons = new QHBoxLayout;
+  for (QAction *action : actions)
+    buttons->addWidget(commandButton(box, action));
+  buttons->addStretch();
+  layout->addLayout(buttons);
+  return box;
+}
+
+std::optional<qint64> currentKey(ZvGrid *grid, const QString &field) {
+  if (grid->currentRow() < 0)
+    return std::nullopt;
+  const QVariant value = grid->currentValue(field);
+  if (value.isNull())
+    return std::nullopt;
+  return value.toLongLong();
+}
+
+} // namespace
+
+TKalaListForm::TKalaListForm(QWidget *parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("KalaListForm"));
+  setWindowTitle(QStringLiteral("کالا و خدمات"));
+  setLayoutDirection(Qt::RightToLeft);
+
+  m_groups = makeGrid(this, "KalaGroupGrid",
+                      {ZvGridColumn("KalaGroupId", QStringLiteral("کد گروه"), 60),
+                       ZvGridColumn("KalaGroupName", QStringLiteral("نام گروه"), 170)});
+  m_kalas = makeGrid(this, "KalaGrid",
+                     {ZvGridColumn("KalaId", QStringLiteral("ش محصول"), 60),
+                      ZvGridColumn("KalaName", QStringLiteral("نام محصول"), 200)});
+  m_options = makeGrid(
+      this, "KalaOptionGrid",
+      {ZvGridColumn("KalaOptionId", QStringLiteral("ش جزئیات محصول"), 90),
+       ZvGridColumn("KalaOptionName", QStringLiteral("نام جزئیات محصول"), 180),
+       ZvGridColumn("KalaOrKhadamatStr", QStringLiteral("کالا/خدمات"), 70),
+       ZvGridColumn("Number", QStringLiteral("موجودی"), 60),
+       ZvGridColumn("Price", QStringLiteral("قیمت"), 110).withFormat(QStringLiteral("#,##0")),
+       ZvGridColumn("VahedName", QStringLiteral("واحد"), 60),
+       ZvGridColumn("TaxCode", QStringLiteral("کد مالیاتی"), 110).withDirection(Qt::LeftToRight),
+       ZvGridColumn("BarCode", QStringLiteral("بارکد"), 110).withDirection(Qt::LeftToRight),
+       ZvGridColumn("ActiveStr", QStringLiteral("وضعیت"), 60),
+       ZvGridColumn("Details", QStringLiteral("جزئیات"), 150)});
+  m_options->addCalcField(QStringLiteral("KalaOrKhadamatStr"), [](const ZvGridRecord &row) {
+    return QVariant(Catalogue::KalaOrKhadamatStr(row.value(QStringLiteral("KalaOrKhadamat"))));
+  });
+  m_options->addCalcField(QStringLiteral("ActiveStr"), [](const ZvGridRecord &row) {
+    return QVariant(Catalogue::ActiveStr(row.value(QStringLiteral("Active"))));
+  });
+
+  auto command = [this](const char *name, const QString &caption, void (TKalaListForm::*slot)()) {
+    QAction *action = addCommand(this, name, caption);
+    connect(action, &QAction::triggered, this, slot);
+    return action;
+  };
+  const QString newText = QStringLiteral("جدید");
+  const QString editText = QStringLiteral("ویرایش");
+  const QString deleteText = QStringLiteral("حذف");
+  QAction *groupNew = command("aKalaGroupNew", newText, &TKalaListForm::newGroup);
+  QAction *groupEdit = command("aKalaGroupEdit", editText, &TKalaListForm::editGroup);
+  QAction *groupDelete = command("aKalaGroupDelete", deleteText, &TKalaListForm::deleteGroup);
+  QAction *kalaNew = command("aKalaNew", newText, &TKalaListForm::newKala);
+  QAction *kalaEdit = command("aKalaEdit", editText, &TKalaListForm::editKala);
+  QAction *kalaDelete = command("aKalaDelete", deleteText, &TKalaListForm::deleteKala);
+  QAction *optionNew = command("aKalaOptionNew", newText, &TKalaListForm::newOption);
+  QAction *optionEdit = command("aKalaOptionEdit", editText, &TKalaListForm::editOption);
+  QAction *optionDelete = command("aKalaOptionDelete", deleteText, &TKalaListForm::deleteOption);
+  QAction *back = command("aReturn", QStringLiteral("بازگشت"), &TKalaListForm::returnToMenu);
+
+  auto *layout = new QVBoxLayout(this);
+  auto *top = new QHBoxLayout;
+  top->addWidget(headingLabel(this, QStringLiteral("لیست محصولات")));
+  top->addSpacing(24);
+  m_info = infoLabel(this);
+  top->addWidget(m_info);
+  top->addStretch();
+  top->addWidget(commandButton(this, back));
+  layout->addLayout(top);
+
+  auto *grids = new QHBoxLayout;
+  grids->addWidget(panel(this, QStringLiteral("گروه محصول"), m_groups, {groupNew, groupEdit, groupDelete}), 2);
+  grids->addWidget(panel(this, QStringLiteral("نام محصول"), m_kalas, {kalaNew, kalaEdit, kalaDelete}), 2);
+  grids->addWidget(panel(this, QStringLiteral("جزيیات محصول"), m_options, {optionNew, optionEdit, optionDelete}), 6);
+  layout->addLayout(grids, 1);
+
+  // Only a click reloads the grid to the right; moving with the keys does not.
+  connect(m_groups, &ZvGrid::cellClicked, this, &TKalaListForm::groupClick);
+  connect(m_kalas, &ZvGrid::cellClicked, this, &TKalaListForm::kalaClick);
+  new KeyPreview(this, [this](QKeyEvent *event, QWidget *) { return previewKey(event); });
+
+  const Catalogue::Statement groups = Catalogue::GroupsStatement();
+  m_groups->open(groups.sql, groups.params);
+  groupClick();
+}
+
+ZvGrid *TKalaListForm::currentGrid() const {
+  switch (m_current) {
+  case Query::Groups:
+    return m_groups;
+  case Query::Kalas:
+    return m_kalas;
+  case Query::Options:
+    return m_options;
+  }
+  return m_groups;
+}
+
+bool TKalaListForm::previewKey(QKeyEvent *event) {
+  if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+    return false;
+  if (QWidget *focus = QApplication::focusWidget()) {
+    if (m_groups->isAncestorOf(focus))
+      m_current = Query::Groups;
+    else if (m_kalas->isAncestorOf(focus))
+      m_current = Query::Kalas;
+    else if (m_options->isAncestorOf(focus))
+      m_current = Query::Options;
+  }
+  switch (event->key()) {
+  case Qt::Key_Insert:
+    m_current == Query::Groups ? newGroup() : m_current == Query::Kalas ? newKala() : newOption();
+    return true;
+  case Qt::Key_Return:
+  case Qt::Key_Enter:
+    m_current == Query::Groups ? editGroup() : m_current == Query::Kalas ? editKala() : editOption();
+    return true;
+  case Qt::Key_Delete:
+    m_current == Query::Groups ? deleteGroup() : m_current == Query::Kalas ? deleteKala() : deleteOption();
+    return true;
+  default:
+    return false;
+  }
+}
+
+void TKalaListForm::groupClick() {
+  if (std::optional<qint64> group = currentKey(m_groups, QStringLiteral("KalaGroupId"))) {
+    const Catalogue::Statement kalas = Catalogue::KalasOfGroupStatement(*group);
+    m_kalas->open(kalas.sql, kalas.params);
+  } else {
+    m_kalas->clear();
+  }
+  kalaClick();
+}
+
+void TKalaListForm::kalaClick() {
+  if (std::optional<qint64> kala = currentKey(m_kalas, QStringLiteral("KalaId"))) {
+    const Catalogue::Statement options = Catalogue::OptionsOfKalaStatement(*kala);
+    m_options->open(options.sql, options.params);
+  } else {
+    m_options->clear();
+  }
+}
+
+void TKalaListForm::reportSaved(bool saved, bool isNew) {
+  if (!saved)
+    return;
+  TLib::InformationLabel_2(m_info,
+                           isNew ? QStringLiteral("اطلاعات ذخیره شد.") : QStringLiteral("اطلاعات بهروز رسانی شد."),
+                           3000, TLib::SuccessColor());
+}
+
+void TKalaListForm::newGroup() {
+  IsNewKalaGroup = true;
+  TLib::ShowDialog(new TKalaGroupForm);
+  TLib::Refresh_PreservePosition(m_groups);
+  reportSaved(KalaGroupSaved, true);
+}
+
+void TKalaListForm::editGroup() {
+  const std::optional<qint64> group = currentKey(m_groups, QStringLiteral("KalaGroupId"));
+  if (!group)
+    return;
+  IsNewKalaGroup = false;
+  EditKalaGroupId = *group;
+  TLib::ShowDialog(new TKalaGroupForm);
+  TLib::Refresh_PreservePosition(m_groups);
+  reportSaved(KalaGroupSaved, false);
+}
+
+void TKalaListForm::newKala() {
+  IsNewKala = true;
+  PresetKalaGroupId = currentKey(m_groups, QStringLiteral("KalaGroupId")).value_or(0);
+  TLib::ShowDialog(new TKalaEditForm);
+  reportSaved(KalaSaved, true);
+  // The goods were saved in the group PresetKalaGroupId: show that group.
+  TLib::Refresh_PreservePosition(m_groups);
+  if (m_groups->locate(QStringLiteral("KalaGroupId"), PresetKalaGroupId))
+    groupClick();
+  else
+    TLib::Refresh_PreservePosition(m_kalas);
+  // ... and the new goods in it, with their options beside them.
+  if (EditKalaId != 0 && m_kalas->locate(QStringLiteral("KalaId"), EditKalaId))
+    kalaClick();
+}
+
+void TKalaListForm::editKala() {
+  const std::optional<qint64> kala = currentKey(m_kalas, QStringLiteral("KalaId"));
+  if (!kala)
+    return;
+  IsNewKala = false;
+  EditKalaId = *kala;
+  TLib::ShowDialog(new TKalaEditForm);
+  reportSaved(KalaSaved, false);
+  TLib::Refresh_PreservePosition(m_groups);
+  TLib::Refresh_PreservePosition(m_kalas);
+}
+
+void TKalaListForm::newOption() {
+  PresetKalaId = currentKey(m_kalas, QStringLiteral("KalaId")).value_or(0);
+  IsNewKalaOption = true;
+  TLib::ShowDialog(new TKalaOptionEditForm);
+  reportSaved(KalaOptionSaved, true);
+  kalaClick();
+  if (KalaOptionSaved)
+    m_options->locate(QStringLiteral("KalaOptionId"), EditKalaOptionId);
+}
+
+void TKalaListForm::editOption() {
+  if (m_options->currentRow() < 0)
+    return;
+  PresetKalaId = m_options->currentValue(QStringLiteral("KalaId")).toLongLong();
+  EditKalaOptionId = m_options->currentValue(QStringLiteral("KalaOptionId")).toLongLong();
+  IsNewKalaOption = false;
+  TLib::ShowDialog(new TKalaOptionEditForm);
+  reportSaved(KalaOptionSaved, false);
+  TLib::Refresh_PreservePosition(m_options);
+}
+
+void TKalaListForm::deleteRow(ZvGrid *grid, const std::function<void()> &remove) {
+  if (grid->currentRow() < 0)
+    return;
+  if (!TLib::Message(QStringLiteral("آیا از حذف مطمئن هستید؟"), ZvMsgType::Warning, ZvMsgButton::YesNo))
+    return;
+  try {
+    remove();
+  } catch (...) {
+    // Whatever the reason (mostly rows that still refer to this one), nothing changed.
+    TLib::InformationLabel_2(m_info, QStringLiteral("امکان حذف وجود ندارد."), 3000, TLib::FailureColor());
+    return;
+  }
+  TLib::InformationLabel_2(m_info, QStringLiteral("یک ردیف حذف شد."), 1000, TLib::SuccessColor());
+  TLib::Refresh_PreservePosition(grid);
+}
+
+void TKalaListForm::deleteGroup() {
+  deleteRow(m_groups, [this] { Catalogue::DeleteGroup(m_groups->currentValue(QStringLiteral("KalaGroupId")).toLongLong()); });
+}
+
+void TKalaListForm::deleteKala() {
+  deleteRow(m_kalas, [this] { Catalogue::DeleteKala(m_kalas->currentValue(QStringLiteral("KalaId")).toLongLong()); });
+}
+
+void TKalaListForm::deleteOption() {
+  deleteRow(m_options,
+            [this] { Catalogue::DeleteOption(m_options->currentValue(QStringLiteral("KalaOptionId")).toLongLong()); });
+}
+
+void TKalaListForm::returnToMenu() { TLib::show(new TMainMenuForm); }

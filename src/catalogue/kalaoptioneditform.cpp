@@ -1,0 +1,282 @@
+#include "catalogue/kalaoptioneditform.h"
+
+#include "catalogue/core/catalogue_store.h"
+#include "catalogue/core/cataloguevalues.h"
+#include "catalogue/formparts.h"
+#include "catalogue/kalaeditform.h"
+#include "common/zverror.h"
+#include "controls/checkedcontrols.h"
+#include "controls/fieldchecks.h"
+#include "shell/dialogservices.h"
+#include "shell/messagedialog.h"
+
+#include <QAction>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace CatalogueParts;
+
+namespace {
+// Values of the kind and state combos.
+const char *const kGoodsValue = "0";
+const char *const kServiceValue = "1";
+
+ZvEdit *textEdit(QWidget *parent, const char *name, int maxLength) {
+  auto *edit = new ZvEdit(parent);
+  edit->setObjectName(QString::fromLatin1(name));
+  edit->setMaxLength(maxLength);
+  return edit;
+}
+
+ZvCombo *combo(QWidget *parent, const char *name) {
+  auto *box = new ZvCombo(parent);
+  box->setObjectName(QString::fromLatin1(name));
+  return box;
+}
+
+void selectBool(ZvCombo *box, const std::optional<bool> &value, const QString &trueValue,
+                const QString &falseValue) {
+  const QSignalBlocker block(box);
+  if (value)
+    box->setValue(*value ? trueValue : falseValue);
+  else
+    box->setCurrentIndex(-1); // never set: the user has to choose
+}
+} // namespace
+
+TKalaOptionEditForm::TKalaOptionEditForm(QWidget *parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("KalaOptionEditForm"));
+  setWindowTitle(QStringLiteral("ثبت و ویرایش جزئیات محصول"));
+  setLayoutDirection(Qt::RightToLeft);
+  setAttribute(Qt::WA_DeleteOnClose);
+
+  auto *layout = new QVBoxLayout(this);
+  layout->addWidget(headingLabel(this, QStringLiteral("ثبت و ویرایش جزئیات محصول")));
+
+  m_save = addCommand(this, "aSave", QStringLiteral("ذخیره"));
+  connect(m_save, &QAction::triggered, this, [this] { save(); });
+  m_newKala = addCommand(this, "aKalaNew", QStringLiteral("+"));
+  connect(m_newKala, &QAction::triggered, this, &TKalaOptionEditForm::newKala);
+  m_return = addCommand(this, "aReturn", QStringLiteral("بازگشت"));
+  connect(m_return, &QAction::triggered, this, &QDialog::reject);
+
+  m_group = combo(this, "KalaGroupCombo");
+  m_kala = combo(this, "KalaCombo");
+  m_name = textEdit(this, "KalaOptionNameEdit", 100);
+  m_kind = combo(this, "KalaOrKhadamatCombo");
+  m_kind->addValueItem(QStringLiteral("کالا"), QLatin1String(kGoodsValue));
+  m_kind->addValueItem(QStringLiteral("خدمات"), QLatin1String(kServiceValue));
+  m_code = textEdit(this, "KalaOptionCodeEdit", 50);
+  m_price = textEdit(this, "PriceEdit", 32);
+  m_price->setDataBound(false);
+  m_price->setLayoutDirection(Qt::LeftToRight); // amounts read left to right
+  m_unit = combo(this, "VahedCombo");
+  m_stock = textEdit(this, "NumberEdit", 18);
+  m_stock->setLayoutDirection(Qt::LeftToRight); // a number
+  m_active = combo(this, "ActiveCombo");
+  m_active->addValueItem(QStringLiteral("فعال"), QStringLiteral("True"));
+  m_active->addValueItem(QStringLiteral("غیر فعال"), QStringLiteral("False"));
+  m_active->setCurrentIndex(0);
+  m_barCode = textEdit(this, "BarCodeEdit", 50);
+  m_barCode->setLayoutDirection(Qt::LeftToRight); // digits
+  m_taxCode = textEdit(this, "TaxCodeEdit", 50);
+  m_taxCode->setLayoutDirection(Qt::LeftToRight); // digits
+  m_details = textEdit(this, "DetailsEdit", 100);
+
+  auto *form = new QFormLayout;
+  form->addRow(QStringLiteral("گروه محصول :"), m_group);
+  auto *kalaRow = new QHBoxLayout;
+  kalaRow->addWidget(m_kala, 1);
+  QPushButton *plus = commandButton(this, m_newKala);
+  plus->setAutoDefault(false);
+  plus->setFixedWidth(32);
+  kalaRow->addWidget(plus);
+  form->addRow(QStringLiteral("محصول :"), kalaRow);
+  form->addRow(QStringLiteral("جزئیات محصول :"), m_name);
+  form->addRow(QStringLiteral("کالا/خدمات :"), m_kind);
+  form->addRow(QStringLiteral("کد جزئیات :"), m_code);
+  auto *priceRow = new QHBoxLayout;
+  priceRow->addWidget(m_price, 1);
+  auto *rial = new QLabel(QStringLiteral("ریال"), this);
+  rial->setObjectName(QStringLiteral("RialLabel"));
+  priceRow->addWidget(rial);
+  form->addRow(QStringLiteral("قیمت :"), priceRow);
+  form->addRow(QStringLiteral("واحد:"), m_unit);
+  m_stockLabel = new QLabel(QStringLiteral("موجودی :"), this);
+  m_stockLabel->setObjectName(QStringLiteral("NumberLabel"));
+  form->addRow(m_stockLabel, m_stock);
+  form->addRow(QStringLiteral("وضعیت:"), m_active);
+  form->addRow(QStringLiteral("بارکد :"), m_barCode);
+  form->addRow(QStringLiteral("کد مالیاتی :"), m_taxCode);
+  form->addRow(QStringLiteral("توضیحات :"), m_details);
+  for (QWidget *w : {static_cast<QWidget *>(m_group), static_cast<QWidget *>(m_kala), static_cast<QWidget *>(m_name)})
+    w->setMinimumWidth(300);
+  layout->addLayout(form);
+
+  auto *buttons = new QHBoxLayout;
+  buttons->addStretch();
+  QPushButton *saveButton = commandButton(this, m_save);
+  saveButton->setDefault(true);
+  buttons->addWidget(saveButton);
+  QPushButton *returnButton = commandButton(this, m_return);
+  returnButton->setAutoDefault(false);
+  buttons->addWidget(returnButton);
+  layout->addLayout(buttons);
+
+  // Typing formatters.
+  connect(m_price, &QLineEdit::textChanged, this, [this] { TLib::PriceEdit(m_price); });
+  for (ZvEdit *digits : {m_stock, m_barCode, m_taxCode})
+    connect(digits, &QLineEdit::textChanged, this, [digits] { TLib::NumberEdit(digits); });
+  // Only the user's choices re-filter or lock; the opening selections do not.
+  connect(m_kind, &QComboBox::activated, this, &TKalaOptionEditForm::kindChanged);
+  connect(m_group, &QComboBox::activated, this, &TKalaOptionEditForm::groupChanged);
+
+  // Exit checks.
+  onLeave(m_group, [this] { m_errorCounter = TLib::CheckCombo(m_group, true, m_errorCounter); });
+  onLeave(m_kala, [this] { m_errorCounter = TLib::CheckCombo(m_kala, true, m_errorCounter); });
+  onLeave(m_name, [this] { m_errorCounter = TLib::CheckEdit(m_name, ZvEditType::AllText, true, m_errorCounter); });
+  onLeave(m_kind, [this] { m_errorCounter = TLib::CheckCombo(m_kind, true, m_errorCounter); });
+  onLeave(m_code, [this] { m_errorCounter = TLib::CheckEdit(m_code, ZvEditType::AllText, false, m_errorCounter); });
+  onLeave(m_price, [this] { m_errorCounter = TLib::CheckEdit(m_price, ZvEditType::Number, true, m_errorCounter); });
+  onLeave(m_unit, [this] { m_errorCounter = TLib::CheckCombo(m_unit, true, m_errorCounter); });
+  onLeave(m_stock, [this] { checkStock(); });
+  onLeave(m_active, [this] { m_errorCounter = TLib::CheckCombo(m_active, true, m_errorCounter); });
+  onLeave(m_barCode,
+          [this] { m_errorCounter = TLib::CheckEdit(m_barCode, ZvEditType::Number, false, m_errorCounter); });
+  onLeave(m_taxCode,
+          [this] { m_errorCounter = TLib::CheckEdit(m_taxCode, ZvEditType::Number, false, m_errorCounter); });
+  onLeave(m_details,
+          [this] { m_errorCounter = TLib::CheckEdit(m_details, ZvEditType::AllText, false, m_errorCounter); });
+  TLib::InstallLetterNormalizer(this);
+
+  // Opening.
+  fillCombo(m_kala, Catalogue::KalasByName());
+  fillCombo(m_group, Catalogue::Groups());
+  fillCombo(m_unit, Catalogue::Units());
+  selectValue(m_unit, Catalogue::DefaultVahedId);
+  KalaOptionSaved = false;
+
+  if (IsNewKalaOption) {
+    m_kind->setCurrentIndex(0);
+    selectValue(m_kala, PresetKalaId);
+    if (std::optional<qint64> group = Catalogue::GroupOfKala(PresetKalaId))
+      selectValue(m_group, *group);
+  } else {
+    const std::optional<Catalogue::KalaOptionRecord> option = Catalogue::LoadOption(EditKalaOptionId);
+    if (std::optional<qint64> group = Catalogue::GroupOfKala(PresetKalaId))
+      selectValue(m_group, *group);
+    if (option) {
+      if (option->KalaId)
+        selectValue(m_kala, *option->KalaId);
+      m_name->setText(option->KalaOptionName);
+      selectBool(m_kind, option->KalaOrKhadamat, QLatin1String(kGoodsValue), QLatin1String(kServiceValue));
+      m_code->setText(option->KalaOptionCode);
+      m_price->setText(QString::number(option->Price)); // grouped by its formatter
+      if (option->VahedId) {
+        selectValue(m_unit, *option->VahedId);
+      } else {
+        const QSignalBlocker block(m_unit);
+        m_unit->setCurrentIndex(-1);
+      }
+      m_stock->setText(option->Number ? QString::number(*option->Number) : QString());
+      selectBool(m_active, option->Active, QStringLiteral("True"), QStringLiteral("False"));
+      m_barCode->setText(option->BarCode);
+      m_taxCode->setText(option->TaxCode);
+      m_details->setText(option->Details);
+    }
+    m_group->setEnabled(false);
+    kindChanged();
+  }
+}
+
+bool TKalaOptionEditForm::isService() const { return m_kind->value() == QLatin1String(kServiceValue); }
+
+void TKalaOptionEditForm::kindChanged() {
+  const bool service = isService();
+  m_stock->setEnabled(!service);
+  m_stockLabel->setEnabled(!service);
+  if (service) {
+    m_stock->clear(); // a service keeps no stock
+    if (m_stock->frameColor() == TLib::InvalidFrameColor())
+      checkStock();
+  }
+}
+
+void TKalaOptionEditForm::groupChanged() {
+  const std::optional<qint64> group = Catalogue::KeyFromText(m_group->value());
+  if (group)
+    fillCombo(m_kala, Catalogue::KalasOfGroup(*group));
+  else
+    fillCombo(m_kala, {});
+}
+
+void TKalaOptionEditForm::checkStock() {
+  // Required for goods, free for a service, not checked before a kind is chosen.
+  if (m_kind->value().isEmpty())
+    return;
+  m_errorCounter = TLib::CheckEdit(m_stock, ZvEditType::Number, !isService(), m_errorCounter);
+}
+
+void TKalaOptionEditForm::newKala() {
+  IsNewKala = true;
+  EditKalaId = 0;
+  TLib::ShowDialog(new TKalaEditForm);
+  if (EditKalaId != 0) {
+    fillCombo(m_kala, Catalogue::KalasByName());
+    selectValue(m_kala, EditKalaId);
+  }
+}
+
+bool TKalaOptionEditForm::save() {
+  m_errorCounter = 0;
+  for (ZvCombo *box : {m_group, m_kala, m_kind, m_unit, m_active})
+    box->setFrameColor(TLib::ValidFrameColor());
+  for (ZvEdit *edit : {m_name, m_code, m_price, m_stock, m_barCode, m_taxCode, m_details})
+    edit->setFrameColor(TLib::ValidFrameColor());
+  m_errorCounter = TLib::CheckCombo(m_group, true, m_errorCounter);
+  m_errorCounter = TLib::CheckCombo(m_kala, true, m_errorCounter);
+  m_errorCounter = TLib::CheckEdit(m_name, ZvEditType::AllText, true, m_errorCounter);
+  m_errorCounter = TLib::CheckCombo(m_kind, true, m_errorCounter);
+  m_errorCounter = TLib::CheckEdit(m_code, ZvEditType::AllText, false, m_errorCounter);
+  m_errorCounter = TLib::CheckEdit(m_price, ZvEditType::Number, true, m_errorCounter);
+  m_errorCounter = TLib::CheckCombo(m_unit, true, m_errorCounter);
+  checkStock();
+  m_errorCounter = TLib::CheckCombo(m_active, true, m_errorCounter);
+  m_errorCounter = TLib::CheckEdit(m_barCode, ZvEditType::Number, false, m_errorCounter);
+  m_errorCounter = TLib::CheckEdit(m_taxCode, ZvEditType::Number, false, m_errorCounter);
+  m_errorCounter = TLib::CheckEdit(m_details, ZvEditType::AllText, false, m_errorCounter);
+  if (m_errorCounter != 0) {
+    TLib::Message(QStringLiteral("اطلاعات ورودی دارای اشکال است"), ZvMsgType::Information, ZvMsgButton::Ok);
+    return false;
+  }
+
+  Catalogue::KalaOptionRecord option;
+  option.KalaOptionId = EditKalaOptionId;
+  option.KalaOptionName = m_name->text();
+  option.KalaId = Catalogue::KeyFromText(m_kala->value());
+  option.KalaOptionCode = m_code->text();
+  option.Details = m_details->text();
+  option.BarCode = m_barCode->text();
+  option.TaxCode = m_taxCode->text();
+  option.KalaOrKhadamat = m_kind->currentIndex() == 0;
+  option.VahedId = Catalogue::KeyFromText(m_unit->value());
+  option.Active = m_active->value() == QLatin1String("True");
+  try {
+    option.Price = Catalogue::PriceFromText(m_price->text());
+    option.Number = isService() ? std::nullopt : Catalogue::StockFromText(m_stock->text());
+    if (IsNewKalaOption)
+      EditKalaOptionId = Catalogue::InsertOption(option);
+    else
+      Catalogue::UpdateOption(option);
+  } catch (const ZvError &error) {
+    // Nothing was stored; the user's input stays for another try.
+    TLib::Message(error.message(), ZvMsgType::Error, ZvMsgButton::Ok);
+    return false;
+  }
+  KalaOptionSaved = true;
+  accept();
+  return true;
+}

@@ -1,0 +1,434 @@
+#include "controls/zvgriddata.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace {
+
+// Distinct values a text column may pool before pooling stops paying off.
+constexpr int kPoolLimit = 4096;
+
+ZvGridData::Kind kindOf(const QVariant &value) {
+  switch (value.metaType().id()) {
+  case QMetaType::Bool:
+  case QMetaType::Int:
+  case QMetaType::UInt:
+  case QMetaType::LongLong:
+  case QMetaType::Short:
+  case QMetaType::UShort:
+  case QMetaType::Char:
+  case QMetaType::SChar:
+  case QMetaType::UChar:
+  case QMetaType::Long:
+  case QMetaType::ULong:
+    return ZvGridData::Kind::Integer;
+  case QMetaType::ULongLong:
+    return value.toULongLong() <= quint64(std::numeric_limits<qint64>::max()) ? ZvGridData::Kind::Integer
+                                                                              : ZvGridData::Kind::Real;
+  case QMetaType::Double:
+  case QMetaType::Float:
+    return ZvGridData::Kind::Real;
+  case QMetaType::QString:
+    return ZvGridData::Kind::Text;
+  default:
+    return ZvGridData::Kind::Variant;
+  }
+}
+
+// Sort weights of the Persian alphabet. Letters go to a private range so that
+// they follow Latin text and keep the Persian order among themselves.
+struct PersianWeights {
+  std::array<quint16, 0x0700 - 0x0600> table{};
+  PersianWeights() {
+    for (int i = 0; i < int(table.size()); ++i)
+      table[i] = quint16(0x0600 + i);
+    // Letters that sort alike share a rank.
+    const char16_t *order[] = {
+        u"\u0622",             // alef madda
+        u"\u0627\u0623\u0625", // alef, alef hamza above/below
+        u"\u0621",             // hamza
+        u"\u0628", u"\u067E", u"\u062A", u"\u062B", u"\u062C", u"\u0686", u"\u062D", u"\u062E",
+        u"\u062F", u"\u0630", u"\u0631", u"\u0632", u"\u0698", u"\u0633", u"\u0634", u"\u0635",
+        u"\u0636", u"\u0637", u"\u0638", u"\u0639", u"\u063A", u"\u0641", u"\u0642",
+        u"\u06A9\u0643",             // keheh, Arabic kaf
+        u"\u06AF", u"\u0644", u"\u0645", u"\u0646",
+        u"\u0648\u0624",             // waw, waw hamza
+        u"\u0647\u0629\u06C0\u06C1", // heh, teh marbuta, heh with yeh
+        u"\u06CC\u064A\u0649\u0626", // Persian yeh, Arabic yeh, alef maksura, yeh hamza
+    };
+    quint16 rank = 0xF000;
+    for (const char16_t *group : order) {
+      for (const char16_t *c = group; *c; ++c)
+        table[*c - 0x0600] = rank;
+      ++rank;
+    }
+    for (int d = 0; d < 10; ++d) {
+      table[0x06F0 + d - 0x0600] = quint16('0' + d); // Persian digits
+      table[0x0660 + d - 0x0600] = quint16('0' + d); // Arabic-Indic digits
+    }
+  }
+  quint16 weight(char16_t c) const {
+    if (c >= 0x0600 && c < 0x0700)
+      return table[c - 0x0600];
+    if (c == 0x200C) // zero-width non-joiner sorts as a blank
+      return ' ';
+    return c;
+  }
+};
+
+const PersianWeights &weights() {
+  static const PersianWeights w;
+  return w;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- ZvGridRecord
+
+QVariant ZvGridRecord::value(const QString &field) const {
+  const int f = m_data.fieldIndex(field);
+  return m_data.isFilled(m_row, f) ? m_data.value(m_row, f) : QVariant();
+}
+
+qint64 ZvGridRecord::intValue(const QString &field) const {
+  const int f = m_data.fieldIndex(field);
+  return m_data.isFilled(m_row, f) ? m_data.intValue(m_row, f) : 0;
+}
+
+QString ZvGridRecord::text(const QString &field) const {
+  const int f = m_data.fieldIndex(field);
+  return m_data.isFilled(m_row, f) ? m_data.text(m_row, f) : QString();
+}
+
+bool ZvGridRecord::isNull(const QString &field) const {
+  const int f = m_data.fieldIndex(field);
+  return !m_data.isFilled(m_row, f) || m_data.isNull(m_row, f);
+}
+
+// ------------------------------------------------------------------ ZvGridData
+
+void ZvGridData::addCalcField(const QString &name, CalcFunction function) {
+  m_calcNames << name;
+  m_calcFunctions.push_back(std::move(function));
+}
+
+void ZvGridData::clearCalcFields() {
+  m_calcNames.clear();
+  m_calcFunctions.clear();
+}
+
+void ZvGridData::reset(const QStringList &fieldNames) {
+  m_columns.clear();
+  m_index.clear();
+  m_rowCount = 0;
+  m_readFieldCount = int(fieldNames.size());
+  const QStringList all = fieldNames + m_calcNames;
+  m_columns.resize(all.size());
+  for (int i = 0; i < all.size(); ++i) {
+    m_columns[i].name = all[i];
+    // A later field of the same name does not hide the first one.
+    if (!m_index.contains(all[i].toLower()))
+      m_index.insert(all[i].toLower(), i);
+  }
+}
+
+void ZvGridData::reserve(int rows) {
+  for (Column &c : m_columns)
+    c.nulls.reserve(rows);
+}
+
+int ZvGridData::fieldIndex(const QString &name) const { return m_index.value(name.toLower(), -1); }
+
+QStringList ZvGridData::fieldNames() const {
+  QStringList names;
+  for (const Column &c : m_columns)
+    names << c.name;
+  return names;
+}
+
+bool ZvGridData::isNumeric(int field) const {
+  const Kind k = m_columns[field].kind;
+  return k == Kind::Integer || k == Kind::Real;
+}
+
+QString ZvGridData::pooled(Column &column, const QString &text) {
+  if (!column.pooling || text.size() > 64)
+    return text;
+  auto it = column.pool.constFind(text);
+  if (it != column.pool.constEnd())
+    return it.value();
+  if (column.pool.size() >= kPoolLimit) {
+    column.pooling = false;
+    column.pool = {};
+    return text;
+  }
+  column.pool.insert(text, text);
+  return text;
+}
+
+void ZvGridData::becomeKind(Column &column, Kind kind) {
+  const std::size_t n = column.nulls.size();
+  if (column.kind == Kind::Empty) {
+    column.kind = kind;
+    switch (kind) {
+    case Kind::Integer: column.ints.assign(n, 0); column.ints.reserve(column.nulls.capacity()); break;
+    case Kind::Real: column.reals.assign(n, 0.0); column.reals.reserve(column.nulls.capacity()); break;
+    case Kind::Text: column.texts.assign(n, QString()); column.texts.reserve(column.nulls.capacity()); break;
+    default: column.variants.assign(n, QVariant()); column.variants.reserve(column.nulls.capacity()); break;
+    }
+    return;
+  }
+  if (column.kind == Kind::Integer && kind == Kind::Real) {
+    column.reals.reserve(std::max(column.nulls.capacity(), n));
+    for (qint64 v : column.ints)
+      column.reals.push_back(double(v));
+    column.ints = {};
+    column.kind = Kind::Real;
+    return;
+  }
+  // Mixed kinds: keep every value as it was read.
+  std::vector<QVariant> vars;
+  vars.reserve(std::max(column.nulls.capacity(), n));
+  for (std::size_t r = 0; r < n; ++r) {
+    if (column.nulls[r]) {
+      vars.emplace_back();
+      continue;
+    }
+    switch (column.kind) {
+    case Kind::Integer: vars.emplace_back(column.ints[r]); break;
+    case Kind::Real: vars.emplace_back(column.reals[r]); break;
+    case Kind::Text: vars.emplace_back(column.texts[r]); break;
+    default: break;
+    }
+  }
+  column.ints = {};
+  column.reals = {};
+  column.texts = {};
+  column.pool = {};
+  column.variants = std::move(vars);
+  column.kind = Kind::Variant;
+}
+
+void ZvGridData::append(Column &column, const QVariant &value) {
+  const bool null = !value.isValid() || value.isNull();
+  if (!null) {
+    Kind k = kindOf(value);
+    if (column.kind == Kind::Real && k == Kind::Integer)
+      k = Kind::Real;
+    if (column.kind != k)
+      becomeKind(column, k);
+  }
+  column.nulls.push_back(null);
+  switch (column.kind) {
+  case Kind::Empty: break;
+  case Kind::Integer: column.ints.push_back(null ? 0 : value.toLongLong()); break;
+  case Kind::Real: column.reals.push_back(null ? 0.0 : value.toDouble()); break;
+  case Kind::Text: column.texts.push_back(null ? QString() : pooled(column, value.toString())); break;
+  case Kind::Variant: column.variants.push_back(null ? QVariant() : value); break;
+  }
+}
+
+void ZvGridData::appendRow(const QVariantList &values) { appendRow(values.constData(), int(values.size())); }
+
+void ZvGridData::appendRow(const QVariant *values, int count) {
+  for (int f = 0; f < m_readFieldCount; ++f)
+    append(m_columns[f], f < count ? values[f] : QVariant());
+  const int row = m_rowCount++;
+  if (!m_calcFunctions.empty()) {
+    // Earlier fields of this row are already stored, so a calculation may read them.
+    for (std::size_t i = 0; i < m_calcFunctions.size(); ++i) {
+      Column &c = m_columns[m_readFieldCount + i];
+      append(c, m_calcFunctions[i](ZvGridRecord(*this, row)));
+    }
+  }
+}
+
+void ZvGridData::loadFromQuery(QSqlQuery &query) {
+  const QSqlRecord record = query.record();
+  QStringList names;
+  for (int i = 0; i < record.count(); ++i)
+    names << record.fieldName(i);
+  reset(names);
+  const int n = int(names.size());
+  QVariantList row;
+  row.resize(n);
+  bool onRow = query.isValid() || query.next();
+  while (onRow) {
+    for (int i = 0; i < n; ++i)
+      row[i] = query.value(i);
+    appendRow(row.constData(), n);
+    onRow = query.next();
+  }
+}
+
+QVariant ZvGridData::value(int row, int field) const {
+  const Column &c = m_columns[field];
+  if (c.nulls[row])
+    return QVariant();
+  switch (c.kind) {
+  case Kind::Integer: return QVariant(c.ints[row]);
+  case Kind::Real: return QVariant(c.reals[row]);
+  case Kind::Text: return QVariant(c.texts[row]);
+  case Kind::Variant: return c.variants[row];
+  case Kind::Empty: break;
+  }
+  return QVariant();
+}
+
+qint64 ZvGridData::intValue(int row, int field) const {
+  const Column &c = m_columns[field];
+  if (c.nulls[row])
+    return 0;
+  switch (c.kind) {
+  case Kind::Integer: return c.ints[row];
+  case Kind::Real: return qint64(std::llround(c.reals[row]));
+  case Kind::Text: return c.texts[row].trimmed().toLongLong();
+  case Kind::Variant: return c.variants[row].toLongLong();
+  case Kind::Empty: break;
+  }
+  return 0;
+}
+
+double ZvGridData::realValue(int row, int field) const {
+  const Column &c = m_columns[field];
+  if (c.nulls[row])
+    return 0.0;
+  switch (c.kind) {
+  case Kind::Integer: return double(c.ints[row]);
+  case Kind::Real: return c.reals[row];
+  case Kind::Text: return c.texts[row].trimmed().toDouble();
+  case Kind::Variant: return c.variants[row].toDouble();
+  case Kind::Empty: break;
+  }
+  return 0.0;
+}
+
+QString ZvGridData::text(int row, int field) const {
+  const Column &c = m_columns[field];
+  if (c.nulls[row])
+    return QString();
+  switch (c.kind) {
+  case Kind::Integer: return QString::number(c.ints[row]);
+  case Kind::Real: return QString::number(c.reals[row], 'g', 15);
+  case Kind::Text: return c.texts[row];
+  case Kind::Variant: return c.variants[row].toString();
+  case Kind::Empty: break;
+  }
+  return QString();
+}
+
+int ZvGridData::compareText(const QString &a, const QString &b) {
+  const PersianWeights &w = weights();
+  const char16_t *pa = reinterpret_cast<const char16_t *>(a.constData());
+  const char16_t *pb = reinterpret_cast<const char16_t *>(b.constData());
+  const qsizetype n = std::min(a.size(), b.size());
+  for (qsizetype i = 0; i < n; ++i) {
+    if (pa[i] == pb[i])
+      continue;
+    const quint16 wa = w.weight(pa[i]), wb = w.weight(pb[i]);
+    if (wa != wb)
+      return wa < wb ? -1 : 1;
+  }
+  if (a.size() != b.size())
+    return a.size() < b.size() ? -1 : 1;
+  // Same weights: fall back to the code units so the order is total.
+  const int raw = QString::compare(a, b);
+  return raw < 0 ? -1 : (raw > 0 ? 1 : 0);
+}
+
+int ZvGridData::compare(int field, int rowA, int rowB) const {
+  const Column &c = m_columns[field];
+  const bool na = c.nulls[rowA], nb = c.nulls[rowB];
+  if (na || nb)
+    return na == nb ? 0 : (na ? -1 : 1);
+  switch (c.kind) {
+  case Kind::Integer: return c.ints[rowA] < c.ints[rowB] ? -1 : (c.ints[rowA] > c.ints[rowB] ? 1 : 0);
+  case Kind::Real: return c.reals[rowA] < c.reals[rowB] ? -1 : (c.reals[rowA] > c.reals[rowB] ? 1 : 0);
+  case Kind::Text: return compareText(c.texts[rowA], c.texts[rowB]);
+  case Kind::Variant: {
+    const QPartialOrdering o = QVariant::compare(c.variants[rowA], c.variants[rowB]);
+    if (o == QPartialOrdering::Less)
+      return -1;
+    if (o == QPartialOrdering::Greater)
+      return 1;
+    return 0;
+  }
+  case Kind::Empty: break;
+  }
+  return 0;
+}
+
+bool ZvGridData::sortedOrder(int field, bool descending, std::vector<int> &order) const {
+  order.resize(m_rowCount);
+  for (int i = 0; i < m_rowCount; ++i)
+    order[i] = i;
+  if (field < 0 || field >= fieldCount())
+    return false;
+  const Column &c = m_columns[field];
+  if (c.kind == Kind::Variant) {
+    // Values of kinds that have no order between them cannot be sorted.
+    int first = -1;
+    for (int r = 0; r < m_rowCount; ++r) {
+      if (c.nulls[r])
+        continue;
+      if (first < 0)
+        first = r;
+      else if (QVariant::compare(c.variants[first], c.variants[r]) == QPartialOrdering::Unordered)
+        return false;
+    }
+  }
+  // Nulls first (last when descending), then the values; ties keep the read order.
+  auto sortBy = [&](auto less) {
+    if (descending)
+      std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return less(b, a); });
+    else
+      std::stable_sort(order.begin(), order.end(), less);
+  };
+  const std::vector<bool> &nulls = c.nulls;
+  switch (c.kind) {
+  case Kind::Empty: break;
+  case Kind::Integer:
+    sortBy([&](int a, int b) {
+      if (nulls[a] || nulls[b])
+        return nulls[a] && !nulls[b];
+      return c.ints[a] < c.ints[b];
+    });
+    break;
+  case Kind::Real:
+    sortBy([&](int a, int b) {
+      if (nulls[a] || nulls[b])
+        return nulls[a] && !nulls[b];
+      return c.reals[a] < c.reals[b];
+    });
+    break;
+  case Kind::Text:
+    sortBy([&](int a, int b) {
+      if (nulls[a] || nulls[b])
+        return nulls[a] && !nulls[b];
+      return compareText(c.texts[a], c.texts[b]) < 0;
+    });
+    break;
+  case Kind::Variant:
+    sortBy([&](int a, int b) { return compare(field, a, b) < 0; });
+    break;
+  }
+  return true;
+}
+
+std::size_t ZvGridData::memoryUse() const {
+  std::size_t bytes = 0;
+  for (const Column &c : m_columns) {
+    bytes += c.nulls.capacity() / 8;
+    bytes += c.ints.capacity() * sizeof(qint64) + c.reals.capacity() * sizeof(double);
+    bytes += c.texts.capacity() * sizeof(QString) + c.variants.capacity() * sizeof(QVariant);
+    for (const QString &t : c.texts)
+      if (t.isDetached()) // shared texts are counted once, with the pool
+        bytes += 16 + std::size_t(t.capacity()) * 2;
+    for (auto it = c.pool.cbegin(); it != c.pool.cend(); ++it)
+      bytes += 16 + std::size_t(it.value().capacity()) * 2;
+  }
+  return bytes;
+}

@@ -1,0 +1,142 @@
+// Export of grid rows to an .xlsx workbook, as the grid shows them.
+#include "controls/zvgrid.h"
+
+#include <QFile>
+#include <QHeaderView>
+#include <QTableView>
+#include <map>
+#include <xlsxwriter.h>
+
+namespace {
+
+QByteArray cellName(lxw_row_t row, lxw_col_t col) {
+  char name[32];
+  lxw_rowcol_to_cell(name, row, col);
+  return QByteArray(name);
+}
+
+} // namespace
+
+bool ZvGrid::writeXlsx(const QString &path, const std::vector<int> &records, QString *error) const {
+  const ZvGridData &data = m_model->store();
+  const QVector<ZvGridColumn> cols = m_model->columns();
+
+  // The shown data columns in the order they stand on screen; column A is the
+  // first one, at the right edge of the right-to-left sheet as in the grid.
+  QHeaderView *header = view()->horizontalHeader();
+  std::vector<int> shown;
+  for (int visual = 0; visual < header->count(); ++visual) {
+    const int logical = header->logicalIndex(visual);
+    const int dc = m_model->dataColumn(logical);
+    if (dc >= 0 && !header->isSectionHidden(logical))
+      shown.push_back(dc);
+  }
+
+  lxw_workbook *book = workbook_new(QFile::encodeName(path).constData());
+  if (!book) {
+    if (error)
+      *error = QStringLiteral("cannot create %1").arg(path);
+    return false;
+  }
+  lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
+  worksheet_right_to_left(sheet);
+
+  lxw_format *titleFormat = workbook_add_format(book);
+  format_set_bold(titleFormat);
+  format_set_align(titleFormat, LXW_ALIGN_CENTER);
+  format_set_bg_color(titleFormat, 0xE8E8E8);
+  format_set_border(titleFormat, LXW_BORDER_THIN);
+  std::map<QString, lxw_format *> numberFormats;
+  auto numberFormat = [&](const QString &format, bool bold) -> lxw_format * {
+    if (format.isEmpty() && !bold)
+      return nullptr;
+    const QString key = format + (bold ? QStringLiteral("|b") : QString());
+    auto it = numberFormats.find(key);
+    if (it != numberFormats.end())
+      return it->second;
+    lxw_format *f = workbook_add_format(book);
+    if (!format.isEmpty())
+      format_set_num_format(f, format.toUtf8().constData());
+    if (bold)
+      format_set_bold(f);
+    numberFormats[key] = f;
+    return f;
+  };
+
+  for (std::size_t c = 0; c < shown.size(); ++c) {
+    const ZvGridColumn &column = cols[shown[c]];
+    const lxw_col_t xc = lxw_col_t(c);
+    worksheet_set_column_pixels(sheet, xc, xc, uint32_t(qMax(30, column.width)), nullptr);
+    worksheet_write_string(sheet, 0, xc, column.title.toUtf8().constData(), titleFormat);
+  }
+
+  lxw_row_t row = 1;
+  for (int record : records) {
+    for (std::size_t c = 0; c < shown.size(); ++c) {
+      const int dc = shown[c];
+      const int f = m_model->fieldOfColumn(dc);
+      if (f < 0 || data.isNull(record, f))
+        continue;
+      const lxw_col_t xc = lxw_col_t(c);
+      const QString &format = cols[dc].format;
+      switch (data.kind(f)) {
+      case ZvGridData::Kind::Integer:
+        worksheet_write_number(sheet, row, xc, double(data.intValue(record, f)), numberFormat(format, false));
+        continue;
+      case ZvGridData::Kind::Real:
+        worksheet_write_number(sheet, row, xc, data.realValue(record, f), numberFormat(format, false));
+        continue;
+      default:
+        break;
+      }
+      const QString text = data.text(record, f);
+      bool isNumber = false;
+      const double number = format.isEmpty() ? 0.0 : text.trimmed().toDouble(&isNumber);
+      if (isNumber)
+        worksheet_write_number(sheet, row, xc, number, numberFormat(format, false));
+      else
+        worksheet_write_string(sheet, row, xc, m_model->displayText(record, dc).toUtf8().constData(), nullptr);
+    }
+    ++row;
+  }
+
+  // Footers of the exported rows, as formulas that carry their values.
+  const lxw_row_t first = 1, last = row - 1;
+  for (std::size_t c = 0; c < shown.size(); ++c) {
+    const int dc = shown[c];
+    const ZvFooterKind kind = cols[dc].footer;
+    if (kind == ZvFooterKind::None)
+      continue;
+    const lxw_col_t xc = lxw_col_t(c);
+    lxw_format *fmt = numberFormat(kind == ZvFooterKind::Sum ? cols[dc].format : QString(), true);
+    if (kind == ZvFooterKind::Count) {
+      const double count = double(records.size());
+      if (records.empty())
+        worksheet_write_number(sheet, row, xc, 0, fmt);
+      else
+        worksheet_write_formula_num(
+            sheet, row, xc,
+            QByteArray("=ROWS(" + cellName(first, xc) + ":" + cellName(last, xc) + ")").constData(), fmt, count);
+      continue;
+    }
+    const int f = m_model->fieldOfColumn(dc);
+    double sum = 0;
+    for (int record : records)
+      if (f >= 0)
+        sum += data.realValue(record, f);
+    if (records.empty())
+      worksheet_write_number(sheet, row, xc, 0, fmt);
+    else
+      worksheet_write_formula_num(
+          sheet, row, xc, QByteArray("=SUM(" + cellName(first, xc) + ":" + cellName(last, xc) + ")").constData(),
+          fmt, sum);
+  }
+
+  const lxw_error result = workbook_close(book);
+  if (result != LXW_NO_ERROR) {
+    if (error)
+      *error = QString::fromUtf8(lxw_strerror(result));
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,62 @@
+#include "maintenance/aboutsoftwareform.h"
+
+#include "common/appvalues.h"
+#include "shell/picturecontrols.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+TAboutSoftwareForm::TAboutSoftwareForm(QWidget *parent) : QDialog(parent) {
+  TLib::InitPictureResources();
+  setObjectName(QStringLiteral("AboutSoftwareForm"));
+  setWindowTitle(QStringLiteral("درباره نرمافزار"));
+  setLayoutDirection(Qt::RightToLeft);
+  setAttribute(Qt::WA_DeleteOnClose);
+  setAutoFillBackground(true);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, Qt::white);
+  setPalette(pal);
+
+  auto *layout = new QVBoxLayout(this);
+  layout->setContentsMargins(28, 20, 28, 20);
+  layout->setSpacing(8);
+  auto add = [this, layout](const char *name, const QString &text, int sizeDelta, bool bold) {
+    auto *label = new QLabel(text, this);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    QFont font = label->font();
+    font.setPointSize(font.pointSize() + sizeDelta);
+    font.setBold(bold);
+    label->setFont(font);
+    label->installEventFilter(this);
+    layout->addWidget(label);
+    return label;
+  };
+  QLabel *logo = add("LogoImage", QString(), 0, false);
+  logo->setPixmap(QPixmap(QStringLiteral(":/pictures/logo.png")).scaled(96, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+  add("TitleLabel", QStringLiteral("نرم افزار مدیریت فاکتور Zerovan"), 5, true);
+  // Version and date are left-to-right runs inside the Persian line.
+  add("VersionLabel", QStringLiteral("نسخه \u2066%1\u2069").arg(CurrentVersion), 1, false);
+  add("BuildDateLabel", QStringLiteral("تاریخ ساخت \u2066%1\u2069").arg(BuildDate), 0, false);
+  add("CreditsLabel",
+      QStringLiteral("مدیریت مشتریان، کالا و خدمات و فاکتورهای فروش، خرید و پیش فاکتور.\n"
+                     "طراحی و برنامه نویسی: گروه نرم افزاری Zerovan"),
+      0, false);
+  add("FontLabel", QStringLiteral("قلم Vazirmatn با مجوز SIL Open Font License"), -1, false);
+  setMinimumWidth(420);
+}
+
+void TAboutSoftwareForm::mousePressEvent(QMouseEvent *event) {
+  QDialog::mousePressEvent(event);
+  close();
+}
+
+bool TAboutSoftwareForm::eventFilter(QObject *watched, QEvent *event) {
+  if (event->type() == QEvent::MouseButtonPress) {
+    close();
+    return true;
+  }
+  return QDialog::eventFilter(watched, event);
+}

@@ -1,0 +1,20 @@
+#include "maintenance/core/updatestart.h"
+
+#include "common/appvalues.h"
+#include "shell/core/programfolder.h"
+
+#include <QProcess>
+
+namespace UpdateStart {
+
+QString UpdaterPath() {
+  return ProgramFolder::filePath(QStringLiteral("Novarel") + QLatin1String(kProgramSuffix));
+}
+
+bool StartUpdater() {
+  const bool started = QProcess::startDetached(UpdaterPath(), {});
+  AskBackupOnExit = false;
+  return started;
+}
+
+} // namespace UpdateStart

@@ -1,0 +1,10 @@
+#include "security/core/securityvalues.h"
+
+qint64 CurrentUserId = 0;
+QString CurrentUserName;
+QString CurrentUserFirstName;
+QString CurrentUserFamily;
+QString CurrentUserFullName;
+QString CurrentGroupId;
+QString CurrentGroupName;
+qint64 PasswordUserId = 0;

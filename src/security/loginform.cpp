@@ -1,0 +1,100 @@
+#include "security/loginform.h"
+
+#include "security/core/signin.h"
+#include "shell/dialogservices.h"
+#include "shell/mainform.h"
+#include "shell/mainmenuform.h"
+
+#include <QAction>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+TLoginForm::TLoginForm(QWidget *parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("LoginForm"));
+  setWindowTitle(QStringLiteral("ورود كاربر"));
+  setAttribute(Qt::WA_DeleteOnClose);
+
+  auto *outer = new QVBoxLayout(this);
+  outer->addStretch(1);
+
+  auto *box = new QFrame(this);
+  box->setObjectName(QStringLiteral("LoginPanel"));
+  box->setFrameShape(QFrame::StyledPanel);
+  box->setFixedWidth(420);
+  box->setAutoFillBackground(true);
+  QPalette pal = box->palette();
+  pal.setColor(QPalette::Window, Qt::white);
+  box->setPalette(pal);
+  auto *boxLayout = new QVBoxLayout(box);
+  boxLayout->setContentsMargins(24, 18, 24, 18);
+  boxLayout->setSpacing(12);
+
+  auto *heading = new QLabel(QStringLiteral("ورود كاربران"), box);
+  heading->setObjectName(QStringLiteral("HeadingLabel"));
+  QFont headingFont = heading->font();
+  headingFont.setPointSize(headingFont.pointSize() + 5);
+  headingFont.setBold(true);
+  heading->setFont(headingFont);
+  heading->setAlignment(Qt::AlignCenter);
+  boxLayout->addWidget(heading);
+
+  auto *form = new QFormLayout;
+  m_userName = new QLineEdit(box);
+  m_userName->setObjectName(QStringLiteral("UserNameEdit"));
+  m_userName->setLayoutDirection(Qt::LeftToRight); // user names are Latin text
+  m_userName->setMaxLength(20);
+  m_password = new QLineEdit(box);
+  m_password->setObjectName(QStringLiteral("PasswordEdit"));
+  m_password->setLayoutDirection(Qt::LeftToRight); // passwords are typed left to right
+  m_password->setEchoMode(QLineEdit::Password);
+  form->addRow(QStringLiteral("نام كاربري :"), m_userName);
+  form->addRow(QStringLiteral("كلمه عبور :"), m_password);
+  boxLayout->addLayout(form);
+
+  m_login = new QAction(QStringLiteral("ورود"), this);
+  m_login->setObjectName(QStringLiteral("aLogin"));
+  addAction(m_login);
+  connect(m_login, &QAction::triggered, this, [this] { signIn(); });
+  auto *loginButton = new QToolButton(box);
+  loginButton->setObjectName(QStringLiteral("LoginButton"));
+  loginButton->setDefaultAction(m_login);
+  loginButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  loginButton->setMinimumWidth(120);
+  boxLayout->addWidget(loginButton, 0, Qt::AlignHCenter);
+
+  m_message = new QLabel(QStringLiteral("برای ورود به برنامه از نام كاربری و رمز عبور معتبر استفاده كنيد ."), box);
+  m_message->setObjectName(QStringLiteral("MessageLabel"));
+  m_message->setWordWrap(true);
+  m_message->setAlignment(Qt::AlignCenter);
+  boxLayout->addWidget(m_message);
+
+  outer->addWidget(box, 0, Qt::AlignHCenter);
+  outer->addStretch(2);
+
+  // Enter moves on: from the user name to the password, and from the password to the sign-in.
+  connect(m_userName, &QLineEdit::returnPressed, m_password, [this] { m_password->setFocus(); });
+  connect(m_password, &QLineEdit::returnPressed, m_login, &QAction::trigger);
+}
+
+void TLoginForm::showEvent(QShowEvent *event) {
+  QWidget::showEvent(event);
+  m_userName->setFocus();
+}
+
+bool TLoginForm::signIn() {
+  if (!SignIn::SignIn(m_userName->text(), m_password->text())) {
+    m_message->setText(QStringLiteral("نام كاربري يا كلمه عبور درست وارد نشده است !!!"));
+    m_userName->setFocus();
+    return false;
+  }
+  if (MainForm)
+    MainForm->dressForSignedInUser();
+  // Docking the home page frees this window once its command has returned.
+  TLib::show(new TMainMenuForm);
+  return true;
+}

@@ -1,0 +1,24 @@
+// Applying the groups' rights to windows and their actions (QActions found by
+// objectName among the window's children).
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace TLib {
+
+// May the group open this window? A window without a Form row, or without a
+// right row for the group, may be opened.
+bool SecureFormShow(QWidget *form, const QString &groupId);
+
+// Applies the group's action rights to the window's actions (actions without a
+// right row keep their designed state). False when the window is a second copy
+// (its objectName holds "_"): the user is told and the window must not be shown.
+bool SecureForm(QWidget *form, const QString &groupId);
+
+// Applies the group's rights to the main window's actions: an action of the
+// main window without a right row for the group is disabled.
+void SecureMenu(QWidget *mainForm, const QString &groupId);
+
+} // namespace TLib

@@ -1,0 +1,148 @@
+#include "shell/core/startupsteps.h"
+
+#include "common/appvalues.h"
+#include "common/calendar.h"
+#include "common/clock.h"
+#include "common/connection.h"
+#include "common/pictures.h"
+#include "common/settings.h"
+#include "shell/core/programfolder.h"
+
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QLocale>
+#include <QProcess>
+#include <QStandardPaths>
+
+#ifdef Q_OS_UNIX
+#include <langinfo.h>
+#endif
+
+namespace Startup {
+
+void FillVersionTexts() {
+  CurrentVersion = ProgramVersionText();
+  BuildDate = ProgramBuildDateText();
+}
+
+void FirstRunRenames(const QDir &workingFolder) {
+  const QList<QPair<QString, QString>> renames{{QStringLiteral("EmptyDB"), QStringLiteral("DB")},
+                                               {QStringLiteral("DefaultFiles"), QStringLiteral("Files")}};
+  for (const auto &rename : renames) {
+    if (workingFolder.exists(rename.first) && !workingFolder.exists(rename.second))
+      QDir(workingFolder).rename(rename.first, rename.second);
+  }
+}
+
+void SettingsStep() {
+  FillVersionTexts();
+  FirstRunRenames();
+}
+
+void DatabaseStep() {
+  TConnectionForm::create();
+  TConnectionForm::open(TConnectionForm::defaultDatabasePath(ProgramFolder::path()));
+}
+
+void CompanyNameStep() { CompanyName = TLib::ReadSetting(QStringLiteral("cFullName")); }
+
+void LoadingStep() {
+  TLib::LoadCompanyLogo();
+  TodayDate = TLib::ZvMiladyToShamsiStr(Clock::now());
+}
+
+const QList<FontPair> &ScreenFontPairs() {
+  static const QList<FontPair> pairs{
+      {QStringLiteral("B Homa"), QStringLiteral("B Homa.ttf")},
+      {QStringLiteral("B Nazanin"), QStringLiteral("B Nazanin.ttf")},
+      {QStringLiteral("B Titr"), QStringLiteral("B Titr.ttf")},
+      {QStringLiteral("B Mitra"), QStringLiteral("B Mitra.ttf")},
+      {QStringLiteral("BNazaninBd"), QStringLiteral("BNazaninBd.ttf")},
+      {QStringLiteral("Vazirmatn"), QStringLiteral("Vazirmatn-Regular.ttf")},
+      {QStringLiteral("Vazirmatn"), QStringLiteral("Vazirmatn-Bold.ttf")},
+  };
+  return pairs;
+}
+
+FontResult InstallScreenFonts(const QString &fontFolder) {
+  const QDir folder(fontFolder);
+  if (!folder.exists())
+    return FontResult::FolderMissing;
+  // The faces known before this run started decide, so both Vazirmatn files are
+  // added when the face was not there at all.
+  const QStringList known = QFontDatabase::families();
+  bool added = false;
+  for (const FontPair &pair : ScreenFontPairs()) {
+    if (known.contains(pair.face, Qt::CaseInsensitive))
+      continue;
+    const QString file = folder.filePath(pair.file);
+    if (QFileInfo::exists(file) && QFontDatabase::addApplicationFont(file) >= 0)
+      added = true;
+  }
+  return added ? FontResult::Added : FontResult::NothingAdded;
+}
+
+QString ScreenFontFolder() { return ProgramFolder::filePath(QStringLiteral("Tools/Font")); }
+
+QString MainWindowCaption() {
+  return QStringLiteral("Zoveve Dizoruriz Izezor") + QStringLiteral(" - Ver.") + CurrentVersion +
+         QStringLiteral(" - ") + BuildDate;
+}
+
+QString TodayPaneText() { return QStringLiteral(" امروز : ") + TodayDate; }
+
+RegionalSettings ReadRegionalSettings() {
+  RegionalSettings settings;
+#ifdef Q_OS_UNIX
+  // Qt has no call for the C library's code set; QCoreApplication has already
+  // applied the environment's locale with setlocale().
+  const char *codeset = nl_langinfo(CODESET);
+  if (!codeset)
+    settings.readable = false;
+  else
+    settings.codeset = QString::fromLatin1(codeset);
+#else
+  settings.codeset = QStringLiteral("UTF-8");
+#endif
+  const QLocale system = QLocale::system();
+  settings.localeName = system.name();
+  settings.decimalPoint = system.decimalPoint();
+  return settings;
+}
+
+bool IsRegionCompatible(const RegionalSettings &settings) {
+  if (!settings.readable)
+    return true;
+  const QString codeset = settings.codeset.toUpper().remove(u'-');
+  return codeset == QLatin1String("UTF8") && settings.localeName == QLatin1String("fa_IR") &&
+         settings.decimalPoint == QLatin1String(".");
+}
+
+QString RegionalFixScriptPath() { return ProgramFolder::filePath(QStringLiteral("Tools/SetPersianRegion.sh")); }
+
+bool StartRegionalFix() {
+  const QString elevate = QStandardPaths::findExecutable(QStringLiteral("pkexec"));
+  if (elevate.isEmpty() || !QFileInfo::exists(RegionalFixScriptPath()))
+    return false;
+  return QProcess::startDetached(elevate, {QStringLiteral("/bin/sh"), RegionalFixScriptPath()}, ProgramFolder::path());
+}
+
+bool ShouldAskRegionalFix(bool compatible, const QString &regionalFixAsked, bool scriptExists) {
+  return !compatible && regionalFixAsked != QLatin1String("1") && scriptExists;
+}
+
+QString RegionalFixQuestion() {
+  const QString crlf = QStringLiteral("\r\n");
+  return QStringLiteral("تنظیمات منطقهای ویندوز با این نرمافزار سازگار نیست.") + crlf +
+         QStringLiteral("(قالب تاریخ، جداکننده اعشار یا زبان برنامههای غیر یونیکد)") + crlf + crlf +
+         QStringLiteral("آیا تنظیمات ویندوز به صورت خودکار اصلاح شود؟") + crlf +
+         QStringLiteral("این کار به دسترسی مدیر و یک بار ریاستارت نیاز دارد.");
+}
+
+QString RegionalFixFailedText() {
+  // The file named in the second line is the script this installation ships.
+  return QStringLiteral("اجراي فايل اصلاح تنظيمات ويندوز انجام نشد.") + QStringLiteral("\r\n") +
+         QStringLiteral("لطفاً فايل Tools/SetPersianRegion.sh را با Run as administrator اجرا كنيد.");
+}
+
+} // namespace Startup

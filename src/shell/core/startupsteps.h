@@ -1,0 +1,71 @@
+// The start-up of Pelarin without its windows: version texts, first-run folders,
+// screen fonts, the database, company-name and loading steps, the caption texts
+// and the regional-settings check. The splash window and the main window call
+// these in order; every step that can fail throws ZvError.
+#pragma once
+
+#include <QDir>
+#include <QList>
+#include <QString>
+
+namespace Startup {
+
+// CurrentVersion and BuildDate from the version compiled into the program.
+void FillVersionTexts();
+
+// First start of an installation: EmptyDB becomes DB and DefaultFiles becomes
+// Files, each only when the target does not exist yet. Looked up in the given
+// folder (the process's working folder). A failed rename is not reported.
+void FirstRunRenames(const QDir &workingFolder = QDir::current());
+
+// Settings step of the worker: version texts, then the first-run renames.
+void SettingsStep();
+// Opens SQLConn on DB/Pelarin.db below the program folder.
+void DatabaseStep();
+// CompanyName from the setting cFullName (empty when missing).
+void CompanyNameStep();
+// Company logo into CompanyLogoImage, and TodayDate from the clock.
+void LoadingStep();
+
+// Screen fonts: face name and file pairs, in the order they are tried.
+struct FontPair {
+  QString face;
+  QString file;
+};
+const QList<FontPair> &ScreenFontPairs();
+enum class FontResult { FolderMissing, NothingAdded, Added };
+// Adds, for the life of the process, every listed font whose face is not known
+// yet and whose file is in the folder. Failures of single files are ignored.
+FontResult InstallScreenFonts(const QString &fontFolder);
+// Tools/Font below the program folder.
+QString ScreenFontFolder();
+
+// "Zoveve Dizoruriz Izezor - Ver.<CurrentVersion> - <BuildDate>".
+QString MainWindowCaption();
+// " امروز : " and TodayDate.
+QString TodayPaneText();
+
+// Regional settings of the session. The program expects a UTF-8 code set, the
+// Persian (Iran) locale and "." as the decimal point.
+struct RegionalSettings {
+  bool readable = true;
+  QString codeset;     // "UTF-8"
+  QString localeName;  // "fa_IR"
+  QString decimalPoint;
+};
+RegionalSettings ReadRegionalSettings();
+bool IsRegionCompatible(const RegionalSettings &settings);
+// The script that fixes the regional settings (Tools/SetPersianRegion.sh).
+QString RegionalFixScriptPath();
+// Ask about the fix only when the settings are not compatible, the question was
+// not answered with a started fix before, and the script is there.
+bool ShouldAskRegionalFix(bool compatible, const QString &regionalFixAsked, bool scriptExists);
+// Runs the script with administrator rights (pkexec), working folder = the
+// program folder. False when it could not be started.
+bool StartRegionalFix();
+QString RegionalFixQuestion();
+QString RegionalFixFailedText();
+// Name of the per-user value that remembers a started fix.
+inline const char *const kRegionalFixAsked = "RegionalFixAsked";
+
+} // namespace Startup

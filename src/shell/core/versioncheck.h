@@ -1,0 +1,43 @@
+// The check for a newer version at start-up: is the computer online, and what
+// does the maker's version file say. The request runs on the calling thread and
+// waits for its answer, at most the time-out.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+
+namespace VersionCheck {
+
+// Path of the version file on the maker's file server.
+inline const char *const kVersionFilePath = "/app/Zerovan/Pelarin/version.txt";
+// Per-user settings (TLib::GetSetting) that override the defaults below.
+inline const char *const kServerSetting = "UpdateServer";
+inline const char *const kTimeoutSetting = "UpdateTimeoutMs";
+inline const char *const kDefaultServer = "https://updates.invalid";
+inline const int kDefaultTimeoutMs = 3000;
+
+// The server address (setting or default) with the version file's path.
+QUrl VersionFileUrl();
+// The time-out in milliseconds (setting when it is a positive number, or the default).
+int TimeoutMs();
+
+struct Answer {
+  bool answered = false;  // a complete HTTP answer arrived in time
+  int status = 0;         // its HTTP status
+  QByteArray body;
+};
+// GET of the url, waited on with a local event loop; a request still running
+// after timeoutMs is aborted and counts as no answer.
+Answer Fetch(const QUrl &url, int timeoutMs);
+
+// Whether the computer reports a connection. Without a reachability backend the
+// answer is yes and the request's time-out decides.
+bool IsOnline();
+
+// The start-up check: fills InternetAvailable and, on a 200 answer, LatestVersion;
+// true when LatestVersion is newer than CurrentVersion. Every failure gives false.
+bool CheckForNewerVersion(const QUrl &url, int timeoutMs);
+bool CheckForNewerVersion();
+
+} // namespace VersionCheck

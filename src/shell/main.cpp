@@ -1,0 +1,20 @@
+// Pelarin: the main window, the splash with its start-up steps, then the
+// message loop until the main window closes.
+#include "shell/mainform.h"
+#include "shell/pelarinapplication.h"
+#include "shell/splashform.h"
+
+int main(int argc, char **argv) {
+  PelarinApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Pelarin"));
+  QApplication::setOrganizationName(QStringLiteral("Zerovan"));
+  QApplication::setApplicationDisplayName(QStringLiteral("نرم افزار مدیریت فاکتور Zerovan"));
+  QApplication::setLayoutDirection(Qt::RightToLeft);
+
+  if (!Startup::Run())
+    return 1;
+  MainForm->show();
+  const int code = app.exec();
+  delete MainForm;
+  return code;
+}

@@ -1,0 +1,92 @@
+// The main window: header band, menu bar, the page in which the working windows
+// are docked, the side panel with the signed-in user, and the status bar.
+// Closing it ends the program, after the optional exit backup.
+#pragma once
+
+#include <QMainWindow>
+
+class QAction;
+class QLabel;
+class QMenuBar;
+class QTabWidget;
+class QTimer;
+class QWidget;
+
+class TMainForm : public QMainWindow {
+  Q_OBJECT
+public:
+  // The creation steps: maximised, screen fonts, menu font, version texts, the
+  // check for a newer version (which shows UpdateLabel).
+  explicit TMainForm(QWidget *parent = nullptr);
+  ~TMainForm() override;
+
+  // Side panel, status bar and menu rights for the signed-in user / for nobody.
+  void dressForSignedInUser();
+  void dressForSignedOut();
+
+  QTabWidget *page() const { return m_page; }
+  QMenuBar *mainMenu() const { return m_menuBar; }
+  // A close of the window is being decided (the backup question is open).
+  bool closing() const { return FClosing; }
+
+public slots:
+  // The update label's click: start the updater and close without the backup question.
+  void startUpdate();
+
+protected:
+  void showEvent(QShowEvent *event) override;
+  void closeEvent(QCloseEvent *event) override;
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
+private slots:
+  void signOut();
+  void changePassword();
+  void tickClock();
+
+  void personList();
+  void personDoc();
+  void personNew();
+  void personOperation();
+  void factorOutList();
+  void factorNew();
+  void kalaList();
+  void usersMenu();
+  void backUpWindow();
+  void settingWindow();
+  void remoteSupport();
+  void aboutSoftware();
+  void aboutMaker();
+  void webSite();
+
+private:
+  QAction *addCommand(QMenu *menu, const char *name, const QString &text, bool secured, void (TMainForm::*slot)());
+  void buildHeaderAndMenu();
+  void buildBody();
+  void buildStatusBar();
+  void firstShowing();
+  void checkRegionalSettings();
+  // The close question; true when the close may go on.
+  bool mayClose();
+  void runExitBackup();
+  void finishClose();
+  void showNoUserPicture();
+
+  QMenuBar *m_menuBar = nullptr;
+  QTabWidget *m_page = nullptr;
+  QWidget *m_sidePanel = nullptr;
+  QLabel *m_userImage = nullptr;
+  QLabel *m_userLabel = nullptr;
+  QLabel *m_groupLabel = nullptr;
+  QLabel *m_updateLabel = nullptr;
+  QLabel *m_clockPane = nullptr;
+  QLabel *m_datePane = nullptr;
+  QLabel *m_userPane = nullptr;
+  QAction *m_signOut = nullptr;
+  QAction *m_changePassword = nullptr;
+  QTimer *m_clock = nullptr;
+  bool FClosing = false;
+  bool m_shownOnce = false;
+};
+
+// The one main window of the program (null before it is created).
+extern TMainForm *MainForm;

@@ -1,0 +1,123 @@
+#include "shell/seams.h"
+
+#include <QFileDialog>
+#include <QQueue>
+
+namespace {
+struct State {
+  bool testMode = false;
+  QQueue<QMessageBox::StandardButton> boxAnswers;
+  QQueue<bool> messageAnswers;
+  QQueue<QString> fileNames;
+  QList<Seams::Shown> shown;
+};
+
+State &state() {
+  static State s;
+  return s;
+}
+
+QMessageBox::StandardButton escapeAnswer(QMessageBox::StandardButtons buttons) {
+  if (buttons & QMessageBox::Cancel)
+    return QMessageBox::Cancel;
+  if (buttons & QMessageBox::No)
+    return QMessageBox::No;
+  if (buttons & QMessageBox::Ok)
+    return QMessageBox::Ok;
+  return QMessageBox::NoButton;
+}
+
+QString pickerAnswer(Seams::Shown::Kind kind, const QString &caption, const QString &dir, const QString &filter) {
+  Seams::Shown s;
+  s.kind = kind;
+  s.title = caption;
+  s.text = dir;
+  s.filter = filter;
+  state().shown.append(s);
+  return state().fileNames.isEmpty() ? QString() : state().fileNames.dequeue();
+}
+} // namespace
+
+namespace Seams {
+
+QMessageBox::StandardButton messageBox(QWidget *parent, QMessageBox::Icon icon, const QString &title,
+                                       const QString &text, QMessageBox::StandardButtons buttons,
+                                       QMessageBox::StandardButton defaultButton) {
+  if (state().testMode) {
+    Shown s;
+    s.kind = Shown::Box;
+    s.icon = icon;
+    s.buttons = int(buttons);
+    s.title = title;
+    s.text = text;
+    state().shown.append(s);
+    return state().boxAnswers.isEmpty() ? escapeAnswer(buttons) : state().boxAnswers.dequeue();
+  }
+  QMessageBox box(icon, title, text, buttons, parent);
+  if (defaultButton != QMessageBox::NoButton)
+    box.setDefaultButton(defaultButton);
+  const int answer = box.exec();
+  // A box closed by its close button answers its escape button.
+  if (box.clickedButton() == nullptr)
+    return escapeAnswer(buttons);
+  return QMessageBox::StandardButton(answer);
+}
+
+QString getOpenFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter) {
+  if (state().testMode)
+    return pickerAnswer(Shown::OpenFile, caption, dir, filter);
+  return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+}
+
+QString getSaveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter) {
+  if (state().testMode)
+    return pickerAnswer(Shown::SaveFile, caption, dir, filter);
+  return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+}
+
+QString getExistingDirectory(QWidget *parent, const QString &caption, const QString &dir) {
+  if (state().testMode)
+    return pickerAnswer(Shown::Folder, caption, dir, QString());
+  return QFileDialog::getExistingDirectory(parent, caption, dir);
+}
+
+void setTestMode(bool on) { state().testMode = on; }
+bool testMode() { return state().testMode; }
+
+void queueBoxAnswer(QMessageBox::StandardButton answer) { state().boxAnswers.enqueue(answer); }
+void queueMessageAnswer(bool yes) { state().messageAnswers.enqueue(yes); }
+void queueFileName(const QString &path) { state().fileNames.enqueue(path); }
+
+const QList<Shown> &shown() { return state().shown; }
+
+QStringList shownTexts() {
+  QStringList texts;
+  for (const Shown &s : state().shown)
+    if (s.kind == Shown::Box || s.kind == Shown::Message)
+      texts << s.text;
+  return texts;
+}
+
+void clear() {
+  state().shown.clear();
+  state().boxAnswers.clear();
+  state().messageAnswers.clear();
+  state().fileNames.clear();
+}
+
+bool answerMessage(const QString &text, int type, int buttons, bool *answer) {
+  if (!state().testMode)
+    return false;
+  Shown s;
+  s.kind = Shown::Message;
+  s.icon = type;
+  s.buttons = buttons;
+  s.text = text;
+  state().shown.append(s);
+  const bool yes = state().messageAnswers.isEmpty() ? false : state().messageAnswers.dequeue();
+  // An Ok message has no Yes button: it never answers Yes.
+  *answer = buttons == 1 && yes;
+  return true;
+}
+
+} // namespace Seams

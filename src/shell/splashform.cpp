@@ -1,0 +1,217 @@
+#include "shell/splashform.h"
+
+#include "common/appvalues.h"
+#include "common/connection.h"
+#include "common/errorlog.h"
+#include "common/zverror.h"
+#include "shell/core/startupsteps.h"
+#include "shell/mainform.h"
+#include "shell/picturecontrols.h"
+#include "shell/seams.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMutexLocker>
+#include <QPointer>
+#include <QProgressBar>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <atomic>
+
+namespace {
+std::atomic<double> g_pauseFactor{1.0};
+
+struct Step {
+  const char *caption; // null: the caption stays as it is
+  std::function<void()> routine;
+  int percent;
+  int pauseMs;
+};
+} // namespace
+
+// ---- InitializeThread --------------------------------------------------------
+
+InitializeThread::InitializeThread(TSplashForm *splash) : m_splash(splash) {
+  connect(this, &QThread::finished, this, &QObject::deleteLater);
+}
+
+QString InitializeThread::caption() const {
+  QMutexLocker locker(&m_lock);
+  return m_caption;
+}
+
+int InitializeThread::percent() const {
+  QMutexLocker locker(&m_lock);
+  return m_percent;
+}
+
+void InitializeThread::setPauseFactor(double factor) { g_pauseFactor = factor; }
+double InitializeThread::pauseFactor() { return g_pauseFactor; }
+
+bool InitializeThread::handOver(const std::function<void()> &routine) {
+  bool ok = false;
+  QMetaObject::invokeMethod(
+      m_splash, [this, &routine, &ok] { ok = m_splash->runStep(routine); }, Qt::BlockingQueuedConnection);
+  return ok;
+}
+
+void InitializeThread::pause(int ms) {
+  const int scaled = static_cast<int>(ms * g_pauseFactor.load());
+  if (scaled > 0)
+    msleep(static_cast<unsigned long>(scaled));
+}
+
+void InitializeThread::run() {
+  const QList<Step> steps{
+      {"بررسي تنظیمات", Startup::SettingsStep, 11, 300},
+      {"اتصال به پايگاه داده", Startup::DatabaseStep, 33, 600},
+      {"بررسی نیازهای ضروری", Startup::CompanyNameStep, 66, 900},
+      {"بارگذاری تنظیمات", nullptr, 88, 300},
+      {nullptr, Startup::LoadingStep, 95, 300},
+      {"آماده سازي نهايي", nullptr, 100, 600},
+  };
+  for (const Step &step : steps) {
+    if (step.caption) {
+      {
+        QMutexLocker locker(&m_lock);
+        m_caption = QString::fromUtf8(step.caption);
+      }
+      const QString text = caption();
+      handOver([this, text] { m_splash->showCaption(text); });
+    }
+    // A failed routine ends the start-up here; the splash keeps the error.
+    if (step.routine && !handOver(step.routine))
+      break;
+    {
+      QMutexLocker locker(&m_lock);
+      m_percent = step.percent;
+    }
+    const int value = percent();
+    handOver([this, value] { m_splash->showPercent(value); });
+    pause(step.pauseMs);
+  }
+  QMetaObject::invokeMethod(m_splash, [this] { m_splash->done(m_splash->failed() ? QDialog::Rejected : QDialog::Accepted); },
+                            Qt::BlockingQueuedConnection);
+}
+
+// ---- TSplashForm -------------------------------------------------------------
+
+TSplashForm::TSplashForm(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+  TLib::InitPictureResources();
+  setObjectName(QStringLiteral("SplashForm"));
+  setLayoutDirection(Qt::RightToLeft);
+  const QPixmap picture(QStringLiteral(":/pictures/splash.png"));
+  setFixedSize(picture.isNull() ? QSize(560, 330) : picture.size());
+
+  auto *background = new QLabel(this);
+  background->setObjectName(QStringLiteral("SplashImage"));
+  background->setPixmap(picture);
+  background->setScaledContents(true);
+  background->setGeometry(rect());
+
+  auto *layout = new QVBoxLayout(this);
+  layout->setContentsMargins(28, 28, 28, 22);
+  auto *title = new QLabel(QStringLiteral("نرم افزار مدیریت فاکتور Zerovan"), this);
+  title->setObjectName(QStringLiteral("TitleLabel"));
+  QFont titleFont = title->font();
+  titleFont.setFamilies({QStringLiteral("B Titr"), QStringLiteral("Vazirmatn")});
+  titleFont.setPointSize(20);
+  titleFont.setBold(true);
+  title->setFont(titleFont);
+  title->setStyleSheet(QStringLiteral("color: white;"));
+  title->setAlignment(Qt::AlignCenter);
+  layout->addStretch(2);
+  layout->addWidget(title);
+  layout->addStretch(3);
+
+  m_caption = new QLabel(QStringLiteral("در حال آماده سازی"), this);
+  m_caption->setObjectName(QStringLiteral("ProgressLable"));
+  m_caption->setStyleSheet(QStringLiteral("color: white;"));
+  layout->addWidget(m_caption);
+
+  m_progress = new QProgressBar(this);
+  m_progress->setObjectName(QStringLiteral("ProgressBar"));
+  m_progress->setRange(0, 100);
+  m_progress->setValue(0);
+  m_progress->setTextVisible(false);
+  m_progress->setFixedHeight(10);
+  layout->addWidget(m_progress);
+
+  if (QScreen *screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
+}
+
+void TSplashForm::showCaption(const QString &caption) {
+  m_caption->setText(caption);
+  m_history << caption;
+  m_caption->repaint();
+}
+
+void TSplashForm::showPercent(int percent) {
+  m_progress->setValue(percent);
+  m_history << QStringLiteral("%%1").arg(percent);
+  m_progress->repaint();
+}
+
+bool TSplashForm::runStep(const std::function<void()> &routine) {
+  try {
+    routine();
+    return true;
+  } catch (const ZvError &error) {
+    m_failureClass = error.className();
+    m_failureText = error.message();
+  } catch (const std::exception &error) {
+    m_failureClass = QStringLiteral("Exception");
+    m_failureText = QString::fromLocal8Bit(error.what());
+  }
+  m_failed = true;
+  return false;
+}
+
+void TSplashForm::showEvent(QShowEvent *event) {
+  QDialog::showEvent(event);
+  if (m_started)
+    return;
+  m_started = true;
+  repaint();
+  auto *worker = new InitializeThread(this);
+  worker->start();
+}
+
+void TSplashForm::keyPressEvent(QKeyEvent *event) {
+  // Esc must not end the splash while the worker still hands steps over.
+  if (event->key() == Qt::Key_Escape)
+    return;
+  QDialog::keyPressEvent(event);
+}
+
+// ---- Start of the program ----------------------------------------------------
+
+namespace Startup {
+
+bool Run() {
+  MainForm = new TMainForm;
+  auto *splash = new TSplashForm;
+  TConnectionForm::create();
+
+  const bool savedDim = DimBehindDialogs;
+  DimBehindDialogs = false;
+  splash->exec();
+  const bool failed = splash->failed();
+  const ZvError failure(splash->failureClass(), splash->failureText());
+  delete splash;
+  DimBehindDialogs = savedDim;
+
+  if (failed) {
+    ErrorLog::append(ErrorLog::formatLine(failure, QString(), QString()));
+    Seams::messageBox(nullptr, QMessageBox::Critical, QApplication::applicationDisplayName(),
+                      QStringLiteral("راه‌اندازی برنامه انجام نشد.") + QStringLiteral("\r\n") + failure.message(),
+                      QMessageBox::Ok, QMessageBox::Ok);
+    return false;
+  }
+  return true;
+}
+
+} // namespace Startup

@@ -1,0 +1,86 @@
+// The splash window and its start-up worker, and the start of the program as a
+// whole (main window, splash, data module, first showing).
+#pragma once
+
+#include <QDialog>
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+#include <functional>
+
+class QLabel;
+class QProgressBar;
+class TSplashForm;
+
+// The start-up worker. It does no work itself: each step hands its routine to
+// the user-interface thread and waits until it has run, then pauses. It frees
+// itself when it ends.
+class InitializeThread : public QThread {
+  Q_OBJECT
+public:
+  explicit InitializeThread(TSplashForm *splash);
+
+  // The step now running, as the splash shows it.
+  QString caption() const;
+  int percent() const;
+
+  // Multiplies every pause (1 = the real 3000 ms in all; tests use 0).
+  static void setPauseFactor(double factor);
+  static double pauseFactor();
+
+protected:
+  void run() override;
+
+private:
+  bool handOver(const std::function<void()> &routine);
+  void pause(int ms);
+
+  TSplashForm *m_splash;
+  mutable QMutex m_lock;
+  QString m_caption;
+  int m_percent = 0;
+};
+
+// Borderless splash, always on top, centred on the screen: a picture, a progress
+// bar and the caption "ProgressLable". Shown modally; the worker closes it.
+class TSplashForm : public QDialog {
+  Q_OBJECT
+public:
+  explicit TSplashForm(QWidget *parent = nullptr);
+
+  // Every caption and per cent the splash showed, in order ("caption" and "%n").
+  const QStringList &history() const { return m_history; }
+  // Set when a start-up step failed: the error's class and message.
+  bool failed() const { return m_failed; }
+  QString failureClass() const { return m_failureClass; }
+  QString failureText() const { return m_failureText; }
+
+  // Called on the user-interface thread by the worker's hand-overs.
+  void showCaption(const QString &caption);
+  void showPercent(int percent);
+  // Runs one start-up routine; false (and the failure kept) when it threw.
+  bool runStep(const std::function<void()> &routine);
+
+protected:
+  void showEvent(QShowEvent *event) override;
+  void keyPressEvent(QKeyEvent *event) override;
+
+private:
+  QLabel *m_caption;
+  QProgressBar *m_progress;
+  QStringList m_history;
+  bool m_started = false;
+  bool m_failed = false;
+  QString m_failureClass;
+  QString m_failureText;
+};
+
+namespace Startup {
+// The program's start: creates the main window (its creation steps run), the
+// splash, and the data module's connection (closed); shows the splash modally
+// while the worker runs, with DimBehindDialogs off. True when every step ran;
+// otherwise the failure is recorded in Error.log, shown in a plain message box,
+// and the caller ends the program. The main window is not shown here.
+bool Run();
+} // namespace Startup

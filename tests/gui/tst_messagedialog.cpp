@@ -1,0 +1,157 @@
+// The program's message dialog: pictures, button captions and the answer for
+// every way of ending it; and the test-mode answers of the seams.
+#include "gui/modaldriver.h"
+#include "shell/messagedialog.h"
+#include "shell/seams.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(ZvMsgType)
+Q_DECLARE_METATYPE(ZvMsgButton)
+
+namespace {
+struct SeenDialog {
+  QStringList visibleImages;
+  QString text;
+  QString button1, button2;
+  bool button2Visible = false;
+  bool closeBox = true;
+  QString title;
+};
+} // namespace
+
+class TstMessageDialog : public QObject {
+  Q_OBJECT
+private slots:
+  void init() { Seams::setTestMode(false); }
+
+  void answers_data();
+  void answers();
+  void pictures_data();
+  void pictures();
+  void testModeRecordsAndAnswers();
+};
+
+void TstMessageDialog::answers_data() {
+  QTest::addColumn<ZvMsgButton>("buttons");
+  QTest::addColumn<QString>("how");
+  QTest::addColumn<bool>("expected");
+
+  QTest::newRow("YesNo Enter") << ZvMsgButton::YesNo << "enter" << true;
+  QTest::newRow("YesNo keypad Enter") << ZvMsgButton::YesNo << "keypad-enter" << true;
+  QTest::newRow("YesNo Esc") << ZvMsgButton::YesNo << "esc" << false;
+  QTest::newRow("YesNo Yes button") << ZvMsgButton::YesNo << "bitbtn2" << true;
+  QTest::newRow("YesNo No button") << ZvMsgButton::YesNo << "bitbtn1" << false;
+  QTest::newRow("YesNo Enter on focused No") << ZvMsgButton::YesNo << "tab-enter" << true;
+  QTest::newRow("YesNo closed otherwise") << ZvMsgButton::YesNo << "close" << false;
+  QTest::newRow("Ok Enter") << ZvMsgButton::Ok << "enter" << false;
+  QTest::newRow("Ok Esc") << ZvMsgButton::Ok << "esc" << false;
+  QTest::newRow("Ok button") << ZvMsgButton::Ok << "bitbtn1" << false;
+}
+
+void TstMessageDialog::answers() {
+  QFETCH(ZvMsgButton, buttons);
+  QFETCH(QString, how);
+  QFETCH(bool, expected);
+
+  ModalDriver driver(3000);
+  SeenDialog seen;
+  driver.onSeen = [&seen](QWidget *modal) {
+    seen.text = ModalDriver::textOf(modal);
+    seen.button1 = modal->findChild<QPushButton *>("bitbtn1")->text();
+    auto *b2 = modal->findChild<QPushButton *>("bitbtn2");
+    seen.button2 = b2->text();
+    seen.button2Visible = b2->isVisible();
+    seen.closeBox = modal->windowFlags() & Qt::WindowCloseButtonHint;
+    seen.title = modal->windowTitle();
+  };
+  if (how == "enter")
+    driver.then(ModalDriver::pressKey(Qt::Key_Return));
+  else if (how == "keypad-enter")
+    driver.then(ModalDriver::pressKey(Qt::Key_Enter, Qt::KeypadModifier));
+  else if (how == "esc")
+    driver.then(ModalDriver::pressKey(Qt::Key_Escape));
+  else if (how == "close")
+    driver.then(ModalDriver::closeWindow());
+  else if (how == "tab-enter")
+    driver.then([](QWidget *modal) {
+      modal->findChild<QPushButton *>("bitbtn1")->setFocus();
+      QTest::keyClick(modal->focusWidget(), Qt::Key_Return);
+    });
+  else
+    driver.then(ModalDriver::clickButton(how));
+
+  const bool answer = TLib::Message(QStringLiteral("آیا ادامه می دهید؟"), ZvMsgType::Warning, buttons);
+  QVERIFY(!driver.timedOut());
+  QCOMPARE(driver.seenCount(), 1);
+  QCOMPARE(driver.seenNames().value(0), QStringLiteral("AMessageDlgForm"));
+  QCOMPARE(answer, expected);
+  QCOMPARE(seen.text, QStringLiteral("آیا ادامه می دهید؟"));
+  QVERIFY(!seen.closeBox);
+  QVERIFY(seen.title.isEmpty());
+  if (buttons == ZvMsgButton::YesNo) {
+    QCOMPARE(seen.button1, QStringLiteral("خیر"));
+    QCOMPARE(seen.button2, QStringLiteral("بلي"));
+    QVERIFY(seen.button2Visible);
+  } else {
+    QCOMPARE(seen.button1, QStringLiteral("تاييد"));
+    QVERIFY(!seen.button2Visible);
+  }
+}
+
+void TstMessageDialog::pictures_data() {
+  QTest::addColumn<ZvMsgType>("type");
+  QTest::addColumn<QString>("picture");
+  QTest::newRow("Error") << ZvMsgType::Error << "ErrorImage";
+  QTest::newRow("Warning") << ZvMsgType::Warning << "WarningImage";
+  QTest::newRow("Information") << ZvMsgType::Information << "InformationImage";
+  QTest::newRow("Confirmation") << ZvMsgType::Confirmation << "";
+}
+
+void TstMessageDialog::pictures() {
+  QFETCH(ZvMsgType, type);
+  QFETCH(QString, picture);
+  TAMessageDlgForm dialog;
+  dialog.setMessage(QStringLiteral("پیام"), type, ZvMsgButton::YesNo);
+  QStringList visible;
+  for (const char *name : {"ErrorImage", "WarningImage", "InformationImage", "ConfrimationImage"})
+    if (dialog.findChild<QLabel *>(name)->isVisibleTo(&dialog))
+      visible << QString::fromLatin1(name);
+  QCOMPARE(visible, picture.isEmpty() ? QStringList() : QStringList{picture});
+  QCOMPARE(dialog.size(), QSize(339, 119));
+  QCOMPARE(dialog.layoutDirection(), Qt::RightToLeft);
+  QVERIFY(dialog.textLabel()->wordWrap());
+}
+
+void TstMessageDialog::testModeRecordsAndAnswers() {
+  Seams::setTestMode(true);
+  Seams::clear();
+  Seams::queueMessageAnswer(true);
+  Seams::queueMessageAnswer(true); // an Ok message never answers Yes, even when told to
+  QVERIFY(TLib::Message("first", ZvMsgType::Information, ZvMsgButton::YesNo));
+  QVERIFY(!TLib::Message("second", ZvMsgType::Error, ZvMsgButton::Ok));
+  QVERIFY(!TLib::Message("third", ZvMsgType::Warning, ZvMsgButton::YesNo)); // queue empty: No
+  QCOMPARE(Seams::shownTexts(), (QStringList{"first", "second", "third"}));
+  QCOMPARE(Seams::shown().at(1).icon, int(ZvMsgType::Error));
+  QCOMPARE(Seams::shown().at(1).buttons, int(ZvMsgButton::Ok));
+
+  // Plain boxes answer their escape button when nothing is queued.
+  QCOMPARE(Seams::messageBox(nullptr, QMessageBox::Warning, "t", "q",
+                             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel),
+           QMessageBox::Cancel);
+  Seams::queueBoxAnswer(QMessageBox::Yes);
+  QCOMPARE(Seams::messageBox(nullptr, QMessageBox::Warning, "t", "q", QMessageBox::Yes | QMessageBox::No),
+           QMessageBox::Yes);
+  Seams::queueFileName("/tmp/a.zip");
+  QCOMPARE(Seams::getOpenFileName(nullptr, "open", "/tmp", "Zip files (*.zip)"), QStringLiteral("/tmp/a.zip"));
+  QVERIFY(Seams::getSaveFileName(nullptr, "save").isEmpty());
+  QCOMPARE(Seams::shown().at(5).filter, QStringLiteral("Zip files (*.zip)"));
+  Seams::clear();
+  QVERIFY(Seams::shown().isEmpty());
+  Seams::setTestMode(false);
+}
+
+QTEST_MAIN(TstMessageDialog)
+#include "tst_messagedialog.moc"

@@ -1,0 +1,559 @@
+// The data grid: title-click sorting, footers, ticks, the row detail panel, the
+// search panel, export of ticked rows and the refresh that keeps its place.
+#include "controls/zvgrid.h"
+#include "core/testdb.h"
+#include "gui/modaldriver.h"
+
+#include "common/records.h"
+#include "common/zverror.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <zip.h>
+
+namespace {
+
+const QString kName = QStringLiteral("PersonFullName");
+
+// Five invoices; the names are kept in the stored (Arabic yeh and kaf) forms.
+QVector<QVariantList> invoiceRows() {
+  return {
+      {1, 101, QStringLiteral("1403/01/05"), QStringLiteral("كامران احمدي"), qint64(7000), 1},
+      {2, 102, QStringLiteral("1403/02/11"), QStringLiteral("آرش بهرامي"), qint64(1000), 0},
+      {3, 103, QStringLiteral("1403/02/20"), QStringLiteral("ژاله پرتوي"), qint64(2500), 1},
+      {4, 104, QStringLiteral("1403/03/01"), QStringLiteral("بهرام گلزار"), qint64(10000), 0},
+      {5, 105, QStringLiteral("1403/03/09"), QStringLiteral("ياسر نوري"), qint64(40000), 0},
+  };
+}
+const QStringList kFields = {"FactorId", "FactorNo", "FactorDate", "PersonFullName", "TotalPrice", "Pay"};
+
+QVector<ZvGridColumn> invoiceColumns() {
+  return {
+      ZvGridColumn("FactorNo", QStringLiteral("ش فاکتور"), 80).withFooter(ZvFooterKind::Count),
+      ZvGridColumn("FactorDate", QStringLiteral("تاریخ"), 90),
+      ZvGridColumn("PersonFullName", QStringLiteral("مشتری"), 160),
+      ZvGridColumn("TotalPrice", QStringLiteral("مبلغ کل"), 110).withFormat("#,##0").withFooter(ZvFooterKind::Sum),
+      ZvGridColumn("PayStr", QStringLiteral("وضعیت پرداخت"), 110).notSortable(),
+  };
+}
+
+// A shown grid of the five invoices, right to left as in the program.
+std::unique_ptr<ZvGrid> invoiceGrid() {
+  auto grid = std::make_unique<ZvGrid>();
+  grid->addCalcField("PayStr", [](const ZvGridRecord &r) {
+    return r.intValue("Pay") ? QStringLiteral("پرداخت شده") : QStringLiteral("پرداخت نشده");
+  });
+  grid->setColumns(invoiceColumns());
+  grid->setRows(kFields, invoiceRows());
+  grid->resize(760, 320);
+  grid->show();
+  return grid;
+}
+
+QVariantList column(const ZvGrid &grid, const QString &field) {
+  QVariantList values;
+  for (int r = 0; r < grid.rowCount(); ++r)
+    values << grid.value(r, field);
+  return values;
+}
+
+void clickTitle(ZvGrid &grid, const QString &field) {
+  QHeaderView *header = grid.view()->horizontalHeader();
+  const int section = grid.model()->modelColumn(grid.model()->columnOfField(field));
+  const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2, header->height() / 2);
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+}
+
+void clickCell(ZvGrid &grid, int row, int modelColumn, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+  QTableView *view = grid.view();
+  const QRect r = view->visualRect(grid.model()->index(row, modelColumn));
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, mods, QPoint(r.center().x(), r.top() + grid.rowHeight() / 2));
+}
+
+QByteArray zipEntry(const QString &archive, const char *name) {
+  int err = 0;
+  zip_t *z = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY, &err);
+  if (!z)
+    return {};
+  QByteArray out;
+  zip_stat_t st;
+  if (zip_stat(z, name, 0, &st) == 0) {
+    zip_file_t *f = zip_fopen(z, name, 0);
+    out.resize(qsizetype(st.size));
+    if (f) {
+      zip_fread(f, out.data(), st.size);
+      zip_fclose(f);
+    }
+  }
+  zip_close(z);
+  return out;
+}
+
+class MessageRecorder {
+public:
+  MessageRecorder() {
+    m_previous = ZvGrid::setMessageHook([this](QWidget *, const QString &t) { texts << t; });
+  }
+  ~MessageRecorder() { ZvGrid::setMessageHook(m_previous); }
+  QStringList texts;
+
+private:
+  ZvGrid::MessageHook m_previous;
+};
+
+} // namespace
+
+class TstZvGrid : public QObject {
+  Q_OBJECT
+private slots:
+  void initTestCase() { QApplication::setLayoutDirection(Qt::RightToLeft); }
+
+  void titleClicksSortAscendingThenDescending();
+  void persianTextOrder_data();
+  void persianTextOrder();
+  void unsortableColumnWarnsAndKeepsOrder();
+  void footersFollowRefreshAndSearch();
+  void ticksCountAndSum();
+  void detailPanelHeights_data();
+  void detailPanelHeights();
+  void searchPanelFilters_data();
+  void searchPanelFilters();
+  void multiSelectionCount();
+  void exportTickedRows();
+  void refreshKeepsRecordInVisibleRow_data();
+  void refreshKeepsRecordInVisibleRow();
+  void sampleGridLayout();
+};
+
+void TstZvGrid::titleClicksSortAscendingThenDescending() {
+  auto grid = invoiceGrid();
+  QVERIFY(QTest::qWaitForWindowExposed(grid.get()));
+  grid->setCurrentRow(1); // invoice 102 stays current through the sorts
+  const QVariantList ascending = {1000, 2500, 7000, 10000, 40000};
+  QVariantList descending = ascending;
+  std::reverse(descending.begin(), descending.end());
+
+  struct Step {
+    QString marker;
+    QVariantList order;
+  };
+  const Step steps[] = {{"TotalPrice:A", ascending}, {"TotalPrice:D", descending}, {"TotalPrice:A", ascending}};
+  for (const Step &step : steps) {
+    clickTitle(*grid, "TotalPrice");
+    QCOMPARE(grid->sortMarker(), step.marker);
+    QCOMPARE(column(*grid, "TotalPrice"), step.order);
+    QCOMPARE(grid->currentValue("FactorNo").toInt(), 102);
+    QCOMPARE(grid->view()->horizontalHeader()->sortIndicatorOrder(),
+             step.marker.endsWith(":D") ? Qt::DescendingOrder : Qt::AscendingOrder);
+  }
+  // Another column starts ascending again.
+  clickTitle(*grid, "FactorDate");
+  QCOMPARE(grid->sortMarker(), QStringLiteral("FactorDate:A"));
+  QCOMPARE(grid->value(0, "FactorNo").toInt(), 101);
+}
+
+void TstZvGrid::persianTextOrder_data() {
+  QTest::addColumn<QStringList>("names");
+  // Expected order; the grid reads them reversed.
+  QTest::newRow("alphabet with Persian letters") << QStringList{
+      "آرش", "احمد", "بهرام", "پرويز", "ترانه", "جواد", "چنگيز", "ژاله", "سارا", "كامران", "گلناز", "مريم",
+      "ياسر"};
+  QTest::newRow("Arabic and Persian yeh/kaf sort alike")
+      << QStringList{QString::fromUtf16(u"\u0639\u0644\u064A"), QString::fromUtf16(u"\u0639\u0644\u06CCا"),
+                     QString::fromUtf16(u"\u0643\u0627"), QString::fromUtf16(u"\u06A9\u0627\u0631")};
+  QTest::newRow("Latin before Persian, digits as digits")
+      << QStringList{"Ali", "۱۲", "13", "آب"};
+}
+
+void TstZvGrid::persianTextOrder() {
+  QFETCH(QStringList, names);
+  ZvGrid grid;
+  grid.setColumns({ZvGridColumn("Name", "نام")});
+  QVector<QVariantList> rows;
+  for (auto it = names.crbegin(); it != names.crend(); ++it)
+    rows << QVariantList{*it};
+  grid.setRows({"Name"}, rows);
+  grid.clickTitle("Name");
+  QStringList shown;
+  for (const QVariant &v : column(grid, "Name"))
+    shown << v.toString();
+  QCOMPARE(shown, names);
+}
+
+void TstZvGrid::unsortableColumnWarnsAndKeepsOrder() {
+  auto grid = invoiceGrid();
+  QVERIFY(QTest::qWaitForWindowExposed(grid.get()));
+  grid->clickTitle("TotalPrice");
+  const QVariantList before = column(*grid, "FactorNo");
+  {
+    MessageRecorder messages;
+    clickTitle(*grid, "PayStr");
+    QCOMPARE(messages.texts, QStringList{ZvGrid::unsortableMessage()});
+    QCOMPARE(ZvGrid::unsortableMessage(), QStringLiteral("!!!امكان مرتب سازي بر اساس اين فيلد وجود ندارد"));
+  }
+  QCOMPARE(column(*grid, "FactorNo"), before);
+  QCOMPARE(grid->sortMarker(), QStringLiteral("TotalPrice:A"));
+  QCOMPARE(grid->view()->horizontalHeader()->sortIndicatorSection(),
+           grid->model()->modelColumn(grid->model()->columnOfField("TotalPrice")));
+
+  // Without a hook the warning is a plain message box.
+  ModalDriver driver(3000);
+  driver.then(ModalDriver::clickStandardButton(QMessageBox::Ok));
+  grid->clickTitle("PayStr");
+  QCOMPARE(driver.seenTexts(), QStringList{ZvGrid::unsortableMessage()});
+  QVERIFY(!driver.timedOut());
+}
+
+void TstZvGrid::footersFollowRefreshAndSearch() {
+  TestDb db;
+  TLib::ExecSql("CREATE TEMP TABLE GridRows (FactorNo INTEGER, PersonFullName TEXT, TotalPrice BIGINT)");
+  const QString insert = "INSERT INTO GridRows VALUES (?, ?, ?)";
+  TLib::ExecSql(insert, {1, QStringLiteral("آرش"), 1500});
+  TLib::ExecSql(insert, {2, QStringLiteral("بهرام"), 2500000});
+  TLib::ExecSql(insert, {3, QStringLiteral("بهنام"), QVariant()}); // a NULL amount adds nothing
+
+  ZvGrid grid;
+  grid.setColumns({ZvGridColumn("FactorNo", "ش").withFooter(ZvFooterKind::Count),
+                   ZvGridColumn("PersonFullName", "نام"),
+                   ZvGridColumn("TotalPrice", "مبلغ").withFormat("#,##0").withFooter(ZvFooterKind::Sum)});
+  grid.open("SELECT * FROM GridRows WHERE TotalPrice IS NULL OR TotalPrice > ?", {0});
+  QCOMPARE(grid.footerValue("FactorNo").toLongLong(), 3);
+  QCOMPARE(grid.footerText("TotalPrice"), QStringLiteral("2,501,500"));
+
+  TLib::ExecSql(insert, {4, QStringLiteral("پرويز"), -1000});
+  TLib::ExecSql("UPDATE GridRows SET TotalPrice = 500 WHERE FactorNo = 1");
+  QSignalSpy loaded(&grid, &ZvGrid::dataLoaded);
+  grid.refresh(); // runs the same statement with the same bound value
+  QCOMPARE(loaded.count(), 1);
+  QCOMPARE(grid.footerValue("FactorNo").toLongLong(), 3);
+  QCOMPARE(grid.footerText("TotalPrice"), QStringLiteral("2,500,500"));
+
+  // Footers count and sum the rows the search leaves.
+  grid.setSearchText(QStringLiteral("به"));
+  QCOMPARE(grid.footerValue("FactorNo").toLongLong(), 2);
+  QCOMPARE(grid.footerText("TotalPrice"), QStringLiteral("2,500,000"));
+  grid.setSearchText(QString());
+  QCOMPARE(grid.footerValue("FactorNo").toLongLong(), 3);
+
+  // A failing statement leaves the rows as they were.
+  QVERIFY_THROWS_EXCEPTION(ZvError, grid.open("SELECT * FROM NoSuchTable"));
+  QCOMPARE(grid.rowCount(), 3);
+}
+
+void TstZvGrid::ticksCountAndSum() {
+  auto grid = invoiceGrid();
+  grid->setTickBoxes(true);
+  grid->setTickSumField("TotalPrice");
+  QVERIFY(QTest::qWaitForWindowExposed(grid.get()));
+  QSignalSpy ticked(grid.get(), &ZvGrid::tickedChanged);
+
+  // The invoices of 1,000, 2,500 and 10,000 Rials, ticked with the mouse.
+  const int tickColumn = grid->model()->tickColumn();
+  for (int row : {1, 2, 3})
+    clickCell(*grid, row, tickColumn);
+  QCOMPARE(ticked.count(), 3);
+  QCOMPARE(ticked.last().at(0).toInt(), 3);
+  QCOMPARE(ticked.last().at(1).toLongLong(), 13500);
+  QCOMPARE(ZvGrid::formatNumber(grid->tickedSum()), QStringLiteral("13,500"));
+
+  // Space on the current row unticks it; ticks follow their rows through a sort.
+  grid->setCurrentRow(3);
+  QTest::keyClick(grid->view(), Qt::Key_Space);
+  QCOMPARE(grid->tickedCount(), 2);
+  grid->clickTitle("TotalPrice");
+  QCOMPARE(grid->tickedValues("TotalPrice"), (QVariantList{1000, 2500}));
+  QVERIFY(grid->isTicked(0) && grid->isTicked(1) && !grid->isTicked(2));
+
+  grid->tickAll();
+  QCOMPARE(ticked.last().at(0).toInt(), 5);
+  QCOMPARE(ticked.last().at(1).toLongLong(), 60500);
+  grid->untickAll();
+  QCOMPARE(ticked.last().at(0).toInt(), 0);
+  QCOMPARE(ticked.last().at(1).toLongLong(), 0);
+
+  // The tick column's title ticks all rows, and a second click none.
+  QHeaderView *header = grid->view()->horizontalHeader();
+  const QPoint title(header->sectionViewportPosition(tickColumn) + 5, header->height() / 2);
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, title);
+  QCOMPARE(grid->tickedCount(), 5);
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, title);
+  QCOMPARE(grid->tickedCount(), 0);
+  QCOMPARE(grid->sortMarker(), QStringLiteral("TotalPrice:A")); // not a sort
+}
+
+void TstZvGrid::detailPanelHeights_data() {
+  QTest::addColumn<int>("lines");
+  QTest::addColumn<int>("openHeight");
+  QTest::newRow("four lines") << 4 << 240;
+  QTest::newRow("three lines") << 3 << 210;
+  QTest::newRow("no lines") << 0 << 120;
+}
+
+void TstZvGrid::detailPanelHeights() {
+  QFETCH(int, lines);
+  QFETCH(int, openHeight);
+  auto grid = invoiceGrid();
+  grid->resize(760, 480);
+  grid->setDetailPanel(true);
+  ZvGrid *detail = grid->detailGrid();
+  detail->setColumns({ZvGridColumn("Row", "ردیف", 50).withFooter(ZvFooterKind::Count),
+                      ZvGridColumn("KalaOptionName", "نام کالا/خدمات", 160),
+                      ZvGridColumn("TotalPrice", "مجموع قیمت", 100).withFormat("#,##0").withFooter(ZvFooterKind::Sum)});
+  QList<int> loadedFor;
+  grid->setDetailLoader([&](ZvGrid *d, int row) {
+    loadedFor << grid->value(row, "FactorId").toInt();
+    QVector<QVariantList> rows;
+    for (int i = 1; i <= lines; ++i)
+      rows << QVariantList{i, QStringLiteral("کالا %1").arg(i), qint64(1000 * i)};
+    d->setRows({"Row", "KalaOptionName", "TotalPrice"}, rows);
+  });
+  QVERIFY(QTest::qWaitForWindowExposed(grid.get()));
+  QCOMPARE(grid->detailPanelHeight(), 120);
+
+  // The row's expander opens the panel under the row.
+  clickCell(*grid, 1, grid->model()->expanderColumn());
+  QVERIFY(grid->isDetailPanelOpen());
+  QCOMPARE(loadedFor, QList<int>{2});
+  QCOMPARE(grid->detailPanelHeight(), openHeight);
+  QCOMPARE(grid->detailPanel()->height(), openHeight);
+  QCOMPARE(grid->view()->rowHeight(1), grid->rowHeight() + openHeight);
+  QCOMPARE(grid->detailPanel()->y(), grid->view()->rowViewportPosition(1) + grid->rowHeight());
+  QCOMPARE(detail->rowCount(), lines);
+
+  // A sort moves the open panel with its row; the old place gets its height back.
+  grid->clickTitle("TotalPrice"); // invoice 2 (1,000) comes first
+  QCOMPARE(grid->detailPanelRow(), 0);
+  QCOMPARE(grid->view()->rowHeight(0), grid->rowHeight() + openHeight);
+  QCOMPARE(grid->view()->rowHeight(1), grid->rowHeight());
+  QCOMPARE(grid->detailPanel()->y(), grid->view()->rowViewportPosition(0) + grid->rowHeight());
+
+  clickCell(*grid, 0, grid->model()->expanderColumn());
+  QVERIFY(!grid->isDetailPanelOpen());
+  QCOMPARE(grid->detailPanelHeight(), 120);
+  QCOMPARE(grid->view()->rowHeight(0), grid->rowHeight());
+  QVERIFY(grid->detailPanel()->isHidden());
+
+  // Opening again starts from the resting height, not from the last one.
+  QVERIFY(grid->openDetailPanel(0));
+  QCOMPARE(grid->detailPanelHeight(), openHeight);
+  grid->closeDetailPanel();
+  QVERIFY(!ZvGrid().openDetailPanel(0)); // nothing happens on a grid without rows or panel
+}
+
+void TstZvGrid::searchPanelFilters_data() {
+  QTest::addColumn<QString>("typed");
+  QTest::addColumn<QVariantList>("invoices");
+  QTest::newRow("part of a name") << QStringLiteral("بهرام") << QVariantList{2, 4};
+  QTest::newRow("Persian keheh and yeh find stored kaf and yeh")
+      << QString::fromUtf16(u"\u06A9\u0627\u0645\u0631\u0627\u0646 \u0627\u062D\u0645\u062F\u06CC") << QVariantList{1};
+  QTest::newRow("amount as shown") << QStringLiteral("10,000") << QVariantList{4};
+  QTest::newRow("amount as digits") << QStringLiteral("2500") << QVariantList{3};
+  QTest::newRow("calculated text") << QStringLiteral("نشده") << QVariantList{2, 4, 5};
+  QTest::newRow("Persian digits in a date") << QStringLiteral("۰۲/") << QVariantList{2, 3};
+  QTest::newRow("no match") << QStringLiteral("zzz") << QVariantList{};
+}
+
+void TstZvGrid::searchPanelFilters() {
+  QFETCH(QString, typed);
+  QFETCH(QVariantList, invoices);
+  auto grid = invoiceGrid();
+  grid->setSearchPanel(true);
+  QVERIFY(QTest::qWaitForWindowExposed(grid.get()));
+  QVERIFY(grid->searchEdit()->isVisible());
+  grid->searchEdit()->setFocus();
+  typeText(grid->searchEdit(), typed);
+  QTRY_COMPARE(grid->searchText(), typed); // applied after the typing pause
+  QCOMPARE(column(*grid, "FactorId"), invoices);
+  QCOMPARE(grid->currentRow(), invoices.isEmpty() ? -1 : 0);
+  grid->setSearchText(QString());
+  QCOMPARE(grid->rowCount(), 5);
+}
+
+void TstZvGrid::multiSelectionCount() {
+  auto grid = invoiceGrid();
+  grid->setMultiSelect(true);
+  QVERIFY(QTest::qWaitForWindowExposed(grid.get()));
+  QSignalSpy count(grid.get(), &ZvGrid::selectedCountChanged);
+  const int first = grid->model()->leadCount();
+  clickCell(*grid, 0, first);
+  clickCell(*grid, 2, first, Qt::ControlModifier);
+  clickCell(*grid, 4, first, Qt::ControlModifier);
+  QCOMPARE(grid->selectedCount(), 3);
+  QCOMPARE(count.last().at(0).toInt(), 3);
+  QCOMPARE(grid->selectedRows(), (QList<int>{0, 2, 4}));
+  // The selection stays with its rows through a sort.
+  grid->clickTitle("TotalPrice");
+  QList<int> ids;
+  for (int row : grid->selectedRows())
+    ids << grid->value(row, "FactorId").toInt();
+  std::sort(ids.begin(), ids.end());
+  QCOMPARE(ids, (QList<int>{1, 3, 5}));
+}
+
+void TstZvGrid::exportTickedRows() {
+  auto grid = invoiceGrid();
+  grid->setTickBoxes(true);
+  grid->clickTitle("TotalPrice");
+  grid->clickTitle("TotalPrice"); // descending: 40,000 before 2,500 in the sheet
+  grid->setTicked(grid->model()->rowOfRecord(2), true); // invoice 103, 2,500
+  grid->setTicked(grid->model()->rowOfRecord(4), true); // invoice 105, 40,000
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("export.xlsx"));
+  QString error;
+  QVERIFY2(grid->exportTickedToXlsx(path, &error), qPrintable(error));
+
+  const QString sheet = QString::fromUtf8(zipEntry(path, "xl/worksheets/sheet1.xml"));
+  const QString strings = QString::fromUtf8(zipEntry(path, "xl/sharedStrings.xml"));
+  const QString styles = QString::fromUtf8(zipEntry(path, "xl/styles.xml"));
+  QVERIFY(sheet.contains(QLatin1String("rightToLeft=\"1\"")));
+  // Titles and texts as shown, the unticked rows left out.
+  for (const QString &text : {QStringLiteral("ش فاکتور"), QStringLiteral("مبلغ کل"), QStringLiteral("وضعیت پرداخت"),
+                              QStringLiteral("ياسر نوري"), QStringLiteral("ژاله پرتوي"), QStringLiteral("پرداخت شده"),
+                              QStringLiteral("پرداخت نشده")})
+    QVERIFY2(strings.contains(text), qPrintable(text));
+  QVERIFY(!strings.contains(QStringLiteral("كامران")));
+  // Amounts are numbers with the grouping format, in the grid's order.
+  QVERIFY(styles.contains(QLatin1String("formatCode=\"#,##0\"")));
+  static const QRegularExpression amount(QStringLiteral("<c r=\"D(\\d)\" s=\"(\\d+)\"[^>]*><v>(\\d+)</v>"));
+  QStringList amounts;
+  for (auto it = amount.globalMatch(sheet); it.hasNext();) {
+    const auto m = it.next();
+    amounts << m.captured(1) + "=" + m.captured(3);
+  }
+  QCOMPARE(amounts, (QStringList{"2=40000", "3=2500"}));
+  // Footers: the count and the sum of the exported rows, with their values.
+  QVERIFY(sheet.contains(QLatin1String("<f>ROWS(A2:A3)</f><v>2</v>")));
+  QVERIFY(sheet.contains(QLatin1String("<f>SUM(D2:D3)</f><v>42500</v>")));
+
+  QVERIFY(!grid->exportTickedToXlsx(dir.filePath(QStringLiteral("no/such/folder/x.xlsx")), &error));
+  QVERIFY(!error.isEmpty());
+}
+
+void TstZvGrid::refreshKeepsRecordInVisibleRow_data() {
+  QTest::addColumn<int>("top");
+  QTest::addColumn<int>("current");
+  QTest::addColumn<int>("deleteFrom"); // rows from this number on are gone at the refresh (0: none)
+  QTest::addColumn<int>("expectedCurrent");
+  QTest::addColumn<int>("expectedTop");
+  QTest::newRow("sixth visible row") << 40 << 45 << 0 << 45 << 40;
+  QTest::newRow("first visible row") << 40 << 40 << 0 << 40 << 40;
+  QTest::newRow("fewer rows") << 40 << 45 << 31 << 29 << 24;
+}
+
+void TstZvGrid::refreshKeepsRecordInVisibleRow() {
+  QFETCH(int, top);
+  QFETCH(int, current);
+  QFETCH(int, deleteFrom);
+  QFETCH(int, expectedCurrent);
+  QFETCH(int, expectedTop);
+  TestDb db;
+  TLib::ExecSql("CREATE TEMP TABLE GridRows (Id INTEGER, Name TEXT)");
+  for (int i = 1; i <= 100; ++i)
+    TLib::ExecSql("INSERT INTO GridRows VALUES (?, ?)", {i, QStringLiteral("ردیف %1").arg(i)});
+  ZvGrid grid;
+  grid.setColumns({ZvGridColumn("Id", "ش"), ZvGridColumn("Name", "نام", 200)});
+  grid.resize(400, 320);
+  grid.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&grid));
+  grid.open("SELECT * FROM GridRows ORDER BY Id");
+  grid.setTopRow(top);
+  grid.setCurrentRow(current);
+  QCOMPARE(grid.topRow(), top);
+
+  TLib::ExecSql("UPDATE GridRows SET Name = Name || ' *'");
+  if (deleteFrom > 0)
+    TLib::ExecSql("DELETE FROM GridRows WHERE Id >= ?", {deleteFrom});
+  QSignalSpy loaded(&grid, &ZvGrid::dataLoaded);
+  TLib::Refresh_PreservePosition(&grid);
+  QCOMPARE(loaded.count(), 1);
+  QVERIFY(grid.value(0, "Name").toString().endsWith(" *"));
+  QCOMPARE(grid.currentRow(), expectedCurrent);
+  QCOMPARE(grid.topRow(), expectedTop);
+}
+
+// A sample of what the invoice list shows: Persian rows, grouped amounts,
+// footers under their columns and an open detail panel. Saved as a picture
+// when PELARIN_SCREENSHOT_DIR names a folder.
+void TstZvGrid::sampleGridLayout() {
+  const int id = QFontDatabase::addApplicationFont(sourcePath("resources/fonts/Vazirmatn-Regular.ttf"));
+  QFontDatabase::addApplicationFont(sourcePath("resources/fonts/Vazirmatn-Bold.ttf"));
+  QVERIFY(id >= 0);
+  QApplication::setFont(QFont(QFontDatabase::applicationFontFamilies(id).value(0), 9));
+
+  QWidget window;
+  window.setWindowTitle(QStringLiteral("لیست فاکتورها"));
+  auto *grid = new ZvGrid(&window);
+  grid->addCalcField("PayStr", [](const ZvGridRecord &r) {
+    return r.intValue("Pay") ? QStringLiteral("پرداخت شده") : QStringLiteral("پرداخت نشده");
+  });
+  grid->setColumns(invoiceColumns());
+  grid->setTickBoxes(true);
+  grid->setTickSumField("TotalPrice");
+  grid->setSearchPanel(true);
+  grid->setDetailPanel(true);
+  grid->detailGrid()->setColumns(
+      {ZvGridColumn("Row", "ردیف", 50).withFooter(ZvFooterKind::Count),
+       ZvGridColumn("KalaOptionCode", "کد کالا/خدمات", 90).withDirection(Qt::LeftToRight),
+       ZvGridColumn("KalaOptionName", "نام کالا/خدمات", 170), ZvGridColumn("Number", "تعداد", 60).withFooter(ZvFooterKind::Sum),
+       ZvGridColumn("TotalPrice", "مجموع قیمت", 110).withFormat("#,##0").withFooter(ZvFooterKind::Sum)});
+  grid->setDetailLoader([](ZvGrid *d, int) {
+    d->setRows({"Row", "KalaOptionCode", "KalaOptionName", "Number", "TotalPrice"},
+               {{1, "A4-80", QStringLiteral("كاغذ A4 بسته ۵۰۰ برگي"), 3, qint64(2850000)},
+                {2, "PN-12", QStringLiteral("خودكار آبي"), 24, qint64(360000)},
+                {3, "SR-01", QStringLiteral("نصب و راه اندازي"), 1, qint64(15000000)}});
+  });
+  QVector<QVariantList> rows = invoiceRows();
+  rows << QVariantList{6, 106, QStringLiteral("1403/03/14"), QStringLiteral("شركت پيشگامان نوآور"), qint64(18210000), 1};
+  grid->setRows(kFields, rows);
+  grid->setGeometry(8, 8, 780, 430);
+  window.resize(796, 446);
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  grid->setTicked(1, true);
+  grid->setTicked(5, true);
+  grid->setCurrentRow(5);
+  QVERIFY(grid->openDetailPanel(5));
+  QApplication::processEvents();
+
+  // Lead columns at the right edge; footers under their titles, also when scrolled.
+  QHeaderView *header = grid->view()->horizontalHeader();
+  QVERIFY(header->sectionViewportPosition(grid->model()->tickColumn()) >
+          header->sectionViewportPosition(grid->model()->modelColumn(0)));
+  auto titleRect = [&](const QString &field) {
+    const int section = grid->model()->modelColumn(grid->model()->columnOfField(field));
+    const QPoint at = header->viewport()->mapTo(grid, QPoint(header->sectionViewportPosition(section), 0));
+    return QRect(at.x(), 0, header->sectionSize(section), 1);
+  };
+  for (const QString &field : {QStringLiteral("FactorNo"), QStringLiteral("TotalPrice")}) {
+    QCOMPARE(grid->footerCellRect(field).left(), titleRect(field).left());
+    QCOMPARE(grid->footerCellRect(field).width(), titleRect(field).width());
+  }
+  QVERIFY(grid->footerCellRect("FactorNo").left() > grid->footerCellRect("TotalPrice").left());
+  QCOMPARE(grid->footerText("TotalPrice"), QStringLiteral("78,710,000"));
+  QCOMPARE(grid->detailGrid()->footerText("TotalPrice"), QStringLiteral("18,210,000"));
+  QCOMPARE(grid->model()->data(grid->model()->index(0, grid->model()->modelColumn(3)), Qt::TextAlignmentRole).toInt() &
+               Qt::AlignAbsolute,
+           int(Qt::AlignAbsolute));
+
+  const QString folder = qEnvironmentVariable("PELARIN_SCREENSHOT_DIR");
+  if (!folder.isEmpty())
+    QVERIFY(window.grab().save(QDir(folder).filePath(QStringLiteral("grid.png"))));
+
+  grid->resize(420, 430);
+  QApplication::processEvents();
+  QScrollBar *bar = grid->view()->horizontalScrollBar();
+  QVERIFY(bar->maximum() > 0);
+  bar->setValue(bar->maximum() / 2);
+  QApplication::processEvents();
+  QCOMPARE(grid->footerCellRect("TotalPrice").left(), titleRect("TotalPrice").left());
+}
+
+QTEST_MAIN(TstZvGrid)
+#include "tst_zvgrid.moc"
