@@ -402,6 +402,16 @@ std::int64_t price(Random &rnd, std::int64_t lo, std::int64_t hi) {
 
 std::string toText(std::int64_t v) { return std::to_string(v); }
 
+// Concatenation in written order: the pieces of a braced list are evaluated left
+// to right, so the random draws inside them happen in the same order with every
+// compiler (the operands of + carry no such guarantee).
+std::string cat(std::initializer_list<std::string> pieces) {
+  std::string out;
+  for (const std::string &p : pieces)
+    out += p;
+  return out;
+}
+
 // Digits as text, zero-padded to width.
 std::string padded(std::int64_t v, int width) {
   std::string s = std::to_string(v);
@@ -515,9 +525,8 @@ private:
       if (p.legal) {
         const bool shop = m_rnd.chance(0.25);
         p.fullName = shop ? fa("فروشگاه ") + m_rnd.pick(m_words.companyCores)
-                          : fa("شرکت ") + m_rnd.pick(m_words.companyCores) + " " + m_rnd.pick(m_words.companyTrades) +
-                                " " + m_words.companyCores[static_cast<std::size_t>(m_rnd.range(0, 19))] + " " +
-                                m_rnd.pick(m_words.companyForms);
+                          : cat({fa("شرکت "), m_rnd.pick(m_words.companyCores), " ", m_rnd.pick(m_words.companyTrades),
+                                 " ", m_rnd.pick(m_words.companyCores), " ", m_rnd.pick(m_words.companyForms)});
         do
           p.nationalCode = legalNationalId(m_rnd);
         while (!nationalCodes.insert(p.nationalCode).second);
@@ -533,21 +542,25 @@ private:
           do
             p.nationalCode = naturalNationalCode(m_rnd);
           while (!nationalCodes.insert(p.nationalCode).second);
+          // The customer windows must accept every generated code.
+          if (!TLib::CheckCodemeli(QString::fromStdString(p.nationalCode)))
+            throw std::runtime_error("generated national code fails the program's check: " + p.nationalCode);
         }
       }
       const std::size_t city = m_capital >= 0 && m_rnd.chance(0.25)
                                    ? static_cast<std::size_t>(m_capital)
                                    : static_cast<std::size_t>(m_rnd.range(0, static_cast<std::int64_t>(m_cities.size()) - 1));
       p.cityId = toText(m_cities[city].first);
-      p.address = m_cities[city].second + fa("، خیابان ") + m_rnd.pick(m_words.streets) + fa("، کوچه ") +
-                  toText(m_rnd.range(1, 40)) + fa("، پلاک ") + toText(m_rnd.range(1, 250));
-      p.codePosti = m_rnd.chance(0.7) ? toText(m_rnd.range(1, 9)) + m_rnd.digits(9) : std::string();
-      p.mobile = m_rnd.chance(0.95) ? m_rnd.pick(m_words.mobilePrefixes) + m_rnd.digits(7) : std::string();
-      p.phone = m_rnd.chance(0.45) ? "0" + toText(m_rnd.range(11, 87)) + toText(m_rnd.range(2, 8)) + m_rnd.digits(7)
+      p.address = cat({m_cities[city].second, fa("، خیابان "), m_rnd.pick(m_words.streets), fa("، کوچه "),
+                       toText(m_rnd.range(1, 40)), fa("، پلاک "), toText(m_rnd.range(1, 250))});
+      p.codePosti = m_rnd.chance(0.7) ? cat({toText(m_rnd.range(1, 9)), m_rnd.digits(9)}) : std::string();
+      p.mobile = m_rnd.chance(0.95) ? cat({m_rnd.pick(m_words.mobilePrefixes), m_rnd.digits(7)}) : std::string();
+      p.phone = m_rnd.chance(0.45) ? cat({"0", toText(m_rnd.range(11, 87)), toText(m_rnd.range(2, 8)), m_rnd.digits(7)})
                                    : std::string();
       p.rasmi = p.legal ? m_rnd.chance(0.85) : m_rnd.chance(0.25);
       const std::string email =
-          m_rnd.chance(0.2) ? m_rnd.pick(m_words.latinNames) + toText(m_rnd.range(10, 9999)) + "@" + m_rnd.pick(m_words.mailHosts)
+          m_rnd.chance(0.2) ? cat({m_rnd.pick(m_words.latinNames), toText(m_rnd.range(10, 9999)), "@",
+                                   m_rnd.pick(m_words.mailHosts)})
                             : std::string();
 
       ins.integer(p.id)
@@ -608,7 +621,7 @@ private:
             kalaName = noun + " " + servedNouns[static_cast<std::size_t>(k) % servedNouns.size()] +
                        (k >= static_cast<int>(servedNouns.size()) ? fa(" (ویژه)") : std::string());
           else
-            kalaName = noun + " " + m_rnd.pick(m_words.brands) + fa(" مدل ") + toText(m_rnd.range(100, 9999));
+            kalaName = cat({noun, " ", m_rnd.pick(m_words.brands), fa(" مدل "), toText(m_rnd.range(100, 9999))});
         } while (!names.insert(kalaName).second);
         kalaIns.integer(kalaId).integer(groupId).text(kalaName).row();
 

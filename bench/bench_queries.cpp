@@ -13,11 +13,13 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMap>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -235,12 +237,13 @@ void invoiceList() {
                           "ORDER BY Factor.FactorId DESC"),
        {{today}},
        {QStringLiteral("kind 1 (sale)")}},
-      {"(d) invoice list, sale tab, one year",
+      {"(d) invoice list, sale tab, a date range",
        QStringLiteral("SELECT ") + columns +
            QStringLiteral("WHERE (Factor.FactorId IS NOT NULL) AND (Factor.FactorTypeId = 1) AND (Factor.FactorDate >= ?) "
                           "AND (Factor.FactorDate <= ?) ORDER BY Factor.FactorId DESC"),
-       {{QStringLiteral("1403/01/01"), QStringLiteral("1403/12/30")}},
-       {QStringLiteral("kind 1, 1403")}},
+       {{QStringLiteral("1403/01/01"), QStringLiteral("1403/12/30")},
+        {QStringLiteral("1404/12/01"), QStringLiteral("1404/12/29")}},
+       {QStringLiteral("kind 1, year 1403"), QStringLiteral("kind 1, month 1404/12")}},
   };
   const int runs = 7;
   for (const Case &c : cases) {
@@ -264,6 +267,19 @@ void invoiceList() {
   }
 }
 
+void runAll(const char *title) {
+  std::printf("\n=== %s ===\n", title);
+  std::mt19937_64 random(1404);
+  nextNumbers();
+  invoiceLines(random);
+  nameSearch();
+  invoiceList();
+}
+
+bool hasStatistics() {
+  return TLib::ScalarQuery(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'sqlite_stat1'")).toInt() > 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -281,11 +297,25 @@ int main(int argc, char **argv) {
                 TLib::ScalarQuery(QStringLiteral("SELECT COUNT(*) FROM Person")).toLongLong());
     std::printf("times in microseconds; SQLite %s\n",
                 TLib::ScalarQuery(QStringLiteral("SELECT sqlite_version()")).toString().toUtf8().constData());
-    std::mt19937_64 random(1404);
-    nextNumbers();
-    invoiceLines(random);
-    nameSearch();
-    invoiceList();
+    if (!hasStatistics()) {
+      runAll("without statistics (no ANALYZE has been run on this file)");
+    } else {
+      runAll("with statistics (after ANALYZE)");
+      // An installation's file never gets ANALYZE, and the planner may choose
+      // differently without statistics: the same queries on a copy without them.
+      TConnectionForm::close();
+      QTemporaryDir folder;
+      const QString copy = folder.filePath(QStringLiteral("nostat.db"));
+      if (!folder.isValid() || !QFile::copy(args[1], copy))
+        throw ZvError(ZvErrorClass::InputOutput, QStringLiteral("cannot copy the database to ") + copy);
+      QFile::setPermissions(copy, QFile::permissions(copy) | QFileDevice::WriteOwner);
+      TConnectionForm::open(copy);
+      TLib::ExecSql(QStringLiteral("DROP TABLE sqlite_stat1"));
+      TConnectionForm::close();
+      TConnectionForm::open(copy);  // a fresh connection plans without the dropped figures
+      runAll("without statistics (as in an installation's file)");
+      TConnectionForm::close();
+    }
     TConnectionForm::destroy();
   } catch (const ZvError &error) {
     std::fprintf(stderr, "bench_queries: %s\n", error.what());

@@ -118,21 +118,20 @@ bool TKalaEditForm::save() {
     TLib::InformationLabel(m_info, QStringLiteral("اطلاعات ورودی دارای اشکال است."), TLib::FailureColor(), false);
     return false;
   }
-  const std::optional<qint64> group = Catalogue::KeyFromText(m_group->value());
+  // The combo's values are group keys; a group that is gone is refused by the database.
+  const qint64 group = Catalogue::KeyFromText(m_group->value()).value_or(0);
   try {
-    if (!group)
-      throw ZvError(ZvErrorClass::Convert, QStringLiteral("'%1' عدد صحیح معتبری نیست.").arg(m_group->value()));
     if (IsNewKala) {
-      EditKalaId = Catalogue::InsertKala(*group, m_name->text());
+      EditKalaId = Catalogue::InsertKala(group, m_name->text());
     } else {
-      Catalogue::UpdateKala({EditKalaId, *group, m_name->text()});
+      Catalogue::UpdateKala({EditKalaId, group, m_name->text()});
     }
   } catch (const ZvError &error) {
     // Recorded and shown as the program-wide handler does; the input stays.
     TLib::ErrorRecorder_2(error);
     return false;
   }
-  PresetKalaGroupId = *group;
+  PresetKalaGroupId = group;
   KalaSaved = true;
   accept();
   return true;

@@ -496,7 +496,10 @@ bool ZvGrid::locate(const QString &field, const QVariant &v) {
   return false;
 }
 
-int ZvGrid::topRow() const { return rowCount() == 0 ? -1 : m_view->rowAt(0); }
+int ZvGrid::topRow() const {
+  // Rows scroll one at a time, so the scroll value is the first wholly shown row.
+  return rowCount() == 0 ? -1 : m_view->verticalScrollBar()->value();
+}
 
 void ZvGrid::setTopRow(int row) {
   m_view->doItemsLayout(); // the scroll range must know the rows just read
@@ -678,7 +681,11 @@ void ZvGrid::ensureDetailPanel() {
   m_detailFrame->setAutoFillBackground(true);
   m_detailFrame->setBackgroundRole(QPalette::Window);
   auto *layout = new QVBoxLayout(m_detailFrame);
-  layout->setContentsMargins(kExpanderWidth + 4, 3, 4, 3);
+  // The detail grid is indented under the expander column, at the row's start.
+  if (layoutDirection() == Qt::RightToLeft)
+    layout->setContentsMargins(4, 3, kExpanderWidth + 4, 3);
+  else
+    layout->setContentsMargins(kExpanderWidth + 4, 3, 4, 3);
   m_detailGrid = new ZvGrid(m_detailFrame);
   m_detailGrid->setObjectName(QStringLiteral("DetailGrid"));
   m_detailGrid->setRowHeight(qMin(m_rowHeight, m_lineHeight));

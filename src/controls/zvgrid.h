@@ -63,7 +63,7 @@ public:
   void setCurrentRow(int row);
   // Moves to the first shown row whose field equals the value; false when none.
   bool locate(const QString &field, const QVariant &value);
-  int topRow() const; // first visible row
+  int topRow() const; // first wholly visible row
   void setTopRow(int row);
   int rowHeight() const { return m_rowHeight; }
   void setRowHeight(int height);

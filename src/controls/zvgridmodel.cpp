@@ -315,6 +315,11 @@ void ZvGridModel::computeFooters() {
   }
 }
 
+void ZvGridModel::recalculateFooters() {
+  computeFooters();
+  emit footersChanged();
+}
+
 QVariant ZvGridModel::footerValue(int dataColumn) const {
   return dataColumn >= 0 && std::size_t(dataColumn) < m_footers.size() ? m_footers[dataColumn] : QVariant();
 }

@@ -92,6 +92,8 @@ public:
   void setSearchText(const QString &text);
   QString searchText() const { return m_search; }
 
+  // Footers are worked out on every load and search; this works them out again.
+  void recalculateFooters();
   QVariant footerValue(int dataColumn) const;
   QString footerText(int dataColumn) const;
 

@@ -38,6 +38,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -69,6 +70,9 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent) {
   TLib::InitPictureResources();
   setObjectName(QStringLiteral("MainForm"));
   setLayoutDirection(Qt::RightToLeft);
+  // Covers the screen also where no window manager maximises it.
+  if (QScreen *screen = QGuiApplication::primaryScreen())
+    setGeometry(screen->availableGeometry());
   setWindowState(Qt::WindowMaximized);
 
   // Creation steps.
@@ -299,7 +303,8 @@ void TMainForm::showEvent(QShowEvent *event) {
   if (m_shownOnce)
     return;
   m_shownOnce = true;
-  firstShowing();
+  // Right after the window has appeared, so a question is centred on it.
+  QTimer::singleShot(0, this, &TMainForm::firstShowing);
 }
 
 void TMainForm::firstShowing() {

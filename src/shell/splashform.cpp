@@ -191,7 +191,7 @@ void TSplashForm::keyPressEvent(QKeyEvent *event) {
 
 namespace Startup {
 
-bool Run() {
+bool Run(QStringList *shownSteps) {
   MainForm = new TMainForm;
   auto *splash = new TSplashForm;
   TConnectionForm::create();
@@ -200,6 +200,8 @@ bool Run() {
   DimBehindDialogs = false;
   splash->exec();
   const bool failed = splash->failed();
+  if (shownSteps)
+    *shownSteps = splash->history();
   const ZvError failure(splash->failureClass(), splash->failureText());
   delete splash;
   DimBehindDialogs = savedDim;

@@ -82,5 +82,6 @@ namespace Startup {
 // while the worker runs, with DimBehindDialogs off. True when every step ran;
 // otherwise the failure is recorded in Error.log, shown in a plain message box,
 // and the caller ends the program. The main window is not shown here.
-bool Run();
+// shownSteps, when given, receives every caption and per cent the splash showed.
+bool Run(QStringList *shownSteps = nullptr);
 } // namespace Startup

@@ -84,10 +84,11 @@ Result MakeDatabaseBackup(const QString &programFolder) {
   const QString database = TConnectionForm::defaultDatabasePath(programFolder);
   const QString copy = QDir(workingFolder).filePath(QLatin1String(kDatabaseFile));
   QString errorText;
+  QFile::remove(copy); // overwrite a leftover copy
   if (!QFileInfo::exists(database)) {
     result.outcome = Outcome::DatabaseMissing;
     result.errorText = QStringLiteral("No database file at ") + QDir::toNativeSeparators(database);
-  } else if (QFile::remove(copy), !QFile::copy(database, copy)) {
+  } else if (!QFile::copy(database, copy)) {
     result.outcome = Outcome::CopyFailed;
     result.errorText = QStringLiteral("Cannot copy ") + QDir::toNativeSeparators(database);
   } else if (!packFile(copy, QLatin1String(kDatabaseFile), partPath, &errorText)) {

@@ -72,10 +72,7 @@ bool IsOnline() {
   return reachability != QNetworkInformation::Reachability::Disconnected;
 }
 
-bool CheckForNewerVersion(const QUrl &url, int timeoutMs) {
-  InternetAvailable = IsOnline();
-  if (!InternetAvailable)
-    return false;
+bool FetchAndCompare(const QUrl &url, int timeoutMs) {
   const Answer answer = Fetch(url, timeoutMs);
   if (!answer.answered || answer.status != 200)
     return false;
@@ -85,6 +82,9 @@ bool CheckForNewerVersion(const QUrl &url, int timeoutMs) {
   return ok && newer;
 }
 
-bool CheckForNewerVersion() { return CheckForNewerVersion(VersionFileUrl(), TimeoutMs()); }
+bool CheckForNewerVersion() {
+  InternetAvailable = IsOnline();
+  return InternetAvailable && FetchAndCompare(VersionFileUrl(), TimeoutMs());
+}
 
 } // namespace VersionCheck

@@ -35,9 +35,12 @@ Answer Fetch(const QUrl &url, int timeoutMs);
 // answer is yes and the request's time-out decides.
 bool IsOnline();
 
-// The start-up check: fills InternetAvailable and, on a 200 answer, LatestVersion;
-// true when LatestVersion is newer than CurrentVersion. Every failure gives false.
-bool CheckForNewerVersion(const QUrl &url, int timeoutMs);
+// Asks the server: on a 200 answer its body becomes LatestVersion; true when
+// LatestVersion is newer than CurrentVersion. Every failure gives false.
+bool FetchAndCompare(const QUrl &url, int timeoutMs);
+
+// The start-up check: InternetAvailable from IsOnline(), then, when online,
+// FetchAndCompare with the configured server and time-out.
 bool CheckForNewerVersion();
 
 } // namespace VersionCheck

@@ -1,0 +1,41 @@
+#include "loopbackhttp.h"
+
+#include <QTcpSocket>
+
+LoopbackHttp::LoopbackHttp(Mode mode, int status, QByteArray body)
+    : m_mode(mode), m_status(status), m_body(std::move(body)) {
+  m_server.listen(QHostAddress::LocalHost);
+  connect(&m_server, &QTcpServer::newConnection, this, &LoopbackHttp::onConnection);
+}
+
+QUrl LoopbackHttp::baseUrl() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort())); }
+
+void LoopbackHttp::onConnection() {
+  while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+    socket->setParent(this);
+    m_open << socket;
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadable(socket); });
+  }
+}
+
+void LoopbackHttp::onReadable(QTcpSocket *socket) {
+  const QByteArray head = socket->peek(socket->bytesAvailable());
+  if (!head.contains("\r\n\r\n"))
+    return;
+  socket->readAll();
+  m_requests << QString::fromLatin1(head.left(head.indexOf("\r\n")));
+  switch (m_mode) {
+  case Mode::Silent:
+    return; // keeps the connection open and never answers
+  case Mode::Garbage:
+    socket->write(QByteArray("\x01\x02\xff garbage, not an answer\r\n\r\n\x00\x7f", 38));
+    break;
+  case Mode::Reply:
+    socket->write(QByteArray("HTTP/1.1 ") + QByteArray::number(m_status) + " Status\r\n" +
+                  "Content-Type: text/plain\r\nContent-Length: " + QByteArray::number(m_body.size()) +
+                  "\r\nConnection: close\r\n\r\n" + m_body);
+    break;
+  }
+  socket->flush();
+  socket->disconnectFromHost();
+}
