@@ -130,7 +130,7 @@ TKalaListForm::TKalaListForm(QWidget *parent) : QWidget(parent) {
   // Only a click reloads the grid to the right; moving with the keys does not.
   connect(m_groups, &ZvGrid::cellClicked, this, &TKalaListForm::groupClick);
   connect(m_kalas, &ZvGrid::cellClicked, this, &TKalaListForm::kalaClick);
-  new KeyPreview(this, [this](QKeyEvent *event, QWidget *) { return previewKey(event); });
+  new KeyPreview(this, [this](QKeyEvent *event, QWidget *receiver) { return previewKey(event, receiver); });
 
   const Catalogue::Statement groups = Catalogue::GroupsStatement();
   m_groups->open(groups.sql, groups.params);
@@ -149,17 +149,17 @@ ZvGrid *TKalaListForm::currentGrid() const {
   return m_groups;
 }
 
-bool TKalaListForm::previewKey(QKeyEvent *event) {
+bool TKalaListForm::previewKey(QKeyEvent *event, QWidget *receiver) {
+  // The key goes to the control that has the focus: its grid becomes the current one.
+  auto within = [receiver](ZvGrid *grid) { return receiver == grid || grid->isAncestorOf(receiver); };
+  if (within(m_groups))
+    m_current = Query::Groups;
+  else if (within(m_kalas))
+    m_current = Query::Kalas;
+  else if (within(m_options))
+    m_current = Query::Options;
   if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
     return false;
-  if (QWidget *focus = QApplication::focusWidget()) {
-    if (m_groups->isAncestorOf(focus))
-      m_current = Query::Groups;
-    else if (m_kalas->isAncestorOf(focus))
-      m_current = Query::Kalas;
-    else if (m_options->isAncestorOf(focus))
-      m_current = Query::Options;
-  }
   switch (event->key()) {
   case Qt::Key_Insert:
     m_current == Query::Groups ? newGroup() : m_current == Query::Kalas ? newKala() : newOption();

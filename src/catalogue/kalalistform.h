@@ -42,7 +42,7 @@ public slots:
 
 private:
   enum class Query { Groups, Kalas, Options };
-  bool previewKey(QKeyEvent *event);
+  bool previewKey(QKeyEvent *event, QWidget *receiver);
   void deleteRow(ZvGrid *grid, const std::function<void()> &remove);
   void reportSaved(bool saved, bool isNew);
 

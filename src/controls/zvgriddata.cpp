@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <numeric>
 
 namespace {
 
@@ -223,11 +225,34 @@ void ZvGridData::append(Column &column, const QVariant &value) {
   }
   column.nulls.push_back(null);
   switch (column.kind) {
-  case Kind::Empty: break;
-  case Kind::Integer: column.ints.push_back(null ? 0 : value.toLongLong()); break;
-  case Kind::Real: column.reals.push_back(null ? 0.0 : value.toDouble()); break;
-  case Kind::Text: column.texts.push_back(null ? QString() : pooled(column, value.toString())); break;
-  case Kind::Variant: column.variants.push_back(null ? QVariant() : value); break;
+  case Kind::Empty:
+    break;
+  case Kind::Integer: {
+    qint64 v = 0;
+    if (!null) {
+      // The usual kinds are read directly; the rest through the conversion.
+      switch (value.metaType().id()) {
+      case QMetaType::LongLong: v = *static_cast<const qlonglong *>(value.constData()); break;
+      case QMetaType::Int: v = *static_cast<const int *>(value.constData()); break;
+      case QMetaType::Bool: v = *static_cast<const bool *>(value.constData()) ? 1 : 0; break;
+      default: v = value.toLongLong(); break;
+      }
+    }
+    column.ints.push_back(v);
+    break;
+  }
+  case Kind::Real:
+    column.reals.push_back(null ? 0.0 : value.toDouble());
+    break;
+  case Kind::Text:
+    if (null)
+      column.texts.emplace_back();
+    else
+      column.texts.push_back(pooled(column, *static_cast<const QString *>(value.constData())));
+    break;
+  case Kind::Variant:
+    column.variants.push_back(null ? QVariant() : value);
+    break;
   }
 }
 
@@ -363,57 +388,155 @@ int ZvGridData::compare(int field, int rowA, int rowB) const {
 
 bool ZvGridData::sortedOrder(int field, bool descending, std::vector<int> &order) const {
   order.resize(m_rowCount);
-  for (int i = 0; i < m_rowCount; ++i)
-    order[i] = i;
+  std::iota(order.begin(), order.end(), 0);
   if (field < 0 || field >= fieldCount())
     return false;
   const Column &c = m_columns[field];
-  if (c.kind == Kind::Variant) {
-    // Values of kinds that have no order between them cannot be sorted.
-    int first = -1;
-    for (int r = 0; r < m_rowCount; ++r) {
-      if (c.nulls[r])
-        continue;
-      if (first < 0)
-        first = r;
-      else if (QVariant::compare(c.variants[first], c.variants[r]) == QPartialOrdering::Unordered)
-        return false;
-    }
-  }
-  // Nulls first (last when descending), then the values; ties keep the read order.
-  auto sortBy = [&](auto less) {
-    if (descending)
-      std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return less(b, a); });
-    else
-      std::stable_sort(order.begin(), order.end(), less);
-  };
   const std::vector<bool> &nulls = c.nulls;
+
+  // Nulls come first (last when descending), in read order; ties keep the read
+  // order in both directions.
+  std::vector<int> nullRows;
+  std::vector<int> rows;
+  rows.reserve(m_rowCount);
+  for (int r = 0; r < m_rowCount; ++r)
+    (nulls[r] ? nullRows : rows).push_back(r);
+  auto finish = [&](const std::vector<int> &sorted) {
+    order.clear();
+    if (!descending)
+      order.insert(order.end(), nullRows.begin(), nullRows.end());
+    order.insert(order.end(), sorted.begin(), sorted.end());
+    if (descending)
+      order.insert(order.end(), nullRows.begin(), nullRows.end());
+  };
+
+  // Numbers: sort (value, row) pairs; the row breaks ties, so the order is stable.
+  auto sortPairs = [&](const auto &values) {
+    using T = std::decay_t<decltype(values[0])>;
+    std::vector<std::pair<T, int>> keyed;
+    keyed.reserve(rows.size());
+    for (int r : rows)
+      keyed.emplace_back(values[r], r);
+    if (descending)
+      std::sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) {
+        return a.first > b.first || (a.first == b.first && a.second < b.second);
+      });
+    else
+      std::sort(keyed.begin(), keyed.end());
+    std::vector<int> sorted;
+    sorted.reserve(keyed.size());
+    for (const auto &k : keyed)
+      sorted.push_back(k.second);
+    finish(sorted);
+  };
+
   switch (c.kind) {
-  case Kind::Empty: break;
+  case Kind::Empty:
+    return true;
   case Kind::Integer:
-    sortBy([&](int a, int b) {
-      if (nulls[a] || nulls[b])
-        return nulls[a] && !nulls[b];
-      return c.ints[a] < c.ints[b];
-    });
-    break;
+    sortPairs(c.ints);
+    return true;
   case Kind::Real:
-    sortBy([&](int a, int b) {
-      if (nulls[a] || nulls[b])
-        return nulls[a] && !nulls[b];
-      return c.reals[a] < c.reals[b];
+    sortPairs(c.reals);
+    return true;
+  case Kind::Text: {
+    if (c.pooling) {
+      // Few distinct texts (the column kept its pool): rank them once, then
+      // place the rows by rank with a counting sort, which is stable.
+      QStringList distinct = c.pool.keys();
+      std::sort(distinct.begin(), distinct.end(),
+                [](const QString &a, const QString &b) { return compareText(a, b) < 0; });
+      QHash<QString, int> rankOf;
+      rankOf.reserve(int(distinct.size()));
+      for (int i = 0; i < distinct.size(); ++i)
+        rankOf.insert(distinct[i], descending ? int(distinct.size()) - 1 - i : i);
+      std::vector<int> rowRank(rows.size());
+      std::vector<int> start(distinct.size() + 2, 0);
+      for (std::size_t i = 0; i < rows.size(); ++i) {
+        // Texts longer than the pool takes are ranked after the pooled ones.
+        rowRank[i] = rankOf.value(c.texts[rows[i]], int(distinct.size()));
+        ++start[rowRank[i] + 1];
+      }
+      if (std::find(rowRank.begin(), rowRank.end(), int(distinct.size())) == rowRank.end()) {
+        for (std::size_t i = 1; i < start.size(); ++i)
+          start[i] += start[i - 1];
+        std::vector<int> sorted(rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i)
+          sorted[start[rowRank[i]]++] = rows[i];
+        finish(sorted);
+        return true;
+      }
+    }
+    // Many distinct texts: write every text's sort weights once into one
+    // buffer (big-endian, so memcmp orders them) and sort small keys over it.
+    // Texts of equal weights keep the read order.
+    struct Key {
+      quint64 head; // weights of the first four characters
+      int offset;
+      int length;
+      int row;
+    };
+    const PersianWeights &w = weights();
+    std::size_t total = 0;
+    for (int r : rows)
+      total += std::size_t(c.texts[r].size());
+    std::vector<quint16> buffer;
+    buffer.reserve(total);
+    std::vector<Key> keys;
+    keys.reserve(rows.size());
+    for (int r : rows) {
+      const QString &t = c.texts[r];
+      const char16_t *p = reinterpret_cast<const char16_t *>(t.constData());
+      Key k{0, int(buffer.size()), int(t.size()), r};
+      for (qsizetype i = 0; i < t.size(); ++i) {
+        const quint16 weight = w.weight(p[i]);
+        if (i < 4)
+          k.head |= quint64(weight) << (48 - 16 * i);
+        buffer.push_back(quint16((weight >> 8) | (weight << 8)));
+      }
+      keys.push_back(k);
+    }
+    const quint16 *base = buffer.data();
+    auto less = [base](const Key &a, const Key &b) {
+      if (a.head != b.head)
+        return a.head < b.head;
+      const int n = std::min(a.length, b.length) - 4;
+      if (n > 0) {
+        const int cmp = std::memcmp(base + a.offset + 4, base + b.offset + 4, std::size_t(n) * 2);
+        if (cmp != 0)
+          return cmp < 0;
+      }
+      return a.length < b.length;
+    };
+    std::sort(keys.begin(), keys.end(), [&](const Key &a, const Key &b) {
+      const bool ab = descending ? less(b, a) : less(a, b);
+      if (ab)
+        return true;
+      const bool ba = descending ? less(a, b) : less(b, a);
+      return !ba && a.row < b.row;
     });
-    break;
-  case Kind::Text:
-    sortBy([&](int a, int b) {
-      if (nulls[a] || nulls[b])
-        return nulls[a] && !nulls[b];
-      return compareText(c.texts[a], c.texts[b]) < 0;
-    });
-    break;
-  case Kind::Variant:
-    sortBy([&](int a, int b) { return compare(field, a, b) < 0; });
-    break;
+    std::vector<int> sorted;
+    sorted.reserve(keys.size());
+    for (const Key &k : keys)
+      sorted.push_back(k.row);
+    finish(sorted);
+    return true;
+  }
+  case Kind::Variant: {
+    // Values of kinds that have no order between them cannot be sorted.
+    for (std::size_t i = 1; i < rows.size(); ++i)
+      if (QVariant::compare(c.variants[rows[0]], c.variants[rows[i]]) == QPartialOrdering::Unordered)
+        return false;
+    auto less = [&](int a, int b) {
+      return QVariant::compare(c.variants[a], c.variants[b]) == QPartialOrdering::Less;
+    };
+    if (descending)
+      std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) { return less(b, a); });
+    else
+      std::stable_sort(rows.begin(), rows.end(), less);
+    finish(rows);
+    return true;
+  }
   }
   return true;
 }

@@ -94,7 +94,9 @@ void nameSecondCopy(QWidget *window) {
 }
 
 void centreOn(QWidget *window, QWidget *over) {
-  window->adjustSize();
+  // A window that set its own size keeps it; the others take their natural size.
+  if (!window->testAttribute(Qt::WA_Resized))
+    window->adjustSize();
   QRect area;
   if (over && over->isVisible())
     area = over->frameGeometry();
@@ -130,20 +132,23 @@ const char *const kBlinkTimer = "zvBlinkTimer";
 
 } // namespace
 
-TDimmerForm::TDimmerForm(QWidget *parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus) {
+TDimmerForm::TDimmerForm(QWidget *parent) : QWidget(parent) {
   setObjectName(QStringLiteral("DimmerForm"));
-  setAttribute(Qt::WA_ShowWithoutActivating);
-  setAutoFillBackground(true);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, QColor(217, 217, 225));
-  setPalette(pal);
-  setWindowOpacity(200.0 / 255.0);
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  hide();
 }
 
 void TDimmerForm::coverWindow(QWidget *window) {
-  setGeometry(window->frameGeometry());
+  if (parentWidget() != window)
+    setParent(window);
+  setGeometry(window->rect());
+  raise();
   show();
+}
+
+void TDimmerForm::paintEvent(QPaintEvent *) {
+  QPainter painter(this);
+  painter.fillRect(rect(), colour());
 }
 
 TPleasewaitForm::TPleasewaitForm(QWidget *parent)

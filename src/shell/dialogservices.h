@@ -14,14 +14,20 @@ class QTabWidget;
 // The window docked in the main window's page; null when nothing is docked.
 extern QWidget *DockedWindow;
 
-// Borderless layer (RGB 217, 217, 225 at opacity 200/255) that covers the
-// main window while a modal window is open and DimBehindDialogs is true.
+// The dimming layer: while a modal window is open (and DimBehindDialogs is
+// true) it lies over the whole main window in RGB 217, 217, 225 at opacity
+// 200/255. It is a layer inside the main window rather than a window of its own,
+// so the see-through look needs no compositing window manager.
 class TDimmerForm : public QWidget {
   Q_OBJECT
 public:
   explicit TDimmerForm(QWidget *parent = nullptr);
-  // Takes the main window's place and size and shows itself over it.
+  static QColor colour() { return QColor(217, 217, 225, 200); }
+  // Takes the window's whole area and shows itself over it.
   void coverWindow(QWidget *window);
+
+protected:
+  void paintEvent(QPaintEvent *event) override;
 };
 
 // Borderless 301 x 127 notice with two centred lines, centred on the main window.

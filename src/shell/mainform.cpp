@@ -9,6 +9,7 @@
 #include "common/settings.h"
 #include "common/zverror.h"
 #include "controls/fieldchecks.h"
+#include "catalogue/kalalistform.h"
 #include "maintenance/aboutform.h"
 #include "maintenance/aboutsoftwareform.h"
 #include "maintenance/core/backup.h"
@@ -495,7 +496,7 @@ void TMainForm::personNew() {}
 void TMainForm::personOperation() {}
 void TMainForm::factorOutList() {}
 void TMainForm::factorNew() {}
-void TMainForm::kalaList() {}
+void TMainForm::kalaList() { TLib::show(new TKalaListForm); }
 void TMainForm::usersMenu() {}
 void TMainForm::backUpWindow() {}
 void TMainForm::settingWindow() {}

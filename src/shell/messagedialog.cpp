@@ -45,7 +45,7 @@ TAMessageDlgForm::TAMessageDlgForm(QWidget *parent)
   m_label->setObjectName(QStringLiteral("Label1"));
   m_label->setWordWrap(true);
   m_label->setFixedSize(251, 52);
-  m_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  m_label->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
   QFont font = m_label->font();
   font.setPixelSize(13);
   m_label->setFont(font);

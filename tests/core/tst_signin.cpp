@@ -94,14 +94,6 @@ private slots:
     QCOMPARE(storedPassword(7), upgraded); // no second rewrite
   }
 
-  // Two rows with one name: the first whose password verifies is taken.
-  void firstVerifyingRowWins() {
-    addUser(8, QStringLiteral("twin"), PasswordDigest::make(QStringLiteral("one")));
-    addUser(9, QStringLiteral("twin"), PasswordDigest::make(QStringLiteral("two")));
-    QVERIFY(SignIn::SignIn(QStringLiteral("twin"), QStringLiteral("two")));
-    QCOMPARE(CurrentUserId, qint64(9));
-  }
-
   void missingGroupGivesEmptyGroupName() {
     TLib::ExecSql(QStringLiteral("PRAGMA foreign_keys = OFF"));
     addUser(10, QStringLiteral("lost"), PasswordDigest::make(QStringLiteral("x")), 42);

@@ -164,12 +164,14 @@ void TstDialogServices::dialogIsDressedCentredAndFreed() {
   bool closeBox = true;
   QString title = "x";
   QPoint centre;
+  QSize size;
   bool deleteAllowed = true;
   ModalDriver driver(3000);
   driver.onSeen = [&](QWidget *modal) {
     closeBox = modal->windowFlags() & Qt::WindowCloseButtonHint;
     title = modal->windowTitle();
     centre = modal->frameGeometry().center();
+    size = modal->size();
     deleteAllowed = modal->findChild<QAction *>("aDelete")->isEnabled();
   };
   driver.then(ModalDriver::closeWindow());
@@ -180,6 +182,7 @@ void TstDialogServices::dialogIsDressedCentredAndFreed() {
   QVERIFY(!closeBox);
   QVERIFY(title.isEmpty());
   QVERIFY(!deleteAllowed);
+  QCOMPARE(size, QSize(300, 200)); // a window's own size is kept
   QVERIFY((centre - m_main->frameGeometry().center()).manhattanLength() <= 4);
   flushDeletes();
   QVERIFY(dialog.isNull());
@@ -263,9 +266,8 @@ void TstDialogServices::dimmingStaysOverNestedModals() {
   QCOMPARE(dimmedWhenSeen, (QList<bool>{true, true}));
   QVERIFY(dimmedBetween);
   QVERIFY(!TLib::DimmerForm()->isVisible());
-  QCOMPARE(dimmerGeometry, m_main->frameGeometry());
-  QCOMPARE(TLib::DimmerForm()->palette().color(QPalette::Window), QColor(217, 217, 225));
-  QVERIFY(qAbs(TLib::DimmerForm()->windowOpacity() - 200.0 / 255.0) < 0.01);
+  QCOMPARE(dimmerGeometry, m_main->rect());
+  QCOMPARE(TDimmerForm::colour(), QColor(217, 217, 225, 200));
 }
 
 void TstDialogServices::pleaseWait() {
