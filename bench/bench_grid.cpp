@@ -17,6 +17,7 @@
 #include <QRandomGenerator>
 #include <QTextStream>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -32,7 +33,31 @@ long rssKiB() {
   return -1;
 }
 
-void report(const char *what, double ms) { std::printf("%-34s %9.1f ms\n", what, ms); }
+// The user-interface thread's CPU time: unlike the wall clock it does not grow
+// when other programs share the processors.
+double cpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// Wall-clock and CPU time of one step.
+class Stopwatch {
+public:
+  Stopwatch() { restart(); }
+  void restart() {
+    m_wall.restart();
+    m_cpu = cpuMs();
+  }
+  void report(const char *what) {
+    std::printf("%-36s %9.1f ms wall %9.1f ms cpu\n", what, m_wall.nsecsElapsed() / 1e6, cpuMs() - m_cpu);
+    restart();
+  }
+
+private:
+  QElapsedTimer m_wall;
+  double m_cpu = 0;
+};
 
 QVector<ZvGridColumn> invoiceColumns() {
   return {
@@ -135,25 +160,20 @@ int main(int argc, char **argv) {
   QApplication::processEvents();
 
   const long rssBefore = rssKiB();
-  QElapsedTimer timer;
-  timer.start();
+  Stopwatch timer;
   if (fromDatabase) {
     grid.open(QString::fromLatin1(kInvoiceQuery));
   } else {
     grid.loadRows(fillInMemory);
     grid.setReloader([&grid] { grid.loadRows(fillInMemory); });
   }
-  const double loadMs = timer.nsecsElapsed() / 1e6;
-  timer.restart();
-  QApplication::processEvents(); // the first paint of the loaded grid
-  const double paintMs = timer.nsecsElapsed() / 1e6;
-  const long rssAfter = rssKiB();
-
   std::printf("rows: %d (%s)\n", grid.recordCount(),
               fromDatabase ? qPrintable(QStringLiteral("invoice list query on ") + databasePath)
                            : "made in memory");
-  report(fromDatabase ? "load (query + rows into grid)" : "load (make rows + into grid)", loadMs);
-  report("first paint", paintMs);
+  timer.report(fromDatabase ? "load (query + rows into grid)" : "load (make rows + into grid)");
+  QApplication::processEvents(); // the first paint of the loaded grid
+  timer.report("first paint");
+  const long rssAfter = rssKiB();
 
   struct Sort {
     const char *label;
@@ -167,28 +187,28 @@ int main(int argc, char **argv) {
   for (const Sort &s : sorts) {
     timer.restart();
     grid.clickTitle(QString::fromLatin1(s.field));
-    report(s.label, timer.nsecsElapsed() / 1e6);
+    timer.report(s.label);
   }
 
   timer.restart();
   grid.model()->recalculateFooters();
-  report("footers (count + 4 sums)", timer.nsecsElapsed() / 1e6);
+  timer.report("footers (count + 4 sums)");
   std::printf("  footer TotalPrice = %s\n", qPrintable(grid.footerText("TotalPrice")));
 
   timer.restart();
   grid.tickAll();
-  report("tick all rows (count + sum)", timer.nsecsElapsed() / 1e6);
+  timer.report("tick all rows (count + sum)");
   std::printf("  ticked %d, sum %s\n", grid.tickedCount(), qPrintable(ZvGrid::formatNumber(grid.tickedSum())));
 
   timer.restart();
   grid.setSearchText(QStringLiteral("محمد"));
-  report("search panel (one word)", timer.nsecsElapsed() / 1e6);
+  timer.report("search panel (one word)");
   std::printf("  %d rows shown\n", grid.rowCount());
   grid.setSearchText(QString());
 
   timer.restart();
   TLib::Refresh_PreservePosition(&grid);
-  report("Refresh_PreservePosition", timer.nsecsElapsed() / 1e6);
+  timer.report("Refresh_PreservePosition");
 
   std::printf("memory: VmRSS %ld KiB before, %ld KiB after loading: %.1f MB for the rows\n", rssBefore, rssAfter,
               (rssAfter - rssBefore) / 1024.0);

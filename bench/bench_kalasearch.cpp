@@ -25,6 +25,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTableView>
 
 #include <sqlite3.h>
@@ -157,6 +158,14 @@ int main(int argc, char **argv) {
         grid.open(statement.sql, statement.params);
         rows = grid.recordCount();
       });
+      const Stats qtsql = timeRuns(runs, [&] {
+        QSqlQuery query = TLib::PrepareAndRun(statement.sql, statement.params);
+        const int columns = query.record().count();
+        volatile int sink = 0;
+        while (query.next())
+          for (int c = 0; c < columns; ++c)
+            sink = sink + int(query.value(c).isNull());
+      });
       int rawRows = 0;
       const Stats native = timeRuns(runs, [&] { rawRows = raw.run(statement); });
       if (rawRows != rows)
@@ -165,8 +174,10 @@ int main(int argc, char **argv) {
       rawAll.push_back(native.median);
       const QByteArray label = text.isEmpty() ? QByteArray("(opening list, all options)")
                                               : ("\"" + text.toUtf8() + "\"");
-      std::printf("  %-30s program %7.2f ms (min %6.2f)   native %7.2f ms (min %6.2f)   %5d rows\n",
-                  label.constData(), program.median, program.min, native.median, native.min, rows);
+      std::printf("  %-30s program %7.2f ms (min %6.2f)   QtSql only %7.2f ms (min %6.2f)   native %7.2f ms "
+                  "(min %6.2f)   %5d rows\n",
+                  label.constData(), program.median, program.min, qtsql.median, qtsql.min, native.median,
+                  native.min, rows);
     }
 
     std::printf("\n2. Search window: one typed character -> re-query -> repaint\n");

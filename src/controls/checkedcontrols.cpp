@@ -58,7 +58,9 @@ void ZvCombo::setFrameColor(const QColor &color) {
   update();
 }
 
-void ZvCombo::addValueItem(const QString &text, const QString &value) { addItem(text, value); }
+void ZvCombo::addValueItem(const QString &text, const QString &value) {
+  addItem(text, value);
+}
 
 QString ZvCombo::value() const {
   const int index = currentIndex();

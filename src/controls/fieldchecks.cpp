@@ -13,7 +13,9 @@ namespace {
 
 enum class Verdict { Valid, Invalid, Unchanged };
 
-Verdict verdict(bool valid) { return valid ? Verdict::Valid : Verdict::Invalid; }
+Verdict verdict(bool valid) {
+  return valid ? Verdict::Valid : Verdict::Invalid;
+}
 
 // Only a red frame counts: marking a red field green lowers the counter, marking
 // a field that is not red red raises it; an unchanged outcome changes nothing.
@@ -47,7 +49,8 @@ bool validDate(const QString &text) {
 }
 
 // The rules shared by the edits and the memo for one text.
-Verdict checkText(const QString &text, ZvEditType type, bool required, bool dataBound, qint64 min, qint64 max) {
+Verdict checkText(const QString &text, ZvEditType type, bool required, bool dataBound, qint64 min,
+                  qint64 max) {
   const int length = TLib::CounterStr(text);
   const bool empty = length == 0;
   switch (type) {
@@ -106,11 +109,13 @@ void rewrite(ZvEdit *edit, const TLib::EditText &result) {
 namespace TLib {
 
 int CheckEdit(ZvEdit *Edit, ZvEditType EditType, bool Requier, int errorCounter, qint64 Min, qint64 Max) {
-  return applyVerdict(Edit, checkText(Edit->text(), EditType, Requier, Edit->dataBound(), Min, Max), errorCounter);
+  return applyVerdict(Edit, checkText(Edit->text(), EditType, Requier, Edit->dataBound(), Min, Max),
+                      errorCounter);
 }
 
 int CheckMemo(ZvMemo *Edit, ZvEditType EditType, bool Requier, int errorCounter) {
-  if (EditType != ZvEditType::AllText && EditType != ZvEditType::TextFarsi && EditType != ZvEditType::TextEnglish)
+  if (EditType != ZvEditType::AllText && EditType != ZvEditType::TextFarsi &&
+      EditType != ZvEditType::TextEnglish)
     return errorCounter;
   return applyVerdict(Edit, checkText(Edit->toPlainText(), EditType, Requier, true, 0, 0), errorCounter);
 }
@@ -123,9 +128,13 @@ void NumberEdit(ZvEdit *Edit) {
   rewrite(Edit, NumberEditText(Edit->text(), Edit->cursorPosition(), !Edit->dataBound()));
 }
 
-void PriceEdit(ZvEdit *Edit) { rewrite(Edit, PriceEditText(Edit->text(), Edit->cursorPosition(), QLocale())); }
+void PriceEdit(ZvEdit *Edit) {
+  rewrite(Edit, PriceEditText(Edit->text(), Edit->cursorPosition(), QLocale()));
+}
 
-void InstallLetterNormalizer(QWidget *window) { new LetterNormalizer(window, window); }
+void InstallLetterNormalizer(QWidget *window) {
+  new LetterNormalizer(window, window);
+}
 
 } // namespace TLib
 

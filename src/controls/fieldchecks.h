@@ -17,8 +17,12 @@ class QWidget;
 
 namespace TLib {
 
-inline QColor ValidFrameColor() { return QColor(0, 128, 0); }
-inline QColor InvalidFrameColor() { return QColor(255, 0, 0); }
+inline QColor ValidFrameColor() {
+  return QColor(0, 128, 0);
+}
+inline QColor InvalidFrameColor() {
+  return QColor(255, 0, 0);
+}
 
 // Checks the edit by kind; data-bound and plain edits follow their own rules
 // (ZvEdit::dataBound). Returns the new counter.

@@ -1,7 +1,10 @@
 #include "controls/zvgriddata.h"
 
+#include "common/zverror.h"
+
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <sqlite3.h>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -125,6 +128,7 @@ void ZvGridData::clearCalcFields() {
 void ZvGridData::reset(const QStringList &fieldNames) {
   m_columns.clear();
   m_index.clear();
+  m_exactIndex.clear();
   m_rowCount = 0;
   m_readFieldCount = int(fieldNames.size());
   const QStringList all = fieldNames + m_calcNames;
@@ -134,6 +138,8 @@ void ZvGridData::reset(const QStringList &fieldNames) {
     // A later field of the same name does not hide the first one.
     if (!m_index.contains(all[i].toLower()))
       m_index.insert(all[i].toLower(), i);
+    if (!m_exactIndex.contains(all[i]))
+      m_exactIndex.insert(all[i], i);
   }
 }
 
@@ -142,7 +148,13 @@ void ZvGridData::reserve(int rows) {
     c.nulls.reserve(rows);
 }
 
-int ZvGridData::fieldIndex(const QString &name) const { return m_index.value(name.toLower(), -1); }
+int ZvGridData::fieldIndex(const QString &name) const {
+  // Names usually come as the query wrote them; other cases are found too.
+  const auto exact = m_exactIndex.constFind(name);
+  if (exact != m_exactIndex.constEnd())
+    return exact.value();
+  return m_index.value(name.toLower(), -1);
+}
 
 QStringList ZvGridData::fieldNames() const {
   QStringList names;
@@ -172,6 +184,8 @@ QString ZvGridData::pooled(Column &column, const QString &text) {
 }
 
 void ZvGridData::becomeKind(Column &column, Kind kind) {
+  if (column.kind == Kind::Variant)
+    return; // already holds anything
   const std::size_t n = column.nulls.size();
   if (column.kind == Kind::Empty) {
     column.kind = kind;
@@ -214,46 +228,84 @@ void ZvGridData::becomeKind(Column &column, Kind kind) {
   column.kind = Kind::Variant;
 }
 
-void ZvGridData::append(Column &column, const QVariant &value) {
-  const bool null = !value.isValid() || value.isNull();
-  if (!null) {
-    Kind k = kindOf(value);
-    if (column.kind == Kind::Real && k == Kind::Integer)
-      k = Kind::Real;
-    if (column.kind != k)
-      becomeKind(column, k);
-  }
-  column.nulls.push_back(null);
+void ZvGridData::putNull(Column &column) {
+  column.nulls.push_back(true);
   switch (column.kind) {
-  case Kind::Empty:
-    break;
-  case Kind::Integer: {
-    qint64 v = 0;
-    if (!null) {
-      // The usual kinds are read directly; the rest through the conversion.
-      switch (value.metaType().id()) {
-      case QMetaType::LongLong: v = *static_cast<const qlonglong *>(value.constData()); break;
-      case QMetaType::Int: v = *static_cast<const int *>(value.constData()); break;
-      case QMetaType::Bool: v = *static_cast<const bool *>(value.constData()) ? 1 : 0; break;
-      default: v = value.toLongLong(); break;
-      }
+  case Kind::Empty: break;
+  case Kind::Integer: column.ints.push_back(0); break;
+  case Kind::Real: column.reals.push_back(0.0); break;
+  case Kind::Text: column.texts.emplace_back(); break;
+  case Kind::Variant: column.variants.emplace_back(); break;
+  }
+}
+
+void ZvGridData::putInt(Column &column, qint64 value) {
+  if (column.kind == Kind::Real) {
+    putReal(column, double(value));
+    return;
+  }
+  if (column.kind != Kind::Integer) {
+    becomeKind(column, Kind::Integer);
+    if (column.kind == Kind::Variant) {
+      column.nulls.push_back(false);
+      column.variants.emplace_back(value);
+      return;
     }
-    column.ints.push_back(v);
-    break;
   }
-  case Kind::Real:
-    column.reals.push_back(null ? 0.0 : value.toDouble());
-    break;
-  case Kind::Text:
-    if (null)
-      column.texts.emplace_back();
-    else
-      column.texts.push_back(pooled(column, *static_cast<const QString *>(value.constData())));
-    break;
-  case Kind::Variant:
-    column.variants.push_back(null ? QVariant() : value);
-    break;
+  column.nulls.push_back(false);
+  column.ints.push_back(value);
+}
+
+void ZvGridData::putReal(Column &column, double value) {
+  if (column.kind != Kind::Real) {
+    becomeKind(column, Kind::Real);
+    if (column.kind == Kind::Variant) {
+      column.nulls.push_back(false);
+      column.variants.emplace_back(value);
+      return;
+    }
   }
+  column.nulls.push_back(false);
+  column.reals.push_back(value);
+}
+
+void ZvGridData::putText(Column &column, const QString &value) {
+  if (column.kind != Kind::Text) {
+    becomeKind(column, Kind::Text);
+    if (column.kind == Kind::Variant) {
+      column.nulls.push_back(false);
+      column.variants.emplace_back(value);
+      return;
+    }
+  }
+  column.nulls.push_back(false);
+  column.texts.push_back(pooled(column, value));
+}
+
+void ZvGridData::append(Column &column, const QVariant &value) {
+  if (!value.isValid() || value.isNull()) {
+    putNull(column);
+    return;
+  }
+  // The usual kinds are read directly; the rest through the conversions.
+  switch (value.metaType().id()) {
+  case QMetaType::LongLong: putInt(column, *static_cast<const qlonglong *>(value.constData())); return;
+  case QMetaType::Int: putInt(column, *static_cast<const int *>(value.constData())); return;
+  case QMetaType::Bool: putInt(column, *static_cast<const bool *>(value.constData()) ? 1 : 0); return;
+  case QMetaType::QString: putText(column, *static_cast<const QString *>(value.constData())); return;
+  case QMetaType::Double: putReal(column, *static_cast<const double *>(value.constData())); return;
+  default: break;
+  }
+  switch (kindOf(value)) {
+  case Kind::Integer: putInt(column, value.toLongLong()); return;
+  case Kind::Real: putReal(column, value.toDouble()); return;
+  case Kind::Text: putText(column, value.toString()); return;
+  default: break;
+  }
+  if (column.kind != Kind::Variant)
+    becomeKind(column, Kind::Variant);
+  column.nulls.push_back(false);
+  column.variants.push_back(value);
 }
 
 void ZvGridData::appendRow(const QVariantList &values) { appendRow(values.constData(), int(values.size())); }
@@ -261,13 +313,49 @@ void ZvGridData::appendRow(const QVariantList &values) { appendRow(values.constD
 void ZvGridData::appendRow(const QVariant *values, int count) {
   for (int f = 0; f < m_readFieldCount; ++f)
     append(m_columns[f], f < count ? values[f] : QVariant());
+  finishRow();
+}
+
+void ZvGridData::finishRow() {
   const int row = m_rowCount++;
-  if (!m_calcFunctions.empty()) {
-    // Earlier fields of this row are already stored, so a calculation may read them.
-    for (std::size_t i = 0; i < m_calcFunctions.size(); ++i) {
-      Column &c = m_columns[m_readFieldCount + i];
-      append(c, m_calcFunctions[i](ZvGridRecord(*this, row)));
+  // Earlier fields of this row are already stored, so a calculation may read them.
+  for (std::size_t i = 0; i < m_calcFunctions.size(); ++i)
+    append(m_columns[m_readFieldCount + i], m_calcFunctions[i](ZvGridRecord(*this, row)));
+}
+
+void ZvGridData::loadFromStatement(sqlite3_stmt *statement) {
+  const int n = sqlite3_column_count(statement);
+  QStringList names;
+  for (int i = 0; i < n; ++i)
+    names << QString::fromUtf8(sqlite3_column_name(statement, i));
+  reset(names);
+  for (;;) {
+    const int rc = sqlite3_step(statement);
+    if (rc == SQLITE_DONE)
+      break;
+    if (rc != SQLITE_ROW)
+      throw ZvError(ZvErrorClass::Database,
+                    QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(statement))));
+    for (int i = 0; i < n; ++i) {
+      Column &column = m_columns[i];
+      switch (sqlite3_column_type(statement, i)) {
+      case SQLITE_INTEGER: putInt(column, sqlite3_column_int64(statement, i)); break;
+      case SQLITE_FLOAT: putReal(column, sqlite3_column_double(statement, i)); break;
+      case SQLITE_TEXT: {
+        const char *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, i));
+        const int bytes = sqlite3_column_bytes(statement, i);
+        putText(column, QString::fromUtf8(text, bytes));
+        break;
+      }
+      case SQLITE_BLOB: {
+        const char *blob = static_cast<const char *>(sqlite3_column_blob(statement, i));
+        append(column, QVariant(QByteArray(blob, sqlite3_column_bytes(statement, i))));
+        break;
+      }
+      default: putNull(column); break;
+      }
     }
+    finishRow();
   }
 }
 
@@ -470,8 +558,9 @@ bool ZvGridData::sortedOrder(int field, bool descending, std::vector<int> &order
     // Many distinct texts: write every text's sort weights once into one
     // buffer (big-endian, so memcmp orders them) and sort small keys over it.
     // Texts of equal weights keep the read order.
+    constexpr int kHeadWords = 3; // the first twelve characters' weights
     struct Key {
-      quint64 head; // weights of the first four characters
+      quint64 head[kHeadWords];
       int offset;
       int length;
       int row;
@@ -487,33 +576,34 @@ bool ZvGridData::sortedOrder(int field, bool descending, std::vector<int> &order
     for (int r : rows) {
       const QString &t = c.texts[r];
       const char16_t *p = reinterpret_cast<const char16_t *>(t.constData());
-      Key k{0, int(buffer.size()), int(t.size()), r};
+      Key k{{0, 0, 0}, int(buffer.size()), int(t.size()), r};
       for (qsizetype i = 0; i < t.size(); ++i) {
         const quint16 weight = w.weight(p[i]);
-        if (i < 4)
-          k.head |= quint64(weight) << (48 - 16 * i);
+        if (i < 4 * kHeadWords)
+          k.head[i / 4] |= quint64(weight) << (48 - 16 * (i % 4));
         buffer.push_back(quint16((weight >> 8) | (weight << 8)));
       }
       keys.push_back(k);
     }
     const quint16 *base = buffer.data();
-    auto less = [base](const Key &a, const Key &b) {
-      if (a.head != b.head)
-        return a.head < b.head;
-      const int n = std::min(a.length, b.length) - 4;
+    auto compareKeys = [base](const Key &a, const Key &b) {
+      for (int i = 0; i < kHeadWords; ++i)
+        if (a.head[i] != b.head[i])
+          return a.head[i] < b.head[i] ? -1 : 1;
+      const int n = std::min(a.length, b.length) - 4 * kHeadWords;
       if (n > 0) {
-        const int cmp = std::memcmp(base + a.offset + 4, base + b.offset + 4, std::size_t(n) * 2);
+        const int cmp = std::memcmp(base + a.offset + 4 * kHeadWords, base + b.offset + 4 * kHeadWords,
+                                    std::size_t(n) * 2);
         if (cmp != 0)
-          return cmp < 0;
+          return cmp;
       }
-      return a.length < b.length;
+      return a.length == b.length ? 0 : (a.length < b.length ? -1 : 1);
     };
     std::sort(keys.begin(), keys.end(), [&](const Key &a, const Key &b) {
-      const bool ab = descending ? less(b, a) : less(a, b);
-      if (ab)
-        return true;
-      const bool ba = descending ? less(a, b) : less(b, a);
-      return !ba && a.row < b.row;
+      const int cmp = compareKeys(a, b);
+      if (cmp != 0)
+        return descending ? cmp > 0 : cmp < 0;
+      return a.row < b.row;
     });
     std::vector<int> sorted;
     sorted.reserve(keys.size());

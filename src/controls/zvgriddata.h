@@ -12,6 +12,7 @@
 
 class QSqlQuery;
 class ZvGridData;
+struct sqlite3_stmt;
 
 // One row while it is being read or shown: field values by name.
 class ZvGridRecord {
@@ -51,6 +52,9 @@ public:
   // Reads every remaining row of the query (from its current row when it is
   // positioned on one, as TLib::RunQuery leaves it).
   void loadFromQuery(QSqlQuery &query);
+  // Reads every row of a prepared SQLite statement (bound, not yet stepped).
+  // Throws ZvError with the database's message when a step fails.
+  void loadFromStatement(sqlite3_stmt *statement);
 
   int rowCount() const { return m_rowCount; }
   int fieldCount() const { return int(m_columns.size()); }
@@ -98,11 +102,17 @@ private:
     bool pooling = true;
   };
   void append(Column &column, const QVariant &value);
+  void putNull(Column &column);
+  void putInt(Column &column, qint64 value);
+  void putReal(Column &column, double value);
+  void putText(Column &column, const QString &value);
+  void finishRow();
   void becomeKind(Column &column, Kind kind);
   QString pooled(Column &column, const QString &text);
 
   std::vector<Column> m_columns;
-  QHash<QString, int> m_index; // lower-case name -> field
+  QHash<QString, int> m_index;      // lower-case name -> field
+  QHash<QString, int> m_exactIndex; // name as read -> field
   QStringList m_calcNames;
   std::vector<CalcFunction> m_calcFunctions;
   int m_readFieldCount = 0;

@@ -27,7 +27,9 @@ QPointer<TDimmerForm> g_dimmer;
 QPointer<TPleasewaitForm> g_pleaseWait;
 
 // The signed-in user's group as the rights read it ("" while nobody is signed in).
-QString currentGroup() { return CurrentGroupId; }
+QString currentGroup() {
+  return CurrentGroupId;
+}
 
 bool isModalWindow(QWidget *w) {
   return w && w->isWindow() && w->windowModality() != Qt::NonModal && w != g_dimmer;
@@ -160,7 +162,6 @@ TPleasewaitForm::TPleasewaitForm(QWidget *parent)
   QPalette pal = palette();
   pal.setColor(QPalette::Window, Qt::white);
   setPalette(pal);
-  setStyleSheet(QStringLiteral("TPleasewaitForm { border: 1px solid #808080; }"));
   auto *layout = new QVBoxLayout(this);
   auto *line1 = new QLabel(QStringLiteral("برنامه درحال پردازش اطلاعات است "), this);
   line1->setObjectName(QStringLiteral("Label1"));
@@ -175,6 +176,13 @@ TPleasewaitForm::TPleasewaitForm(QWidget *parent)
     layout->addWidget(line);
   }
   layout->addStretch();
+}
+
+void TPleasewaitForm::paintEvent(QPaintEvent *) {
+  QPainter painter(this);
+  painter.fillRect(rect(), Qt::white);
+  painter.setPen(QPen(QColor(128, 128, 128), 2));
+  painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
 }
 
 namespace TLib {
@@ -197,8 +205,12 @@ void SetMainWindow(QMainWindow *main, QTabWidget *page) {
   }
 }
 
-TDimmerForm *DimmerForm() { return g_dimmer; }
-TPleasewaitForm *PleasewaitForm() { return g_pleaseWait; }
+TDimmerForm *DimmerForm() {
+  return g_dimmer;
+}
+TPleasewaitForm *PleasewaitForm() {
+  return g_pleaseWait;
+}
 
 void show(QWidget *window) {
   if (!window)

@@ -35,6 +35,9 @@ class TPleasewaitForm : public QWidget {
   Q_OBJECT
 public:
   explicit TPleasewaitForm(QWidget *parent = nullptr);
+
+protected:
+  void paintEvent(QPaintEvent *event) override;
 };
 
 namespace TLib {
@@ -71,7 +74,11 @@ void InformationLabel(QLabel *ALabel, const QString &Text, const QColor &Color, 
 void InformationLabel_2(QLabel *ALabel, const QString &Text, int ShowTime, const QColor &Colour);
 
 // The colours of the information labels: success and failure.
-inline QColor SuccessColor() { return QColor(0, 128, 0); }
-inline QColor FailureColor() { return QColor(255, 0, 0); }
+inline QColor SuccessColor() {
+  return QColor(0, 128, 0);
+}
+inline QColor FailureColor() {
+  return QColor(255, 0, 0);
+}
 
 } // namespace TLib

@@ -25,8 +25,8 @@ QLabel *makeImage(QWidget *parent, const char *name, QStyle::StandardPixmap pixm
 } // namespace
 
 TAMessageDlgForm::TAMessageDlgForm(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::MSWindowsFixedSizeDialogHint) {
+    : QDialog(parent,
+              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint) {
   setObjectName(QStringLiteral("AMessageDlgForm"));
   setLayoutDirection(Qt::RightToLeft);
   setWindowTitle(QString());

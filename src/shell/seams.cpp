@@ -27,7 +27,8 @@ QMessageBox::StandardButton escapeAnswer(QMessageBox::StandardButtons buttons) {
   return QMessageBox::NoButton;
 }
 
-QString pickerAnswer(Seams::Shown::Kind kind, const QString &caption, const QString &dir, const QString &filter) {
+QString pickerAnswer(Seams::Shown::Kind kind, const QString &caption, const QString &dir,
+                     const QString &filter) {
   Seams::Shown s;
   s.kind = kind;
   s.title = caption;
@@ -81,14 +82,26 @@ QString getExistingDirectory(QWidget *parent, const QString &caption, const QStr
   return QFileDialog::getExistingDirectory(parent, caption, dir);
 }
 
-void setTestMode(bool on) { state().testMode = on; }
-bool testMode() { return state().testMode; }
+void setTestMode(bool on) {
+  state().testMode = on;
+}
+bool testMode() {
+  return state().testMode;
+}
 
-void queueBoxAnswer(QMessageBox::StandardButton answer) { state().boxAnswers.enqueue(answer); }
-void queueMessageAnswer(bool yes) { state().messageAnswers.enqueue(yes); }
-void queueFileName(const QString &path) { state().fileNames.enqueue(path); }
+void queueBoxAnswer(QMessageBox::StandardButton answer) {
+  state().boxAnswers.enqueue(answer);
+}
+void queueMessageAnswer(bool yes) {
+  state().messageAnswers.enqueue(yes);
+}
+void queueFileName(const QString &path) {
+  state().fileNames.enqueue(path);
+}
 
-const QList<Shown> &shown() { return state().shown; }
+const QList<Shown> &shown() {
+  return state().shown;
+}
 
 QStringList shownTexts() {
   QStringList texts;

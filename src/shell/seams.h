@@ -29,11 +29,11 @@ QString getExistingDirectory(QWidget *parent, const QString &caption, const QStr
 struct Shown {
   enum Kind { Box, Message, OpenFile, SaveFile, Folder };
   Kind kind = Box;
-  int icon = 0;     // QMessageBox::Icon for Box, ZvMsgType for Message
-  int buttons = 0;  // QMessageBox::StandardButtons for Box, ZvMsgButton for Message
-  QString title;    // caption of a box or picker
-  QString text;     // the message text, or the picker's start folder
-  QString filter;   // pickers only
+  int icon = 0;    // QMessageBox::Icon for Box, ZvMsgType for Message
+  int buttons = 0; // QMessageBox::StandardButtons for Box, ZvMsgButton for Message
+  QString title;   // caption of a box or picker
+  QString text;    // the message text, or the picker's start folder
+  QString filter;  // pickers only
 };
 
 // On: boxes, messages and pickers answer from the queues below and record

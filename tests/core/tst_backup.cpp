@@ -86,7 +86,8 @@ void TstBackup::exitBackupWritesOneArchive() {
   const QDir folder(Backup::backupFolder(db.folder()));
   QCOMPARE(folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
            QStringList{"DatabaseBackup_Zerovan_Pelarin_1403_02_11_090507.zip"});
-  const QList<Entry> entries = readArchive(folder.filePath("DatabaseBackup_Zerovan_Pelarin_1403_02_11_090507.zip"));
+  const QList<Entry> entries =
+      readArchive(folder.filePath("DatabaseBackup_Zerovan_Pelarin_1403_02_11_090507.zip"));
   QCOMPARE(entries.size(), 1);
   QCOMPARE(entries[0].name, QStringLiteral("Pelarin.db"));
   QCOMPARE(entries[0].method, int(ZIP_CM_DEFLATE));
@@ -106,7 +107,8 @@ void TstBackup::sameSecondReplacesTheArchive() {
   const Backup::Result second = Backup::MakeDatabaseBackup(db.folder());
   QVERIFY(second.ok());
   QCOMPARE(second.archivePath, first.archivePath);
-  QCOMPARE(QDir(Backup::backupFolder(db.folder())).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 1);
+  QCOMPARE(QDir(Backup::backupFolder(db.folder())).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(),
+           1);
   QVERIFY(readArchive(second.archivePath).value(0).data.endsWith("changed"));
 }
 

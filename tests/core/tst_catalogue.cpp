@@ -245,9 +245,13 @@ private slots:
     QCOMPARE(column(SearchStatement(), "KalaOptionId"), (QVariantList{4, 5, 3, 1, 2}));
     QSqlQuery query = TLib::PrepareAndRun(SearchStatement().sql);
     QVERIFY(query.next() && query.next());
-    for (const char *field : {"KalaOptionId", "KalaOptionName", "KalaId", "KalaOptionCode", "Price", "Details", "Number",
-                              "BarCode", "TaxCode", "KalaOrKhadamat", "VahedId", "Active", "KalaGroupName", "KalaName"})
+    for (const char *field : {"KalaOptionId", "KalaId", "KalaOptionName", "Price", "KalaGroupName", "KalaName"})
       QVERIFY2(query.record().indexOf(field) >= 0, field);
+    // Typed or not, the list has the same columns.
+    const QSqlRecord filtered = TLib::PrepareAndRun(SearchStatement("x").sql, SearchStatement("x").params).record();
+    QCOMPARE(filtered.count(), query.record().count());
+    for (int i = 0; i < filtered.count(); ++i)
+      QCOMPARE(filtered.fieldName(i), query.record().fieldName(i));
     QCOMPARE(query.value("KalaGroupName").toString(), QStringLiteral("خدمات فني"));
     QCOMPARE(query.value("KalaName").toString(), QStringLiteral("100%_کارکرد"));
   }

@@ -57,7 +57,9 @@ private slots:
     const QUrl url = server.baseUrl().resolved(QUrl(QString::fromLatin1(VersionCheck::kVersionFilePath)));
     QCOMPARE(VersionCheck::FetchAndCompare(url, 3000), newer);
     QCOMPARE(LatestVersion, latest);
-    QCOMPARE(server.requests(), QStringList{QStringLiteral("GET /app/Zerovan/Pelarin/version.txt HTTP/1.1")});
+    // (After a broken answer the client may try once more.)
+    QVERIFY(!server.requests().isEmpty());
+    QCOMPARE(server.requests().first(), QStringLiteral("GET /app/Zerovan/Pelarin/version.txt HTTP/1.1"));
   }
 
   // A server that takes the request and never answers costs the time-out, no more.

@@ -253,12 +253,13 @@ void TstDialogServices::dimmingStaysOverNestedModals() {
     dimmedWhenSeen << TLib::DimmerForm()->isVisible();
     dimmerGeometry = TLib::DimmerForm()->geometry();
   };
-  driver.then([&](QWidget *modal) {
-          // A message opened from the dialog: the layer stays when it closes.
-          TLib::Message(QStringLiteral("پیام درونی"), ZvMsgType::Warning, ZvMsgButton::YesNo);
-          dimmedBetween = TLib::DimmerForm()->isVisible();
-          modal->close();
-        })
+  driver
+      .then([&](QWidget *modal) {
+        // A message opened from the dialog: the layer stays when it closes.
+        TLib::Message(QStringLiteral("پیام درونی"), ZvMsgType::Warning, ZvMsgButton::YesNo);
+        dimmedBetween = TLib::DimmerForm()->isVisible();
+        modal->close();
+      })
       .then(ModalDriver::pressKey(Qt::Key_Escape));
   TLib::ShowDialog(outer);
   QVERIFY(!driver.timedOut());

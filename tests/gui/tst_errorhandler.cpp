@@ -128,10 +128,14 @@ void TstErrorHandler::reconnectRule_data() {
   QTest::addColumn<QString>("className");
   QTest::addColumn<QString>("message");
   QTest::addColumn<bool>("reconnects");
-  QTest::newRow("lost connection") << "EOleException" << "[DBNETLIB]ConnectionWrite (send())." << true;
-  QTest::newRow("any letter case") << "EOleException" << "the CONNECTION was closed" << true;
-  QTest::newRow("other class") << "EDatabaseError" << "Connection lost" << false;
-  QTest::newRow("other message") << "EOleException" << "Timeout expired" << false;
+  QTest::newRow("lost connection") << "EOleException"
+                                   << "[DBNETLIB]ConnectionWrite (send())." << true;
+  QTest::newRow("any letter case") << "EOleException"
+                                   << "the CONNECTION was closed" << true;
+  QTest::newRow("other class") << "EDatabaseError"
+                               << "Connection lost" << false;
+  QTest::newRow("other message") << "EOleException"
+                                 << "Timeout expired" << false;
 }
 
 void TstErrorHandler::reconnectRule() {
@@ -143,8 +147,8 @@ void TstErrorHandler::reconnectRule() {
   TLib::ExecSql("CREATE TEMP TABLE Marker (x INTEGER)");
   TLib::HandleUncaughtError(ZvError(className, message));
   QVERIFY(TConnectionForm::isOpen());
-  const bool markerGone = !TLib::ScalarQuery("SELECT COUNT(*) FROM sqlite_temp_master WHERE name = 'Marker'")
-                               .toBool();
+  const bool markerGone =
+      !TLib::ScalarQuery("SELECT COUNT(*) FROM sqlite_temp_master WHERE name = 'Marker'").toBool();
   QCOMPARE(markerGone, reconnects);
   QCOMPARE(logLines().size(), 1);
 }

@@ -44,7 +44,8 @@ void TstFieldChecks::checks_data() {
   QTest::newRow("AllText required text") << DataEdit << T::AllText << true << " a " << Green;
   QTest::newRow("AllText optional empty") << DataEdit << T::AllText << false << "" << Green;
   QTest::newRow("TextFarsi optional latin") << DataEdit << T::TextFarsi << false << "علی b" << Red;
-  QTest::newRow("TextFarsi optional persian/digits/signs") << DataEdit << T::TextFarsi << false << "خیابان ۱۲/3 - ب" << Green;
+  QTest::newRow("TextFarsi optional persian/digits/signs")
+      << DataEdit << T::TextFarsi << false << "خیابان ۱۲/3 - ب" << Green;
   QTest::newRow("TextFarsi required empty") << DataEdit << T::TextFarsi << true << " " << Red;
   QTest::newRow("TextEnglish inner blank") << DataEdit << T::TextEnglish << false << "a b" << Red;
   QTest::newRow("TextEnglish outer blanks") << DataEdit << T::TextEnglish << true << "  ab-1_c.d  " << Green;
@@ -191,10 +192,14 @@ void TstFieldChecks::numberEdit() {
 void TstFieldChecks::priceEditWhileTyping_data() {
   QTest::addColumn<QString>("typed");
   QTest::addColumn<QString>("shown");
-  QTest::newRow("blank is a thousands key") << "12 " << "12,000";
-  QTest::newRow("blank between digits") << "1 5" << "10,005";
-  QTest::newRow("grouping") << "1250000" << "1,250,000";
-  QTest::newRow("letters dropped") << "7a" << "7";
+  QTest::newRow("blank is a thousands key") << "12 "
+                                            << "12,000";
+  QTest::newRow("blank between digits") << "1 5"
+                                        << "10,005";
+  QTest::newRow("grouping") << "1250000"
+                            << "1,250,000";
+  QTest::newRow("letters dropped") << "7a"
+                                   << "7";
 }
 
 void TstFieldChecks::priceEditWhileTyping() {
@@ -214,8 +219,8 @@ void TstFieldChecks::priceEditWhileTyping() {
 }
 
 void TstFieldChecks::normalisesTypedLetters() {
-  const QString typed = QString::fromUtf8("\u06CC\u06A9 \u0628\u06CC");   // Persian yeh, keheh
-  const QString stored = QString::fromUtf8("\u064A\u0643 \u0628\u064A");  // Arabic yeh, kaf
+  const QString typed = QString::fromUtf8("\u06CC\u06A9 \u0628\u06CC");  // Persian yeh, keheh
+  const QString stored = QString::fromUtf8("\u064A\u0643 \u0628\u064A"); // Arabic yeh, kaf
 
   QWidget window;
   auto *layout = new QVBoxLayout(&window);

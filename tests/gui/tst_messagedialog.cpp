@@ -145,7 +145,8 @@ void TstMessageDialog::testModeRecordsAndAnswers() {
   QCOMPARE(Seams::messageBox(nullptr, QMessageBox::Warning, "t", "q", QMessageBox::Yes | QMessageBox::No),
            QMessageBox::Yes);
   Seams::queueFileName("/tmp/a.zip");
-  QCOMPARE(Seams::getOpenFileName(nullptr, "open", "/tmp", "Zip files (*.zip)"), QStringLiteral("/tmp/a.zip"));
+  QCOMPARE(Seams::getOpenFileName(nullptr, "open", "/tmp", "Zip files (*.zip)"),
+           QStringLiteral("/tmp/a.zip"));
   QVERIFY(Seams::getSaveFileName(nullptr, "save").isEmpty());
   QCOMPARE(Seams::shown().at(5).filter, QStringLiteral("Zip files (*.zip)"));
   Seams::clear();

@@ -11,11 +11,11 @@
 #include <memory>
 
 namespace {
-const QStringList kSecuredMainActions{"aPersonList", "aPersonDoc", "aPersonNew", "aPersonOperation",
-                                      "aFactorOutList", "aFactorNew", "aKalaList", "Users",
-                                      "BackUp", "aSetting"};
-const QStringList kFreeMainActions{"aRemote", "AboutSoftware", "About", "WebSite", "aSignOut",
-                                   "aChangePassword"};
+const QStringList kSecuredMainActions{"aPersonList",    "aPersonDoc", "aPersonNew", "aPersonOperation",
+                                      "aFactorOutList", "aFactorNew", "aKalaList",  "Users",
+                                      "BackUp",         "aSetting"};
+const QStringList kFreeMainActions{"aRemote", "AboutSoftware", "About",
+                                   "WebSite", "aSignOut",      "aChangePassword"};
 
 // A window with the named actions, all in the given designed state.
 std::unique_ptr<QWidget> windowWith(const QString &name, const QStringList &actions, bool enabled) {
@@ -29,7 +29,9 @@ std::unique_ptr<QWidget> windowWith(const QString &name, const QStringList &acti
   return w;
 }
 
-bool enabled(QWidget *w, const QString &action) { return w->findChild<QAction *>(action)->isEnabled(); }
+bool enabled(QWidget *w, const QString &action) {
+  return w->findChild<QAction *>(action)->isEnabled();
+}
 } // namespace
 
 class TstRights : public QObject {
@@ -60,10 +62,11 @@ void TstRights::initTestCase() {
                 "(9103, 'NotSecurableForm', 'x', 0, 0, 3)");
   TLib::ExecSql("INSERT INTO SecurityForm (SecurityFormId, FormId, GroupUserId, Security) VALUES "
                 "(9101, 9101, 5, 0), (9103, 9103, 5, 0), (9104, 9101, 1, 1)");
-  TLib::ExecSql("INSERT INTO Action (ActionId, FormId, ActionName, ActionCaption, Action, ParentId, Sort) VALUES "
-                "(9101, 9101, 'aNew', 'جدید', 1, 0, 1), (9102, 9101, 'aDelete', 'حذف', 1, 0, 2), "
-                "(9103, 9101, 'aMissing', 'نیست', 1, 0, 3), (9104, 9101, 'aEdit', 'ویرایش', 1, 0, 4), "
-                "(9105, 9103, 'aDelete', 'حذف', 1, 0, 1)");
+  TLib::ExecSql(
+      "INSERT INTO Action (ActionId, FormId, ActionName, ActionCaption, Action, ParentId, Sort) VALUES "
+      "(9101, 9101, 'aNew', 'جدید', 1, 0, 1), (9102, 9101, 'aDelete', 'حذف', 1, 0, 2), "
+      "(9103, 9101, 'aMissing', 'نیست', 1, 0, 3), (9104, 9101, 'aEdit', 'ویرایش', 1, 0, 4), "
+      "(9105, 9103, 'aDelete', 'حذف', 1, 0, 1)");
   TLib::ExecSql("INSERT INTO SecurityAction (SecurityActionId, ActionId, GroupUserId, Security) VALUES "
                 "(9101, 9101, 5, 1), (9102, 9102, 5, 0), (9103, 9103, 5, 0), (9105, 9105, 5, 0)");
 }
@@ -73,20 +76,30 @@ void TstRights::init() {
   Seams::clear();
 }
 
-void TstRights::cleanup() { Seams::setTestMode(false); }
+void TstRights::cleanup() {
+  Seams::setTestMode(false);
+}
 
 void TstRights::windowRight_data() {
   QTest::addColumn<QString>("form");
   QTest::addColumn<QString>("group");
   QTest::addColumn<bool>("allowed");
-  QTest::newRow("no Form row") << "UnknownForm" << "5" << true;
-  QTest::newRow("refused row") << "RightsTestForm" << "5" << false;
-  QTest::newRow("allowed row") << "RightsTestForm" << "1" << true;
-  QTest::newRow("no right row for the group") << "NoRightRowForm" << "5" << true;
-  QTest::newRow("refused row of a window not securable") << "NotSecurableForm" << "5" << false;
-  QTest::newRow("nobody signed in") << "RightsTestForm" << "" << true;
-  QTest::newRow("group text holding a quote") << "RightsTestForm" << "5' OR '1'='1" << true;
-  QTest::newRow("administrators, shipped window") << "KalaListForm" << "1" << true;
+  QTest::newRow("no Form row") << "UnknownForm"
+                               << "5" << true;
+  QTest::newRow("refused row") << "RightsTestForm"
+                               << "5" << false;
+  QTest::newRow("allowed row") << "RightsTestForm"
+                               << "1" << true;
+  QTest::newRow("no right row for the group") << "NoRightRowForm"
+                                              << "5" << true;
+  QTest::newRow("refused row of a window not securable") << "NotSecurableForm"
+                                                         << "5" << false;
+  QTest::newRow("nobody signed in") << "RightsTestForm"
+                                    << "" << true;
+  QTest::newRow("group text holding a quote") << "RightsTestForm"
+                                              << "5' OR '1'='1" << true;
+  QTest::newRow("administrators, shipped window") << "KalaListForm"
+                                                  << "1" << true;
 }
 
 void TstRights::windowRight() {
@@ -102,9 +115,9 @@ void TstRights::actionRights() {
   const QStringList names{"aNew", "aDelete", "aEdit", "aOther"};
   auto designedOff = windowWith("RightsTestForm", names, false);
   QVERIFY(TLib::SecureForm(designedOff.get(), "5"));
-  QVERIFY(enabled(designedOff.get(), "aNew"));     // allowed row
-  QVERIFY(!enabled(designedOff.get(), "aEdit"));   // no row: as designed
-  QVERIFY(!enabled(designedOff.get(), "aOther"));  // no Action row: as designed
+  QVERIFY(enabled(designedOff.get(), "aNew"));    // allowed row
+  QVERIFY(!enabled(designedOff.get(), "aEdit"));  // no row: as designed
+  QVERIFY(!enabled(designedOff.get(), "aOther")); // no Action row: as designed
 
   auto designedOn = windowWith("RightsTestForm", names, true);
   QVERIFY(TLib::SecureForm(designedOn.get(), "5")); // the row for a missing component is skipped
@@ -152,10 +165,12 @@ void TstRights::mainMenuAdministratorsAndNobody() {
 }
 
 void TstRights::mainMenuGroupZeroGranted() {
-  const QVariant kala = TLib::ScalarQuery("SELECT ActionId FROM Action WHERE FormId = 1 AND ActionName = 'aKalaList'");
+  const QVariant kala =
+      TLib::ScalarQuery("SELECT ActionId FROM Action WHERE FormId = 1 AND ActionName = 'aKalaList'");
   QVERIFY(kala.isValid());
   TLib::ExecSql("INSERT INTO SecurityAction (SecurityActionId, ActionId, GroupUserId, Security) "
-                "VALUES (9190, ?, 0, 1)", {kala});
+                "VALUES (9190, ?, 0, 1)",
+                {kala});
   auto main = windowWith("MainForm", kSecuredMainActions, true);
   TLib::SecureMenu(main.get(), "0");
   for (const QString &a : kSecuredMainActions)

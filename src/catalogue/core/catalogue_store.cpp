@@ -11,11 +11,12 @@ namespace Catalogue {
 
 namespace {
 
-// The columns of the goods search: every option column, then the names.
-const char *const kSearchSelect =
-    "SELECT KalaOption.*, KalaGroup.KalaGroupName, Kala.KalaName FROM KalaOption "
-    "LEFT OUTER JOIN Kala ON KalaOption.KalaId = Kala.KalaId "
-    "LEFT OUTER JOIN KalaGroup ON Kala.KalaGroupId = KalaGroup.KalaGroupId ";
+// The goods search reads what its list shows and hands back: the option's key,
+// goods, name and price with the group and goods names. Reading only these
+// keeps every keystroke quick on a large catalogue.
+const char *const kSearchColumns =
+    "SELECT KalaOption.KalaOptionId, KalaOption.KalaId, KalaOption.KalaOptionName, KalaOption.Price, "
+    "KalaGroup.KalaGroupName, Kala.KalaName ";
 
 QVector<Item> items(const QString &sql, const QVariantList &params = {}) {
   QSqlQuery query = TLib::PrepareAndRun(sql, params);
@@ -110,13 +111,22 @@ Statement OptionsOfKalaStatement(qint64 kalaId) {
 // ---- The goods search -------------------------------------------------------
 
 Statement SearchStatement() {
-  return {QLatin1String(kSearchSelect) + QStringLiteral("ORDER BY Kala.KalaGroupId, KalaOption.KalaOptionName, KalaOption.KalaOptionId"), {}};
+  return {QLatin1String(kSearchColumns) +
+              QStringLiteral("FROM KalaOption "
+                             "LEFT OUTER JOIN Kala ON KalaOption.KalaId = Kala.KalaId "
+                             "LEFT OUTER JOIN KalaGroup ON Kala.KalaGroupId = KalaGroup.KalaGroupId "
+                             "ORDER BY Kala.KalaGroupId, KalaOption.KalaOptionName, KalaOption.KalaOptionId"),
+          {}};
 }
 
 Statement SearchStatement(const QString &kalaNameContains) {
-  return {QLatin1String(kSearchSelect) +
-              QStringLiteral("WHERE Kala.KalaName LIKE ? ESCAPE '\\' ORDER BY Kala.KalaGroupId, Kala.KalaName, "
-                             "KalaOption.KalaOptionId"),
+  // Only options with goods can match, so the goods are read first (2,000
+  // names tested instead of 10,000 joined rows) and their options found by index.
+  return {QLatin1String(kSearchColumns) +
+              QStringLiteral("FROM Kala CROSS JOIN KalaOption ON KalaOption.KalaId = Kala.KalaId "
+                             "LEFT OUTER JOIN KalaGroup ON Kala.KalaGroupId = KalaGroup.KalaGroupId "
+                             "WHERE Kala.KalaName LIKE ? ESCAPE '\\' "
+                             "ORDER BY Kala.KalaGroupId, Kala.KalaName, KalaOption.KalaOptionId"),
           {containsPattern(kalaNameContains)}};
 }
 

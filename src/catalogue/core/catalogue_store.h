@@ -76,7 +76,8 @@ Statement OptionsOfKalaStatement(qint64 kalaId);
 
 // ---- The goods search -------------------------------------------------------
 
-// Every option with KalaGroupName and KalaName, by group, then option name.
+// Every option with its goods and group names (KalaOptionId, KalaId,
+// KalaOptionName, Price, KalaGroupName, KalaName), by group, then option name.
 Statement SearchStatement();
 // The options whose goods name contains the text (the text is bound, and
 // "%" and "_" in it are plain characters), by group, then goods name.

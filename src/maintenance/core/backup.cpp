@@ -16,10 +16,13 @@ const char *const kMaker = "Zerovan";
 const char *const kProgram = "Pelarin";
 const char *const kDatabaseFile = "Pelarin.db";
 
-QString zipErrorText(zip_error_t *error) { return QString::fromUtf8(zip_error_strerror(error)); }
+QString zipErrorText(zip_error_t *error) {
+  return QString::fromUtf8(zip_error_strerror(error));
+}
 
 // Packs one file as the single root entry of a new archive at archivePath.
-bool packFile(const QString &filePath, const QString &entryName, const QString &archivePath, QString *errorText) {
+bool packFile(const QString &filePath, const QString &entryName, const QString &archivePath,
+              QString *errorText) {
   int code = 0;
   zip_t *archive = zip_open(QFile::encodeName(archivePath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
   if (!archive) {
@@ -33,7 +36,8 @@ bool packFile(const QString &filePath, const QString &entryName, const QString &
   zip_source_t *source = zip_source_file(archive, QFile::encodeName(filePath).constData(), 0, 0);
   zip_int64_t index = -1;
   if (source) {
-    index = zip_file_add(archive, entryName.toUtf8().constData(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+    index =
+        zip_file_add(archive, entryName.toUtf8().constData(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
     if (index < 0)
       zip_source_free(source);
   }
@@ -55,12 +59,14 @@ bool packFile(const QString &filePath, const QString &entryName, const QString &
 
 namespace Backup {
 
-QString backupFolder(const QString &programFolder) { return QDir(programFolder).filePath(QStringLiteral("BackUp")); }
+QString backupFolder(const QString &programFolder) {
+  return QDir(programFolder).filePath(QStringLiteral("BackUp"));
+}
 
 QString stamp(const QString &solarDate, const QTime &time) {
   return QLatin1String(kMaker) + QLatin1Char('_') + QLatin1String(kProgram) + QLatin1Char('_') +
-         solarDate.mid(0, 4) + QLatin1Char('_') + solarDate.mid(5, 2) + QLatin1Char('_') + solarDate.mid(8, 2) +
-         QLatin1Char('_') + time.toString(QStringLiteral("HHmmss"));
+         solarDate.mid(0, 4) + QLatin1Char('_') + solarDate.mid(5, 2) + QLatin1Char('_') +
+         solarDate.mid(8, 2) + QLatin1Char('_') + time.toString(QStringLiteral("HHmmss"));
 }
 
 QString archiveFileName(const QString &stamp) {

@@ -12,11 +12,13 @@ QVariant groupValue(const QString &groupId) {
   return ok ? QVariant(id) : QVariant(groupId);
 }
 
-bool isAllowed(const QVariant &security) { return !security.isNull() && security.toInt() == 1; }
+bool isAllowed(const QVariant &security) {
+  return !security.isNull() && security.toInt() == 1;
+}
 
 QVariant firstFormId(const QString &formName) {
-  return TLib::ScalarQuery(QStringLiteral("SELECT FormId FROM Form WHERE FormName = ? ORDER BY FormId LIMIT 1"),
-                           {formName});
+  return TLib::ScalarQuery(
+      QStringLiteral("SELECT FormId FROM Form WHERE FormName = ? ORDER BY FormId LIMIT 1"), {formName});
 }
 } // namespace
 

@@ -15,7 +15,9 @@ ModalDriver::ModalDriver(int deadlineMs, QObject *parent) : QObject(parent), m_d
   m_timer.start();
 }
 
-ModalDriver::~ModalDriver() { m_timer.stop(); }
+ModalDriver::~ModalDriver() {
+  m_timer.stop();
+}
 
 ModalDriver &ModalDriver::then(Action action) {
   m_actions.enqueue(std::move(action));
