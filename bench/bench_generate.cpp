@@ -467,9 +467,15 @@ public:
 
   void run() {
     loadLookups();
+    auto phase = Clock::now();
     persons();
+    std::printf("customers: %.1f s\n", secondsSince(phase));
+    phase = Clock::now();
     catalogue();
+    std::printf("catalogue: %.1f s\n", secondsSince(phase));
+    phase = Clock::now();
     invoices();
+    std::printf("invoices and lines: %.1f s\n", secondsSince(phase));
   }
 
 private:
@@ -850,18 +856,8 @@ int generate(const QString &outPath) {
     db.exec("PRAGMA temp_store = MEMORY");
 
     db.exec("BEGIN");
-    // The secondary indexes of the big tables are built once after loading
-    // (a sort) rather than row by row; they come back from their own definitions.
-    const auto indexes = db.rows("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
-                                 "AND tbl_name IN ('Person', 'Kala', 'KalaOption', 'Factor', 'FactorDetails')");
-    for (const auto &index : indexes)
-      db.exec(("DROP INDEX \"" + index[0] + "\"").c_str());
     Generator generator(db);
     generator.run();
-    auto phase = Clock::now();
-    for (const auto &index : indexes)
-      db.exec(index[1].c_str());
-    std::printf("indexes built in %.1f s\n", secondsSince(phase));
     db.exec("COMMIT");
     const double loaded = secondsSince(start);
     std::printf("generated in %.1f s\n", loaded);
@@ -869,7 +865,7 @@ int generate(const QString &outPath) {
     // Back to the program's own settings before anything else touches the file.
     db.exec("PRAGMA journal_mode = DELETE");
     db.exec("PRAGMA synchronous = FULL");
-    phase = Clock::now();
+    auto phase = Clock::now();
     db.exec("ANALYZE");
     std::printf("ANALYZE: %.1f s\n", secondsSince(phase));
 

@@ -188,19 +188,26 @@ int main(int argc, char **argv) {
       QApplication::processEvents();
       QLineEdit *box = form->searchEdit();
       QWidget *viewport = form->grid()->view()->viewport();
-      std::vector<double> perKey;
-      for (int round = 0; round < 5; ++round) {
+      std::vector<double> perKey, searchPart, paintPart, firstKey;
+      for (int round = 0; round < 7; ++round) {
         box->clear();
         QApplication::processEvents();
         for (QChar c : typed) {
           QElapsedTimer clock;
           clock.start();
           typeOne(box, c);
+          const double searched = msSince(clock);
           viewport->repaint();
-          perKey.push_back(msSince(clock));
+          const double total = msSince(clock);
+          (box->text().size() == 1 ? firstKey : perKey).push_back(total);
+          searchPart.push_back(searched);
+          paintPart.push_back(total - searched);
         }
       }
-      print("per keystroke (query + rows + repaint)", stats(perKey));
+      print("first letter (most options match)", stats(firstKey));
+      print("each further letter", stats(perKey));
+      print("  of which the search (query + rows)", stats(searchPart));
+      print("  of which the repaint", stats(paintPart));
       QElapsedTimer clock;
       clock.start();
       box->clear(); // back to every option with goods

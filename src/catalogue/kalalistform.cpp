@@ -68,23 +68,23 @@ TKalaListForm::TKalaListForm(QWidget *parent) : QWidget(parent) {
   setLayoutDirection(Qt::RightToLeft);
 
   m_groups = makeGrid(this, "KalaGroupGrid",
-                      {ZvGridColumn("KalaGroupId", QStringLiteral("کد گروه"), 60),
-                       ZvGridColumn("KalaGroupName", QStringLiteral("نام گروه"), 170)});
+                      {ZvGridColumn("KalaGroupId", QStringLiteral("کد گروه"), 55),
+                       ZvGridColumn("KalaGroupName", QStringLiteral("نام گروه"), 160)});
   m_kalas = makeGrid(this, "KalaGrid",
                      {ZvGridColumn("KalaId", QStringLiteral("ش محصول"), 60),
-                      ZvGridColumn("KalaName", QStringLiteral("نام محصول"), 200)});
+                      ZvGridColumn("KalaName", QStringLiteral("نام محصول"), 180)});
   m_options = makeGrid(
       this, "KalaOptionGrid",
       {ZvGridColumn("KalaOptionId", QStringLiteral("ش جزئیات محصول"), 90),
-       ZvGridColumn("KalaOptionName", QStringLiteral("نام جزئیات محصول"), 180),
-       ZvGridColumn("KalaOrKhadamatStr", QStringLiteral("کالا/خدمات"), 70),
-       ZvGridColumn("Number", QStringLiteral("موجودی"), 60),
-       ZvGridColumn("Price", QStringLiteral("قیمت"), 110).withFormat(QStringLiteral("#,##0")),
-       ZvGridColumn("VahedName", QStringLiteral("واحد"), 60),
-       ZvGridColumn("TaxCode", QStringLiteral("کد مالیاتی"), 110).withDirection(Qt::LeftToRight),
-       ZvGridColumn("BarCode", QStringLiteral("بارکد"), 110).withDirection(Qt::LeftToRight),
-       ZvGridColumn("ActiveStr", QStringLiteral("وضعیت"), 60),
-       ZvGridColumn("Details", QStringLiteral("جزئیات"), 150)});
+       ZvGridColumn("KalaOptionName", QStringLiteral("نام جزئیات محصول"), 160),
+       ZvGridColumn("KalaOrKhadamatStr", QStringLiteral("کالا/خدمات"), 65),
+       ZvGridColumn("Number", QStringLiteral("موجودی"), 55),
+       ZvGridColumn("Price", QStringLiteral("قیمت"), 100).withFormat(QStringLiteral("#,##0")),
+       ZvGridColumn("VahedName", QStringLiteral("واحد"), 50),
+       ZvGridColumn("TaxCode", QStringLiteral("کد مالیاتی"), 105).withDirection(Qt::LeftToRight),
+       ZvGridColumn("BarCode", QStringLiteral("بارکد"), 105).withDirection(Qt::LeftToRight),
+       ZvGridColumn("ActiveStr", QStringLiteral("وضعیت"), 55),
+       ZvGridColumn("Details", QStringLiteral("جزئیات"), 130)});
   m_options->addCalcField(QStringLiteral("KalaOrKhadamatStr"), [](const ZvGridRecord &row) {
     return QVariant(Catalogue::KalaOrKhadamatStr(row.value(QStringLiteral("KalaOrKhadamat"))));
   });
@@ -122,9 +122,9 @@ TKalaListForm::TKalaListForm(QWidget *parent) : QWidget(parent) {
   layout->addLayout(top);
 
   auto *grids = new QHBoxLayout;
-  grids->addWidget(panel(this, QStringLiteral("گروه محصول"), m_groups, {groupNew, groupEdit, groupDelete}), 2);
-  grids->addWidget(panel(this, QStringLiteral("نام محصول"), m_kalas, {kalaNew, kalaEdit, kalaDelete}), 2);
-  grids->addWidget(panel(this, QStringLiteral("جزيیات محصول"), m_options, {optionNew, optionEdit, optionDelete}), 6);
+  grids->addWidget(panel(this, QStringLiteral("گروه محصول"), m_groups, {groupNew, groupEdit, groupDelete}), 5);
+  grids->addWidget(panel(this, QStringLiteral("نام محصول"), m_kalas, {kalaNew, kalaEdit, kalaDelete}), 6);
+  grids->addWidget(panel(this, QStringLiteral("جزيیات محصول"), m_options, {optionNew, optionEdit, optionDelete}), 22);
   layout->addLayout(grids, 1);
 
   // Only a click reloads the grid to the right; moving with the keys does not.

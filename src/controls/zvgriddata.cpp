@@ -4,6 +4,7 @@
 
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStringDecoder>
 #include <sqlite3.h>
 #include <algorithm>
 #include <array>
@@ -13,8 +14,12 @@
 
 namespace {
 
-// Distinct values a text column may pool before pooling stops paying off.
+// Distinct texts a column pools before pooling stops paying off, the size of
+// its table (a power of two, twice the limit) and the longest text pooled.
 constexpr int kPoolLimit = 4096;
+constexpr std::size_t kPoolSlots = 8192;
+constexpr qsizetype kPooledLength = 64;
+constexpr quint32 kFreeSlot = 0xFFFFFFFFu; // the length of an empty slot
 
 ZvGridData::Kind kindOf(const QVariant &value) {
   switch (value.metaType().id()) {
@@ -168,19 +173,41 @@ bool ZvGridData::isNumeric(int field) const {
   return k == Kind::Integer || k == Kind::Real;
 }
 
-QString ZvGridData::pooled(Column &column, const QString &text) {
-  if (!column.pooling || text.size() > 64)
-    return text;
-  auto it = column.pool.constFind(text);
-  if (it != column.pool.constEnd())
-    return it.value();
-  if (column.pool.size() >= kPoolLimit) {
-    column.pooling = false;
-    column.pool = {};
-    return text;
+ZvGridData::Span ZvGridData::storeText(Column &column, QStringView text) {
+  // A repeat of the last text (lists read in key order repeat dates and
+  // names, calculations return a few texts) shares its span.
+  if (column.hasLast && column.view(column.lastSpan) == text)
+    return column.lastSpan;
+  const bool poolable = column.pooling && text.size() <= kPooledLength;
+  std::size_t slot = 0;
+  if (poolable) {
+    if (column.pool.empty())
+      column.pool.assign(kPoolSlots, Span{0, kFreeSlot});
+    slot = qHash(text) & (kPoolSlots - 1);
+    while (column.pool[slot].length != kFreeSlot) {
+      if (column.view(column.pool[slot]) == text) {
+        column.lastSpan = column.pool[slot];
+        column.hasLast = true;
+        return column.lastSpan;
+      }
+      slot = (slot + 1) & (kPoolSlots - 1);
+    }
   }
-  column.pool.insert(text, text);
-  return text;
+  const Span span{quint32(column.chars.size()), quint32(text.size())};
+  column.chars.insert(column.chars.end(), reinterpret_cast<const char16_t *>(text.data()),
+                      reinterpret_cast<const char16_t *>(text.data()) + text.size());
+  if (poolable) {
+    if (column.pooled < kPoolLimit) {
+      column.pool[slot] = span;
+      ++column.pooled;
+    } else { // too many distinct texts: they are not worth a table
+      column.pooling = false;
+      column.pool = {};
+    }
+  }
+  column.lastSpan = span;
+  column.hasLast = true;
+  return span;
 }
 
 void ZvGridData::becomeKind(Column &column, Kind kind) {
@@ -192,7 +219,7 @@ void ZvGridData::becomeKind(Column &column, Kind kind) {
     switch (kind) {
     case Kind::Integer: column.ints.assign(n, 0); column.ints.reserve(column.nulls.capacity()); break;
     case Kind::Real: column.reals.assign(n, 0.0); column.reals.reserve(column.nulls.capacity()); break;
-    case Kind::Text: column.texts.assign(n, QString()); column.texts.reserve(column.nulls.capacity()); break;
+    case Kind::Text: column.spans.assign(n, Span()); column.spans.reserve(column.nulls.capacity()); break;
     default: column.variants.assign(n, QVariant()); column.variants.reserve(column.nulls.capacity()); break;
     }
     return;
@@ -216,14 +243,16 @@ void ZvGridData::becomeKind(Column &column, Kind kind) {
     switch (column.kind) {
     case Kind::Integer: vars.emplace_back(column.ints[r]); break;
     case Kind::Real: vars.emplace_back(column.reals[r]); break;
-    case Kind::Text: vars.emplace_back(column.texts[r]); break;
+    case Kind::Text: vars.emplace_back(column.view(column.spans[r]).toString()); break;
     default: break;
     }
   }
   column.ints = {};
   column.reals = {};
-  column.texts = {};
+  column.chars = {};
+  column.spans = {};
   column.pool = {};
+  column.hasLast = false;
   column.variants = std::move(vars);
   column.kind = Kind::Variant;
 }
@@ -234,7 +263,7 @@ void ZvGridData::putNull(Column &column) {
   case Kind::Empty: break;
   case Kind::Integer: column.ints.push_back(0); break;
   case Kind::Real: column.reals.push_back(0.0); break;
-  case Kind::Text: column.texts.emplace_back(); break;
+  case Kind::Text: column.spans.emplace_back(); break;
   case Kind::Variant: column.variants.emplace_back(); break;
   }
 }
@@ -269,17 +298,17 @@ void ZvGridData::putReal(Column &column, double value) {
   column.reals.push_back(value);
 }
 
-void ZvGridData::putText(Column &column, const QString &value) {
+void ZvGridData::putText(Column &column, QStringView value) {
   if (column.kind != Kind::Text) {
     becomeKind(column, Kind::Text);
     if (column.kind == Kind::Variant) {
       column.nulls.push_back(false);
-      column.variants.emplace_back(value);
+      column.variants.emplace_back(value.toString());
       return;
     }
   }
   column.nulls.push_back(false);
-  column.texts.push_back(pooled(column, value));
+  column.spans.push_back(storeText(column, value));
 }
 
 void ZvGridData::append(Column &column, const QVariant &value) {
@@ -329,6 +358,9 @@ void ZvGridData::loadFromStatement(sqlite3_stmt *statement) {
   for (int i = 0; i < n; ++i)
     names << QString::fromUtf8(sqlite3_column_name(statement, i));
   reset(names);
+  // Texts are decoded into one reused buffer and stored from there.
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QString buffer;
   for (;;) {
     const int rc = sqlite3_step(statement);
     if (rc == SQLITE_DONE)
@@ -344,7 +376,10 @@ void ZvGridData::loadFromStatement(sqlite3_stmt *statement) {
       case SQLITE_TEXT: {
         const char *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, i));
         const int bytes = sqlite3_column_bytes(statement, i);
-        putText(column, QString::fromUtf8(text, bytes));
+        if (buffer.size() < bytes)
+          buffer.resize(bytes);
+        QChar *end = decoder.appendToBuffer(buffer.data(), QByteArrayView(text, bytes));
+        putText(column, QStringView(buffer.constData(), end - buffer.constData()));
         break;
       }
       case SQLITE_BLOB: {
@@ -384,7 +419,7 @@ QVariant ZvGridData::value(int row, int field) const {
   switch (c.kind) {
   case Kind::Integer: return QVariant(c.ints[row]);
   case Kind::Real: return QVariant(c.reals[row]);
-  case Kind::Text: return QVariant(c.texts[row]);
+  case Kind::Text: return QVariant(c.view(c.spans[row]).toString());
   case Kind::Variant: return c.variants[row];
   case Kind::Empty: break;
   }
@@ -398,7 +433,7 @@ qint64 ZvGridData::intValue(int row, int field) const {
   switch (c.kind) {
   case Kind::Integer: return c.ints[row];
   case Kind::Real: return qint64(std::llround(c.reals[row]));
-  case Kind::Text: return c.texts[row].trimmed().toLongLong();
+  case Kind::Text: return c.view(c.spans[row]).trimmed().toLongLong();
   case Kind::Variant: return c.variants[row].toLongLong();
   case Kind::Empty: break;
   }
@@ -412,7 +447,7 @@ double ZvGridData::realValue(int row, int field) const {
   switch (c.kind) {
   case Kind::Integer: return double(c.ints[row]);
   case Kind::Real: return c.reals[row];
-  case Kind::Text: return c.texts[row].trimmed().toDouble();
+  case Kind::Text: return c.view(c.spans[row]).trimmed().toDouble();
   case Kind::Variant: return c.variants[row].toDouble();
   case Kind::Empty: break;
   }
@@ -426,14 +461,19 @@ QString ZvGridData::text(int row, int field) const {
   switch (c.kind) {
   case Kind::Integer: return QString::number(c.ints[row]);
   case Kind::Real: return QString::number(c.reals[row], 'g', 15);
-  case Kind::Text: return c.texts[row];
+  case Kind::Text: return c.view(c.spans[row]).toString();
   case Kind::Variant: return c.variants[row].toString();
   case Kind::Empty: break;
   }
   return QString();
 }
 
-int ZvGridData::compareText(const QString &a, const QString &b) {
+QStringView ZvGridData::textView(int row, int field) const {
+  const Column &c = m_columns[field];
+  return c.kind == Kind::Text && !c.nulls[row] ? c.view(c.spans[row]) : QStringView();
+}
+
+int ZvGridData::compareText(QStringView a, QStringView b) {
   const PersianWeights &w = weights();
   const char16_t *pa = reinterpret_cast<const char16_t *>(a.constData());
   const char16_t *pb = reinterpret_cast<const char16_t *>(b.constData());
@@ -448,7 +488,7 @@ int ZvGridData::compareText(const QString &a, const QString &b) {
   if (a.size() != b.size())
     return a.size() < b.size() ? -1 : 1;
   // Same weights: fall back to the code units so the order is total.
-  const int raw = QString::compare(a, b);
+  const int raw = a.compare(b);
   return raw < 0 ? -1 : (raw > 0 ? 1 : 0);
 }
 
@@ -460,7 +500,7 @@ int ZvGridData::compare(int field, int rowA, int rowB) const {
   switch (c.kind) {
   case Kind::Integer: return c.ints[rowA] < c.ints[rowB] ? -1 : (c.ints[rowA] > c.ints[rowB] ? 1 : 0);
   case Kind::Real: return c.reals[rowA] < c.reals[rowB] ? -1 : (c.reals[rowA] > c.reals[rowB] ? 1 : 0);
-  case Kind::Text: return compareText(c.texts[rowA], c.texts[rowB]);
+  case Kind::Text: return compareText(c.view(c.spans[rowA]), c.view(c.spans[rowB]));
   case Kind::Variant: {
     const QPartialOrdering o = QVariant::compare(c.variants[rowA], c.variants[rowB]);
     if (o == QPartialOrdering::Less)
@@ -528,24 +568,31 @@ bool ZvGridData::sortedOrder(int field, bool descending, std::vector<int> &order
     sortPairs(c.reals);
     return true;
   case Kind::Text: {
+    auto spanKey = [](const Span &span) { return (quint64(span.offset) << 32) | span.length; };
     if (c.pooling) {
-      // Few distinct texts (the column kept its pool): rank them once, then
+      // Few distinct texts (the column kept its table): rank them once, then
       // place the rows by rank with a counting sort, which is stable.
-      QStringList distinct = c.pool.keys();
+      std::vector<Span> distinct;
+      for (const Span &slot : c.pool)
+        if (slot.length != kFreeSlot)
+          distinct.push_back(slot);
       std::sort(distinct.begin(), distinct.end(),
-                [](const QString &a, const QString &b) { return compareText(a, b) < 0; });
-      QHash<QString, int> rankOf;
+                [&c](const Span &a, const Span &b) { return compareText(c.view(a), c.view(b)) < 0; });
+      QHash<quint64, int> rankOf;
       rankOf.reserve(int(distinct.size()));
-      for (int i = 0; i < distinct.size(); ++i)
-        rankOf.insert(distinct[i], descending ? int(distinct.size()) - 1 - i : i);
+      for (std::size_t i = 0; i < distinct.size(); ++i)
+        rankOf.insert(spanKey(distinct[i]), descending ? int(distinct.size() - 1 - i) : int(i));
+      const int unranked = int(distinct.size());
       std::vector<int> rowRank(rows.size());
       std::vector<int> start(distinct.size() + 2, 0);
-      for (std::size_t i = 0; i < rows.size(); ++i) {
-        // Texts longer than the pool takes are ranked after the pooled ones.
-        rowRank[i] = rankOf.value(c.texts[rows[i]], int(distinct.size()));
+      bool all = true;
+      for (std::size_t i = 0; i < rows.size() && all; ++i) {
+        // Texts too long for the table are not ranked: then the general way.
+        rowRank[i] = rankOf.value(spanKey(c.spans[rows[i]]), unranked);
+        all = rowRank[i] != unranked;
         ++start[rowRank[i] + 1];
       }
-      if (std::find(rowRank.begin(), rowRank.end(), int(distinct.size())) == rowRank.end()) {
+      if (all) {
         for (std::size_t i = 1; i < start.size(); ++i)
           start[i] += start[i - 1];
         std::vector<int> sorted(rows.size());
@@ -568,14 +615,14 @@ bool ZvGridData::sortedOrder(int field, bool descending, std::vector<int> &order
     const PersianWeights &w = weights();
     std::size_t total = 0;
     for (int r : rows)
-      total += std::size_t(c.texts[r].size());
+      total += c.spans[r].length;
     std::vector<quint16> buffer;
     buffer.reserve(total);
     std::vector<Key> keys;
     keys.reserve(rows.size());
     for (int r : rows) {
-      const QString &t = c.texts[r];
-      const char16_t *p = reinterpret_cast<const char16_t *>(t.constData());
+      const QStringView t = c.view(c.spans[r]);
+      const char16_t *p = reinterpret_cast<const char16_t *>(t.data());
       Key k{{0, 0, 0}, int(buffer.size()), int(t.size()), r};
       for (qsizetype i = 0; i < t.size(); ++i) {
         const quint16 weight = w.weight(p[i]);
@@ -636,12 +683,8 @@ std::size_t ZvGridData::memoryUse() const {
   for (const Column &c : m_columns) {
     bytes += c.nulls.capacity() / 8;
     bytes += c.ints.capacity() * sizeof(qint64) + c.reals.capacity() * sizeof(double);
-    bytes += c.texts.capacity() * sizeof(QString) + c.variants.capacity() * sizeof(QVariant);
-    for (const QString &t : c.texts)
-      if (t.isDetached()) // shared texts are counted once, with the pool
-        bytes += 16 + std::size_t(t.capacity()) * 2;
-    for (auto it = c.pool.cbegin(); it != c.pool.cend(); ++it)
-      bytes += 16 + std::size_t(it.value().capacity()) * 2;
+    bytes += c.chars.capacity() * sizeof(char16_t) + c.spans.capacity() * sizeof(Span);
+    bytes += c.pool.capacity() * sizeof(Span) + c.variants.capacity() * sizeof(QVariant);
   }
   return bytes;
 }

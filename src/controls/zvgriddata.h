@@ -74,6 +74,8 @@ public:
   qint64 intValue(int row, int field) const;
   double realValue(int row, int field) const;
   QString text(int row, int field) const;
+  // The stored characters of a text field without a copy (empty for other kinds).
+  QStringView textView(int row, int field) const;
 
   // Three-way comparison of two rows on one field; nulls come first.
   int compare(int field, int rowA, int rowB) const;
@@ -86,29 +88,44 @@ public:
 
   // Orders Persian text by the Persian alphabet (the Arabic forms of yeh and
   // kaf with their Persian letters, Persian and Arabic digits as digits).
-  static int compareText(const QString &a, const QString &b);
+  static int compareText(QStringView a, QStringView b);
 
 private:
+  // A text cell: where its characters stand in the column's arena.
+  struct Span {
+    quint32 offset = 0;
+    quint32 length = 0;
+  };
   struct Column {
     QString name;
     Kind kind = Kind::Empty;
     std::vector<qint64> ints;
     std::vector<double> reals;
-    std::vector<QString> texts;
+    // Texts: every character of the column in one arena, a span per row (no
+    // allocation per cell). Repeated texts share one span.
+    std::vector<char16_t> chars;
+    std::vector<Span> spans;
     std::vector<QVariant> variants;
     std::vector<bool> nulls;
-    // Repeated short texts share one buffer while the column has few distinct values.
-    QHash<QString, QString> pool;
+    // Open-addressing table of the distinct short texts, kept while the column
+    // has few of them (then their spans are shared and sorting ranks them).
+    std::vector<Span> pool;
+    int pooled = 0;
     bool pooling = true;
+    Span lastSpan;
+    bool hasLast = false;
+    QStringView view(const Span &s) const {
+      return QStringView(chars.data() + s.offset, qsizetype(s.length));
+    }
   };
   void append(Column &column, const QVariant &value);
   void putNull(Column &column);
   void putInt(Column &column, qint64 value);
   void putReal(Column &column, double value);
-  void putText(Column &column, const QString &value);
+  void putText(Column &column, QStringView value);
   void finishRow();
   void becomeKind(Column &column, Kind kind);
-  QString pooled(Column &column, const QString &text);
+  Span storeText(Column &column, QStringView text);
 
   std::vector<Column> m_columns;
   QHash<QString, int> m_index;      // lower-case name -> field

@@ -29,14 +29,14 @@ QString folded(const QString &text) {
   return out;
 }
 
-bool foldedContains(const QString &haystack, const QString &needle) {
+bool foldedContains(QStringView haystack, QStringView needle) {
   const qsizetype n = haystack.size(), m = needle.size();
   if (m == 0)
     return true;
   if (m > n)
     return false;
-  const char16_t *h = reinterpret_cast<const char16_t *>(haystack.constData());
-  const char16_t *p = reinterpret_cast<const char16_t *>(needle.constData());
+  const char16_t *h = reinterpret_cast<const char16_t *>(haystack.data());
+  const char16_t *p = reinterpret_cast<const char16_t *>(needle.data());
   for (qsizetype i = 0; i + m <= n; ++i) {
     if (fold(h[i]) != p[0])
       continue;
@@ -263,7 +263,7 @@ bool ZvGridModel::matches(int record, const QString &needle) const {
       continue;
     const ZvGridData::Kind kind = m_store.kind(f);
     if (kind == ZvGridData::Kind::Text) {
-      if (foldedContains(m_store.text(record, f), needle))
+      if (foldedContains(m_store.textView(record, f), needle))
         return true;
       continue;
     }

@@ -1,0 +1,286 @@
+// The start of the program: the worker's steps in order, the first-run folders,
+// the program folder against the working folder, a failing step, the screen
+// fonts, the main window's first showing and the regional-settings question.
+#include "common/appvalues.h"
+#include "common/clock.h"
+#include "common/connection.h"
+#include "common/databasebuilder.h"
+#include "common/settings.h"
+#include "core/testdb.h"
+#include "gui/modaldriver.h"
+#include "security/core/securityvalues.h"
+#include "shell/core/programfolder.h"
+#include "shell/core/startupsteps.h"
+#include "shell/core/versioncheck.h"
+#include "shell/dialogservices.h"
+#include "shell/mainform.h"
+#include "shell/seams.h"
+#include "shell/splashform.h"
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+// A copy of the shipped empty database at folder/relative, with the company name set.
+void placeDatabase(const QString &folder, const QString &relative, const QString &companyName = QString()) {
+  const QString path = QDir(folder).filePath(relative);
+  QDir().mkpath(QFileInfo(path).path());
+  QVERIFY(QFile::copy(emptyDatabasePath(), path));
+  QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+  if (!companyName.isNull())
+    DatabaseBuilder::runScript(path, QStringLiteral("UPDATE Setting SET SettingValue = '%1' WHERE SettingName = 'cFullName'")
+                                         .arg(companyName));
+}
+
+QStringList logLines(const QString &folder) {
+  QFile file(QDir(folder).filePath(QStringLiteral("Error.log")));
+  if (!file.open(QIODevice::ReadOnly))
+    return {};
+  return QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+}
+
+const QStringList kAllSteps{
+    QStringLiteral("بررسي تنظیمات"),   QStringLiteral("%11"), QStringLiteral("اتصال به پايگاه داده"),
+    QStringLiteral("%33"),              QStringLiteral("بررسی نیازهای ضروری"), QStringLiteral("%66"),
+    QStringLiteral("بارگذاری تنظیمات"), QStringLiteral("%88"), QStringLiteral("%95"),
+    QStringLiteral("آماده سازي نهايي"), QStringLiteral("%100")};
+} // namespace
+
+class TstStartup : public QObject {
+  Q_OBJECT
+
+private slots:
+  void initTestCase() {
+    QVERIFY(m_settings.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
+    // A closed loopback port: the version check fails at once.
+    TLib::SaveSetting(QLatin1String(VersionCheck::kServerSetting), QStringLiteral("http://127.0.0.1:1"));
+    TLib::SaveSetting(QLatin1String(VersionCheck::kTimeoutSetting), QStringLiteral("500"));
+    Seams::setTestMode(true);
+    InitializeThread::setPauseFactor(0);
+    m_startFolder = QDir::currentPath();
+    Clock::setSource([] { return QDateTime(QDate(2024, 3, 20), QTime(10, 0)); });
+  }
+
+  void cleanupTestCase() {
+    Clock::setSource({});
+    QDir::setCurrent(m_startFolder);
+  }
+
+  void init() {
+    Seams::clear();
+    CurrentUserId = 0;
+    CompanyName.clear();
+    TodayDate.clear();
+  }
+
+  void cleanup() {
+    delete MainForm;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    TConnectionForm::destroy();
+    ProgramFolder::setPath(QString());
+    QDir::setCurrent(m_startFolder);
+  }
+
+  // First start in the program's own folder: the worker's steps in order, the
+  // renamed folders, the opened database and the values; then the first showing.
+  void startsInOrderAndShowsSignIn() {
+    QTemporaryDir folder;
+    placeDatabase(folder.path(), QStringLiteral("EmptyDB/Pelarin.db"), QStringLiteral("شركت آزمون"));
+    QDir(folder.path()).mkpath(QStringLiteral("DefaultFiles/Reports"));
+    ProgramFolder::setPath(folder.path());
+    QDir::setCurrent(folder.path());
+
+    QStringList steps;
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(Startup::Run(&steps));
+    QVERIFY2(clock.elapsed() < 3000, "the pauses are off in tests");
+    QCOMPARE(steps, kAllSteps);
+
+    const QDir dir(folder.path());
+    QVERIFY(dir.exists(QStringLiteral("DB/Pelarin.db")) && !dir.exists(QStringLiteral("EmptyDB")));
+    QVERIFY(dir.exists(QStringLiteral("Files/Reports")) && !dir.exists(QStringLiteral("DefaultFiles")));
+    QVERIFY(TConnectionForm::isOpen());
+    QCOMPARE(QFileInfo(TConnectionForm::databasePath()).canonicalFilePath(),
+             QFileInfo(dir.filePath(QStringLiteral("DB/Pelarin.db"))).canonicalFilePath());
+    QCOMPARE(CompanyName, QStringLiteral("شركت آزمون"));
+    QCOMPARE(TodayDate, QStringLiteral("1403/01/01"));
+    QCOMPARE(CurrentVersion, ProgramVersionText());
+    QCOMPARE(BuildDate, ProgramBuildDateText());
+    QVERIFY(CompanyLogoImage.isNull());
+    QVERIFY(!DimBehindDialogs);
+    // No Tools/Font below this program folder.
+    QVERIFY(Seams::shownTexts().contains(QStringLiteral("Font folder not found!")));
+
+    // First showing: caption, date pane, and the sign-in window docked.
+    QVERIFY(MainForm && !MainForm->isVisible());
+    MainForm->show();
+    QVERIFY(waitUntil([] { return DockedWindow && DockedWindow->objectName() == QLatin1String("LoginForm"); }));
+    QCOMPARE(MainForm->windowTitle(),
+             QStringLiteral("Zoveve Dizoruriz Izezor - Ver.%1 - %2").arg(CurrentVersion, BuildDate));
+    QCOMPARE(MainForm->findChild<QLabel *>(QStringLiteral("DatePane"))->text(), QStringLiteral(" امروز : 1403/01/01"));
+    QCOMPARE(MainForm->page()->tabText(0), QStringLiteral("ورود كاربر"));
+    QVERIFY(MainForm->isMaximized());
+    QVERIFY(!MainForm->findChild<QLabel *>(QStringLiteral("UpdateLabel"))->isVisible());
+    for (const char *secured : {"aPersonList", "aFactorNew", "aKalaList", "Users", "BackUp", "aSetting"})
+      QVERIFY2(!MainForm->findChild<QAction *>(QLatin1String(secured))->isEnabled(), secured);
+    for (const char *open : {"aRemote", "AboutSoftware", "About", "WebSite"})
+      QVERIFY2(MainForm->findChild<QAction *>(QLatin1String(open))->isEnabled(), open);
+  }
+
+  // The renames look in the working folder; the database is opened below the program folder.
+  void workingFolderIsNotTheProgramFolder() {
+    QTemporaryDir program;
+    QTemporaryDir working;
+    placeDatabase(program.path(), QStringLiteral("DB/Pelarin.db"), QStringLiteral("program"));
+    placeDatabase(working.path(), QStringLiteral("EmptyDB/Pelarin.db"), QStringLiteral("working"));
+    ProgramFolder::setPath(program.path());
+    QDir::setCurrent(working.path());
+
+    QVERIFY(Startup::Run());
+    QCOMPARE(CompanyName, QStringLiteral("program"));
+    QVERIFY(QDir(working.path()).exists(QStringLiteral("DB/Pelarin.db")));
+    QVERIFY(!QDir(program.path()).exists(QStringLiteral("EmptyDB")));
+  }
+
+  void firstRunRenames_data() {
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("after");
+    QTest::newRow("fresh installation") << QStringList{"EmptyDB", "DefaultFiles"} << QStringList{"DB", "Files"};
+    QTest::newRow("already renamed, shipped folders still there")
+        << QStringList{"EmptyDB", "DB", "DefaultFiles", "Files"} << QStringList{"DB", "DefaultFiles", "EmptyDB", "Files"};
+    QTest::newRow("only the database folder shipped") << QStringList{"EmptyDB", "Files"} << QStringList{"DB", "Files"};
+    QTest::newRow("nothing shipped") << QStringList{} << QStringList{};
+  }
+
+  void firstRunRenames() {
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, after);
+    QTemporaryDir folder;
+    QDir dir(folder.path());
+    for (const QString &name : before) {
+      dir.mkpath(name);
+      QFile marker(dir.filePath(name + QStringLiteral("/from-") + name));
+      QVERIFY(marker.open(QIODevice::WriteOnly));
+    }
+    Startup::FirstRunRenames(dir);
+    QCOMPARE(dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name), after);
+    // A renamed folder keeps its contents; a folder that was there is not replaced.
+    if (before.contains(QStringLiteral("EmptyDB")) && !before.contains(QStringLiteral("DB")))
+      QVERIFY(dir.exists(QStringLiteral("DB/from-EmptyDB")));
+    if (before.contains(QStringLiteral("DB")))
+      QVERIFY(dir.exists(QStringLiteral("DB/from-DB")) && !dir.exists(QStringLiteral("DB/from-EmptyDB")));
+  }
+
+  // A step that fails ends the splash at once: the error goes to Error.log and to
+  // a box, and the caller is told to stop.
+  void failingStepEndsTheStartup_data() {
+    QTest::addColumn<bool>("placeFile");
+    QTest::addColumn<QString>("lastShown");
+    QTest::newRow("database file missing") << false << QStringLiteral("اتصال به پايگاه داده");
+    QTest::newRow("database without Setting table") << true << QStringLiteral("بررسی نیازهای ضروری");
+  }
+
+  void failingStepEndsTheStartup() {
+    QFETCH(bool, placeFile);
+    QFETCH(QString, lastShown);
+    QTemporaryDir folder;
+    if (placeFile) {
+      QDir(folder.path()).mkpath(QStringLiteral("DB"));
+      DatabaseBuilder::build(QDir(folder.path()).filePath(QStringLiteral("DB/Pelarin.db")), {}, QString(), QString());
+    }
+    ProgramFolder::setPath(folder.path());
+    QDir::setCurrent(folder.path());
+
+    QStringList steps;
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!Startup::Run(&steps));
+    QVERIFY(clock.elapsed() < 5000);
+    QCOMPARE(steps.last(), lastShown);
+    QCOMPARE(steps, kAllSteps.mid(0, steps.size()));
+
+    const QStringList lines = logLines(folder.path());
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().startsWith(QLatin1String("EDatabaseError---")), qPrintable(lines.first()));
+    const QStringList texts = Seams::shownTexts();
+    QVERIFY(!texts.isEmpty());
+    QVERIFY2(texts.last().startsWith(QStringLiteral("راه‌اندازی برنامه انجام نشد.")), qPrintable(texts.last()));
+    QVERIFY(MainForm && !MainForm->isVisible());
+  }
+
+  // Fonts are added once; a face the system already knows is not added again.
+  void screenFonts() {
+    QTemporaryDir folder;
+    QCOMPARE(Startup::InstallScreenFonts(QDir(folder.path()).filePath(QStringLiteral("missing"))),
+             Startup::FontResult::FolderMissing);
+    QVERIFY(QFile::copy(sourcePath(QStringLiteral("resources/fonts/Vazirmatn-Regular.ttf")),
+                        QDir(folder.path()).filePath(QStringLiteral("Vazirmatn-Regular.ttf"))));
+    const bool knownBefore = QFontDatabase::families().contains(QStringLiteral("Vazirmatn"));
+    const auto first = Startup::InstallScreenFonts(folder.path());
+    QCOMPARE(first, knownBefore ? Startup::FontResult::NothingAdded : Startup::FontResult::Added);
+    QVERIFY(QFontDatabase::families().contains(QStringLiteral("Vazirmatn")));
+    QCOMPARE(Startup::InstallScreenFonts(folder.path()), Startup::FontResult::NothingAdded);
+  }
+
+  void regionalQuestion_data() {
+    QTest::addColumn<bool>("script");
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("questionShown");
+    QTest::addColumn<QString>("askedAfter");
+    QTest::newRow("no script, no question") << false << "" << int(QMessageBox::Yes) << false << "";
+    QTest::newRow("fix started before") << true << "1" << int(QMessageBox::Yes) << false << "1";
+    QTest::newRow("No stores nothing") << true << "" << int(QMessageBox::No) << true << "";
+    QTest::newRow("Yes without elevation tool: error, nothing stored")
+        << true << "0" << int(QMessageBox::Yes) << true << "0";
+  }
+
+  void regionalQuestion() {
+    QFETCH(bool, script);
+    QFETCH(QString, asked);
+    QFETCH(int, answer);
+    QFETCH(bool, questionShown);
+    QFETCH(QString, askedAfter);
+    if (Startup::IsRegionCompatible(Startup::ReadRegionalSettings()))
+      QSKIP("the session already has the Persian regional settings");
+    if (answer == QMessageBox::Yes && questionShown && !QStandardPaths::findExecutable("pkexec").isEmpty())
+      QSKIP("would start the real elevation tool");
+
+    TestDb db;
+    ProgramFolder::setPath(db.folder());
+    if (script) {
+      QDir(db.folder()).mkpath(QStringLiteral("Tools"));
+      QFile file(QDir(db.folder()).filePath(QStringLiteral("Tools/SetPersianRegion.sh")));
+      QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    TLib::SaveSetting(QLatin1String(Startup::kRegionalFixAsked), asked);
+
+    MainForm = new TMainForm;
+    Seams::clear();
+    Seams::queueBoxAnswer(QMessageBox::StandardButton(answer));
+    MainForm->show();
+    QVERIFY(waitUntil([] { return DockedWindow != nullptr; }));
+
+    const QStringList texts = Seams::shownTexts();
+    QCOMPARE(texts.contains(Startup::RegionalFixQuestion()), questionShown);
+    QCOMPARE(TLib::GetSetting(QLatin1String(Startup::kRegionalFixAsked)), askedAfter);
+    if (questionShown && answer == QMessageBox::Yes)
+      QCOMPARE(texts.last(), Startup::RegionalFixFailedText());
+  }
+
+private:
+  QTemporaryDir m_settings;
+  QString m_startFolder;
+};
+
+QTEST_MAIN(TstStartup)
+#include "tst_startup.moc"
