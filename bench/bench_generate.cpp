@@ -330,7 +330,7 @@ struct Words {
 
 // A goods group with the noun its goods are named after and the unit-price range
 // in Rials; service groups sell services (no stock).
-struct GroupSpec {
+struct GoodsGroup {
   const char *name;
   const char *noun;
   std::int64_t minPrice;
@@ -338,7 +338,7 @@ struct GroupSpec {
   bool service;
 };
 
-const GroupSpec kGroupSpecs[kKalaGroups] = {
+const GoodsGroup kGoodsGroups[kKalaGroups] = {
     {"یخچال و فریزر", "یخچال", 250000000, 1800000000, false},
     {"ماشین لباسشویی", "ماشین لباسشویی", 200000000, 1200000000, false},
     {"اجاق گاز و فر", "اجاق گاز", 80000000, 600000000, false},
@@ -605,7 +605,7 @@ private:
 
     // The goods nouns, for naming services after what they serve ("تعمير يخچال").
     std::vector<std::string> goodsNouns;
-    for (const GroupSpec &g : kGroupSpecs)
+    for (const GoodsGroup &g : kGoodsGroups)
       if (!g.service)
         goodsNouns.push_back(fa(g.noun));
 
@@ -613,17 +613,17 @@ private:
     const int kalasPerGroup = kKalas / kKalaGroups;
     int kalaIndex = 0;
     for (int g = 0; g < kKalaGroups; ++g) {
-      const GroupSpec &spec = kGroupSpecs[g];
+      const GoodsGroup &group = kGoodsGroups[g];
       const std::int64_t groupId = firstGroup + g;
-      groupIns.integer(groupId).text(fa(spec.name)).row();
-      const std::string noun = fa(spec.noun);
+      groupIns.integer(groupId).text(fa(group.name)).row();
+      const std::string noun = fa(group.noun);
       std::set<std::string> names;
       std::vector<std::string> servedNouns = goodsNouns;
       m_rnd.shuffle(servedNouns.begin(), servedNouns.end());
       for (int k = 0; k < kalasPerGroup; ++k, ++kalaIndex, ++kalaId) {
         std::string kalaName;
         do {
-          if (spec.service)
+          if (group.service)
             kalaName = noun + " " + servedNouns[static_cast<std::size_t>(k) % servedNouns.size()] +
                        (k >= static_cast<int>(servedNouns.size()) ? fa(" (ویژه)") : std::string());
           else
@@ -631,14 +631,14 @@ private:
         } while (!names.insert(kalaName).second);
         kalaIns.integer(kalaId).integer(groupId).text(kalaName).row();
 
-        const std::int64_t basePrice = price(m_rnd, spec.minPrice, spec.maxPrice);
-        std::vector<std::string> attributes = spec.service ? m_words.serviceAttributes : m_words.goodsAttributes;
+        const std::int64_t basePrice = price(m_rnd, group.minPrice, group.maxPrice);
+        std::vector<std::string> attributes = group.service ? m_words.serviceAttributes : m_words.goodsAttributes;
         m_rnd.shuffle(attributes.begin(), attributes.end());
         const int options = optionsPerKala[static_cast<std::size_t>(kalaIndex)];
         for (int o = 0; o < options; ++o, ++optionId) {
           OptionRow opt;
           opt.id = optionId;
-          opt.service = spec.service;
+          opt.service = group.service;
           const std::string name = kalaName + " - " + attributes[static_cast<std::size_t>(o) % attributes.size()];
           opt.lineName = leftChars(name, 50);
           opt.code = padded(g + 1, 2) + "-" + padded(optionId % 100000, 5);
@@ -648,13 +648,13 @@ private:
 
           optionIns.integer(opt.id).text(leftChars(name, 100)).integer(kalaId).text(opt.code).integer(opt.price);
           optionIns.optText(m_rnd.chance(0.3) ? m_rnd.pick(m_words.optionDetails) : std::string());
-          if (spec.service || m_rnd.chance(0.03))
+          if (group.service || m_rnd.chance(0.03))
             optionIns.null();  // services keep no stock; a few goods were never counted
           else
             optionIns.integer(static_cast<std::int64_t>(std::floor(300.0 * std::pow(m_rnd.unit(), 2.0))));
-          optionIns.optText(!spec.service && m_rnd.chance(0.8) ? barCode(m_rnd) : std::string())
+          optionIns.optText(!group.service && m_rnd.chance(0.8) ? barCode(m_rnd) : std::string())
               .optText(m_rnd.chance(0.6) ? "2" + m_rnd.digits(12) : std::string())
-              .integer(spec.service ? 0 : 1)
+              .integer(group.service ? 0 : 1)
               .integer(opt.vahedId)
               .integer(m_rnd.chance(0.95) ? 1 : 0)
               .row();

@@ -1,11 +1,11 @@
 -- Pelarin database structure.
 --
--- Types: INTEGER = 32-bit integer, BIGINT = 64-bit integer (money, invoice keys and
--- numbers), VARCHAR(n) = Unicode text of at most n characters (the program never
--- writes longer values), TEXT = text without a fixed width, BOOLEAN = 1 / 0,
+-- Types: INTEGER = 32-bit integer, BIGINT = 64-bit integer (money, invoice numbers),
+-- VARCHAR(n) = Unicode text of at most n characters (the program never writes longer values), TEXT = text without a fixed width, BOOLEAN = 1 / 0,
 -- BLOB = picture bytes. Dates are Solar Hijri text yyyy/mm/dd.
 --
--- Every key is the table's row-id integer key. Business keys are allocated by the
+-- Every key is the table's row-id integer key (INTEGER PRIMARY KEY, 64 bits in SQLite;
+-- invoice and line keys use the full width). Business keys are allocated by the
 -- program as the largest key plus one; only SettingId is assigned by the database.
 --
 -- References are declared; the connection turns foreign keys on. Deleting a row
@@ -94,7 +94,7 @@ CREATE TABLE FactorPrintType (
 );
 
 CREATE TABLE Factor (
-  FactorId          BIGINT PRIMARY KEY NOT NULL,
+  FactorId          INTEGER PRIMARY KEY NOT NULL,
   FactorTypeId      INTEGER REFERENCES FactorType (FactorTypeId),
   FactorPrintTypeId INTEGER REFERENCES FactorPrintType (FactorPrintTypeId),
   FactorDate        VARCHAR(10),
@@ -122,11 +122,14 @@ CREATE TABLE Factor (
 );
 -- Number allocation reads MAX(FactorNo) of one (kind, print type) pair.
 CREATE INDEX IX_Factor_Type_No ON Factor (FactorTypeId, FactorPrintTypeId, FactorNo);
+-- Each tab of the invoice list reads one kind newest first without sorting.
+CREATE INDEX IX_Factor_Type_Id ON Factor (FactorTypeId, FactorId);
+-- No index on (kind, date): the planner would pick it for a tab and sort every row.
 CREATE INDEX IX_Factor_Date ON Factor (FactorDate);
 CREATE INDEX IX_Factor_Person ON Factor (PersonId);
 
 CREATE TABLE FactorDetails (
-  FactorDetailsId BIGINT PRIMARY KEY NOT NULL,
+  FactorDetailsId INTEGER PRIMARY KEY NOT NULL,
   FactorId        BIGINT NOT NULL REFERENCES Factor (FactorId) ON DELETE CASCADE,
   Row             INTEGER,
   KalaOptionId    INTEGER REFERENCES KalaOption (KalaOptionId),

@@ -56,6 +56,11 @@ void TConnectionForm::open(const QString &databasePath) {
 void TConnectionForm::close() {
   if (QSqlDatabase::contains(kConnectionName)) {
     QSqlDatabase db = QSqlDatabase::database(kConnectionName, false);
+    if (db.isOpen()) {
+      // Keeps the planner's statistics current, so the lists keep their index plans
+      // as the tables grow; cheap when nothing changed.
+      QSqlQuery(db).exec(QStringLiteral("PRAGMA optimize"));
+    }
     db.close();
   }
 }

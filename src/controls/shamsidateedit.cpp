@@ -80,7 +80,11 @@ ShamsiDateEdit::ShamsiDateEdit(QWidget *parent) : QLineEdit(parent) {
   // A date reads yyyy/mm/dd from left to right, also in a right-to-left window.
   setLayoutDirection(Qt::LeftToRight);
   setAlignment(Qt::AlignCenter);
-  QAction *drop = addAction(dropDownIcon(palette()), QLineEdit::TrailingPosition);
+  // The calendar button stands at the end of the field as the window reads it
+  // (the left edge in a right-to-left window), although the digits run left to right.
+  QAction *drop = addAction(dropDownIcon(palette()), QGuiApplication::layoutDirection() == Qt::RightToLeft
+                                                         ? QLineEdit::LeadingPosition
+                                                         : QLineEdit::TrailingPosition);
   drop->setObjectName(QStringLiteral("aShowCalendar"));
   connect(drop, &QAction::triggered, this, &ShamsiDateEdit::showPopup);
   connect(this, &QLineEdit::textChanged, this, &ShamsiDateEdit::onTextChanged);

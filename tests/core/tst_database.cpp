@@ -106,6 +106,8 @@ private slots:
     QTest::addColumn<QString>("index");
     QTest::newRow("next invoice number")
         << "SELECT MAX(FactorNo) FROM Factor WHERE FactorPrintTypeId = 1 AND FactorTypeId = 1" << "IX_Factor_Type_No";
+    QTest::newRow("invoice list tab, newest first")
+        << "SELECT * FROM Factor WHERE FactorTypeId = 1 ORDER BY FactorId DESC" << "IX_Factor_Type_Id";
     QTest::newRow("lines of an invoice") << "SELECT * FROM FactorDetails WHERE FactorId = 5 ORDER BY Row"
                                          << "IX_FactorDetails_Factor";
     QTest::newRow("options of goods") << "SELECT * FROM KalaOption WHERE KalaId = 5" << "IX_KalaOption_Kala";

@@ -168,4 +168,4 @@ private:
 };
 
 QTEST_GUILESS_MAIN(TstSignIn)
-#include "tst_signin.moc"
+#include "tst_signincore.moc"

@@ -1,0 +1,208 @@
+// The main window's close: the backup question by the setting ShowGetBackupDialog,
+// its three answers, the exit backup, a second close while the question is open,
+// the Login rows of the signed-in user, and the update label's close.
+#include "common/appvalues.h"
+#include "common/connection.h"
+#include "common/records.h"
+#include "common/settings.h"
+#include "core/loopbackhttp.h"
+#include "core/testdb.h"
+#include "gui/modaldriver.h"
+#include "security/core/securityvalues.h"
+#include "shell/core/programfolder.h"
+#include "shell/core/versioncheck.h"
+#include "shell/dialogservices.h"
+#include "shell/mainform.h"
+#include "shell/seams.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+namespace {
+const QString kQuestion = QStringLiteral("آیا مایلید هنگام بستن نرم افزار از اطلاعات پشتیبان گیری شود؟");
+const QString kBackupDone = QStringLiteral("پشتيبان گيري با موفقيت انجام شد !!!");
+const QString kBackupFailed = QStringLiteral("پشتيبان گيري انجام نشد !!!");
+
+QStringList archives(const QString &folder) {
+  return QDir(QDir(folder).filePath(QStringLiteral("BackUp"))).entryList({QStringLiteral("*.zip")}, QDir::Files);
+}
+} // namespace
+
+class TstMainForm : public QObject {
+  Q_OBJECT
+
+private slots:
+  void initTestCase() {
+    QVERIFY(m_settings.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
+    TLib::SaveSetting(QLatin1String(VersionCheck::kServerSetting), QStringLiteral("http://127.0.0.1:1"));
+    TLib::SaveSetting(QLatin1String(VersionCheck::kTimeoutSetting), QStringLiteral("500"));
+    m_startFolder = QDir::currentPath();
+  }
+
+  void init() {
+    Seams::setTestMode(true);
+    m_db = std::make_unique<TestDb>();
+    ProgramFolder::setPath(m_db->folder());
+    QDir::setCurrent(m_db->folder());
+    TodayDate = QStringLiteral("1403/01/01");
+    AskBackupOnExit = true;
+    CurrentUserId = 0;
+  }
+
+  void cleanup() {
+    delete MainForm;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_db.reset();
+    ProgramFolder::setPath(QString());
+    QDir::setCurrent(m_startFolder);
+    Seams::setTestMode(true);
+    Seams::clear();
+  }
+
+  void closeQuestion_data() {
+    QTest::addColumn<QString>("setting"); // "-" = no row
+    QTest::addColumn<int>("answer");      // NoButton = nothing queued (the box's escape answer)
+    QTest::addColumn<bool>("removeDatabase");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<QString>("message");
+
+    const int yes = QMessageBox::Yes, no = QMessageBox::No, cancel = QMessageBox::Cancel;
+    QTest::newRow("0: closes without a question") << "0" << yes << false << false << true << "";
+    QTest::newRow("1, No: closes without a backup") << "1" << no << false << true << true << "";
+    QTest::newRow("no row asks") << "-" << no << false << true << true << "";
+    QTest::newRow("empty value asks") << "" << no << false << true << true << "";
+    QTest::newRow("Cancel keeps the program running") << "1" << cancel << false << true << false << "";
+    QTest::newRow("box closed otherwise keeps it running") << "1" << int(QMessageBox::NoButton) << false << true
+                                                           << false << "";
+    QTest::newRow("Yes: backup, then close") << "1" << yes << false << true << true << kBackupDone;
+    QTest::newRow("Yes, backup fails: still closes") << "1" << yes << true << true << true << kBackupFailed;
+  }
+
+  void closeQuestion() {
+    QFETCH(QString, setting);
+    QFETCH(int, answer);
+    QFETCH(bool, removeDatabase);
+    QFETCH(bool, asked);
+    QFETCH(bool, closed);
+    QFETCH(QString, message);
+
+    if (setting == QLatin1String("-"))
+      TLib::ExecSql(QStringLiteral("DELETE FROM Setting WHERE SettingName = 'ShowGetBackupDialog'"));
+    else
+      QVERIFY(TLib::WriteSetting(QStringLiteral("ShowGetBackupDialog"), setting));
+    openMainForm();
+    if (removeDatabase)
+      QVERIFY(QFile::remove(m_db->databasePath()));
+    if (answer != QMessageBox::NoButton)
+      Seams::queueBoxAnswer(QMessageBox::StandardButton(answer));
+
+    QCOMPARE(MainForm->close(), closed);
+    const QStringList texts = Seams::shownTexts();
+    QCOMPARE(texts.contains(kQuestion), asked);
+    QCOMPARE(MainForm->isVisible(), !closed);
+    QVERIFY(!MainForm->closing());
+    QCOMPARE(TConnectionForm::isOpen(), !closed);
+    QCOMPARE(archives(m_db->folder()).size(), message == kBackupDone ? 1 : 0);
+    if (!message.isEmpty())
+      QCOMPARE(texts.last(), message);
+    else
+      QVERIFY(!texts.contains(kBackupDone) && !texts.contains(kBackupFailed));
+    QVERIFY(!TLib::PleasewaitForm()->isVisible());
+  }
+
+  void cancelThenCloseAsksAgain() {
+    openMainForm();
+    Seams::queueBoxAnswer(QMessageBox::Cancel);
+    QVERIFY(!MainForm->close());
+    QVERIFY(MainForm->isVisible() && AskBackupOnExit);
+    Seams::queueBoxAnswer(QMessageBox::No);
+    QVERIFY(MainForm->close());
+    QCOMPARE(Seams::shownTexts().count(kQuestion), 2);
+  }
+
+  // While the real question box is open, another close request is refused.
+  void secondCloseWhileQuestionOpenIsRefused() {
+    openMainForm();
+    Seams::setTestMode(false);
+    bool secondAccepted = true;
+    bool closingDuringQuestion = false;
+    ModalDriver driver(4000);
+    driver.onSeen = [&](QWidget *) {
+      closingDuringQuestion = MainForm->closing();
+      QCloseEvent second;
+      QApplication::sendEvent(MainForm, &second);
+      secondAccepted = second.isAccepted();
+    };
+    driver.then(ModalDriver::clickStandardButton(QMessageBox::Cancel));
+
+    QVERIFY(!MainForm->close());
+    QVERIFY(!driver.timedOut());
+    QCOMPARE(driver.seenTexts(), QStringList{kQuestion});
+    QVERIFY(closingDuringQuestion);
+    QVERIFY(!secondAccepted);
+    QVERIFY(MainForm->isVisible());
+    QVERIFY(!MainForm->closing());
+    QVERIFY(TConnectionForm::isOpen());
+  }
+
+  void closeInvalidatesTheSignedInUsersLogins() {
+    QVERIFY(TLib::WriteSetting(QStringLiteral("ShowGetBackupDialog"), QStringLiteral("0")));
+    TLib::ExecSql(QStringLiteral("INSERT INTO Login (LoginID, UserID, Valid) VALUES (1, 1, 1), (2, 1, 1), (3, 2, 1)"));
+    openMainForm();
+    CurrentUserId = 1;
+    QVERIFY(MainForm->close());
+    QVERIFY(!TConnectionForm::isOpen());
+    TConnectionForm::open(m_db->databasePath());
+    QCOMPARE(TLib::ScalarQuery(QStringLiteral("SELECT group_concat(LoginID || ':' || Valid) FROM Login")).toString(),
+             QStringLiteral("1:0,2:0,3:1"));
+  }
+
+  // A newer version shows the update label; its click starts the updater from the
+  // program folder and closes without the backup question.
+  void updateLabelClosesWithoutQuestion() {
+    if (!VersionCheck::IsOnline())
+      QSKIP("the machine reports no network connection");
+    LoopbackHttp server(LoopbackHttp::Mode::Reply, 200, QByteArray("999.0.0.0"));
+    TLib::SaveSetting(QLatin1String(VersionCheck::kServerSetting), server.baseUrl().toString());
+    const QString marker = QDir(m_db->folder()).filePath(QStringLiteral("updater-started"));
+    {
+      QFile updater(QDir(m_db->folder()).filePath(QStringLiteral("Novarel")));
+      QVERIFY(updater.open(QIODevice::WriteOnly));
+      updater.write(QStringLiteral("#!/bin/sh\ntouch '%1'\n").arg(marker).toUtf8());
+      updater.setPermissions(updater.permissions() | QFile::ExeOwner);
+    }
+    openMainForm();
+    TLib::SaveSetting(QLatin1String(VersionCheck::kServerSetting), QStringLiteral("http://127.0.0.1:1"));
+    QCOMPARE(LatestVersion, QStringLiteral("999.0.0.0"));
+    auto *label = MainForm->findChild<QLabel *>(QStringLiteral("UpdateLabel"));
+    QVERIFY(label->isVisible());
+
+    QTest::mouseClick(label, Qt::LeftButton);
+    QVERIFY(!MainForm->isVisible());
+    QVERIFY(!AskBackupOnExit);
+    QVERIFY(!Seams::shownTexts().contains(kQuestion));
+    QVERIFY(!TConnectionForm::isOpen());
+    QVERIFY(waitUntil([&] { return QFile::exists(marker); }, 5000));
+  }
+
+private:
+  void openMainForm() {
+    MainForm = new TMainForm;
+    MainForm->show();
+    QVERIFY(waitUntil([] { return DockedWindow != nullptr; }));
+    Seams::clear();
+  }
+
+  QTemporaryDir m_settings;
+  QString m_startFolder;
+  std::unique_ptr<TestDb> m_db;
+};
+
+QTEST_MAIN(TstMainForm)
+#include "tst_mainform.moc"
