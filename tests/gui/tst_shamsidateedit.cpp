@@ -236,10 +236,8 @@ void TstShamsiDateEdit::popupOpensOnFieldMonth() {
   QCOMPARE(popup->month(), 12);
   QCOMPARE(popup->selectedDay(), 10);
   const QString folder = qEnvironmentVariable("PELARIN_SCREENSHOT_DIR");
-  if (!folder.isEmpty()) {
+  if (!folder.isEmpty())
     QVERIFY(popup->grab().save(QDir(folder).filePath(QStringLiteral("shamsidateedit.png"))));
-    if (qEnvironmentVariableIsSet("GRID_FIELD_SHOT")) edit.grab().save("/tmp/field.png");
-  }
   QTest::keyClick(popup, Qt::Key_PageDown);
   QCOMPARE(popup->year(), 1405);
   QCOMPARE(popup->month(), 1);
