@@ -52,7 +52,9 @@ Stats stats(std::vector<double> samples) {
   return s;
 }
 
-double msSince(const QElapsedTimer &clock) { return double(clock.nsecsElapsed()) / 1e6; }
+double msSince(const QElapsedTimer &clock) {
+  return double(clock.nsecsElapsed()) / 1e6;
+}
 
 Stats timeRuns(int runs, const std::function<void()> &work) {
   std::vector<double> samples;
@@ -134,16 +136,18 @@ int main(int argc, char **argv) {
     TConnectionForm::open(path);
     RawDb raw(path);
     const int options = TLib::ScalarQuery(QStringLiteral("SELECT COUNT(*) FROM KalaOption")).toInt();
-    std::printf("bench_kalasearch: %s\n  %d goods options, %d goods, %d groups\n\n", qPrintable(path), options,
-                TLib::ScalarQuery(QStringLiteral("SELECT COUNT(*) FROM Kala")).toInt(),
+    std::printf("bench_kalasearch: %s\n  %d goods options, %d goods, %d groups\n\n", qPrintable(path),
+                options, TLib::ScalarQuery(QStringLiteral("SELECT COUNT(*) FROM Kala")).toInt(),
                 TLib::ScalarQuery(QStringLiteral("SELECT COUNT(*) FROM KalaGroup")).toInt());
 
     // What a user types: a goods name taken from the data, one letter more each time.
-    const QString name = TLib::ScalarQuery(QStringLiteral("SELECT KalaName FROM Kala WHERE KalaId = "
-                                                          "(SELECT KalaId FROM Kala ORDER BY KalaId LIMIT 1 OFFSET 777)"))
-                             .toString();
+    const QString name =
+        TLib::ScalarQuery(QStringLiteral("SELECT KalaName FROM Kala WHERE KalaId = "
+                                         "(SELECT KalaId FROM Kala ORDER BY KalaId LIMIT 1 OFFSET 777)"))
+            .toString();
     const QString typed = name.left(std::min<qsizetype>(name.size(), 8));
-    std::printf("1. Search statement per keystroke (typing \"%s\"), program vs native SQLite\n", qPrintable(typed));
+    std::printf("1. Search statement per keystroke (typing \"%s\"), program vs native SQLite\n",
+                qPrintable(typed));
     ZvGrid grid;
     const int runs = 15;
     std::vector<QString> texts{QString()};
@@ -172,8 +176,8 @@ int main(int argc, char **argv) {
         std::printf("  !! row counts differ: program %d, native %d\n", rows, rawRows);
       programAll.push_back(program.median);
       rawAll.push_back(native.median);
-      const QByteArray label = text.isEmpty() ? QByteArray("(opening list, all options)")
-                                              : ("\"" + text.toUtf8() + "\"");
+      const QByteArray label =
+          text.isEmpty() ? QByteArray("(opening list, all options)") : ("\"" + text.toUtf8() + "\"");
       std::printf("  %-30s program %7.2f ms (min %6.2f)   QtSql only %7.2f ms (min %6.2f)   native %7.2f ms "
                   "(min %6.2f)   %5d rows\n",
                   label.constData(), program.median, program.min, qtsql.median, qtsql.min, native.median,

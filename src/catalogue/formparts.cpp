@@ -75,7 +75,9 @@ QLabel *infoLabel(QWidget *parent) {
   return label;
 }
 
-void onLeave(QWidget *control, std::function<void()> check) { new LeaveWatch(control, std::move(check)); }
+void onLeave(QWidget *control, std::function<void()> check) {
+  new LeaveWatch(control, std::move(check));
+}
 
 void fillCombo(ZvCombo *combo, const QVector<Catalogue::Item> &items) {
   const QSignalBlocker block(combo);

@@ -46,6 +46,7 @@ TKalaEditForm::TKalaEditForm(QWidget *parent) : QDialog(parent) {
   m_name->setMinimumWidth(260);
   m_group = new ZvCombo(this);
   m_group->setObjectName(QStringLiteral("KalaGroupCombo"));
+  m_group->setMinimumWidth(220);
   auto *groupRow = new QHBoxLayout;
   groupRow->addWidget(m_group, 1);
   QPushButton *plus = commandButton(this, m_newGroup);
@@ -83,13 +84,17 @@ TKalaEditForm::TKalaEditForm(QWidget *parent) : QDialog(parent) {
   m_name->setFocus();
 }
 
-void TKalaEditForm::fillGroups() { fillCombo(m_group, Catalogue::Groups()); }
+void TKalaEditForm::fillGroups() {
+  fillCombo(m_group, Catalogue::Groups());
+}
 
 void TKalaEditForm::checkName() {
   m_errorCounter = TLib::CheckEdit(m_name, ZvEditType::AllText, true, m_errorCounter);
 }
 
-void TKalaEditForm::checkGroup() { m_errorCounter = TLib::CheckCombo(m_group, true, m_errorCounter); }
+void TKalaEditForm::checkGroup() {
+  m_errorCounter = TLib::CheckCombo(m_group, true, m_errorCounter);
+}
 
 void TKalaEditForm::newGroup() {
   // The group the user had chosen comes back when no group is stored.
@@ -115,7 +120,8 @@ bool TKalaEditForm::save() {
   checkName();
   checkGroup();
   if (m_errorCounter != 0) {
-    TLib::InformationLabel(m_info, QStringLiteral("اطلاعات ورودی دارای اشکال است."), TLib::FailureColor(), false);
+    TLib::InformationLabel(m_info, QStringLiteral("اطلاعات ورودی دارای اشکال است."), TLib::FailureColor(),
+                           false);
     return false;
   }
   // The combo's values are group keys; a group that is gone is refused by the database.

@@ -88,7 +88,8 @@ bool TKalaGroupForm::save() {
   m_name->setFrameColor(TLib::ValidFrameColor());
   checkName();
   if (m_errorCounter != 0) {
-    TLib::InformationLabel_2(m_info, QStringLiteral("اطلاعات ورودی دارای اشکال است."), 3000, TLib::FailureColor());
+    TLib::InformationLabel_2(m_info, QStringLiteral("اطلاعات ورودی دارای اشکال است."), 3000,
+                             TLib::FailureColor());
     return false;
   }
   try {

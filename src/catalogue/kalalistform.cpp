@@ -31,7 +31,8 @@ ZvGrid *makeGrid(QWidget *parent, const char *name, const QVector<ZvGridColumn> 
 }
 
 // A captioned grid with its three command buttons under it.
-QWidget *panel(QWidget *parent, const QString &caption, ZvGrid *grid, std::initializer_list<QAction *> actions) {
+QWidget *panel(QWidget *parent, const QString &caption, ZvGrid *grid,
+               std::initializer_list<QAction *> actions) {
   auto *box = new QWidget(parent);
   auto *layout = new QVBoxLayout(box);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -73,18 +74,18 @@ TKalaListForm::TKalaListForm(QWidget *parent) : QWidget(parent) {
   m_kalas = makeGrid(this, "KalaGrid",
                      {ZvGridColumn("KalaId", QStringLiteral("ش محصول"), 60),
                       ZvGridColumn("KalaName", QStringLiteral("نام محصول"), 180)});
-  m_options = makeGrid(
-      this, "KalaOptionGrid",
-      {ZvGridColumn("KalaOptionId", QStringLiteral("ش جزئیات محصول"), 90),
-       ZvGridColumn("KalaOptionName", QStringLiteral("نام جزئیات محصول"), 160),
-       ZvGridColumn("KalaOrKhadamatStr", QStringLiteral("کالا/خدمات"), 65),
-       ZvGridColumn("Number", QStringLiteral("موجودی"), 55),
-       ZvGridColumn("Price", QStringLiteral("قیمت"), 100).withFormat(QStringLiteral("#,##0")),
-       ZvGridColumn("VahedName", QStringLiteral("واحد"), 50),
-       ZvGridColumn("TaxCode", QStringLiteral("کد مالیاتی"), 105).withDirection(Qt::LeftToRight),
-       ZvGridColumn("BarCode", QStringLiteral("بارکد"), 105).withDirection(Qt::LeftToRight),
-       ZvGridColumn("ActiveStr", QStringLiteral("وضعیت"), 55),
-       ZvGridColumn("Details", QStringLiteral("جزئیات"), 130)});
+  m_options =
+      makeGrid(this, "KalaOptionGrid",
+               {ZvGridColumn("KalaOptionId", QStringLiteral("ش جزئیات محصول"), 90),
+                ZvGridColumn("KalaOptionName", QStringLiteral("نام جزئیات محصول"), 160),
+                ZvGridColumn("KalaOrKhadamatStr", QStringLiteral("کالا/خدمات"), 65),
+                ZvGridColumn("Number", QStringLiteral("موجودی"), 55),
+                ZvGridColumn("Price", QStringLiteral("قیمت"), 100).withFormat(QStringLiteral("#,##0")),
+                ZvGridColumn("VahedName", QStringLiteral("واحد"), 50),
+                ZvGridColumn("TaxCode", QStringLiteral("کد مالیاتی"), 105).withDirection(Qt::LeftToRight),
+                ZvGridColumn("BarCode", QStringLiteral("بارکد"), 105).withDirection(Qt::LeftToRight),
+                ZvGridColumn("ActiveStr", QStringLiteral("وضعیت"), 55),
+                ZvGridColumn("Details", QStringLiteral("جزئیات"), 130)});
   m_options->addCalcField(QStringLiteral("KalaOrKhadamatStr"), [](const ZvGridRecord &row) {
     return QVariant(Catalogue::KalaOrKhadamatStr(row.value(QStringLiteral("KalaOrKhadamat"))));
   });
@@ -122,9 +123,11 @@ TKalaListForm::TKalaListForm(QWidget *parent) : QWidget(parent) {
   layout->addLayout(top);
 
   auto *grids = new QHBoxLayout;
-  grids->addWidget(panel(this, QStringLiteral("گروه محصول"), m_groups, {groupNew, groupEdit, groupDelete}), 5);
+  grids->addWidget(panel(this, QStringLiteral("گروه محصول"), m_groups, {groupNew, groupEdit, groupDelete}),
+                   5);
   grids->addWidget(panel(this, QStringLiteral("نام محصول"), m_kalas, {kalaNew, kalaEdit, kalaDelete}), 6);
-  grids->addWidget(panel(this, QStringLiteral("جزيیات محصول"), m_options, {optionNew, optionEdit, optionDelete}), 22);
+  grids->addWidget(
+      panel(this, QStringLiteral("جزيیات محصول"), m_options, {optionNew, optionEdit, optionDelete}), 22);
   layout->addLayout(grids, 1);
 
   // Only a click reloads the grid to the right; moving with the keys does not.
@@ -198,9 +201,9 @@ void TKalaListForm::kalaClick() {
 void TKalaListForm::reportSaved(bool saved, bool isNew) {
   if (!saved)
     return;
-  TLib::InformationLabel_2(m_info,
-                           isNew ? QStringLiteral("اطلاعات ذخیره شد.") : QStringLiteral("اطلاعات بهروز رسانی شد."),
-                           3000, TLib::SuccessColor());
+  TLib::InformationLabel_2(
+      m_info, isNew ? QStringLiteral("اطلاعات ذخیره شد.") : QStringLiteral("اطلاعات بهروز رسانی شد."), 3000,
+      TLib::SuccessColor());
 }
 
 void TKalaListForm::newGroup() {
@@ -287,16 +290,22 @@ void TKalaListForm::deleteRow(ZvGrid *grid, const std::function<void()> &remove)
 }
 
 void TKalaListForm::deleteGroup() {
-  deleteRow(m_groups, [this] { Catalogue::DeleteGroup(m_groups->currentValue(QStringLiteral("KalaGroupId")).toLongLong()); });
+  deleteRow(m_groups, [this] {
+    Catalogue::DeleteGroup(m_groups->currentValue(QStringLiteral("KalaGroupId")).toLongLong());
+  });
 }
 
 void TKalaListForm::deleteKala() {
-  deleteRow(m_kalas, [this] { Catalogue::DeleteKala(m_kalas->currentValue(QStringLiteral("KalaId")).toLongLong()); });
+  deleteRow(m_kalas,
+            [this] { Catalogue::DeleteKala(m_kalas->currentValue(QStringLiteral("KalaId")).toLongLong()); });
 }
 
 void TKalaListForm::deleteOption() {
-  deleteRow(m_options,
-            [this] { Catalogue::DeleteOption(m_options->currentValue(QStringLiteral("KalaOptionId")).toLongLong()); });
+  deleteRow(m_options, [this] {
+    Catalogue::DeleteOption(m_options->currentValue(QStringLiteral("KalaOptionId")).toLongLong());
+  });
 }
 
-void TKalaListForm::returnToMenu() { TLib::show(new TMainMenuForm); }
+void TKalaListForm::returnToMenu() {
+  TLib::show(new TMainMenuForm);
+}

@@ -112,7 +112,8 @@ TKalaOptionEditForm::TKalaOptionEditForm(QWidget *parent) : QDialog(parent) {
   form->addRow(QStringLiteral("بارکد :"), m_barCode);
   form->addRow(QStringLiteral("کد مالیاتی :"), m_taxCode);
   form->addRow(QStringLiteral("توضیحات :"), m_details);
-  for (QWidget *w : {static_cast<QWidget *>(m_group), static_cast<QWidget *>(m_kala), static_cast<QWidget *>(m_name)})
+  for (QWidget *w :
+       {static_cast<QWidget *>(m_group), static_cast<QWidget *>(m_kala), static_cast<QWidget *>(m_name)})
     w->setMinimumWidth(300);
   layout->addLayout(form);
 
@@ -137,10 +138,13 @@ TKalaOptionEditForm::TKalaOptionEditForm(QWidget *parent) : QDialog(parent) {
   // Exit checks.
   onLeave(m_group, [this] { m_errorCounter = TLib::CheckCombo(m_group, true, m_errorCounter); });
   onLeave(m_kala, [this] { m_errorCounter = TLib::CheckCombo(m_kala, true, m_errorCounter); });
-  onLeave(m_name, [this] { m_errorCounter = TLib::CheckEdit(m_name, ZvEditType::AllText, true, m_errorCounter); });
+  onLeave(m_name,
+          [this] { m_errorCounter = TLib::CheckEdit(m_name, ZvEditType::AllText, true, m_errorCounter); });
   onLeave(m_kind, [this] { m_errorCounter = TLib::CheckCombo(m_kind, true, m_errorCounter); });
-  onLeave(m_code, [this] { m_errorCounter = TLib::CheckEdit(m_code, ZvEditType::AllText, false, m_errorCounter); });
-  onLeave(m_price, [this] { m_errorCounter = TLib::CheckEdit(m_price, ZvEditType::Number, true, m_errorCounter); });
+  onLeave(m_code,
+          [this] { m_errorCounter = TLib::CheckEdit(m_code, ZvEditType::AllText, false, m_errorCounter); });
+  onLeave(m_price,
+          [this] { m_errorCounter = TLib::CheckEdit(m_price, ZvEditType::Number, true, m_errorCounter); });
   onLeave(m_unit, [this] { m_errorCounter = TLib::CheckCombo(m_unit, true, m_errorCounter); });
   onLeave(m_stock, [this] { checkStock(); });
   onLeave(m_active, [this] { m_errorCounter = TLib::CheckCombo(m_active, true, m_errorCounter); });
@@ -148,8 +152,9 @@ TKalaOptionEditForm::TKalaOptionEditForm(QWidget *parent) : QDialog(parent) {
           [this] { m_errorCounter = TLib::CheckEdit(m_barCode, ZvEditType::Number, false, m_errorCounter); });
   onLeave(m_taxCode,
           [this] { m_errorCounter = TLib::CheckEdit(m_taxCode, ZvEditType::Number, false, m_errorCounter); });
-  onLeave(m_details,
-          [this] { m_errorCounter = TLib::CheckEdit(m_details, ZvEditType::AllText, false, m_errorCounter); });
+  onLeave(m_details, [this] {
+    m_errorCounter = TLib::CheckEdit(m_details, ZvEditType::AllText, false, m_errorCounter);
+  });
   TLib::InstallLetterNormalizer(this);
 
   // Opening.
@@ -192,7 +197,9 @@ TKalaOptionEditForm::TKalaOptionEditForm(QWidget *parent) : QDialog(parent) {
   }
 }
 
-bool TKalaOptionEditForm::isService() const { return m_kind->value() == QLatin1String(kServiceValue); }
+bool TKalaOptionEditForm::isService() const {
+  return m_kind->value() == QLatin1String(kServiceValue);
+}
 
 void TKalaOptionEditForm::kindChanged() {
   const bool service = isService();

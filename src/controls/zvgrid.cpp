@@ -276,7 +276,7 @@ ZvGrid::ZvGrid(QWidget *parent) : QWidget(parent) {
   layout->addWidget(m_view, 1);
   layout->addWidget(m_footer);
 
-  setRowHeight(fontMetrics().height() + 8);
+  applyRowHeight(fontMetrics().height() + 8);
 
   connect(header, &QHeaderView::sectionClicked, this, &ZvGrid::onSectionClicked);
   connect(m_view, &QAbstractItemView::clicked, this, &ZvGrid::onCellClicked);
@@ -328,6 +328,9 @@ void ZvGrid::changeEvent(QEvent *event) {
   QWidget::changeEvent(event);
   if (event->type() == QEvent::LayoutDirectionChange)
     m_footer->update();
+  // Rows follow the font unless a height was set for them.
+  if (event->type() == QEvent::FontChange && !m_rowHeightSet)
+    applyRowHeight(fontMetrics().height() + 8);
 }
 
 // ------------------------------------------------------------------ columns
@@ -584,6 +587,11 @@ void ZvGrid::setTopRow(int row) {
 }
 
 void ZvGrid::setRowHeight(int height) {
+  m_rowHeightSet = true;
+  applyRowHeight(height);
+}
+
+void ZvGrid::applyRowHeight(int height) {
   m_rowHeight = qMax(16, height);
   QHeaderView *v = m_view->verticalHeader();
   v->setMinimumSectionSize(qMin(v->minimumSectionSize(), m_rowHeight));

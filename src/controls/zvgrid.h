@@ -172,6 +172,7 @@ private:
   friend class ZvGridDelegate;
 
   void applyLeadColumns();
+  void applyRowHeight(int height);
   void applyColumnWidths();
   void updateFooterVisibility();
   void onSectionClicked(int section);
@@ -195,6 +196,7 @@ private:
   QLineEdit *m_searchEdit = nullptr;
   QTimer m_searchTimer;
   int m_rowHeight = 24;
+  bool m_rowHeightSet = false; // set by the window, not taken from the font
   int m_lastSelectedCount = 0;
   bool m_columnsChanging = false; // title sections are being rebuilt: widths stay as set
 

@@ -51,11 +51,12 @@ TKalaSearchForm::TKalaSearchForm(QWidget *parent) : QDialog(parent) {
 
   m_grid = new ZvGrid(this);
   m_grid->setObjectName(QStringLiteral("KalaGrid"));
-  m_grid->setColumns({ZvGridColumn("KalaOptionId", QStringLiteral("کد محصول"), 80),
-                      ZvGridColumn("KalaGroupName", QStringLiteral("گروه محصول"), 150),
-                      ZvGridColumn("KalaName", QStringLiteral("نام محصول"), 220),
-                      ZvGridColumn("KalaOptionName", QStringLiteral("جزئیات محصول"), 220),
-                      ZvGridColumn("Price", QStringLiteral("قیمت پایه"), 120).withFormat(QStringLiteral("#,##0"))});
+  m_grid->setColumns(
+      {ZvGridColumn("KalaOptionId", QStringLiteral("کد محصول"), 80),
+       ZvGridColumn("KalaGroupName", QStringLiteral("گروه محصول"), 150),
+       ZvGridColumn("KalaName", QStringLiteral("نام محصول"), 220),
+       ZvGridColumn("KalaOptionName", QStringLiteral("جزئیات محصول"), 220),
+       ZvGridColumn("Price", QStringLiteral("قیمت پایه"), 120).withFormat(QStringLiteral("#,##0"))});
   layout->addWidget(m_grid, 1);
 
   auto *buttons = new QHBoxLayout;

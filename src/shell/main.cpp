@@ -18,8 +18,10 @@ int main(int argc, char **argv) {
   if (qtTexts.load(QStringLiteral("qtbase_fa"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
     QApplication::installTranslator(&qtTexts);
 
-  if (!Startup::Run())
+  if (!Startup::Run()) {
+    delete MainForm;
     return 1;
+  }
   MainForm->show();
   const int code = app.exec();
   delete MainForm;

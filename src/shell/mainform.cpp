@@ -419,8 +419,6 @@ void TMainForm::closeEvent(QCloseEvent *event) {
 }
 
 bool TMainForm::mayClose() {
-  if (FClosing)
-    return false;
   if (!AskBackupOnExit)
     return true;
   FClosing = true;

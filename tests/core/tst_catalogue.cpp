@@ -7,8 +7,8 @@
 
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <algorithm>
 #include <QtTest>
+#include <algorithm>
 
 using namespace Catalogue;
 
@@ -29,13 +29,15 @@ QVariantList column(const Statement &statement, const QString &field) {
 
 // Two groups, three goods, four options; option 4 has no goods and no unit.
 void fillCatalogue() {
-  TLib::ExecSql("INSERT INTO KalaGroup (KalaGroupId, KalaGroupName) VALUES (7, 'لوازم خانگي'), (3, 'خدمات فني')");
+  TLib::ExecSql(
+      "INSERT INTO KalaGroup (KalaGroupId, KalaGroupName) VALUES (7, 'لوازم خانگي'), (3, 'خدمات فني')");
   TLib::ExecSql("INSERT INTO Kala (KalaId, KalaGroupId, KalaName) VALUES "
                 "(10, 7, 'يخچال ساید بای ساید'), (11, 7, 'اجاق گاز'), (12, 3, 'تعمير يخچال')");
-  TLib::ExecSql("INSERT INTO KalaOption (KalaOptionId, KalaOptionName, KalaId, Price, Number, KalaOrKhadamat, "
-                "VahedId, Active) VALUES "
-                "(1, 'سفيد', 10, 125000000, 4, 1, 1627, 1), (2, 'مشكي', 10, 130000000, 0, 1, 1627, 0), "
-                "(3, 'در محل', 12, 2500000, NULL, 0, 1627, 1), (4, 'بي نام', NULL, 5, NULL, 1, NULL, 1)");
+  TLib::ExecSql(
+      "INSERT INTO KalaOption (KalaOptionId, KalaOptionName, KalaId, Price, Number, KalaOrKhadamat, "
+      "VahedId, Active) VALUES "
+      "(1, 'سفيد', 10, 125000000, 4, 1, 1627, 1), (2, 'مشكي', 10, 130000000, 0, 1, 1627, 0), "
+      "(3, 'در محل', 12, 2500000, NULL, 0, 1627, 1), (4, 'بي نام', NULL, 5, NULL, 1, NULL, 1)");
 }
 
 } // namespace
@@ -124,7 +126,8 @@ private slots:
     TestDb db;
     const qint64 group = InsertGroup("g");
     const qint64 kala = InsertKala(group, "k");
-    TLib::ExecSql("CREATE TRIGGER FailOption BEFORE INSERT ON KalaOption BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
+    TLib::ExecSql("CREATE TRIGGER FailOption BEFORE INSERT ON KalaOption BEGIN SELECT RAISE(ABORT, 'disk is "
+                  "full'); END");
     KalaOptionRecord option;
     option.KalaId = kala;
     try {
@@ -161,8 +164,10 @@ private slots:
     TestDb db;
     fillCatalogue();
     TLib::ExecSql("INSERT INTO KalaGroup (KalaGroupId, KalaGroupName) VALUES (9, 'خالي')");
-    TLib::ExecSql("INSERT INTO Factor (FactorId, FactorTypeId, FactorPrintTypeId, FactorNo) VALUES (1, 1, 2, 1)");
-    TLib::ExecSql("INSERT INTO FactorDetails (FactorDetailsId, FactorId, Row, KalaOptionId) VALUES (1, 1, 1, 1)");
+    TLib::ExecSql(
+        "INSERT INTO Factor (FactorId, FactorTypeId, FactorPrintTypeId, FactorNo) VALUES (1, 1, 2, 1)");
+    TLib::ExecSql(
+        "INSERT INTO FactorDetails (FactorDetailsId, FactorId, Row, KalaOptionId) VALUES (1, 1, 1, 1)");
     const int before = count(table);
     bool threw = false;
     try {
@@ -211,7 +216,8 @@ private slots:
     QVERIFY(!GroupOfKala(99));
     const QVector<Item> units = Units();
     QVERIFY(!units.isEmpty());
-    QVERIFY(std::is_sorted(units.begin(), units.end(), [](const Item &a, const Item &b) { return a.id < b.id; }));
+    QVERIFY(
+        std::is_sorted(units.begin(), units.end(), [](const Item &a, const Item &b) { return a.id < b.id; }));
     QVERIFY(std::any_of(units.begin(), units.end(), [](const Item &u) { return u.id == DefaultVahedId; }));
   }
 
@@ -245,10 +251,12 @@ private slots:
     QCOMPARE(column(SearchStatement(), "KalaOptionId"), (QVariantList{4, 5, 3, 1, 2}));
     QSqlQuery query = TLib::PrepareAndRun(SearchStatement().sql);
     QVERIFY(query.next() && query.next());
-    for (const char *field : {"KalaOptionId", "KalaId", "KalaOptionName", "Price", "KalaGroupName", "KalaName"})
+    for (const char *field :
+         {"KalaOptionId", "KalaId", "KalaOptionName", "Price", "KalaGroupName", "KalaName"})
       QVERIFY2(query.record().indexOf(field) >= 0, field);
     // Typed or not, the list has the same columns.
-    const QSqlRecord filtered = TLib::PrepareAndRun(SearchStatement("x").sql, SearchStatement("x").params).record();
+    const QSqlRecord filtered =
+        TLib::PrepareAndRun(SearchStatement("x").sql, SearchStatement("x").params).record();
     QCOMPARE(filtered.count(), query.record().count());
     for (int i = 0; i < filtered.count(); ++i)
       QCOMPARE(filtered.fieldName(i), query.record().fieldName(i));
@@ -260,11 +268,16 @@ private slots:
     QTest::addColumn<QVariant>("stored");
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("state");
-    QTest::newRow("1") << QVariant(1) << "کالا" << "فعال";
-    QTest::newRow("0") << QVariant(0) << "خدمات" << "غیر فعال";
-    QTest::newRow("True") << QVariant("True") << "کالا" << "فعال";
-    QTest::newRow("False") << QVariant("False") << "خدمات" << "غیر فعال";
-    QTest::newRow("null") << QVariant() << "خدمات" << "غیر فعال";
+    QTest::newRow("1") << QVariant(1) << "کالا"
+                       << "فعال";
+    QTest::newRow("0") << QVariant(0) << "خدمات"
+                       << "غیر فعال";
+    QTest::newRow("True") << QVariant("True") << "کالا"
+                          << "فعال";
+    QTest::newRow("False") << QVariant("False") << "خدمات"
+                           << "غیر فعال";
+    QTest::newRow("null") << QVariant() << "خدمات"
+                          << "غیر فعال";
   }
   void shownTexts() {
     QFETCH(QVariant, stored);

@@ -30,8 +30,12 @@ template <class T> T *child(QWidget *window, const char *name) {
   return w;
 }
 
-ZvEdit *edit(QWidget *window, const char *name) { return child<ZvEdit>(window, name); }
-ZvCombo *combo(QWidget *window, const char *name) { return child<ZvCombo>(window, name); }
+ZvEdit *edit(QWidget *window, const char *name) {
+  return child<ZvEdit>(window, name);
+}
+ZvCombo *combo(QWidget *window, const char *name) {
+  return child<ZvCombo>(window, name);
+}
 
 // Types into the control as the user does: focus, then one key event per character.
 void type(QWidget *control, const QString &text) {
@@ -57,13 +61,16 @@ bool isRed(QWidget *control) {
   return control->property("frameColor").value<QColor>() == TLib::InvalidFrameColor();
 }
 
-int count(const char *table) { return TLib::ScalarQuery(QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt(); }
+int count(const char *table) {
+  return TLib::ScalarQuery(QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt();
+}
 
 // Two groups with goods: group 1 "لوازم" with goods 1 "يخچال", group 2 "ابزار"
 // with goods 2 "دريل" and 3 "اره".
 void fillCatalogue() {
   TLib::ExecSql("INSERT INTO KalaGroup (KalaGroupId, KalaGroupName) VALUES (1, 'لوازم'), (2, 'ابزار')");
-  TLib::ExecSql("INSERT INTO Kala (KalaId, KalaGroupId, KalaName) VALUES (1, 1, 'يخچال'), (2, 2, 'دريل'), (3, 2, 'اره')");
+  TLib::ExecSql("INSERT INTO Kala (KalaId, KalaGroupId, KalaName) VALUES (1, 1, 'يخچال'), (2, 2, 'دريل'), "
+                "(3, 2, 'اره')");
 }
 
 } // namespace
@@ -322,8 +329,9 @@ private slots:
   void editOptionLoadsTheRecordAndLocksTheGroup() {
     TestDb db;
     fillCatalogue();
-    TLib::ExecSql("INSERT INTO KalaOption (KalaOptionId, KalaOptionName, KalaId, Price, Number, KalaOrKhadamat, "
-                  "VahedId, Active, TaxCode) VALUES (4, 'تعمير', 2, 2500000, NULL, 0, 164, 0, '11')");
+    TLib::ExecSql(
+        "INSERT INTO KalaOption (KalaOptionId, KalaOptionName, KalaId, Price, Number, KalaOrKhadamat, "
+        "VahedId, Active, TaxCode) VALUES (4, 'تعمير', 2, 2500000, NULL, 0, 164, 0, '11')");
     IsNewKalaOption = false;
     EditKalaOptionId = 4;
     PresetKalaId = 2;
@@ -402,11 +410,16 @@ private slots:
     QTest::addColumn<QString>("editor");
     QTest::addColumn<QString>("table");
     QTest::addColumn<bool>("isNew");
-    QTest::newRow("new group") << "group" << "KalaGroup" << true;
-    QTest::newRow("edited group") << "group" << "KalaGroup" << false;
-    QTest::newRow("new goods") << "goods" << "Kala" << true;
-    QTest::newRow("new option") << "option" << "KalaOption" << true;
-    QTest::newRow("edited option") << "option" << "KalaOption" << false;
+    QTest::newRow("new group") << "group"
+                               << "KalaGroup" << true;
+    QTest::newRow("edited group") << "group"
+                                  << "KalaGroup" << false;
+    QTest::newRow("new goods") << "goods"
+                               << "Kala" << true;
+    QTest::newRow("new option") << "option"
+                                << "KalaOption" << true;
+    QTest::newRow("edited option") << "option"
+                                   << "KalaOption" << false;
   }
   void storageErrorKeepsTheEditorOpen() {
     QFETCH(QString, editor);
@@ -414,13 +427,17 @@ private slots:
     QFETCH(bool, isNew);
     TestDb db;
     fillCatalogue();
-    TLib::ExecSql("INSERT INTO KalaOption (KalaOptionId, KalaOptionName, KalaId, Price, Number, KalaOrKhadamat, "
-                  "VahedId, Active) VALUES (1, 'قديم', 1, 10, 1, 1, 1627, 1)");
-    const QString before = TLib::ScalarQuery("SELECT group_concat(" + table + "Id) || group_concat(" +
-                                             table + "Name) FROM " + table).toString();
+    TLib::ExecSql(
+        "INSERT INTO KalaOption (KalaOptionId, KalaOptionName, KalaId, Price, Number, KalaOrKhadamat, "
+        "VahedId, Active) VALUES (1, 'قديم', 1, 10, 1, 1, 1627, 1)");
+    const QString before = TLib::ScalarQuery("SELECT group_concat(" + table + "Id) || group_concat(" + table +
+                                             "Name) FROM " + table)
+                               .toString();
     for (const char *when : {"INSERT", "UPDATE"})
-      TLib::ExecSql(QStringLiteral("CREATE TRIGGER Fail%1 BEFORE %1 ON %2 BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END")
-                        .arg(when, table));
+      TLib::ExecSql(
+          QStringLiteral(
+              "CREATE TRIGGER Fail%1 BEFORE %1 ON %2 BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END")
+              .arg(when, table));
 
     EditKalaGroupId = EditKalaId = EditKalaOptionId = 1;
     KalaGroupSaved = KalaSaved = KalaOptionSaved = true;
@@ -450,7 +467,8 @@ private slots:
     QMetaObject::invokeMethod(form, "save");
     QVERIFY(form && form->isVisible());
     QCOMPARE(name->text(), typed);
-    QCOMPARE(TLib::ScalarQuery("SELECT group_concat(" + table + "Id) || group_concat(" + table + "Name) FROM " + table)
+    QCOMPARE(TLib::ScalarQuery("SELECT group_concat(" + table + "Id) || group_concat(" + table +
+                               "Name) FROM " + table)
                  .toString(),
              before);
     QVERIFY(!(editor == "group" ? KalaGroupSaved : editor == "goods" ? KalaSaved : KalaOptionSaved));

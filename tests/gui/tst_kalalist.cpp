@@ -28,7 +28,9 @@ template <class T> T *child(QWidget *window, const char *name) {
   return w;
 }
 
-int count(const char *table) { return TLib::ScalarQuery(QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt(); }
+int count(const char *table) {
+  return TLib::ScalarQuery(QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt();
+}
 
 QVariantList columnOf(ZvGrid *grid, const char *field) {
   QVariantList values;
@@ -54,12 +56,16 @@ void press(ZvGrid *grid, Qt::Key key) {
 // and 2, goods 2 option 3, which an invoice line uses.
 void fillCatalogue() {
   TLib::ExecSql("INSERT INTO KalaGroup (KalaGroupId, KalaGroupName) VALUES (1, 'لوازم'), (2, 'ابزار')");
-  TLib::ExecSql("INSERT INTO Kala (KalaId, KalaGroupId, KalaName) VALUES (1, 1, 'يخچال'), (2, 2, 'دريل'), (3, 2, 'اره')");
-  TLib::ExecSql("INSERT INTO KalaOption (KalaOptionId, KalaOptionName, KalaId, Price, Number, KalaOrKhadamat, "
-                "VahedId, Active, BarCode) VALUES (1, 'سفيد', 1, 125000000, 4, 1, 1627, 1, '6260001'), "
-                "(2, 'نصب', 1, 500000, NULL, 0, NULL, 0, NULL), (3, 'صنعتي', 2, 9000000, 2, 1, 1627, 1, NULL)");
-  TLib::ExecSql("INSERT INTO Factor (FactorId, FactorTypeId, FactorPrintTypeId, FactorNo) VALUES (1, 1, 2, 1)");
-  TLib::ExecSql("INSERT INTO FactorDetails (FactorDetailsId, FactorId, Row, KalaOptionId) VALUES (1, 1, 1, 3)");
+  TLib::ExecSql("INSERT INTO Kala (KalaId, KalaGroupId, KalaName) VALUES (1, 1, 'يخچال'), (2, 2, 'دريل'), "
+                "(3, 2, 'اره')");
+  TLib::ExecSql(
+      "INSERT INTO KalaOption (KalaOptionId, KalaOptionName, KalaId, Price, Number, KalaOrKhadamat, "
+      "VahedId, Active, BarCode) VALUES (1, 'سفيد', 1, 125000000, 4, 1, 1627, 1, '6260001'), "
+      "(2, 'نصب', 1, 500000, NULL, 0, NULL, 0, NULL), (3, 'صنعتي', 2, 9000000, 2, 1, 1627, 1, NULL)");
+  TLib::ExecSql(
+      "INSERT INTO Factor (FactorId, FactorTypeId, FactorPrintTypeId, FactorNo) VALUES (1, 1, 2, 1)");
+  TLib::ExecSql(
+      "INSERT INTO FactorDetails (FactorDetailsId, FactorId, Row, KalaOptionId) VALUES (1, 1, 1, 3)");
 }
 
 } // namespace
@@ -154,9 +160,12 @@ private slots:
     QTest::addColumn<QString>("grid");
     QTest::addColumn<QString>("table");
     QTest::addColumn<int>("row");
-    QTest::newRow("group with goods") << "KalaGroupGrid" << "KalaGroup" << 0;
-    QTest::newRow("goods with options") << "KalaGrid" << "Kala" << 0;
-    QTest::newRow("option on an invoice") << "KalaOptionGrid" << "KalaOption" << 0;
+    QTest::newRow("group with goods") << "KalaGroupGrid"
+                                      << "KalaGroup" << 0;
+    QTest::newRow("goods with options") << "KalaGrid"
+                                        << "Kala" << 0;
+    QTest::newRow("option on an invoice") << "KalaOptionGrid"
+                                          << "KalaOption" << 0;
   }
   void refusedDeletesChangeNothing() {
     QFETCH(QString, grid);

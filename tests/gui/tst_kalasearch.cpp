@@ -40,8 +40,9 @@ void clickTitle(ZvGrid *grid, int column) {
 void fillCatalogue() {
   TLib::ExecSql("INSERT INTO KalaGroup (KalaGroupId, KalaGroupName) VALUES (1, 'لوازم'), (2, 'ابزار')");
   TLib::ExecSql("INSERT INTO Kala (KalaId, KalaGroupId, KalaName) VALUES (1, 1, 'يخچال'), (2, 2, 'دريل')");
-  TLib::ExecSql("INSERT INTO KalaOption (KalaOptionId, KalaOptionName, KalaId, Price, Active) VALUES "
-                "(1, 'سفيد', 1, 300, 1), (2, 'مشكي', 1, 100, 0), (3, 'صنعتي', 2, 200, 1), (4, 'بي نام', NULL, 50, 1)");
+  TLib::ExecSql(
+      "INSERT INTO KalaOption (KalaOptionId, KalaOptionName, KalaId, Price, Active) VALUES "
+      "(1, 'سفيد', 1, 300, 1), (2, 'مشكي', 1, 100, 0), (3, 'صنعتي', 2, 200, 1), (4, 'بي نام', NULL, 50, 1)");
 }
 
 } // namespace

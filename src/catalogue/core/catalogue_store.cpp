@@ -95,7 +95,9 @@ QString ActiveStr(const QVariant &active) {
 
 // ---- The catalogue list -----------------------------------------------------
 
-Statement GroupsStatement() { return {QStringLiteral("SELECT * FROM KalaGroup"), {}}; }
+Statement GroupsStatement() {
+  return {QStringLiteral("SELECT * FROM KalaGroup"), {}};
+}
 
 Statement KalasOfGroupStatement(qint64 kalaGroupId) {
   return {QStringLiteral("SELECT Kala.* FROM Kala WHERE KalaGroupId = ?"), {kalaGroupId}};
@@ -120,8 +122,8 @@ Statement SearchStatement() {
 }
 
 Statement SearchStatement(const QString &kalaNameContains) {
-  // Only options with goods can match, so the goods are read first (2,000
-  // names tested instead of 10,000 joined rows) and their options found by index.
+  // Only options with goods can match, so the goods are read first (each name
+  // tested once, not once per option) and their options found by index.
   return {QLatin1String(kSearchColumns) +
               QStringLiteral("FROM Kala CROSS JOIN KalaOption ON KalaOption.KalaId = Kala.KalaId "
                              "LEFT OUTER JOIN KalaGroup ON Kala.KalaGroupId = KalaGroup.KalaGroupId "
@@ -132,7 +134,9 @@ Statement SearchStatement(const QString &kalaNameContains) {
 
 // ---- Choice lists -------------------------------------------------------------
 
-QVector<Item> Groups() { return items(QStringLiteral("SELECT KalaGroupId, KalaGroupName FROM KalaGroup")); }
+QVector<Item> Groups() {
+  return items(QStringLiteral("SELECT KalaGroupId, KalaGroupName FROM KalaGroup"));
+}
 
 QVector<Item> KalasByName() {
   return items(QStringLiteral("SELECT KalaId, KalaName FROM Kala ORDER BY KalaName"));
@@ -142,35 +146,40 @@ QVector<Item> KalasOfGroup(qint64 kalaGroupId) {
   return items(QStringLiteral("SELECT KalaId, KalaName FROM Kala WHERE KalaGroupId = ?"), {kalaGroupId});
 }
 
-QVector<Item> Units() { return items(QStringLiteral("SELECT VahedId, VahedName FROM Vahed ORDER BY VahedId")); }
+QVector<Item> Units() {
+  return items(QStringLiteral("SELECT VahedId, VahedName FROM Vahed ORDER BY VahedId"));
+}
 
 std::optional<qint64> GroupOfKala(qint64 kalaId) {
-  return optionalInt(TLib::ScalarQuery(QStringLiteral("SELECT KalaGroupId FROM Kala WHERE KalaId = ?"), {kalaId}));
+  return optionalInt(
+      TLib::ScalarQuery(QStringLiteral("SELECT KalaGroupId FROM Kala WHERE KalaId = ?"), {kalaId}));
 }
 
 // ---- Reading one record -----------------------------------------------------
 
 std::optional<KalaGroupRecord> LoadGroup(qint64 kalaGroupId) {
-  auto query = TLib::RunQuery(QStringLiteral("SELECT KalaGroupId, KalaGroupName FROM KalaGroup WHERE KalaGroupId = ?"),
-                              {kalaGroupId});
+  auto query =
+      TLib::RunQuery(QStringLiteral("SELECT KalaGroupId, KalaGroupName FROM KalaGroup WHERE KalaGroupId = ?"),
+                     {kalaGroupId});
   if (!query->isValid())
     return std::nullopt;
   return KalaGroupRecord{query->value(0).toLongLong(), query->value(1).toString()};
 }
 
 std::optional<KalaRecord> LoadKala(qint64 kalaId) {
-  auto query =
-      TLib::RunQuery(QStringLiteral("SELECT KalaId, KalaGroupId, KalaName FROM Kala WHERE KalaId = ?"), {kalaId});
+  auto query = TLib::RunQuery(
+      QStringLiteral("SELECT KalaId, KalaGroupId, KalaName FROM Kala WHERE KalaId = ?"), {kalaId});
   if (!query->isValid())
     return std::nullopt;
   return KalaRecord{query->value(0).toLongLong(), query->value(1).toLongLong(), query->value(2).toString()};
 }
 
 std::optional<KalaOptionRecord> LoadOption(qint64 kalaOptionId) {
-  auto query = TLib::RunQuery(QStringLiteral("SELECT KalaOptionId, KalaOptionName, KalaId, KalaOptionCode, Price, "
-                                             "Details, Number, BarCode, TaxCode, KalaOrKhadamat, VahedId, Active "
-                                             "FROM KalaOption WHERE KalaOptionId = ?"),
-                              {kalaOptionId});
+  auto query =
+      TLib::RunQuery(QStringLiteral("SELECT KalaOptionId, KalaOptionName, KalaId, KalaOptionCode, Price, "
+                                    "Details, Number, BarCode, TaxCode, KalaOrKhadamat, VahedId, Active "
+                                    "FROM KalaOption WHERE KalaOptionId = ?"),
+                     {kalaOptionId});
   if (!query->isValid())
     return std::nullopt;
   KalaOptionRecord r;
@@ -224,35 +233,47 @@ void UpdateKala(const KalaRecord &kala) {
 namespace {
 // The option's columns after its key, in the order of the statements below.
 QVariantList optionValues(const KalaOptionRecord &o) {
-  return {o.KalaOptionName,         orNull(o.KalaId),  textOrNull(o.KalaOptionCode), o.Price,
-          textOrNull(o.Details),    orNull(o.Number),  textOrNull(o.BarCode),        textOrNull(o.TaxCode),
-          orNull(o.KalaOrKhadamat), orNull(o.VahedId), orNull(o.Active)};
+  return {o.KalaOptionName,
+          orNull(o.KalaId),
+          textOrNull(o.KalaOptionCode),
+          o.Price,
+          textOrNull(o.Details),
+          orNull(o.Number),
+          textOrNull(o.BarCode),
+          textOrNull(o.TaxCode),
+          orNull(o.KalaOrKhadamat),
+          orNull(o.VahedId),
+          orNull(o.Active)};
 }
 } // namespace
 
 qint64 InsertOption(const KalaOptionRecord &option) {
   Transaction transaction;
   const qint64 id = TLib::NewMaxKey(QStringLiteral("KalaOptionId"), QStringLiteral("KalaOption"));
-  TLib::ExecSql(QStringLiteral("INSERT INTO KalaOption (KalaOptionId, KalaOptionName, KalaId, KalaOptionCode, Price, "
-                               "Details, Number, BarCode, TaxCode, KalaOrKhadamat, VahedId, Active) "
-                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                QVariantList{id} + optionValues(option));
+  TLib::ExecSql(
+      QStringLiteral("INSERT INTO KalaOption (KalaOptionId, KalaOptionName, KalaId, KalaOptionCode, Price, "
+                     "Details, Number, BarCode, TaxCode, KalaOrKhadamat, VahedId, Active) "
+                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+      QVariantList{id} + optionValues(option));
   transaction.commit();
   return id;
 }
 
 void UpdateOption(const KalaOptionRecord &option) {
-  updateOne(QStringLiteral("UPDATE KalaOption SET KalaOptionName = ?, KalaId = ?, KalaOptionCode = ?, Price = ?, "
-                           "Details = ?, Number = ?, BarCode = ?, TaxCode = ?, KalaOrKhadamat = ?, VahedId = ?, "
-                           "Active = ? WHERE KalaOptionId = ?"),
-            optionValues(option) + QVariantList{option.KalaOptionId});
+  updateOne(
+      QStringLiteral("UPDATE KalaOption SET KalaOptionName = ?, KalaId = ?, KalaOptionCode = ?, Price = ?, "
+                     "Details = ?, Number = ?, BarCode = ?, TaxCode = ?, KalaOrKhadamat = ?, VahedId = ?, "
+                     "Active = ? WHERE KalaOptionId = ?"),
+      optionValues(option) + QVariantList{option.KalaOptionId});
 }
 
 void DeleteGroup(qint64 kalaGroupId) {
   TLib::DeleteRecord(QStringLiteral("KalaGroup"), QStringLiteral("KalaGroupId"), kalaGroupId);
 }
 
-void DeleteKala(qint64 kalaId) { TLib::DeleteRecord(QStringLiteral("Kala"), QStringLiteral("KalaId"), kalaId); }
+void DeleteKala(qint64 kalaId) {
+  TLib::DeleteRecord(QStringLiteral("Kala"), QStringLiteral("KalaId"), kalaId);
+}
 
 void DeleteOption(qint64 kalaOptionId) {
   TLib::DeleteRecord(QStringLiteral("KalaOption"), QStringLiteral("KalaOptionId"), kalaOptionId);

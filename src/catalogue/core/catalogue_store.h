@@ -34,9 +34,9 @@ struct KalaOptionRecord {
   QString KalaOptionName;
   std::optional<qint64> KalaId;
   QString KalaOptionCode;
-  qint64 Price = 0;                // whole Rials
+  qint64 Price = 0; // whole Rials
   QString Details;
-  std::optional<qint64> Number;    // stock; none for a service
+  std::optional<qint64> Number; // stock; none for a service
   QString BarCode;
   QString TaxCode;
   std::optional<bool> KalaOrKhadamat; // true goods, false service; none when never set
@@ -86,10 +86,10 @@ Statement SearchStatement(const QString &kalaNameContains);
 
 // ---- Choice lists of the editors ------------------------------------------
 
-QVector<Item> Groups();                     // table order
-QVector<Item> KalasByName();                // every goods, by name
+QVector<Item> Groups();      // table order
+QVector<Item> KalasByName(); // every goods, by name
 QVector<Item> KalasOfGroup(qint64 kalaGroupId);
-QVector<Item> Units();                      // by VahedId
+QVector<Item> Units(); // by VahedId
 // The group of the goods; none when the goods do not exist.
 std::optional<qint64> GroupOfKala(qint64 kalaId);
 
