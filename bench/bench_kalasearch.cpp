@@ -24,6 +24,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTableView>
@@ -182,6 +183,22 @@ int main(int argc, char **argv) {
                   "(min %6.2f)   %5d rows\n",
                   label.constData(), program.median, program.min, qtsql.median, qtsql.min, native.median,
                   native.min, rows);
+    }
+
+    // For comparison: the list reading every option column instead of the six it uses.
+    {
+      Catalogue::Statement wide = Catalogue::SearchStatement(typed.left(1));
+      wide.sql.replace(QRegularExpression(QStringLiteral("^SELECT .*? FROM")),
+                       QStringLiteral("SELECT KalaOption.*, KalaGroup.KalaGroupName, Kala.KalaName FROM"));
+      int rows = 0;
+      const Stats program = timeRuns(runs, [&] {
+        grid.open(wide.sql, wide.params);
+        rows = grid.recordCount();
+      });
+      const Stats native = timeRuns(runs, [&] { raw.run(wide); });
+      std::printf("  %-30s program %7.2f ms (min %6.2f)   native %7.2f ms (min %6.2f)   %5d rows\n",
+                  ("\"" + typed.left(1).toUtf8() + "\", every option column").constData(), program.median, program.min,
+                  native.median, native.min, rows);
     }
 
     std::printf("\n2. Search window: one typed character -> re-query -> repaint\n");

@@ -419,6 +419,8 @@ void TMainForm::closeEvent(QCloseEvent *event) {
 }
 
 bool TMainForm::mayClose() {
+  if (FClosing)
+    return false;
   if (!AskBackupOnExit)
     return true;
   FClosing = true;

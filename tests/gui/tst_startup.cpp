@@ -217,6 +217,25 @@ private slots:
     QVERIFY(MainForm && !MainForm->isVisible());
   }
 
+  // A stored logo that is no picture is recorded and left out; the program starts.
+  void unreadableLogoDoesNotStopTheStartup() {
+    QTemporaryDir folder;
+    placeDatabase(folder.path(), QStringLiteral("DB/Pelarin.db"));
+    DatabaseBuilder::runScript(QDir(folder.path()).filePath(QStringLiteral("DB/Pelarin.db")),
+                               QStringLiteral("UPDATE Setting SET BINARYVALUE = X'00112233' WHERE SettingName = 'CompanyLogo'"));
+    ProgramFolder::setPath(folder.path());
+    QDir::setCurrent(folder.path());
+    CompanyLogoImage = QImage(4, 4, QImage::Format_RGB32);
+
+    QStringList steps;
+    QVERIFY(Startup::Run(&steps));
+    QCOMPARE(steps, kAllSteps);
+    QVERIFY(CompanyLogoImage.isNull());
+    const QStringList lines = logLines(folder.path());
+    QCOMPARE(lines.size(), 1);
+    QVERIFY(lines.first().startsWith(QLatin1String("EInvalidGraphic---")));
+  }
+
   // Fonts are added once; a face the system already knows is not added again.
   void screenFonts() {
     QTemporaryDir folder;

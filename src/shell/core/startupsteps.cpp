@@ -4,6 +4,7 @@
 #include "common/calendar.h"
 #include "common/clock.h"
 #include "common/connection.h"
+#include "common/errorlog.h"
 #include "common/pictures.h"
 #include "common/settings.h"
 #include "shell/core/programfolder.h"
@@ -47,7 +48,16 @@ void DatabaseStep() {
 void CompanyNameStep() { CompanyName = TLib::ReadSetting(QStringLiteral("cFullName")); }
 
 void LoadingStep() {
-  TLib::LoadCompanyLogo();
+  try {
+    TLib::LoadCompanyLogo();
+  } catch (const ZvError &error) {
+    // A stored logo that cannot be read must not keep the program from starting
+    // (the settings window, where it is replaced, needs a running program).
+    if (error.className() != QLatin1String(ZvErrorClass::Picture))
+      throw;
+    CompanyLogoImage = QImage();
+    ErrorLog::append(ErrorLog::formatLine(error, QString(), QString()));
+  }
   TodayDate = TLib::ZvMiladyToShamsiStr(Clock::now());
 }
 

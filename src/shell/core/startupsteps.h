@@ -24,7 +24,8 @@ void SettingsStep();
 void DatabaseStep();
 // CompanyName from the setting cFullName (empty when missing).
 void CompanyNameStep();
-// Company logo into CompanyLogoImage, and TodayDate from the clock.
+// Company logo into CompanyLogoImage, and TodayDate from the clock. A logo that
+// is not a picture is recorded in Error.log and left out; start-up goes on.
 void LoadingStep();
 
 // Screen fonts: face name and file pairs, in the order they are tried.
