@@ -469,7 +469,8 @@ void ZvGrid::open(const QString &sql, const QVariantList &params) {
       throw ZvError(ZvErrorClass::Database, QStringLiteral("Parameter count mismatch"));
     for (int i = 0; i < params.size(); ++i)
       bindValue(db, statement, i + 1, params[i]);
-    loadRows([&](ZvGridData &data) { data.loadFromStatement(statement); });
+    const int expected = m_model->recordCount();
+    loadRows([&](ZvGridData &data) { data.loadFromStatement(statement, expected); });
   }
   m_sql = sql;
   m_params = params;

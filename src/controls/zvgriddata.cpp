@@ -352,12 +352,14 @@ void ZvGridData::finishRow() {
     append(m_columns[m_readFieldCount + i], m_calcFunctions[i](ZvGridRecord(*this, row)));
 }
 
-void ZvGridData::loadFromStatement(sqlite3_stmt *statement) {
+void ZvGridData::loadFromStatement(sqlite3_stmt *statement, int expectedRows) {
   const int n = sqlite3_column_count(statement);
   QStringList names;
   for (int i = 0; i < n; ++i)
     names << QString::fromUtf8(sqlite3_column_name(statement, i));
   reset(names);
+  if (expectedRows > 0)
+    reserve(expectedRows + expectedRows / 16);
   // Texts are decoded into one reused buffer and stored from there.
   QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   QString buffer;

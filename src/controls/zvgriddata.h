@@ -52,9 +52,10 @@ public:
   // Reads every remaining row of the query (from its current row when it is
   // positioned on one, as TLib::RunQuery leaves it).
   void loadFromQuery(QSqlQuery &query);
-  // Reads every row of a prepared SQLite statement (bound, not yet stepped).
+  // Reads every row of a prepared SQLite statement (bound, not yet stepped);
+  // room for expectedRows is made at once (a refresh knows its size).
   // Throws ZvError with the database's message when a step fails.
-  void loadFromStatement(sqlite3_stmt *statement);
+  void loadFromStatement(sqlite3_stmt *statement, int expectedRows = 0);
 
   int rowCount() const { return m_rowCount; }
   int fieldCount() const { return int(m_columns.size()); }
