@@ -25,10 +25,11 @@ TAboutForm::TAboutForm(QWidget *parent) : QDialog(parent) {
   font.setPointSize(font.pointSize() + 5);
   font.setBold(true);
   title->setFont(font);
-  auto *text = new QLabel(QStringLiteral("Zerovan نرم افزارهای مالی و بازرگانی را برای کسب و کارهای کوچک می سازد "
-                                         "و پشتیبانی آنها را بر عهده دارد.\n"
-                                         "برای پشتیبانی از منوی امکانات، پشتیبانی از راه دور را انتخاب کنید."),
-                          this);
+  auto *text =
+      new QLabel(QStringLiteral("Zerovan نرم افزارهای مالی و بازرگانی را برای کسب و کارهای کوچک می سازد "
+                                "و پشتیبانی آنها را بر عهده دارد.\n"
+                                "برای پشتیبانی از منوی امکانات، پشتیبانی از راه دور را انتخاب کنید."),
+                 this);
   text->setObjectName(QStringLiteral("TextLabel"));
   text->setWordWrap(true);
   for (QLabel *label : {title, text}) {

@@ -35,7 +35,8 @@ TAboutSoftwareForm::TAboutSoftwareForm(QWidget *parent) : QDialog(parent) {
     return label;
   };
   QLabel *logo = add("LogoImage", QString(), 0, false);
-  logo->setPixmap(QPixmap(QStringLiteral(":/pictures/logo.png")).scaled(96, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+  logo->setPixmap(QPixmap(QStringLiteral(":/pictures/logo.png"))
+                      .scaled(96, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation));
   add("TitleLabel", QStringLiteral("نرم افزار مدیریت فاکتور Zerovan"), 5, true);
   // Version and date are left-to-right runs inside the Persian line.
   add("VersionLabel", QStringLiteral("نسخه \u2066%1\u2069").arg(CurrentVersion), 1, false);

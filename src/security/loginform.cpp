@@ -67,7 +67,8 @@ TLoginForm::TLoginForm(QWidget *parent) : QWidget(parent) {
   loginButton->setMinimumWidth(120);
   boxLayout->addWidget(loginButton, 0, Qt::AlignHCenter);
 
-  m_message = new QLabel(QStringLiteral("برای ورود به برنامه از نام كاربری و رمز عبور معتبر استفاده كنيد ."), box);
+  m_message =
+      new QLabel(QStringLiteral("برای ورود به برنامه از نام كاربری و رمز عبور معتبر استفاده كنيد ."), box);
   m_message->setObjectName(QStringLiteral("MessageLabel"));
   m_message->setWordWrap(true);
   m_message->setAlignment(Qt::AlignCenter);

@@ -83,7 +83,8 @@ bool TPasswordForm::save() {
   try {
     result = SignIn::ChangePassword(PasswordUserId, m_old->text(), m_new->text(), m_repeat->text());
   } catch (const ZvError &error) {
-    TLib::Message(QStringLiteral("!!!امكان ذخيره درست اطلاعات وجود ندارد") + QStringLiteral("\r") + error.message(),
+    TLib::Message(QStringLiteral("!!!امكان ذخيره درست اطلاعات وجود ندارد") + QStringLiteral("\r") +
+                      error.message(),
                   ZvMsgType::Error, ZvMsgButton::Ok);
     return false;
   }
@@ -92,7 +93,8 @@ bool TPasswordForm::save() {
     TLib::Message(QStringLiteral("!!!كلمه عبور وارد شده صحيح نمي باشد"), ZvMsgType::Error, ZvMsgButton::Ok);
     return false;
   case SignIn::PasswordChange::Mismatch:
-    TLib::Message(QStringLiteral("!!!كلمه عبور جديد با تكرارش مطابقت ندارد"), ZvMsgType::Error, ZvMsgButton::Ok);
+    TLib::Message(QStringLiteral("!!!كلمه عبور جديد با تكرارش مطابقت ندارد"), ZvMsgType::Error,
+                  ZvMsgButton::Ok);
     return false;
   case SignIn::PasswordChange::Saved:
     break;

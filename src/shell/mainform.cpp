@@ -1,5 +1,6 @@
 #include "shell/mainform.h"
 
+#include "catalogue/kalalistform.h"
 #include "common/appvalues.h"
 #include "common/clock.h"
 #include "common/connection.h"
@@ -9,7 +10,6 @@
 #include "common/settings.h"
 #include "common/zverror.h"
 #include "controls/fieldchecks.h"
-#include "catalogue/kalalistform.h"
 #include "maintenance/aboutform.h"
 #include "maintenance/aboutsoftwareform.h"
 #include "maintenance/core/backup.h"
@@ -135,8 +135,8 @@ void TMainForm::buildHeaderAndMenu() {
   auto *header = new QFrame(top);
   header->setObjectName(QStringLiteral("HeaderBand"));
   header->setFixedHeight(58);
-  header->setStyleSheet(
-      QStringLiteral("QFrame#HeaderBand { border-image: url(:/pictures/header.png) 0 0 0 0 stretch stretch; }"));
+  header->setStyleSheet(QStringLiteral(
+      "QFrame#HeaderBand { border-image: url(:/pictures/header.png) 0 0 0 0 stretch stretch; }"));
   auto *headerLayout = new QHBoxLayout(header);
   headerLayout->setContentsMargins(16, 0, 16, 0);
   auto *title = new QLabel(QStringLiteral("نرم افزار مدیریت فاکتور Zerovan "), header);
@@ -155,7 +155,8 @@ void TMainForm::buildHeaderAndMenu() {
   addCommand(persons, "aPersonList", QStringLiteral(" لیست مشتریان"), true, &TMainForm::personList);
   addCommand(persons, "aPersonDoc", QStringLiteral("پرونده مشتری"), true, &TMainForm::personDoc);
   addCommand(persons, "aPersonNew", QStringLiteral("مشتری جدید"), true, &TMainForm::personNew);
-  addCommand(persons, "aPersonOperation", QStringLiteral("گزارش از مشتری"), true, &TMainForm::personOperation);
+  addCommand(persons, "aPersonOperation", QStringLiteral("گزارش از مشتری"), true,
+             &TMainForm::personOperation);
 
   QMenu *factors = m_menuBar->addMenu(QStringLiteral("فاکتورها"));
   addCommand(factors, "aFactorOutList", QStringLiteral("لیست فاکتور ها"), true, &TMainForm::factorOutList);
@@ -237,8 +238,8 @@ void TMainForm::buildBody() {
     groupLayout->addWidget(button);
   }
 
-  m_updateLabel = new QLabel(QStringLiteral("برای بروزرسانی") + QStringLiteral("\n") + QStringLiteral(" کلیک نمایید."),
-                             group);
+  m_updateLabel = new QLabel(
+      QStringLiteral("برای بروزرسانی") + QStringLiteral("\n") + QStringLiteral(" کلیک نمایید."), group);
   m_updateLabel->setObjectName(QStringLiteral("UpdateLabel"));
   m_updateLabel->setAlignment(Qt::AlignCenter);
   m_updateLabel->setCursor(Qt::PointingHandCursor);
@@ -295,7 +296,9 @@ void TMainForm::tickClock() {
   m_clockPane->setText(QStringLiteral("ساعت : ") + Clock::now().time().toString(QStringLiteral("HH:mm:ss")));
 }
 
-void TMainForm::showNoUserPicture() { TLib::LoadJPEGFromRes(QStringLiteral("NOUSER"), m_userImage); }
+void TMainForm::showNoUserPicture() {
+  TLib::LoadJPEGFromRes(QStringLiteral("NOUSER"), m_userImage);
+}
 
 // ---- First showing -------------------------------------------------------------
 
@@ -324,9 +327,9 @@ void TMainForm::checkRegionalSettings() {
   const QString asked = TLib::GetSetting(QLatin1String(Startup::kRegionalFixAsked));
   if (!Startup::ShouldAskRegionalFix(false, asked, QFileInfo::exists(Startup::RegionalFixScriptPath())))
     return;
-  const auto answer = Seams::messageBox(this, QMessageBox::Warning, QApplication::applicationDisplayName(),
-                                        Startup::RegionalFixQuestion(), QMessageBox::Yes | QMessageBox::No,
-                                        QMessageBox::Yes);
+  const auto answer =
+      Seams::messageBox(this, QMessageBox::Warning, QApplication::applicationDisplayName(),
+                        Startup::RegionalFixQuestion(), QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
   if (answer != QMessageBox::Yes)
     return;
   if (!Startup::StartRegionalFix()) {
@@ -350,7 +353,8 @@ void TMainForm::dressForSignedInUser() {
 
   std::optional<QImage> picture;
   try {
-    picture = TLib::LoadPic(QStringLiteral("Users"), QStringLiteral("Pic"), QStringLiteral("UserId"), CurrentUserId);
+    picture = TLib::LoadPic(QStringLiteral("Users"), QStringLiteral("Pic"), QStringLiteral("UserId"),
+                            CurrentUserId);
   } catch (const ZvError &) {
     // A stored picture that is not a JPEG does not keep the user out.
     picture.reset();
@@ -426,8 +430,9 @@ bool TMainForm::mayClose() {
   FClosing = true;
   if (TConnectionForm::isOpen()) {
     try {
-      const QVariant value = TLib::ScalarQuery(
-          QStringLiteral("SELECT SettingValue FROM Setting WHERE SettingName = ?"), {QStringLiteral("ShowGetBackupDialog")});
+      const QVariant value =
+          TLib::ScalarQuery(QStringLiteral("SELECT SettingValue FROM Setting WHERE SettingName = ?"),
+                            {QStringLiteral("ShowGetBackupDialog")});
       if (value.isValid())
         AskBackupOnExit = value.toString() != QLatin1String("0");
     } catch (...) {
@@ -439,10 +444,10 @@ bool TMainForm::mayClose() {
     return true;
   }
   bool allowed = false;
-  const auto answer = Seams::messageBox(
-      this, QMessageBox::Warning, QApplication::applicationDisplayName(),
-      QStringLiteral("آیا مایلید هنگام بستن نرم افزار از اطلاعات پشتیبان گیری شود؟"),
-      QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+  const auto answer =
+      Seams::messageBox(this, QMessageBox::Warning, QApplication::applicationDisplayName(),
+                        QStringLiteral("آیا مایلید هنگام بستن نرم افزار از اطلاعات پشتیبان گیری شود؟"),
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
   if (answer == QMessageBox::Yes) {
     runExitBackup();
     allowed = true;
@@ -467,7 +472,8 @@ void TMainForm::runExitBackup() {
   }
   TLib::HidePleaseWait();
   if (done)
-    TLib::Message(QStringLiteral("پشتيبان گيري با موفقيت انجام شد !!!"), ZvMsgType::Information, ZvMsgButton::Ok);
+    TLib::Message(QStringLiteral("پشتيبان گيري با موفقيت انجام شد !!!"), ZvMsgType::Information,
+                  ZvMsgButton::Ok);
   else
     TLib::Message(QStringLiteral("پشتيبان گيري انجام نشد !!!"), ZvMsgType::Error, ZvMsgButton::Ok);
 }
@@ -496,20 +502,27 @@ void TMainForm::personNew() {}
 void TMainForm::personOperation() {}
 void TMainForm::factorOutList() {}
 void TMainForm::factorNew() {}
-void TMainForm::kalaList() { TLib::show(new TKalaListForm); }
+void TMainForm::kalaList() {
+  TLib::show(new TKalaListForm);
+}
 void TMainForm::usersMenu() {}
 void TMainForm::backUpWindow() {}
 void TMainForm::settingWindow() {}
 
 void TMainForm::remoteSupport() {
   // Started only; whether it starts is not looked at.
-  QProcess::startDetached(
-      ProgramFolder::filePath(QStringLiteral("Tools/Veltrano/Veltrano") + QLatin1String(UpdateStart::kProgramSuffix)), {});
+  QProcess::startDetached(ProgramFolder::filePath(QStringLiteral("Tools/Veltrano/Veltrano") +
+                                                  QLatin1String(UpdateStart::kProgramSuffix)),
+                          {});
 }
 
-void TMainForm::aboutSoftware() { TLib::ShowDialog(new TAboutSoftwareForm, false); }
+void TMainForm::aboutSoftware() {
+  TLib::ShowDialog(new TAboutSoftwareForm, false);
+}
 
-void TMainForm::aboutMaker() { TLib::ShowDialog(new TAboutForm, false); }
+void TMainForm::aboutMaker() {
+  TLib::ShowDialog(new TAboutForm, false);
+}
 
 void TMainForm::webSite() {
   QString address = TLib::GetSetting(QLatin1String(kWebSiteSetting)).trimmed();

@@ -59,7 +59,8 @@ private slots:
   void webSite();
 
 private:
-  QAction *addCommand(QMenu *menu, const char *name, const QString &text, bool secured, void (TMainForm::*slot)());
+  QAction *addCommand(QMenu *menu, const char *name, const QString &text, bool secured,
+                      void (TMainForm::*slot)());
   void buildHeaderAndMenu();
   void buildBody();
   void buildStatusBar();

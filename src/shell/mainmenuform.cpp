@@ -42,16 +42,19 @@ TMainMenuForm::TMainMenuForm(QWidget *parent) : QWidget(parent) {
   picture->setAlignment(Qt::AlignCenter);
   layout->addWidget(picture);
 
-  layout->addWidget(centred(this, "TitleLabel", QStringLiteral("نرم افزار مدیریت فاکتور"), titrFont(26, true)));
+  layout->addWidget(
+      centred(this, "TitleLabel", QStringLiteral("نرم افزار مدیریت فاکتور"), titrFont(26, true)));
 
   auto *logo = new QLabel(this);
   logo->setObjectName(QStringLiteral("LogoImage"));
   logo->setAlignment(Qt::AlignCenter);
   if (!CompanyLogoImage.isNull())
-    logo->setPixmap(QPixmap::fromImage(CompanyLogoImage).scaled(160, 160, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    logo->setPixmap(
+        QPixmap::fromImage(CompanyLogoImage).scaled(160, 160, Qt::KeepAspectRatio, Qt::SmoothTransformation));
   layout->addWidget(logo);
 
-  layout->addWidget(centred(this, "VerLabel", QStringLiteral("نسخه ") + QStringLiteral("1405"), titrFont(14, false)));
+  layout->addWidget(
+      centred(this, "VerLabel", QStringLiteral("نسخه ") + QStringLiteral("1405"), titrFont(14, false)));
   layout->addWidget(centred(this, "CompanyLabel", CompanyName, titrFont(16, true)));
   layout->addStretch(3);
 }

@@ -10,7 +10,9 @@
 #include <QPixmap>
 
 // Q_INIT_RESOURCE has to be used outside any namespace.
-static void initPelarinQrc() { Q_INIT_RESOURCE(pelarin); }
+static void initPelarinQrc() {
+  Q_INIT_RESOURCE(pelarin);
+}
 
 namespace TLib {
 

@@ -21,7 +21,7 @@ bool LoadJPEGFromRes(const QString &TheJPEG, QLabel *TheImage);
 // value clears the control, a NULL value or a missing row leaves it alone. A
 // value that is not a PNG is reported ("Error: " and the error's text) and the
 // control keeps what it showed.
-void LoadPicPNG(const QString &TableName, const QString &FieldName, const QString &IDName,
-                const QVariant &ID, QLabel *TheImage);
+void LoadPicPNG(const QString &TableName, const QString &FieldName, const QString &IDName, const QVariant &ID,
+                QLabel *TheImage);
 
 } // namespace TLib

@@ -46,8 +46,12 @@ int InitializeThread::percent() const {
   return m_percent;
 }
 
-void InitializeThread::setPauseFactor(double factor) { g_pauseFactor = factor; }
-double InitializeThread::pauseFactor() { return g_pauseFactor; }
+void InitializeThread::setPauseFactor(double factor) {
+  g_pauseFactor = factor;
+}
+double InitializeThread::pauseFactor() {
+  return g_pauseFactor;
+}
 
 bool InitializeThread::handOver(const std::function<void()> &routine) {
   bool ok = false;
@@ -91,8 +95,9 @@ void InitializeThread::run() {
     handOver([this, value] { m_splash->showPercent(value); });
     pause(step.pauseMs);
   }
-  QMetaObject::invokeMethod(m_splash, [this] { m_splash->done(m_splash->failed() ? QDialog::Rejected : QDialog::Accepted); },
-                            Qt::BlockingQueuedConnection);
+  QMetaObject::invokeMethod(
+      m_splash, [this] { m_splash->done(m_splash->failed() ? QDialog::Rejected : QDialog::Accepted); },
+      Qt::BlockingQueuedConnection);
 }
 
 // ---- TSplashForm -------------------------------------------------------------
@@ -209,7 +214,8 @@ bool Run(QStringList *shownSteps) {
   if (failed) {
     ErrorLog::append(ErrorLog::formatLine(failure, QString(), QString()));
     Seams::messageBox(nullptr, QMessageBox::Critical, QApplication::applicationDisplayName(),
-                      QStringLiteral("راه‌اندازی برنامه انجام نشد.") + QStringLiteral("\r\n") + failure.message(),
+                      QStringLiteral("راه‌اندازی برنامه انجام نشد.") +
+                          QStringLiteral("\r\n") + failure.message(),
                       QMessageBox::Ok, QMessageBox::Ok);
     return false;
   }

@@ -11,7 +11,8 @@
 
 namespace {
 QString storedPassword(qint64 userId) {
-  return TLib::ScalarQuery(QStringLiteral("SELECT Password FROM Users WHERE UserId = ?"), {userId}).toString();
+  return TLib::ScalarQuery(QStringLiteral("SELECT Password FROM Users WHERE UserId = ?"), {userId})
+      .toString();
 }
 
 void addUser(qint64 id, const QString &name, const QString &password, qint64 group = 1) {
@@ -33,26 +34,50 @@ private slots:
 
   void signIn_data() {
     QTest::addColumn<QString>("storedName");
-    QTest::addColumn<QString>("stored");   // "digest:" + password, or a clear legacy value
+    QTest::addColumn<QString>("stored"); // "digest:" + password, or a clear legacy value
     QTest::addColumn<QString>("typedName");
     QTest::addColumn<QString>("typedPassword");
     QTest::addColumn<bool>("signedIn");
 
-    QTest::newRow("digest, right password") << "ali" << "digest:s3cret" << "ali" << "s3cret" << true;
-    QTest::newRow("digest, wrong password") << "ali" << "digest:s3cret" << "ali" << "S3cret" << false;
-    QTest::newRow("unknown user") << "ali" << "digest:s3cret" << "alí" << "s3cret" << false;
-    QTest::newRow("user name is exact") << "ali" << "digest:s3cret" << "ali " << "s3cret" << false;
-    QTest::newRow("quotes in the name change nothing")
-        << "ali" << "digest:s3cret" << "ali' OR '1'='1" << "s3cret" << false;
-    QTest::newRow("quotes in the password change nothing")
-        << "ali" << "digest:s3cret" << "ali" << "x' OR '1'='1" << false;
-    QTest::newRow("a name holding quotes signs in")
-        << "o'brien\"--" << "digest:pw" << "o'brien\"--" << "pw" << true;
-    QTest::newRow("legacy clear password") << "old" << "pass" << "old" << "pass" << true;
-    QTest::newRow("legacy clear password, case counts") << "old" << "pass" << "old" << "Pass" << false;
+    QTest::newRow("digest, right password") << "ali"
+                                            << "digest:s3cret"
+                                            << "ali"
+                                            << "s3cret" << true;
+    QTest::newRow("digest, wrong password") << "ali"
+                                            << "digest:s3cret"
+                                            << "ali"
+                                            << "S3cret" << false;
+    QTest::newRow("unknown user") << "ali"
+                                  << "digest:s3cret"
+                                  << "alí"
+                                  << "s3cret" << false;
+    QTest::newRow("user name is exact") << "ali"
+                                        << "digest:s3cret"
+                                        << "ali "
+                                        << "s3cret" << false;
+    QTest::newRow("quotes in the name change nothing") << "ali"
+                                                       << "digest:s3cret"
+                                                       << "ali' OR '1'='1"
+                                                       << "s3cret" << false;
+    QTest::newRow("quotes in the password change nothing") << "ali"
+                                                           << "digest:s3cret"
+                                                           << "ali"
+                                                           << "x' OR '1'='1" << false;
+    QTest::newRow("a name holding quotes signs in") << "o'brien\"--"
+                                                    << "digest:pw"
+                                                    << "o'brien\"--"
+                                                    << "pw" << true;
+    QTest::newRow("legacy clear password") << "old"
+                                           << "pass"
+                                           << "old"
+                                           << "pass" << true;
+    QTest::newRow("legacy clear password, case counts") << "old"
+                                                        << "pass"
+                                                        << "old"
+                                                        << "Pass" << false;
     QTest::newRow("Arabic letters are compared as they are")
-        << "fa" << QString("digest:") + QChar(0x064A) + QChar(0x0643) << "fa" << QString(QChar(0x06CC)) + QChar(0x06A9)
-        << false;
+        << "fa" << QString("digest:") + QChar(0x064A) + QChar(0x0643) << "fa"
+        << QString(QChar(0x06CC)) + QChar(0x06A9) << false;
   }
 
   void signIn() {
@@ -111,12 +136,14 @@ private slots:
 
   void signOutInvalidatesOnlyTheUsersLogins() {
     QVERIFY(SignIn::SignIn(QStringLiteral("admin"), QStringLiteral("admin")));
-    TLib::ExecSql(QStringLiteral("INSERT INTO Login (LoginID, UserID, Valid) VALUES (1, 1, 1), (2, 1, 1), (3, 2, 1)"));
+    TLib::ExecSql(
+        QStringLiteral("INSERT INTO Login (LoginID, UserID, Valid) VALUES (1, 1, 1), (2, 1, 1), (3, 2, 1)"));
     SignIn::SignOut();
     QCOMPARE(CurrentUserId, qint64(0));
     QVERIFY(CurrentUserName.isEmpty() && CurrentUserFullName.isEmpty());
     QVERIFY(CurrentGroupId.isEmpty() && CurrentGroupName.isEmpty());
-    QCOMPARE(TLib::ScalarQuery(QStringLiteral("SELECT group_concat(LoginID || ':' || Valid) FROM Login")).toString(),
+    QCOMPARE(TLib::ScalarQuery(QStringLiteral("SELECT group_concat(LoginID || ':' || Valid) FROM Login"))
+                 .toString(),
              QStringLiteral("1:0,2:0,3:1"));
   }
 
@@ -130,12 +157,30 @@ private slots:
     const int saved = int(SignIn::PasswordChange::Saved);
     const int wrongOld = int(SignIn::PasswordChange::WrongOldPassword);
     const int mismatch = int(SignIn::PasswordChange::Mismatch);
-    QTest::newRow("saved") << "digest:old" << "old" << "new" << "new" << saved;
-    QTest::newRow("wrong old, new and repeat equal") << "digest:old" << "OLD" << "new" << "new" << wrongOld;
-    QTest::newRow("wrong old and mismatch: old decides") << "digest:old" << "x" << "a" << "b" << wrongOld;
-    QTest::newRow("mismatch") << "digest:old" << "old" << "new" << "New" << mismatch;
-    QTest::newRow("empty new password is accepted") << "digest:old" << "old" << "" << "" << saved;
-    QTest::newRow("legacy clear old password") << "old" << "old" << "new" << "new" << saved;
+    QTest::newRow("saved") << "digest:old"
+                           << "old"
+                           << "new"
+                           << "new" << saved;
+    QTest::newRow("wrong old, new and repeat equal") << "digest:old"
+                                                     << "OLD"
+                                                     << "new"
+                                                     << "new" << wrongOld;
+    QTest::newRow("wrong old and mismatch: old decides") << "digest:old"
+                                                         << "x"
+                                                         << "a"
+                                                         << "b" << wrongOld;
+    QTest::newRow("mismatch") << "digest:old"
+                              << "old"
+                              << "new"
+                              << "New" << mismatch;
+    QTest::newRow("empty new password is accepted") << "digest:old"
+                                                    << "old"
+                                                    << ""
+                                                    << "" << saved;
+    QTest::newRow("legacy clear old password") << "old"
+                                               << "old"
+                                               << "new"
+                                               << "new" << saved;
   }
 
   void changePassword() {

@@ -38,12 +38,13 @@ private slots:
     QTest::newRow("older") << reply << 200 << QByteArray("1.1.99") << false << "1.1.99";
     QTest::newRow("404 leaves LatestVersion alone") << reply << 404 << QByteArray("1.9") << false << "";
     QTest::newRow("500") << reply << 500 << QByteArray("2.0") << false << "";
-    QTest::newRow("200 with an html body") << reply << 200 << QByteArray("<html>busy</html>") << false
-                                           << "<html>busy</html>";
+    QTest::newRow("200 with an html body")
+        << reply << 200 << QByteArray("<html>busy</html>") << false << "<html>busy</html>";
     QTest::newRow("200 with a line break after the version")
         << reply << 200 << QByteArray("9.0\r\n") << false << "9.0\r\n";
     QTest::newRow("empty body") << reply << 200 << QByteArray() << false << "";
-    QTest::newRow("garbage instead of HTTP") << int(LoopbackHttp::Mode::Garbage) << 0 << QByteArray() << false << "";
+    QTest::newRow("garbage instead of HTTP")
+        << int(LoopbackHttp::Mode::Garbage) << 0 << QByteArray() << false << "";
   }
 
   void answers() {
@@ -105,7 +106,8 @@ private slots:
   void defaultServerIsUnreachable() {
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(!VersionCheck::FetchAndCompare(QUrl("https://updates.invalid/app/Zerovan/Pelarin/version.txt"), 3000));
+    QVERIFY(!VersionCheck::FetchAndCompare(QUrl("https://updates.invalid/app/Zerovan/Pelarin/version.txt"),
+                                           3000));
     QVERIFY(clock.elapsed() < 3500);
   }
 

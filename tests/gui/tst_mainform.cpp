@@ -28,7 +28,8 @@ const QString kBackupDone = QStringLiteral("پشتيبان گيري با موف�
 const QString kBackupFailed = QStringLiteral("پشتيبان گيري انجام نشد !!!");
 
 QStringList archives(const QString &folder) {
-  return QDir(QDir(folder).filePath(QStringLiteral("BackUp"))).entryList({QStringLiteral("*.zip")}, QDir::Files);
+  return QDir(QDir(folder).filePath(QStringLiteral("BackUp")))
+      .entryList({QStringLiteral("*.zip")}, QDir::Files);
 }
 } // namespace
 
@@ -78,8 +79,8 @@ private slots:
     QTest::newRow("no row asks") << "-" << no << false << true << true << "";
     QTest::newRow("empty value asks") << "" << no << false << true << true << "";
     QTest::newRow("Cancel keeps the program running") << "1" << cancel << false << true << false << "";
-    QTest::newRow("box closed otherwise keeps it running") << "1" << int(QMessageBox::NoButton) << false << true
-                                                           << false << "";
+    QTest::newRow("box closed otherwise keeps it running")
+        << "1" << int(QMessageBox::NoButton) << false << true << false << "";
     QTest::newRow("Yes: backup, then close") << "1" << yes << false << true << true << kBackupDone;
     QTest::newRow("Yes, backup fails: still closes") << "1" << yes << true << true << true << kBackupFailed;
   }
@@ -153,13 +154,15 @@ private slots:
 
   void closeInvalidatesTheSignedInUsersLogins() {
     QVERIFY(TLib::WriteSetting(QStringLiteral("ShowGetBackupDialog"), QStringLiteral("0")));
-    TLib::ExecSql(QStringLiteral("INSERT INTO Login (LoginID, UserID, Valid) VALUES (1, 1, 1), (2, 1, 1), (3, 2, 1)"));
+    TLib::ExecSql(
+        QStringLiteral("INSERT INTO Login (LoginID, UserID, Valid) VALUES (1, 1, 1), (2, 1, 1), (3, 2, 1)"));
     openMainForm();
     CurrentUserId = 1;
     QVERIFY(MainForm->close());
     QVERIFY(!TConnectionForm::isOpen());
     TConnectionForm::open(m_db->databasePath());
-    QCOMPARE(TLib::ScalarQuery(QStringLiteral("SELECT group_concat(LoginID || ':' || Valid) FROM Login")).toString(),
+    QCOMPARE(TLib::ScalarQuery(QStringLiteral("SELECT group_concat(LoginID || ':' || Valid) FROM Login"))
+                 .toString(),
              QStringLiteral("1:0,2:0,3:1"));
   }
 

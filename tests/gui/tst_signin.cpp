@@ -25,17 +25,24 @@
 #include <memory>
 
 namespace {
-const char *const kSecured[] = {"aPersonList", "aPersonDoc",    "aPersonNew", "aPersonOperation",
+const char *const kSecured[] = {"aPersonList",    "aPersonDoc", "aPersonNew", "aPersonOperation",
                                 "aFactorOutList", "aFactorNew", "aKalaList",  "Users",
                                 "BackUp",         "aSetting"};
 
-QString docked() { return DockedWindow ? DockedWindow->objectName() : QString(); }
+QString docked() {
+  return DockedWindow ? DockedWindow->objectName() : QString();
+}
 
-QAction *action(const char *name) { return MainForm->findChild<QAction *>(QLatin1String(name)); }
-QString labelText(const char *name) { return MainForm->findChild<QLabel *>(QLatin1String(name))->text(); }
+QAction *action(const char *name) {
+  return MainForm->findChild<QAction *>(QLatin1String(name));
+}
+QString labelText(const char *name) {
+  return MainForm->findChild<QLabel *>(QLatin1String(name))->text();
+}
 
 QString storedPassword(qint64 userId) {
-  return TLib::ScalarQuery(QStringLiteral("SELECT Password FROM Users WHERE UserId = ?"), {userId}).toString();
+  return TLib::ScalarQuery(QStringLiteral("SELECT Password FROM Users WHERE UserId = ?"), {userId})
+      .toString();
 }
 } // namespace
 
@@ -77,11 +84,21 @@ private slots:
 
     const QString arabic = QString(QChar(0x064A)) + QChar(0x0643);  // stored forms
     const QString persian = QString(QChar(0x06CC)) + QChar(0x06A9); // as typed on a Persian keyboard
-    QTest::newRow("right password") << "digest:رمز1" << "kasra" << "رمز1" << true;
-    QTest::newRow("wrong password") << "digest:رمز1" << "kasra" << "رمز2" << false;
-    QTest::newRow("unknown user") << "digest:رمز1" << "kasr" << "رمز1" << false;
-    QTest::newRow("quotes in the user name") << "digest:رمز1" << "kasra' OR ''='" << "رمز1" << false;
-    QTest::newRow("legacy clear password") << "p'w" << "kasra" << "p'w" << true;
+    QTest::newRow("right password") << "digest:رمز1"
+                                    << "kasra"
+                                    << "رمز1" << true;
+    QTest::newRow("wrong password") << "digest:رمز1"
+                                    << "kasra"
+                                    << "رمز2" << false;
+    QTest::newRow("unknown user") << "digest:رمز1"
+                                  << "kasr"
+                                  << "رمز1" << false;
+    QTest::newRow("quotes in the user name") << "digest:رمز1"
+                                             << "kasra' OR ''='"
+                                             << "رمز1" << false;
+    QTest::newRow("legacy clear password") << "p'w"
+                                           << "kasra"
+                                           << "p'w" << true;
     QTest::newRow("Persian yeh and keheh typed") << "digest:" + arabic << "kasra" << persian << true;
   }
 
@@ -108,7 +125,8 @@ private slots:
 
     if (!signedIn) {
       QCOMPARE(docked(), QStringLiteral("LoginForm"));
-      QCOMPARE(login->messageLabel()->text(), QStringLiteral("نام كاربري يا كلمه عبور درست وارد نشده است !!!"));
+      QCOMPARE(login->messageLabel()->text(),
+               QStringLiteral("نام كاربري يا كلمه عبور درست وارد نشده است !!!"));
       QCOMPARE(login->focusWidget(), login->userNameEdit());
       QCOMPARE(CurrentUserId, qint64(0));
       QCOMPARE(::storedPassword(5), stored);
@@ -130,8 +148,9 @@ private slots:
 
   void signOutTextsAndGroupZeroMenu() {
     // Group 0 (nobody signed in) is granted the catalogue list, and only that.
-    TLib::ExecSql(QStringLiteral("INSERT INTO SecurityAction (ActionId, GroupUserId, Security) "
-                                 "SELECT ActionId, 0, 1 FROM Action WHERE FormId = 1 AND ActionName = 'aKalaList'"));
+    TLib::ExecSql(
+        QStringLiteral("INSERT INTO SecurityAction (ActionId, GroupUserId, Security) "
+                       "SELECT ActionId, 0, 1 FROM Action WHERE FormId = 1 AND ActionName = 'aKalaList'"));
     TLib::ExecSql(QStringLiteral("INSERT INTO Login (LoginID, UserID, Valid) VALUES (1, 1, 1), (2, 9, 1)"));
     auto *login = qobject_cast<TLoginForm *>(DockedWindow);
     typeText(login->userNameEdit(), QStringLiteral("admin"));
@@ -152,7 +171,8 @@ private slots:
     QVERIFY(!action("aSignOut")->isEnabled() && !action("aChangePassword")->isEnabled());
     for (const char *name : kSecured)
       QVERIFY2(action(name)->isEnabled() == (qstrcmp(name, "aKalaList") == 0), name);
-    QCOMPARE(TLib::ScalarQuery(QStringLiteral("SELECT group_concat(LoginID || ':' || Valid) FROM Login")).toString(),
+    QCOMPARE(TLib::ScalarQuery(QStringLiteral("SELECT group_concat(LoginID || ':' || Valid) FROM Login"))
+                 .toString(),
              QStringLiteral("1:0,2:1"));
   }
 
@@ -162,9 +182,18 @@ private slots:
     QTest::addColumn<QString>("repeat");
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("changed");
-    QTest::newRow("saved") << "admin" << "تازه" << "تازه" << "!!!كلمه عبور جديد ذخيره شد" << true;
-    QTest::newRow("wrong old password") << "Admin" << "x" << "x" << "!!!كلمه عبور وارد شده صحيح نمي باشد" << false;
-    QTest::newRow("repeat differs") << "admin" << "x" << "y" << "!!!كلمه عبور جديد با تكرارش مطابقت ندارد" << false;
+    QTest::newRow("saved") << "admin"
+                           << "تازه"
+                           << "تازه"
+                           << "!!!كلمه عبور جديد ذخيره شد" << true;
+    QTest::newRow("wrong old password") << "Admin"
+                                        << "x"
+                                        << "x"
+                                        << "!!!كلمه عبور وارد شده صحيح نمي باشد" << false;
+    QTest::newRow("repeat differs") << "admin"
+                                    << "x"
+                                    << "y"
+                                    << "!!!كلمه عبور جديد با تكرارش مطابقت ندارد" << false;
   }
 
   void changePassword() {

@@ -35,8 +35,9 @@ void placeDatabase(const QString &folder, const QString &relative, const QString
   QVERIFY(QFile::copy(emptyDatabasePath(), path));
   QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
   if (!companyName.isNull())
-    DatabaseBuilder::runScript(path, QStringLiteral("UPDATE Setting SET SettingValue = '%1' WHERE SettingName = 'cFullName'")
-                                         .arg(companyName));
+    DatabaseBuilder::runScript(
+        path, QStringLiteral("UPDATE Setting SET SettingValue = '%1' WHERE SettingName = 'cFullName'")
+                  .arg(companyName));
 }
 
 QStringList logLines(const QString &folder) {
@@ -46,11 +47,17 @@ QStringList logLines(const QString &folder) {
   return QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
 }
 
-const QStringList kAllSteps{
-    QStringLiteral("بررسي تنظیمات"),   QStringLiteral("%11"), QStringLiteral("اتصال به پايگاه داده"),
-    QStringLiteral("%33"),              QStringLiteral("بررسی نیازهای ضروری"), QStringLiteral("%66"),
-    QStringLiteral("بارگذاری تنظیمات"), QStringLiteral("%88"), QStringLiteral("%95"),
-    QStringLiteral("آماده سازي نهايي"), QStringLiteral("%100")};
+const QStringList kAllSteps{QStringLiteral("بررسي تنظیمات"),
+                            QStringLiteral("%11"),
+                            QStringLiteral("اتصال به پايگاه داده"),
+                            QStringLiteral("%33"),
+                            QStringLiteral("بررسی نیازهای ضروری"),
+                            QStringLiteral("%66"),
+                            QStringLiteral("بارگذاری تنظیمات"),
+                            QStringLiteral("%88"),
+                            QStringLiteral("%95"),
+                            QStringLiteral("آماده سازي نهايي"),
+                            QStringLiteral("%100")};
 } // namespace
 
 class TstStartup : public QObject {
@@ -123,10 +130,12 @@ private slots:
     // First showing: caption, date pane, and the sign-in window docked.
     QVERIFY(MainForm && !MainForm->isVisible());
     MainForm->show();
-    QVERIFY(waitUntil([] { return DockedWindow && DockedWindow->objectName() == QLatin1String("LoginForm"); }));
+    QVERIFY(
+        waitUntil([] { return DockedWindow && DockedWindow->objectName() == QLatin1String("LoginForm"); }));
     QCOMPARE(MainForm->windowTitle(),
              QStringLiteral("Zoveve Dizoruriz Izezor - Ver.%1 - %2").arg(CurrentVersion, BuildDate));
-    QCOMPARE(MainForm->findChild<QLabel *>(QStringLiteral("DatePane"))->text(), QStringLiteral(" امروز : 1403/01/01"));
+    QCOMPARE(MainForm->findChild<QLabel *>(QStringLiteral("DatePane"))->text(),
+             QStringLiteral(" امروز : 1403/01/01"));
     QCOMPARE(MainForm->page()->tabText(0), QStringLiteral("ورود كاربر"));
     QVERIFY(MainForm->isMaximized());
     QVERIFY(!MainForm->findChild<QLabel *>(QStringLiteral("UpdateLabel"))->isVisible());
@@ -154,10 +163,13 @@ private slots:
   void firstRunRenames_data() {
     QTest::addColumn<QStringList>("before");
     QTest::addColumn<QStringList>("after");
-    QTest::newRow("fresh installation") << QStringList{"EmptyDB", "DefaultFiles"} << QStringList{"DB", "Files"};
+    QTest::newRow("fresh installation")
+        << QStringList{"EmptyDB", "DefaultFiles"} << QStringList{"DB", "Files"};
     QTest::newRow("already renamed, shipped folders still there")
-        << QStringList{"EmptyDB", "DB", "DefaultFiles", "Files"} << QStringList{"DB", "DefaultFiles", "EmptyDB", "Files"};
-    QTest::newRow("only the database folder shipped") << QStringList{"EmptyDB", "Files"} << QStringList{"DB", "Files"};
+        << QStringList{"EmptyDB", "DB", "DefaultFiles", "Files"}
+        << QStringList{"DB", "DefaultFiles", "EmptyDB", "Files"};
+    QTest::newRow("only the database folder shipped")
+        << QStringList{"EmptyDB", "Files"} << QStringList{"DB", "Files"};
     QTest::newRow("nothing shipped") << QStringList{} << QStringList{};
   }
 
@@ -195,7 +207,8 @@ private slots:
     QTemporaryDir folder;
     if (placeFile) {
       QDir(folder.path()).mkpath(QStringLiteral("DB"));
-      DatabaseBuilder::build(QDir(folder.path()).filePath(QStringLiteral("DB/Pelarin.db")), {}, QString(), QString());
+      DatabaseBuilder::build(QDir(folder.path()).filePath(QStringLiteral("DB/Pelarin.db")), {}, QString(),
+                             QString());
     }
     ProgramFolder::setPath(folder.path());
     QDir::setCurrent(folder.path());
@@ -213,7 +226,8 @@ private slots:
     QVERIFY2(lines.first().startsWith(QLatin1String("EDatabaseError---")), qPrintable(lines.first()));
     const QStringList texts = Seams::shownTexts();
     QVERIFY(!texts.isEmpty());
-    QVERIFY2(texts.last().startsWith(QStringLiteral("راه‌اندازی برنامه انجام نشد.")), qPrintable(texts.last()));
+    QVERIFY2(texts.last().startsWith(QStringLiteral("راه‌اندازی برنامه انجام نشد.")),
+             qPrintable(texts.last()));
     QVERIFY(MainForm && !MainForm->isVisible());
   }
 
@@ -221,8 +235,9 @@ private slots:
   void unreadableLogoDoesNotStopTheStartup() {
     QTemporaryDir folder;
     placeDatabase(folder.path(), QStringLiteral("DB/Pelarin.db"));
-    DatabaseBuilder::runScript(QDir(folder.path()).filePath(QStringLiteral("DB/Pelarin.db")),
-                               QStringLiteral("UPDATE Setting SET BINARYVALUE = X'00112233' WHERE SettingName = 'CompanyLogo'"));
+    DatabaseBuilder::runScript(
+        QDir(folder.path()).filePath(QStringLiteral("DB/Pelarin.db")),
+        QStringLiteral("UPDATE Setting SET BINARYVALUE = X'00112233' WHERE SettingName = 'CompanyLogo'"));
     ProgramFolder::setPath(folder.path());
     QDir::setCurrent(folder.path());
     CompanyLogoImage = QImage(4, 4, QImage::Format_RGB32);

@@ -56,8 +56,9 @@ bool SignIn(const QString &userName, const QString &password) {
     CurrentUserFullName = CurrentUserFirstName + QStringLiteral("  ") + CurrentUserFamily;
     users.finish();
 
-    const QVariant groupName = TLib::ScalarQuery(
-        QStringLiteral("SELECT GroupName FROM GroupUser WHERE GroupUserId = ?"), {CurrentGroupId.toLongLong()});
+    const QVariant groupName =
+        TLib::ScalarQuery(QStringLiteral("SELECT GroupName FROM GroupUser WHERE GroupUserId = ?"),
+                          {CurrentGroupId.toLongLong()});
     CurrentGroupName = groupName.isNull() ? QString() : groupName.toString();
     if (needsUpgrade)
       upgradeStoredPassword(userId, password);
@@ -78,7 +79,8 @@ void SignOut() {
 
 PasswordChange ChangePassword(qint64 userId, const QString &oldPassword, const QString &newPassword,
                               const QString &repeatPassword) {
-  const QVariant stored = TLib::ScalarQuery(QStringLiteral("SELECT Password FROM Users WHERE UserId = ?"), {userId});
+  const QVariant stored =
+      TLib::ScalarQuery(QStringLiteral("SELECT Password FROM Users WHERE UserId = ?"), {userId});
   if (!stored.isValid() || !PasswordDigest::verify(oldPassword, stored.toString()))
     return PasswordChange::WrongOldPassword;
   if (newPassword != repeatPassword)

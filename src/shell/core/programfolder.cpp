@@ -14,6 +14,10 @@ QString ProgramFolder::path() {
   return overridden().isEmpty() ? QCoreApplication::applicationDirPath() : overridden();
 }
 
-QString ProgramFolder::filePath(const QString &relative) { return QDir(path()).filePath(relative); }
+QString ProgramFolder::filePath(const QString &relative) {
+  return QDir(path()).filePath(relative);
+}
 
-void ProgramFolder::setPath(const QString &folder) { overridden() = folder; }
+void ProgramFolder::setPath(const QString &folder) {
+  overridden() = folder;
+}

@@ -45,7 +45,9 @@ void DatabaseStep() {
   TConnectionForm::open(TConnectionForm::defaultDatabasePath(ProgramFolder::path()));
 }
 
-void CompanyNameStep() { CompanyName = TLib::ReadSetting(QStringLiteral("cFullName")); }
+void CompanyNameStep() {
+  CompanyName = TLib::ReadSetting(QStringLiteral("cFullName"));
+}
 
 void LoadingStep() {
   try {
@@ -92,14 +94,18 @@ FontResult InstallScreenFonts(const QString &fontFolder) {
   return added ? FontResult::Added : FontResult::NothingAdded;
 }
 
-QString ScreenFontFolder() { return ProgramFolder::filePath(QStringLiteral("Tools/Font")); }
+QString ScreenFontFolder() {
+  return ProgramFolder::filePath(QStringLiteral("Tools/Font"));
+}
 
 QString MainWindowCaption() {
   return QStringLiteral("Zoveve Dizoruriz Izezor") + QStringLiteral(" - Ver.") + CurrentVersion +
          QStringLiteral(" - ") + BuildDate;
 }
 
-QString TodayPaneText() { return QStringLiteral(" امروز : ") + TodayDate; }
+QString TodayPaneText() {
+  return QStringLiteral(" امروز : ") + TodayDate;
+}
 
 RegionalSettings ReadRegionalSettings() {
   RegionalSettings settings;
@@ -128,13 +134,16 @@ bool IsRegionCompatible(const RegionalSettings &settings) {
          settings.decimalPoint == QLatin1String(".");
 }
 
-QString RegionalFixScriptPath() { return ProgramFolder::filePath(QStringLiteral("Tools/SetPersianRegion.sh")); }
+QString RegionalFixScriptPath() {
+  return ProgramFolder::filePath(QStringLiteral("Tools/SetPersianRegion.sh"));
+}
 
 bool StartRegionalFix() {
   const QString elevate = QStandardPaths::findExecutable(QStringLiteral("pkexec"));
   if (elevate.isEmpty() || !QFileInfo::exists(RegionalFixScriptPath()))
     return false;
-  return QProcess::startDetached(elevate, {QStringLiteral("/bin/sh"), RegionalFixScriptPath()}, ProgramFolder::path());
+  return QProcess::startDetached(elevate, {QStringLiteral("/bin/sh"), RegionalFixScriptPath()},
+                                 ProgramFolder::path());
 }
 
 bool ShouldAskRegionalFix(bool compatible, const QString &regionalFixAsked, bool scriptExists) {

@@ -50,8 +50,8 @@ QString TodayPaneText();
 // Persian (Iran) locale and "." as the decimal point.
 struct RegionalSettings {
   bool readable = true;
-  QString codeset;     // "UTF-8"
-  QString localeName;  // "fa_IR"
+  QString codeset;    // "UTF-8"
+  QString localeName; // "fa_IR"
   QString decimalPoint;
 };
 RegionalSettings ReadRegionalSettings();

@@ -23,8 +23,8 @@ QUrl VersionFileUrl();
 int TimeoutMs();
 
 struct Answer {
-  bool answered = false;  // a complete HTTP answer arrived in time
-  int status = 0;         // its HTTP status
+  bool answered = false; // a complete HTTP answer arrived in time
+  int status = 0;        // its HTTP status
   QByteArray body;
 };
 // GET of the url, waited on with a local event loop; a request still running

@@ -8,7 +8,9 @@ LoopbackHttp::LoopbackHttp(Mode mode, int status, QByteArray body)
   connect(&m_server, &QTcpServer::newConnection, this, &LoopbackHttp::onConnection);
 }
 
-QUrl LoopbackHttp::baseUrl() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort())); }
+QUrl LoopbackHttp::baseUrl() const {
+  return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()));
+}
 
 void LoopbackHttp::onConnection() {
   while (QTcpSocket *socket = m_server.nextPendingConnection()) {
