@@ -1,10 +1,14 @@
 #include "catalogue/formparts.h"
 
+#include "common/errorlog.h"
+#include "common/zverror.h"
 #include "controls/checkedcontrols.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QFocusEvent>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -34,6 +38,13 @@ private:
 } // namespace
 
 namespace CatalogueParts {
+
+void setUpDialog(QDialog *dialog, const QString &objectName, const QString &title) {
+  dialog->setObjectName(objectName);
+  dialog->setWindowTitle(title);
+  dialog->setLayoutDirection(Qt::RightToLeft);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+}
 
 QPushButton *commandButton(QWidget *parent, QAction *action) {
   auto *button = new QPushButton(action->text(), parent);
@@ -73,6 +84,48 @@ QLabel *infoLabel(QWidget *parent) {
   label->setSizePolicy(policy);
   label->hide();
   return label;
+}
+
+QHBoxLayout *headingRow(QWidget *parent, const QString &heading, QLabel **info) {
+  auto *row = new QHBoxLayout;
+  row->addWidget(headingLabel(parent, heading));
+  row->addStretch();
+  *info = infoLabel(parent);
+  row->addWidget(*info);
+  return row;
+}
+
+QHBoxLayout *fieldWithCommand(QWidget *parent, QWidget *field, QAction *action) {
+  auto *row = new QHBoxLayout;
+  row->addWidget(field, 1);
+  QPushButton *button = commandButton(parent, action);
+  button->setAutoDefault(false);
+  button->setFixedWidth(32);
+  row->addWidget(button);
+  return row;
+}
+
+QHBoxLayout *saveReturnRow(QWidget *parent, QAction *save, QAction *back) {
+  auto *row = new QHBoxLayout;
+  row->addStretch();
+  QPushButton *saveButton = commandButton(parent, save);
+  saveButton->setDefault(true);
+  row->addWidget(saveButton);
+  QPushButton *returnButton = commandButton(parent, back);
+  returnButton->setAutoDefault(false);
+  row->addWidget(returnButton);
+  return row;
+}
+
+bool storeOrRecord(const std::function<void()> &store) {
+  try {
+    store();
+  } catch (const ZvError &error) {
+    // The input stays for another try.
+    TLib::ErrorRecorder_2(error);
+    return false;
+  }
+  return true;
 }
 
 void onLeave(QWidget *control, std::function<void()> check) {

@@ -1,6 +1,7 @@
-// Small pieces the catalogue windows and the goods search share: command
-// buttons bound to their actions, headings and information labels, the exit
-// check of a field, key preview and the filling of value combos.
+// Small pieces the catalogue windows and the goods search share: the set-up
+// of their dialogs, command buttons bound to their actions, headings and
+// information labels, the exit check of a field, key preview, the filling of
+// value combos and the storing of an editor's record.
 #pragma once
 
 #include "catalogue/core/catalogue_store.h"
@@ -10,6 +11,8 @@
 #include <functional>
 
 class QAction;
+class QDialog;
+class QHBoxLayout;
 class QKeyEvent;
 class QLabel;
 class QPushButton;
@@ -17,6 +20,9 @@ class QWidget;
 class ZvCombo;
 
 namespace CatalogueParts {
+
+// A right-to-left dialog with its object name and title, deleted when closed.
+void setUpDialog(QDialog *dialog, const QString &objectName, const QString &title);
 
 // A push button that runs the action and follows its enabled state; named
 // after the action without its "a" ("aSave" -> "SaveButton").
@@ -27,6 +33,18 @@ QAction *addCommand(QWidget *window, const char *objectName, const QString &capt
 // The window's heading and its information label ("InfoLabel", hidden until used).
 QLabel *headingLabel(QWidget *parent, const QString &text);
 QLabel *infoLabel(QWidget *parent);
+// A row with the heading at the start and the information label at the end;
+// the label is handed back through info.
+QHBoxLayout *headingRow(QWidget *parent, const QString &heading, QLabel **info);
+
+// The field with a small button for the action ("+") beside it.
+QHBoxLayout *fieldWithCommand(QWidget *parent, QWidget *field, QAction *action);
+// The row of an editor's commands at its end: save (the default button), return.
+QHBoxLayout *saveReturnRow(QWidget *parent, QAction *save, QAction *back);
+
+// Runs the storing; a ZvError is recorded and shown as the program-wide
+// handler does, and false comes back.
+bool storeOrRecord(const std::function<void()> &store);
 
 // Runs the check when the user leaves the control (not when another window,
 // a message or the control's own popup takes the focus).

@@ -4,8 +4,6 @@
 #include "catalogue/core/cataloguevalues.h"
 #include "catalogue/formparts.h"
 #include "catalogue/kalagroupform.h"
-#include "common/errorlog.h"
-#include "common/zverror.h"
 #include "controls/checkedcontrols.h"
 #include "controls/fieldchecks.h"
 #include "shell/dialogservices.h"
@@ -14,24 +12,15 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 using namespace CatalogueParts;
 
 TKalaEditForm::TKalaEditForm(QWidget *parent) : QDialog(parent) {
-  setObjectName(QStringLiteral("KalaEditForm"));
-  setWindowTitle(QStringLiteral("ثبت و ویرایش محصولات"));
-  setLayoutDirection(Qt::RightToLeft);
-  setAttribute(Qt::WA_DeleteOnClose);
+  setUpDialog(this, QStringLiteral("KalaEditForm"), QStringLiteral("ثبت و ویرایش محصولات"));
 
   auto *layout = new QVBoxLayout(this);
-  auto *top = new QHBoxLayout;
-  top->addWidget(headingLabel(this, QStringLiteral("ثبت و ویرایش محصولات")));
-  top->addStretch();
-  m_info = infoLabel(this);
-  top->addWidget(m_info);
-  layout->addLayout(top);
+  layout->addLayout(headingRow(this, QStringLiteral("ثبت و ویرایش محصولات"), &m_info));
 
   m_save = addCommand(this, "aSave", QStringLiteral("ذخیره"));
   connect(m_save, &QAction::triggered, this, [this] { save(); });
@@ -47,27 +36,14 @@ TKalaEditForm::TKalaEditForm(QWidget *parent) : QDialog(parent) {
   m_group = new ZvCombo(this);
   m_group->setObjectName(QStringLiteral("KalaGroupCombo"));
   m_group->setMinimumWidth(220);
-  auto *groupRow = new QHBoxLayout;
-  groupRow->addWidget(m_group, 1);
-  QPushButton *plus = commandButton(this, m_newGroup);
-  plus->setAutoDefault(false);
-  plus->setFixedWidth(32);
-  groupRow->addWidget(plus);
+  QHBoxLayout *groupRow = fieldWithCommand(this, m_group, m_newGroup);
 
   auto *form = new QFormLayout;
   form->addRow(QStringLiteral("نام محصول :"), m_name);
   form->addRow(QStringLiteral("گروه محصول :"), groupRow);
   layout->addLayout(form);
 
-  auto *buttons = new QHBoxLayout;
-  buttons->addStretch();
-  QPushButton *saveButton = commandButton(this, m_save);
-  saveButton->setDefault(true);
-  buttons->addWidget(saveButton);
-  QPushButton *returnButton = commandButton(this, m_return);
-  returnButton->setAutoDefault(false);
-  buttons->addWidget(returnButton);
-  layout->addLayout(buttons);
+  layout->addLayout(saveReturnRow(this, m_save, m_return));
 
   onLeave(m_name, [this] { checkName(); });
   onLeave(m_group, [this] { checkGroup(); });
@@ -126,17 +102,15 @@ bool TKalaEditForm::save() {
   }
   // The combo's values are group keys; a group that is gone is refused by the database.
   const qint64 group = Catalogue::KeyFromText(m_group->value()).value_or(0);
-  try {
+  const bool stored = storeOrRecord([&] {
     if (IsNewKala) {
       EditKalaId = Catalogue::InsertKala(group, m_name->text());
     } else {
       Catalogue::UpdateKala({EditKalaId, group, m_name->text()});
     }
-  } catch (const ZvError &error) {
-    // Recorded and shown as the program-wide handler does; the input stays.
-    TLib::ErrorRecorder_2(error);
+  });
+  if (!stored)
     return false;
-  }
   PresetKalaGroupId = group;
   KalaSaved = true;
   accept();

@@ -3,35 +3,23 @@
 #include "catalogue/core/catalogue_store.h"
 #include "catalogue/core/cataloguevalues.h"
 #include "catalogue/formparts.h"
-#include "common/errorlog.h"
-#include "common/zverror.h"
 #include "controls/checkedcontrols.h"
 #include "controls/fieldchecks.h"
 #include "shell/dialogservices.h"
 
 #include <QAction>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 using namespace CatalogueParts;
 
 TKalaGroupForm::TKalaGroupForm(QWidget *parent) : QDialog(parent) {
-  setObjectName(QStringLiteral("KalaGroupForm"));
-  setWindowTitle(QStringLiteral("گروه محصولات"));
-  setLayoutDirection(Qt::RightToLeft);
-  setAttribute(Qt::WA_DeleteOnClose);
+  setUpDialog(this, QStringLiteral("KalaGroupForm"), QStringLiteral("گروه محصولات"));
 
   auto *layout = new QVBoxLayout(this);
-  auto *top = new QHBoxLayout;
-  top->addWidget(headingLabel(this, QStringLiteral(" گروه محصولات")));
-  top->addStretch();
-  m_info = infoLabel(this);
-  top->addWidget(m_info);
-  layout->addLayout(top);
+  layout->addLayout(headingRow(this, QStringLiteral(" گروه محصولات"), &m_info));
 
   m_name = new ZvEdit(this);
   m_name->setObjectName(QStringLiteral("KalaGroupNameEdit"));
@@ -45,15 +33,7 @@ TKalaGroupForm::TKalaGroupForm(QWidget *parent) : QDialog(parent) {
   connect(m_save, &QAction::triggered, this, [this] { save(); });
   m_return = addCommand(this, "aReturn", QStringLiteral("بازگشت"));
   connect(m_return, &QAction::triggered, this, &QDialog::reject);
-  auto *buttons = new QHBoxLayout;
-  buttons->addStretch();
-  QPushButton *saveButton = commandButton(this, m_save);
-  saveButton->setDefault(true);
-  buttons->addWidget(saveButton);
-  QPushButton *returnButton = commandButton(this, m_return);
-  returnButton->setAutoDefault(false);
-  buttons->addWidget(returnButton);
-  layout->addLayout(buttons);
+  layout->addLayout(saveReturnRow(this, m_save, m_return));
 
   onLeave(m_name, [this] { checkName(); });
   // The Enter key anywhere in the window saves.
@@ -92,17 +72,15 @@ bool TKalaGroupForm::save() {
                              TLib::FailureColor());
     return false;
   }
-  try {
+  const bool stored = storeOrRecord([&] {
     if (IsNewKalaGroup) {
       EditKalaGroupId = Catalogue::InsertGroup(m_name->text());
     } else {
       Catalogue::UpdateGroup({EditKalaGroupId, m_name->text()});
     }
-  } catch (const ZvError &error) {
-    // Recorded and shown as the program-wide handler does; the input stays.
-    TLib::ErrorRecorder_2(error);
+  });
+  if (!stored)
     return false;
-  }
   KalaGroupSaved = true;
   accept();
   return true;

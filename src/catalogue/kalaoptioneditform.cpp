@@ -14,7 +14,6 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 using namespace CatalogueParts;
@@ -48,10 +47,7 @@ void selectBool(ZvCombo *box, const std::optional<bool> &value, const QString &t
 } // namespace
 
 TKalaOptionEditForm::TKalaOptionEditForm(QWidget *parent) : QDialog(parent) {
-  setObjectName(QStringLiteral("KalaOptionEditForm"));
-  setWindowTitle(QStringLiteral("ثبت و ویرایش جزئیات محصول"));
-  setLayoutDirection(Qt::RightToLeft);
-  setAttribute(Qt::WA_DeleteOnClose);
+  setUpDialog(this, QStringLiteral("KalaOptionEditForm"), QStringLiteral("ثبت و ویرایش جزئیات محصول"));
 
   auto *layout = new QVBoxLayout(this);
   layout->addWidget(headingLabel(this, QStringLiteral("ثبت و ویرایش جزئیات محصول")));
@@ -88,13 +84,7 @@ TKalaOptionEditForm::TKalaOptionEditForm(QWidget *parent) : QDialog(parent) {
 
   auto *form = new QFormLayout;
   form->addRow(QStringLiteral("گروه محصول :"), m_group);
-  auto *kalaRow = new QHBoxLayout;
-  kalaRow->addWidget(m_kala, 1);
-  QPushButton *plus = commandButton(this, m_newKala);
-  plus->setAutoDefault(false);
-  plus->setFixedWidth(32);
-  kalaRow->addWidget(plus);
-  form->addRow(QStringLiteral("محصول :"), kalaRow);
+  form->addRow(QStringLiteral("محصول :"), fieldWithCommand(this, m_kala, m_newKala));
   form->addRow(QStringLiteral("جزئیات محصول :"), m_name);
   form->addRow(QStringLiteral("کالا/خدمات :"), m_kind);
   form->addRow(QStringLiteral("کد جزئیات :"), m_code);
@@ -117,15 +107,7 @@ TKalaOptionEditForm::TKalaOptionEditForm(QWidget *parent) : QDialog(parent) {
     w->setMinimumWidth(300);
   layout->addLayout(form);
 
-  auto *buttons = new QHBoxLayout;
-  buttons->addStretch();
-  QPushButton *saveButton = commandButton(this, m_save);
-  saveButton->setDefault(true);
-  buttons->addWidget(saveButton);
-  QPushButton *returnButton = commandButton(this, m_return);
-  returnButton->setAutoDefault(false);
-  buttons->addWidget(returnButton);
-  layout->addLayout(buttons);
+  layout->addLayout(saveReturnRow(this, m_save, m_return));
 
   // Typing formatters.
   connect(m_price, &QLineEdit::textChanged, this, [this] { TLib::PriceEdit(m_price); });

@@ -20,10 +20,7 @@
 using namespace CatalogueParts;
 
 TKalaSearchForm::TKalaSearchForm(QWidget *parent) : QDialog(parent) {
-  setObjectName(QStringLiteral("KalaSearchForm"));
-  setWindowTitle(QStringLiteral("جستجوی کالا"));
-  setLayoutDirection(Qt::RightToLeft);
-  setAttribute(Qt::WA_DeleteOnClose);
+  setUpDialog(this, QStringLiteral("KalaSearchForm"), QStringLiteral("جستجوی کالا"));
   resize(860, 520);
 
   m_select = addCommand(this, "aSelect", QStringLiteral("انتخاب"));

@@ -1,14 +1,10 @@
 // The maker's about box. A click anywhere or Esc closes it.
 #pragma once
 
-#include <QDialog>
+#include "maintenance/aboutbox.h"
 
-class TAboutForm : public QDialog {
+class TAboutForm : public TAboutBox {
   Q_OBJECT
 public:
   explicit TAboutForm(QWidget *parent = nullptr);
-
-protected:
-  void mousePressEvent(QMouseEvent *event) override;
-  bool eventFilter(QObject *watched, QEvent *event) override;
 };

@@ -1,38 +1,22 @@
 #include "maintenance/aboutsoftwareform.h"
 
 #include "common/appvalues.h"
-#include "shell/picturecontrols.h"
 
 #include <QLabel>
-#include <QMouseEvent>
 #include <QVBoxLayout>
 
-TAboutSoftwareForm::TAboutSoftwareForm(QWidget *parent) : QDialog(parent) {
-  TLib::InitPictureResources();
-  setObjectName(QStringLiteral("AboutSoftwareForm"));
-  setWindowTitle(QStringLiteral("درباره نرمافزار"));
-  setLayoutDirection(Qt::RightToLeft);
-  setAttribute(Qt::WA_DeleteOnClose);
-  setAutoFillBackground(true);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, Qt::white);
-  setPalette(pal);
-
-  auto *layout = new QVBoxLayout(this);
-  layout->setContentsMargins(28, 20, 28, 20);
-  layout->setSpacing(8);
-  auto add = [this, layout](const char *name, const QString &text, int sizeDelta, bool bold) {
+TAboutSoftwareForm::TAboutSoftwareForm(QWidget *parent)
+    : TAboutBox(QStringLiteral("AboutSoftwareForm"), QStringLiteral("درباره نرمافزار"), parent) {
+  column()->setSpacing(8);
+  auto add = [this](const char *name, const QString &text, int sizeDelta, bool bold) {
     auto *label = new QLabel(text, this);
     label->setObjectName(QString::fromLatin1(name));
-    label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     QFont font = label->font();
     font.setPointSize(font.pointSize() + sizeDelta);
     font.setBold(bold);
     label->setFont(font);
-    label->installEventFilter(this);
-    layout->addWidget(label);
-    return label;
+    return addLabel(label);
   };
   QLabel *logo = add("LogoImage", QString(), 0, false);
   logo->setPixmap(QPixmap(QStringLiteral(":/pictures/logo.png"))
@@ -46,18 +30,4 @@ TAboutSoftwareForm::TAboutSoftwareForm(QWidget *parent) : QDialog(parent) {
                      "طراحی و برنامه نویسی: گروه نرم افزاری Zerovan"),
       0, false);
   add("FontLabel", QStringLiteral("قلم Vazirmatn با مجوز SIL Open Font License"), -1, false);
-  setMinimumWidth(420);
-}
-
-void TAboutSoftwareForm::mousePressEvent(QMouseEvent *event) {
-  QDialog::mousePressEvent(event);
-  close();
-}
-
-bool TAboutSoftwareForm::eventFilter(QObject *watched, QEvent *event) {
-  if (event->type() == QEvent::MouseButtonPress) {
-    close();
-    return true;
-  }
-  return QDialog::eventFilter(watched, event);
 }

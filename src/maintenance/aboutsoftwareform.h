@@ -2,14 +2,10 @@
 // anywhere or Esc closes it.
 #pragma once
 
-#include <QDialog>
+#include "maintenance/aboutbox.h"
 
-class TAboutSoftwareForm : public QDialog {
+class TAboutSoftwareForm : public TAboutBox {
   Q_OBJECT
 public:
   explicit TAboutSoftwareForm(QWidget *parent = nullptr);
-
-protected:
-  void mousePressEvent(QMouseEvent *event) override;
-  bool eventFilter(QObject *watched, QEvent *event) override;
 };

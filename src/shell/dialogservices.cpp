@@ -95,6 +95,30 @@ void nameSecondCopy(QWidget *window) {
   window->setObjectName(name + QLatin1Char('_') + QString::number(n));
 }
 
+// Names a second copy and applies the signed-in group's rights to the window:
+// first the window right (when asked; a refusal is reported), then the action
+// rights. A refused window, or one whose rights could not be read, is freed;
+// false then.
+bool admit(QWidget *window, bool checkWindowRight) {
+  bool allowed = false;
+  try {
+    nameSecondCopy(window);
+    if (checkWindowRight && !TLib::SecureFormShow(window, currentGroup())) {
+      window->deleteLater();
+      Seams::messageBox(g_main, QMessageBox::Warning, QApplication::applicationDisplayName(),
+                        QStringLiteral("دسترسي به اين فرم بسته شده است"), QMessageBox::Ok);
+      return false;
+    }
+    allowed = TLib::SecureForm(window, currentGroup());
+  } catch (...) {
+    window->deleteLater();
+    throw;
+  }
+  if (!allowed)
+    window->deleteLater();
+  return allowed;
+}
+
 void centreOn(QWidget *window, QWidget *over) {
   // A window that set its own size keeps it; the others take their natural size.
   if (!window->testAttribute(Qt::WA_Resized))
@@ -224,24 +248,8 @@ void show(QWidget *window) {
       old->parentWidget()->layout()->removeWidget(old);
     old->deleteLater();
   }
-  bool allowed = false;
-  try {
-    nameSecondCopy(window);
-    if (!SecureFormShow(window, currentGroup())) {
-      window->deleteLater();
-      Seams::messageBox(g_main, QMessageBox::Warning, QApplication::applicationDisplayName(),
-                        QStringLiteral("دسترسي به اين فرم بسته شده است"), QMessageBox::Ok);
-      return;
-    }
-    allowed = SecureForm(window, currentGroup());
-  } catch (...) {
-    window->deleteLater();
-    throw;
-  }
-  if (!allowed) {
-    window->deleteLater();
+  if (!admit(window, true))
     return;
-  }
   QWidget *sheet = pageSheet();
   if (!sheet) {
     window->deleteLater();
@@ -263,18 +271,8 @@ void ShowDialog(QWidget *window, bool AutoSetting) {
     return;
   QPointer<QWidget> guard(window);
   DimBehindDialogs = true;
-  bool allowed = false;
-  try {
-    nameSecondCopy(window);
-    allowed = SecureForm(window, currentGroup());
-  } catch (...) {
-    window->deleteLater();
-    throw;
-  }
-  if (!allowed) {
-    window->deleteLater();
+  if (!admit(window, false))
     return;
-  }
   if (window->parentWidget() && !window->isWindow())
     window->setParent(nullptr);
   Qt::WindowFlags flags = window->windowFlags();

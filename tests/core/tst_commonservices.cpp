@@ -5,26 +5,13 @@
 #include "common/passworddigest.h"
 #include "common/pictures.h"
 #include "common/records.h"
+#include "core/pictures_encode.h"
 #include "core/testdb.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QImage>
 #include <QTemporaryDir>
 #include <QtTest>
-
-namespace {
-QByteArray encode(const char *format, QColor colour) {
-  QImage image(8, 6, QImage::Format_RGB32);
-  image.fill(colour);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, format);
-  return bytes;
-}
-} // namespace
 
 class TestCommonServices : public QObject {
   Q_OBJECT
@@ -123,9 +110,9 @@ private slots:
     TLib::LoadCompanyLogo();
     QVERIFY(CompanyLogoImage.isNull());
 
-    const QByteArray red = encode("PNG", Qt::red);
+    const QByteArray red = encodedPicture("PNG", Qt::red);
     QVERIFY(TLib::SavePic(red, "Setting", "BINARYVALUE", "SettingName", "CompanyLogo"));
-    QVERIFY(TLib::SavePic(encode("PNG", Qt::blue), "Setting", "BINARYVALUE", "SettingName", "CompanyLogo"));
+    QVERIFY(TLib::SavePic(encodedPicture("PNG", Qt::blue), "Setting", "BINARYVALUE", "SettingName", "CompanyLogo"));
     QCOMPARE(TLib::ScalarQuery("SELECT COUNT(*) FROM Setting WHERE SettingName = 'CompanyLogo'").toInt(), 1);
     TLib::LoadCompanyLogo();
     QCOMPARE(CompanyLogoImage.pixelColor(0, 0), QColor(Qt::blue));
@@ -139,14 +126,14 @@ private slots:
   void userPicturesAreJpegOnly() {
     TestDb db;
     QVERIFY(!TLib::LoadPic("Users", "Pic", "UserId", 1).has_value()); // no photograph yet
-    QVERIFY(TLib::SavePic(encode("JPEG", Qt::green), "Users", "Pic", "UserId", 1));
+    QVERIFY(TLib::SavePic(encodedPicture("JPEG", Qt::green), "Users", "Pic", "UserId", 1));
     const auto photo = TLib::LoadPic("Users", "Pic", "UserId", 1);
     QVERIFY(photo.has_value());
     QCOMPARE(photo->size(), QSize(8, 6));
-    QVERIFY(TLib::SavePic(encode("PNG", Qt::green), "Users", "Pic", "UserId", 1));
+    QVERIFY(TLib::SavePic(encodedPicture("PNG", Qt::green), "Users", "Pic", "UserId", 1));
     QVERIFY_THROWS_EXCEPTION(ZvError, TLib::LoadPic("Users", "Pic", "UserId", 1));
     // A row that cannot be inserted (a user needs a name) is reported as not stored.
-    QVERIFY(!TLib::SavePic(encode("JPEG", Qt::green), "Users", "Pic", "UserId", 77));
+    QVERIFY(!TLib::SavePic(encodedPicture("JPEG", Qt::green), "Users", "Pic", "UserId", 77));
   }
 };
 

@@ -10,25 +10,19 @@
 #include "controls/checkedcontrols.h"
 #include "controls/fieldchecks.h"
 #include "core/testdb.h"
+#include "gui/catalogue_fixture.h"
 #include "gui/modaldriver.h"
 #include "shell/messagedialog.h"
 #include "shell/seams.h"
 
-#include <QDir>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QtTest>
 
-namespace {
+using namespace CatalogueTest;
 
-template <class T> T *child(QWidget *window, const char *name) {
-  T *w = window->findChild<T *>(QString::fromLatin1(name));
-  if (!w)
-    qFatal("no control %s", name);
-  return w;
-}
+namespace {
 
 ZvEdit *edit(QWidget *window, const char *name) {
   return child<ZvEdit>(window, name);
@@ -61,10 +55,6 @@ bool isRed(QWidget *control) {
   return control->property("frameColor").value<QColor>() == TLib::InvalidFrameColor();
 }
 
-int count(const char *table) {
-  return TLib::ScalarQuery(QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt();
-}
-
 // Two groups with goods: group 1 "لوازم" with goods 1 "يخچال", group 2 "ابزار"
 // with goods 2 "دريل" and 3 "اره".
 void fillCatalogue() {
@@ -73,27 +63,30 @@ void fillCatalogue() {
                 "(3, 2, 'اره')");
 }
 
+// A new goods editor, shown, with the group preselected (0: none).
+TKalaEditForm *openNewGoods(qint64 presetGroup) {
+  IsNewKala = true;
+  PresetKalaGroupId = presetGroup;
+  auto *form = new TKalaEditForm;
+  form->show();
+  return form;
+}
+
+// A new option editor, shown, with the goods preselected.
+TKalaOptionEditForm *openNewOption(qint64 presetKala) {
+  IsNewKalaOption = true;
+  PresetKalaId = presetKala;
+  auto *form = new TKalaOptionEditForm;
+  form->show();
+  return form;
+}
+
 } // namespace
 
-class TestKalaEditors : public QObject {
+class TestKalaEditors : public CatalogueWindowTest {
   Q_OBJECT
 
-  QTemporaryDir m_work;
-
 private slots:
-  void initTestCase() {
-    QDir::setCurrent(m_work.path()); // Error.log goes here
-    Seams::setTestMode(true);
-    TLib::InstallMessagePresenter();
-  }
-  void init() { Seams::clear(); }
-  // A window left open would make the next one of its kind a refused second copy.
-  void cleanup() {
-    for (QWidget *w : QApplication::topLevelWidgets())
-      if (!w->parentWidget())
-        delete w;
-  }
-
   // ---- Group editor
 
   void groupEditorRefusesAnEmptyNameThenStoresOnEnter() {
@@ -146,10 +139,7 @@ private slots:
   void goodsEditorChecksThenStoresInTheChosenGroup() {
     TestDb db;
     fillCatalogue();
-    IsNewKala = true;
-    PresetKalaGroupId = 0; // no group preselected
-    QPointer<TKalaEditForm> form = new TKalaEditForm;
-    form->show();
+    QPointer<TKalaEditForm> form = openNewGoods(0); // no group preselected
     ZvCombo *group = combo(form, "KalaGroupCombo");
     ZvEdit *name = edit(form, "KalaNameEdit");
     QCOMPARE(group->count(), 2);
@@ -193,10 +183,7 @@ private slots:
   void goodsEditorPlusCreatesAGroup() {
     TestDb db;
     fillCatalogue();
-    IsNewKala = true;
-    PresetKalaGroupId = 1;
-    QPointer<TKalaEditForm> form = new TKalaEditForm;
-    form->show();
+    QPointer<TKalaEditForm> form = openNewGoods(1);
     ZvCombo *group = combo(form, "KalaGroupCombo");
     QCOMPARE(group->value(), QStringLiteral("1"));
 
@@ -230,10 +217,7 @@ private slots:
   void newOptionOpensWithItsPresetsAndStoresThePrice() {
     TestDb db;
     fillCatalogue();
-    IsNewKalaOption = true;
-    PresetKalaId = 2;
-    QPointer<TKalaOptionEditForm> form = new TKalaOptionEditForm;
-    form->show();
+    QPointer<TKalaOptionEditForm> form = openNewOption(2);
     QCOMPARE(combo(form, "KalaCombo")->value(), QStringLiteral("2"));
     QCOMPARE(combo(form, "KalaCombo")->count(), 3); // every goods, by name
     QCOMPARE(combo(form, "KalaGroupCombo")->value(), QStringLiteral("2"));
@@ -269,10 +253,7 @@ private slots:
   void serviceEmptiesAndFreesTheStock() {
     TestDb db;
     fillCatalogue();
-    IsNewKalaOption = true;
-    PresetKalaId = 1;
-    QPointer<TKalaOptionEditForm> form = new TKalaOptionEditForm;
-    form->show();
+    QPointer<TKalaOptionEditForm> form = openNewOption(1);
     ZvCombo *kind = combo(form, "KalaOrKhadamatCombo");
     ZvEdit *stock = edit(form, "NumberEdit");
     type(edit(form, "KalaOptionNameEdit"), QStringLiteral("نصب"));
@@ -306,10 +287,7 @@ private slots:
   void changingTheGroupEmptiesTheGoodsChoice() {
     TestDb db;
     fillCatalogue();
-    IsNewKalaOption = true;
-    PresetKalaId = 1;
-    QPointer<TKalaOptionEditForm> form = new TKalaOptionEditForm;
-    form->show();
+    QPointer<TKalaOptionEditForm> form = openNewOption(1);
     ZvCombo *kala = combo(form, "KalaCombo");
     type(edit(form, "KalaOptionNameEdit"), QStringLiteral("قرمز"));
     type(edit(form, "PriceEdit"), "1000");
@@ -364,11 +342,8 @@ private slots:
   void plusRoundTripsThroughAllThreeEditors() {
     TestDb db;
     fillCatalogue();
-    IsNewKalaOption = true;
-    PresetKalaId = 1;
     PresetKalaGroupId = 2; // the group the last goods were saved in
-    QPointer<TKalaOptionEditForm> form = new TKalaOptionEditForm;
-    form->show();
+    QPointer<TKalaOptionEditForm> form = openNewOption(1);
 
     ModalDriver driver;
     QString presetShown;

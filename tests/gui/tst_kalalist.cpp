@@ -7,37 +7,20 @@
 #include "controls/checkedcontrols.h"
 #include "controls/zvgrid.h"
 #include "core/testdb.h"
+#include "gui/catalogue_fixture.h"
 #include "gui/modaldriver.h"
 #include "shell/messagedialog.h"
 #include "shell/seams.h"
 
-#include <QDir>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QtTest>
 
+using namespace CatalogueTest;
+
 namespace {
-
-template <class T> T *child(QWidget *window, const char *name) {
-  T *w = window->findChild<T *>(QString::fromLatin1(name));
-  if (!w)
-    qFatal("no control %s", name);
-  return w;
-}
-
-int count(const char *table) {
-  return TLib::ScalarQuery(QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt();
-}
-
-QVariantList columnOf(ZvGrid *grid, const char *field) {
-  QVariantList values;
-  for (int row = 0; row < grid->rowCount(); ++row)
-    values << grid->value(row, QString::fromLatin1(field));
-  return values;
-}
 
 // A click on the first cell of the row.
 void clickRow(ZvGrid *grid, int row) {
@@ -70,34 +53,17 @@ void fillCatalogue() {
 
 } // namespace
 
-class TestKalaList : public QObject {
+class TestKalaList : public CatalogueWindowTest {
   Q_OBJECT
-
-  QTemporaryDir m_work;
 
   TKalaListForm *openList() {
     auto *form = new TKalaListForm;
     form->resize(1400, 600);
-    form->show();
-    QApplication::setActiveWindow(form);
-    if (!QTest::qWaitForWindowActive(form))
-      qWarning("list window not active");
+    showActive(form, "list");
     return form;
   }
 
 private slots:
-  void initTestCase() {
-    QDir::setCurrent(m_work.path());
-    Seams::setTestMode(true);
-    TLib::InstallMessagePresenter();
-  }
-  void init() { Seams::clear(); }
-  void cleanup() {
-    for (QWidget *w : QApplication::topLevelWidgets())
-      if (!w->parentWidget())
-        delete w;
-  }
-
   void opensLinkedWithShownTexts() {
     TestDb db;
     fillCatalogue();

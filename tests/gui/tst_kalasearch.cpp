@@ -5,29 +5,23 @@
 #include "controls/checkedcontrols.h"
 #include "controls/zvgrid.h"
 #include "core/testdb.h"
+#include "gui/catalogue_fixture.h"
 #include "gui/modaldriver.h"
 #include "invoices/kalasearchform.h"
 #include "shell/dialogservices.h"
 #include "shell/messagedialog.h"
 #include "shell/seams.h"
 
-#include <QDir>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QtTest>
 
-namespace {
+using namespace CatalogueTest;
 
-QVariantList columnOf(ZvGrid *grid, const char *field) {
-  QVariantList values;
-  for (int row = 0; row < grid->rowCount(); ++row)
-    values << grid->value(row, QString::fromLatin1(field));
-  return values;
-}
+namespace {
 
 void clickTitle(ZvGrid *grid, int column) {
   QHeaderView *header = grid->view()->horizontalHeader();
@@ -47,36 +41,19 @@ void fillCatalogue() {
 
 } // namespace
 
-class TestKalaSearch : public QObject {
+class TestKalaSearch : public CatalogueWindowTest {
   Q_OBJECT
-
-  QTemporaryDir m_work;
 
   TKalaSearchForm *openSearch() {
     SelectedKalaId = 0;
     SelectedKalaOptionId = -1;
     SelectedKalaName = SelectedKalaOptionName = QStringLiteral("unset");
     auto *form = new TKalaSearchForm;
-    form->show();
-    QApplication::setActiveWindow(form);
-    if (!QTest::qWaitForWindowActive(form))
-      qWarning("search window not active");
+    showActive(form, "search");
     return form;
   }
 
 private slots:
-  void initTestCase() {
-    QDir::setCurrent(m_work.path());
-    Seams::setTestMode(true);
-    TLib::InstallMessagePresenter();
-  }
-  void init() { Seams::clear(); }
-  void cleanup() {
-    for (QWidget *w : QApplication::topLevelWidgets())
-      if (!w->parentWidget())
-        delete w;
-  }
-
   void typingNarrowsByGoodsName() {
     TestDb db;
     fillCatalogue();

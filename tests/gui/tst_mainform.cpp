@@ -8,6 +8,7 @@
 #include "core/loopbackhttp.h"
 #include "core/testdb.h"
 #include "gui/modaldriver.h"
+#include "gui/shell_fixture.h"
 #include "security/core/securityvalues.h"
 #include "shell/core/programfolder.h"
 #include "shell/core/versioncheck.h"
@@ -17,8 +18,6 @@
 
 #include <QCloseEvent>
 #include <QLabel>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
 
@@ -38,10 +37,7 @@ class TstMainForm : public QObject {
 
 private slots:
   void initTestCase() {
-    QVERIFY(m_settings.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
-    TLib::SaveSetting(QLatin1String(VersionCheck::kServerSetting), QStringLiteral("http://127.0.0.1:1"));
-    TLib::SaveSetting(QLatin1String(VersionCheck::kTimeoutSetting), QStringLiteral("500"));
+    QVERIFY(m_settings.install());
     m_startFolder = QDir::currentPath();
   }
 
@@ -56,8 +52,7 @@ private slots:
   }
 
   void cleanup() {
-    delete MainForm;
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    destroyMainForm();
     m_db.reset();
     ProgramFolder::setPath(QString());
     QDir::setCurrent(m_startFolder);
@@ -202,7 +197,7 @@ private:
     Seams::clear();
   }
 
-  QTemporaryDir m_settings;
+  ShellTestSettings m_settings;
   QString m_startFolder;
   std::unique_ptr<TestDb> m_db;
 };

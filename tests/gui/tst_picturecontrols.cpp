@@ -1,26 +1,14 @@
 // The compiled-in pictures and pictures read from the database into a control.
 #include "common/records.h"
+#include "core/pictures_encode.h"
 #include "core/testdb.h"
 #include "shell/messagedialog.h"
 #include "shell/picturecontrols.h"
 #include "shell/seams.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QLabel>
 #include <QtTest>
-
-namespace {
-QByteArray encoded(const char *format) {
-  QImage image(3, 2, QImage::Format_RGB32);
-  image.fill(Qt::red);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, format);
-  return bytes;
-}
-} // namespace
 
 class TstPictureControls : public QObject {
   Q_OBJECT
@@ -45,10 +33,11 @@ private slots:
     QTest::addColumn<QSize>("shown");     // 0x0: the control was cleared
     QTest::addColumn<bool>("reported");
     const QSize kept(7, 7);
-    QTest::newRow("png") << QVariant(encoded("PNG")) << QSize(3, 2) << false;
+    QTest::newRow("png") << QVariant(encodedPicture("PNG", Qt::red, QSize(3, 2))) << QSize(3, 2) << false;
     QTest::newRow("empty value clears") << QVariant(QByteArray("", 0)) << QSize(0, 0) << false;
     QTest::newRow("NULL leaves the control alone") << QVariant() << kept << false;
-    QTest::newRow("a JPEG is reported, control kept") << QVariant(encoded("JPEG")) << kept << true;
+    QTest::newRow("a JPEG is reported, control kept")
+        << QVariant(encodedPicture("JPEG", Qt::red, QSize(3, 2))) << kept << true;
   }
 
   void pngFromTheDatabase() {

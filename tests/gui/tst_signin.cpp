@@ -2,14 +2,13 @@
 // menu as group 0's rights leave it, and the password window.
 #include "common/passworddigest.h"
 #include "common/records.h"
-#include "common/settings.h"
 #include "core/testdb.h"
 #include "gui/modaldriver.h"
+#include "gui/shell_fixture.h"
 #include "security/core/securityvalues.h"
 #include "security/loginform.h"
 #include "security/passwordform.h"
 #include "shell/core/programfolder.h"
-#include "shell/core/versioncheck.h"
 #include "shell/dialogservices.h"
 #include "shell/mainform.h"
 #include "shell/seams.h"
@@ -18,9 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSettings>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
 
@@ -51,10 +48,7 @@ class TstSignInWindow : public QObject {
 
 private slots:
   void initTestCase() {
-    QVERIFY(m_settings.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
-    TLib::SaveSetting(QLatin1String(VersionCheck::kServerSetting), QStringLiteral("http://127.0.0.1:1"));
-    TLib::SaveSetting(QLatin1String(VersionCheck::kTimeoutSetting), QStringLiteral("500"));
+    QVERIFY(m_settings.install());
     Seams::setTestMode(true);
   }
 
@@ -70,8 +64,7 @@ private slots:
   }
 
   void cleanup() {
-    delete MainForm;
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    destroyMainForm();
     m_db.reset();
     ProgramFolder::setPath(QString());
   }
@@ -239,7 +232,7 @@ private slots:
   }
 
 private:
-  QTemporaryDir m_settings;
+  ShellTestSettings m_settings;
   std::unique_ptr<TestDb> m_db;
 };
 

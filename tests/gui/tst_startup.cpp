@@ -8,10 +8,10 @@
 #include "common/settings.h"
 #include "core/testdb.h"
 #include "gui/modaldriver.h"
+#include "gui/shell_fixture.h"
 #include "security/core/securityvalues.h"
 #include "shell/core/programfolder.h"
 #include "shell/core/startupsteps.h"
-#include "shell/core/versioncheck.h"
 #include "shell/dialogservices.h"
 #include "shell/mainform.h"
 #include "shell/seams.h"
@@ -21,7 +21,6 @@
 #include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QLabel>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -65,11 +64,7 @@ class TstStartup : public QObject {
 
 private slots:
   void initTestCase() {
-    QVERIFY(m_settings.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
-    // A closed loopback port: the version check fails at once.
-    TLib::SaveSetting(QLatin1String(VersionCheck::kServerSetting), QStringLiteral("http://127.0.0.1:1"));
-    TLib::SaveSetting(QLatin1String(VersionCheck::kTimeoutSetting), QStringLiteral("500"));
+    QVERIFY(m_settings.install());
     Seams::setTestMode(true);
     InitializeThread::setPauseFactor(0);
     m_startFolder = QDir::currentPath();
@@ -89,8 +84,7 @@ private slots:
   }
 
   void cleanup() {
-    delete MainForm;
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    destroyMainForm();
     TConnectionForm::destroy();
     ProgramFolder::setPath(QString());
     QDir::setCurrent(m_startFolder);
@@ -312,7 +306,7 @@ private slots:
   }
 
 private:
-  QTemporaryDir m_settings;
+  ShellTestSettings m_settings;
   QString m_startFolder;
 };
 
