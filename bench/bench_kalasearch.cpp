@@ -31,6 +31,8 @@
 
 #include <sqlite3.h>
 
+#include "benchstats.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -38,20 +40,6 @@
 
 namespace {
 
-struct Stats {
-  double median = 0;
-  double min = 0;
-};
-
-Stats stats(std::vector<double> samples) {
-  Stats s;
-  if (samples.empty())
-    return s;
-  std::sort(samples.begin(), samples.end());
-  s.median = samples[samples.size() / 2];
-  s.min = samples.front();
-  return s;
-}
 
 double msSince(const QElapsedTimer &clock) {
   return double(clock.nsecsElapsed()) / 1e6;

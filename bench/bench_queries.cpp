@@ -21,6 +21,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "benchstats.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <random>
@@ -28,21 +30,6 @@
 
 namespace {
 
-struct Stats {
-  double median = 0;
-  double min = 0;
-};
-
-Stats stats(std::vector<double> samples) {
-  Stats s;
-  if (samples.empty())
-    return s;
-  std::sort(samples.begin(), samples.end());
-  const std::size_t n = samples.size();
-  s.min = samples.front();
-  s.median = n % 2 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2.0;
-  return s;
-}
 
 double microseconds(const QElapsedTimer &timer) { return static_cast<double>(timer.nsecsElapsed()) / 1000.0; }
 
@@ -101,6 +88,23 @@ long fetchAll(QSqlQuery &query, const QVariantList &params, double *firstRowUs =
     *firstRowUs = microseconds(timer);
   query.finish();
   return rows;
+}
+
+// Runs a row-returning query `runs` times and prints its line: the full fetch
+// times, the row count and the median time to the first row.
+void timeFetches(QSqlQuery &query, const QVariantList &params, int runs, const QString &label) {
+  std::vector<double> first, full;
+  long rows = 0;
+  for (int i = 0; i < runs; ++i) {
+    double firstUs = 0;
+    QElapsedTimer timer;
+    timer.start();
+    rows = fetchAll(query, params, &firstUs);
+    full.push_back(microseconds(timer));
+    first.push_back(firstUs);
+  }
+  row(label, runs, stats(full),
+      QStringLiteral("%1 rows; first row: median %2 us").arg(rows).arg(stats(first).median, 0, 'f', 1));
 }
 
 QSqlQuery prepared(const QString &sql) {
@@ -188,19 +192,7 @@ void nameSearch() {
   for (const char *typed : fragments) {
     const QString fragment = TLib::NormalizeLetters(QString::fromUtf8(typed));
     const QVariantList params{QStringLiteral("%") + fragment + QStringLiteral("%")};
-    std::vector<double> first, full;
-    long rows = 0;
-    for (int i = 0; i < runs; ++i) {
-      double firstUs = 0;
-      QElapsedTimer timer;
-      timer.start();
-      rows = fetchAll(query, params, &firstUs);
-      full.push_back(microseconds(timer));
-      first.push_back(firstUs);
-    }
-    const Stats f = stats(first);
-    row(QStringLiteral("'%%1%' all rows").arg(fragment), runs, stats(full),
-        QStringLiteral("%1 rows; first row: median %2 us").arg(rows).arg(f.median, 0, 'f', 1));
+    timeFetches(query, params, runs, QStringLiteral("'%%1%' all rows").arg(fragment));
   }
   printPlan(sql, {QStringLiteral("%x%")});
 }
@@ -249,18 +241,7 @@ void invoiceList() {
     heading(c.title, c.sql);
     QSqlQuery query = prepared(c.sql);
     for (std::size_t p = 0; p < c.params.size(); ++p) {
-      std::vector<double> first, full;
-      long rows = 0;
-      for (int i = 0; i < runs; ++i) {
-        double firstUs = 0;
-        QElapsedTimer timer;
-        timer.start();
-        rows = fetchAll(query, c.params[p], &firstUs);
-        full.push_back(microseconds(timer));
-        first.push_back(firstUs);
-      }
-      row(c.labels[static_cast<int>(p)], runs, stats(full),
-          QStringLiteral("%1 rows; first row: median %2 us").arg(rows).arg(stats(first).median, 0, 'f', 1));
+      timeFetches(query, c.params[p], runs, c.labels[static_cast<int>(p)]);
     }
     printPlan(c.sql, c.params.front());
   }
