@@ -181,14 +181,14 @@ EditText PriceEditText(const QString &text, int caret, const QLocale &locale) {
   int first = 0;
   while (first < digits.size() - 1 && digits[first] == u'0')
     ++first;
-  const QString number = digits.mid(first);
-  QString grouped;
-  for (int i = 0; i < number.size(); ++i) {
-    if (i > 0 && (number.size() - i) % 3 == 0)
-      grouped += separator;
-    grouped += number[i];
-  }
+  const QString grouped = GroupThousands(digits.mid(first), separator);
   return {grouped, caretFromEnd(caret, text.size(), grouped.size())};
+}
+
+QString GroupThousands(QString digits, const QString &separator) {
+  for (qsizetype i = digits.size() - 3; i > 0; i -= 3)
+    digits.insert(i, separator);
+  return digits;
 }
 
 QChar NormalizeLetter(QChar c) {

@@ -56,6 +56,8 @@ EditText NumberEditText(const QString &text, int caret, bool allowMinus);
 // Money while typing: digits grouped in thousands with the locale's group
 // separator; a blank stands for "000"; no digits empties the field.
 EditText PriceEditText(const QString &text, int caret, const QLocale &locale = QLocale());
+// A string of digits grouped by thousands with the separator ("1234567" -> "1,234,567").
+QString GroupThousands(QString digits, const QString &separator);
 
 // Typed Persian yeh and keheh become Arabic yeh and kaf, the forms the records keep.
 QChar NormalizeLetter(QChar c);

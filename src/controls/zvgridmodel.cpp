@@ -1,5 +1,7 @@
 #include "controls/zvgridmodel.h"
 
+#include "common/textchecks.h"
+
 #include <QLocale>
 #include <cmath>
 #include <numeric>
@@ -61,12 +63,6 @@ NumberFormat parseFormat(const QString &format) {
   if (dot >= 0)
     f.decimals = int(format.size() - dot - 1);
   return f;
-}
-
-QString groupDigits(QString digits, const QString &separator) {
-  for (qsizetype i = digits.size() - 3; i > 0; i -= 3)
-    digits.insert(i, separator);
-  return digits;
 }
 
 } // namespace
@@ -419,7 +415,7 @@ QString ZvGridModel::formatNumber(qint64 value, const QString &format) {
   const NumberFormat f = parseFormat(format);
   QString digits = QString::number(value < 0 ? -(value + 1) + 1ULL : quint64(value));
   if (f.grouping)
-    digits = groupDigits(digits, QLocale().groupSeparator());
+    digits = TLib::GroupThousands(digits, QLocale().groupSeparator());
   if (value < 0)
     digits.prepend(QLatin1Char('-'));
   if (f.decimals > 0)
@@ -435,7 +431,7 @@ QString ZvGridModel::formatReal(double value, const QString &format) {
   const qsizetype dot = fixed.indexOf(QLatin1Char('.'));
   QString whole = dot >= 0 ? fixed.left(dot) : fixed;
   if (f.grouping)
-    whole = groupDigits(whole, QLocale().groupSeparator());
+    whole = TLib::GroupThousands(whole, QLocale().groupSeparator());
   QString out = whole + (dot >= 0 ? fixed.mid(dot) : QString());
   // No minus sign on a value that rounds to zero.
   if (value < 0 && std::round(std::fabs(value) * std::pow(10.0, f.decimals)) != 0)
