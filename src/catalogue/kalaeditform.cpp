@@ -2,11 +2,11 @@
 
 #include "catalogue/core/catalogue_store.h"
 #include "catalogue/core/cataloguevalues.h"
-#include "catalogue/formparts.h"
+#include "windowservices/editorparts.h"
 #include "catalogue/kalagroupform.h"
 #include "controls/checkedcontrols.h"
 #include "controls/fieldchecks.h"
-#include "shell/dialogservices.h"
+#include "windowservices/dialogservices.h"
 
 #include <QAction>
 #include <QFormLayout>
@@ -14,7 +14,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-using namespace CatalogueParts;
+using namespace EditorParts;
 
 TKalaEditForm::TKalaEditForm(QWidget *parent) : QDialog(parent) {
   setUpDialog(this, QStringLiteral("KalaEditForm"), QStringLiteral("ثبت و ویرایش محصولات"));

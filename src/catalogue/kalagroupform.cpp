@@ -2,10 +2,10 @@
 
 #include "catalogue/core/catalogue_store.h"
 #include "catalogue/core/cataloguevalues.h"
-#include "catalogue/formparts.h"
+#include "windowservices/editorparts.h"
 #include "controls/checkedcontrols.h"
 #include "controls/fieldchecks.h"
-#include "shell/dialogservices.h"
+#include "windowservices/dialogservices.h"
 
 #include <QAction>
 #include <QFormLayout>
@@ -13,7 +13,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-using namespace CatalogueParts;
+using namespace EditorParts;
 
 TKalaGroupForm::TKalaGroupForm(QWidget *parent) : QDialog(parent) {
   setUpDialog(this, QStringLiteral("KalaGroupForm"), QStringLiteral("گروه محصولات"));

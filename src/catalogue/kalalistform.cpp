@@ -2,14 +2,14 @@
 
 #include "catalogue/core/catalogue_store.h"
 #include "catalogue/core/cataloguevalues.h"
-#include "catalogue/formparts.h"
+#include "windowservices/editorparts.h"
 #include "catalogue/kalaeditform.h"
 #include "catalogue/kalagroupform.h"
 #include "catalogue/kalaoptioneditform.h"
 #include "controls/zvgrid.h"
-#include "shell/dialogservices.h"
-#include "shell/mainmenuform.h"
-#include "shell/messagedialog.h"
+#include "windowservices/dialogservices.h"
+#include "windowservices/mainwindowhost.h"
+#include "windowservices/messagedialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,7 +19,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-using namespace CatalogueParts;
+using namespace EditorParts;
 
 namespace {
 
@@ -307,5 +307,5 @@ void TKalaListForm::deleteOption() {
 }
 
 void TKalaListForm::returnToMenu() {
-  TLib::show(new TMainMenuForm);
+  TLib::ShowHomePage();
 }

@@ -2,13 +2,13 @@
 
 #include "catalogue/core/catalogue_store.h"
 #include "catalogue/core/cataloguevalues.h"
-#include "catalogue/formparts.h"
+#include "windowservices/editorparts.h"
 #include "catalogue/kalaeditform.h"
 #include "common/zverror.h"
 #include "controls/checkedcontrols.h"
 #include "controls/fieldchecks.h"
-#include "shell/dialogservices.h"
-#include "shell/messagedialog.h"
+#include "windowservices/dialogservices.h"
+#include "windowservices/messagedialog.h"
 
 #include <QAction>
 #include <QFormLayout>
@@ -16,7 +16,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-using namespace CatalogueParts;
+using namespace EditorParts;
 
 namespace {
 // Values of the kind and state combos.

@@ -10,6 +10,12 @@
 
 namespace TLib {
 
+// A row of a choice list (combo boxes of lookups): key and shown name.
+struct ListItem {
+  qint64 id = 0;
+  QString name;
+};
+
 // Runs one statement. Throws ZvError("EDatabaseError") carrying the database's message.
 void ExecSql(const QString &text, const QVariantList &params = {});
 

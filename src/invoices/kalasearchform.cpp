@@ -2,11 +2,11 @@
 
 #include "catalogue/core/catalogue_store.h"
 #include "catalogue/core/cataloguevalues.h"
-#include "catalogue/formparts.h"
+#include "windowservices/editorparts.h"
 #include "catalogue/kalaoptioneditform.h"
 #include "controls/fieldchecks.h"
 #include "controls/zvgrid.h"
-#include "shell/dialogservices.h"
+#include "windowservices/dialogservices.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -17,7 +17,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-using namespace CatalogueParts;
+using namespace EditorParts;
 
 TKalaSearchForm::TKalaSearchForm(QWidget *parent) : QDialog(parent) {
   setUpDialog(this, QStringLiteral("KalaSearchForm"), QStringLiteral("جستجوی کالا"));

@@ -1,6 +1,6 @@
 #include "maintenance/aboutbox.h"
 
-#include "shell/picturecontrols.h"
+#include "windowservices/picturecontrols.h"
 
 #include <QLabel>
 #include <QMouseEvent>

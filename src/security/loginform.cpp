@@ -1,9 +1,8 @@
 #include "security/loginform.h"
 
 #include "security/core/signin.h"
-#include "shell/dialogservices.h"
-#include "shell/mainform.h"
-#include "shell/mainmenuform.h"
+#include "windowservices/dialogservices.h"
+#include "windowservices/mainwindowhost.h"
 
 #include <QAction>
 #include <QFormLayout>
@@ -93,9 +92,8 @@ bool TLoginForm::signIn() {
     m_userName->setFocus();
     return false;
   }
-  if (MainForm)
-    MainForm->dressForSignedInUser();
+  TLib::DressForSignedInUser();
   // Docking the home page frees this window once its command has returned.
-  TLib::show(new TMainMenuForm);
+  TLib::ShowHomePage();
   return true;
 }

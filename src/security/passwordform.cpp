@@ -4,7 +4,7 @@
 #include "controls/fieldchecks.h"
 #include "security/core/securityvalues.h"
 #include "security/core/signin.h"
-#include "shell/messagedialog.h"
+#include "windowservices/messagedialog.h"
 
 #include <QAction>
 #include <QFormLayout>

@@ -18,15 +18,15 @@
 #include "security/core/signin.h"
 #include "security/loginform.h"
 #include "security/passwordform.h"
-#include "security/rights.h"
-#include "shell/core/programfolder.h"
+#include "windowservices/rights.h"
+#include "common/programfolder.h"
 #include "shell/core/startupsteps.h"
 #include "shell/core/versioncheck.h"
-#include "shell/dialogservices.h"
+#include "windowservices/dialogservices.h"
 #include "shell/mainmenuform.h"
-#include "shell/messagedialog.h"
-#include "shell/picturecontrols.h"
-#include "shell/seams.h"
+#include "windowservices/messagedialog.h"
+#include "windowservices/picturecontrols.h"
+#include "windowservices/seams.h"
 
 #include <QAction>
 #include <QApplication>
@@ -96,6 +96,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent) {
   buildStatusBar();
 
   TLib::SetMainWindow(this, m_page);
+  TLib::SetMainWindowHost(this);
   // Key preview: typed Persian yeh and keheh reach every docked window as Arabic letters.
   TLib::InstallLetterNormalizer(this);
 
@@ -112,6 +113,12 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent) {
 TMainForm::~TMainForm() {
   if (MainForm == this)
     MainForm = nullptr;
+  if (TLib::MainWindowHost() == this)
+    TLib::SetMainWindowHost(nullptr);
+}
+
+void TMainForm::showHomePage() {
+  TLib::show(new TMainMenuForm);
 }
 
 QAction *TMainForm::addCommand(QMenu *menu, const char *name, const QString &text, bool secured,
@@ -316,7 +323,7 @@ void TMainForm::firstShowing() {
   m_datePane->setText(Startup::TodayPaneText());
   checkRegionalSettings();
   if (CurrentUserId != 0)
-    TLib::show(new TMainMenuForm);
+    showHomePage();
   else
     TLib::show(new TLoginForm);
 }

@@ -3,6 +3,8 @@
 // Closing it ends the program, after the optional exit backup.
 #pragma once
 
+#include "windowservices/mainwindowhost.h"
+
 #include <QMainWindow>
 
 class QAction;
@@ -12,7 +14,7 @@ class QTabWidget;
 class QTimer;
 class QWidget;
 
-class TMainForm : public QMainWindow {
+class TMainForm : public QMainWindow, public TMainWindowHost {
   Q_OBJECT
 public:
   // The creation steps: maximised, screen fonts, menu font, version texts, the
@@ -21,8 +23,9 @@ public:
   ~TMainForm() override;
 
   // Side panel, status bar and menu rights for the signed-in user / for nobody.
-  void dressForSignedInUser();
+  void dressForSignedInUser() override;
   void dressForSignedOut();
+  void showHomePage() override;
 
   QTabWidget *page() const { return m_page; }
   QMenuBar *mainMenu() const { return m_menuBar; }

@@ -1,7 +1,7 @@
 #include "shell/mainmenuform.h"
 
 #include "common/appvalues.h"
-#include "shell/picturecontrols.h"
+#include "windowservices/picturecontrols.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

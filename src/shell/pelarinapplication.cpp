@@ -3,7 +3,7 @@
 #include "common/connection.h"
 #include "common/errorlog.h"
 #include "common/zverror.h"
-#include "shell/messagedialog.h"
+#include "windowservices/messagedialog.h"
 
 #include <typeinfo>
 #ifdef __GNUG__

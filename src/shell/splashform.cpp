@@ -6,8 +6,8 @@
 #include "common/zverror.h"
 #include "shell/core/startupsteps.h"
 #include "shell/mainform.h"
-#include "shell/picturecontrols.h"
-#include "shell/seams.h"
+#include "windowservices/picturecontrols.h"
+#include "windowservices/seams.h"
 
 #include <QApplication>
 #include <QKeyEvent>

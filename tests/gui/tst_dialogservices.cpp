@@ -5,9 +5,9 @@
 #include "core/testdb.h"
 #include "gui/modaldriver.h"
 #include "security/core/securityvalues.h"
-#include "shell/dialogservices.h"
-#include "shell/messagedialog.h"
-#include "shell/seams.h"
+#include "windowservices/dialogservices.h"
+#include "windowservices/messagedialog.h"
+#include "windowservices/seams.h"
 
 #include <QAction>
 #include <QDialog>

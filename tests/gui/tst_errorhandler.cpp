@@ -6,9 +6,9 @@
 #include "common/records.h"
 #include "common/zverror.h"
 #include "core/testdb.h"
-#include "shell/messagedialog.h"
+#include "windowservices/messagedialog.h"
 #include "shell/pelarinapplication.h"
-#include "shell/seams.h"
+#include "windowservices/seams.h"
 
 #include <QDir>
 #include <QFile>

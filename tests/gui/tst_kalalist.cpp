@@ -9,8 +9,8 @@
 #include "core/testdb.h"
 #include "gui/catalogue_fixture.h"
 #include "gui/modaldriver.h"
-#include "shell/messagedialog.h"
-#include "shell/seams.h"
+#include "windowservices/messagedialog.h"
+#include "windowservices/seams.h"
 
 #include <QLabel>
 #include <QPointer>

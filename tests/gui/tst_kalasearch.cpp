@@ -8,9 +8,9 @@
 #include "gui/catalogue_fixture.h"
 #include "gui/modaldriver.h"
 #include "invoices/kalasearchform.h"
-#include "shell/dialogservices.h"
-#include "shell/messagedialog.h"
-#include "shell/seams.h"
+#include "windowservices/dialogservices.h"
+#include "windowservices/messagedialog.h"
+#include "windowservices/seams.h"
 
 #include <QHeaderView>
 #include <QLineEdit>

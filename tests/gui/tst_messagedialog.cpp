@@ -1,8 +1,8 @@
 // The program's message dialog: pictures, button captions and the answer for
 // every way of ending it; and the test-mode answers of the seams.
 #include "gui/modaldriver.h"
-#include "shell/messagedialog.h"
-#include "shell/seams.h"
+#include "windowservices/messagedialog.h"
+#include "windowservices/seams.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -2,9 +2,9 @@
 #include "common/records.h"
 #include "core/pictures_encode.h"
 #include "core/testdb.h"
-#include "shell/messagedialog.h"
-#include "shell/picturecontrols.h"
-#include "shell/seams.h"
+#include "windowservices/messagedialog.h"
+#include "windowservices/picturecontrols.h"
+#include "windowservices/seams.h"
 
 #include <QImage>
 #include <QLabel>

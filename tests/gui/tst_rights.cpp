@@ -2,8 +2,8 @@
 // rights of the administrators and a few rows of a test group.
 #include "common/records.h"
 #include "core/testdb.h"
-#include "security/rights.h"
-#include "shell/seams.h"
+#include "windowservices/rights.h"
+#include "windowservices/seams.h"
 
 #include <QAction>
 #include <QWidget>

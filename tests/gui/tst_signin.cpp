@@ -8,10 +8,10 @@
 #include "security/core/securityvalues.h"
 #include "security/loginform.h"
 #include "security/passwordform.h"
-#include "shell/core/programfolder.h"
-#include "shell/dialogservices.h"
+#include "common/programfolder.h"
+#include "windowservices/dialogservices.h"
 #include "shell/mainform.h"
-#include "shell/seams.h"
+#include "windowservices/seams.h"
 
 #include <QAction>
 #include <QLabel>

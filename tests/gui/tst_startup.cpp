@@ -10,11 +10,11 @@
 #include "gui/modaldriver.h"
 #include "gui/shell_fixture.h"
 #include "security/core/securityvalues.h"
-#include "shell/core/programfolder.h"
+#include "common/programfolder.h"
 #include "shell/core/startupsteps.h"
-#include "shell/dialogservices.h"
+#include "windowservices/dialogservices.h"
 #include "shell/mainform.h"
-#include "shell/seams.h"
+#include "windowservices/seams.h"
 #include "shell/splashform.h"
 
 #include <QAction>

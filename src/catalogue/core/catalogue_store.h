@@ -7,6 +7,8 @@
 // database's own message; nothing is written when a call throws.
 #pragma once
 
+#include "common/records.h"
+
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -45,10 +47,7 @@ struct KalaOptionRecord {
 };
 
 // A row of a choice list: key and shown name.
-struct Item {
-  qint64 id = 0;
-  QString name;
-};
+using Item = TLib::ListItem;
 
 // A statement with its bound values, as the grids open it.
 struct Statement {

@@ -1,7 +1,7 @@
 #include "maintenance/core/updatestart.h"
 
 #include "common/appvalues.h"
-#include "shell/core/programfolder.h"
+#include "common/programfolder.h"
 
 #include <QProcess>
 

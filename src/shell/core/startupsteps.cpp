@@ -7,7 +7,7 @@
 #include "common/errorlog.h"
 #include "common/pictures.h"
 #include "common/settings.h"
-#include "shell/core/programfolder.h"
+#include "common/programfolder.h"
 
 #include <QFileInfo>
 #include <QFontDatabase>

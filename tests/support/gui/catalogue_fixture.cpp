@@ -2,8 +2,8 @@
 
 #include "common/records.h"
 #include "controls/zvgrid.h"
-#include "shell/messagedialog.h"
-#include "shell/seams.h"
+#include "windowservices/messagedialog.h"
+#include "windowservices/seams.h"
 
 #include <QApplication>
 #include <QDir>

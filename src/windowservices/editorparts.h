@@ -1,13 +1,14 @@
-// Small pieces the catalogue windows and the goods search share: the set-up
-// of their dialogs, command buttons bound to their actions, headings and
-// information labels, the exit check of a field, key preview, the filling of
-// value combos and the storing of an editor's record.
+// The pieces every editor and picker of the program is built from: the set-up
+// of its dialog, command buttons bound to its actions, heading and information
+// row, the check of a field when the user leaves it, key preview, the filling
+// of value combos and the storing of an editor's record.
 #pragma once
 
-#include "catalogue/core/catalogue_store.h"
+#include "common/records.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QVector>
 #include <functional>
 
 class QAction;
@@ -19,7 +20,7 @@ class QPushButton;
 class QWidget;
 class ZvCombo;
 
-namespace CatalogueParts {
+namespace EditorParts {
 
 // A right-to-left dialog with its object name and title, deleted when closed.
 void setUpDialog(QDialog *dialog, const QString &objectName, const QString &title);
@@ -51,11 +52,11 @@ bool storeOrRecord(const std::function<void()> &store);
 void onLeave(QWidget *control, std::function<void()> check);
 
 // Fills the combo with the items (text = name, value = id) and selects nothing.
-void fillCombo(ZvCombo *combo, const QVector<Catalogue::Item> &items);
+void fillCombo(ZvCombo *combo, const QVector<TLib::ListItem> &items);
 // Selects the item whose value is the id; nothing when none is.
 void selectValue(ZvCombo *combo, qint64 id);
 
-} // namespace CatalogueParts
+} // namespace EditorParts
 
 // Key preview: the window sees every key press meant for itself or any of its
 // controls before the control does. The handler returns true when it used the

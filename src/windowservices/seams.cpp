@@ -1,4 +1,4 @@
-#include "shell/seams.h"
+#include "windowservices/seams.h"
 
 #include <QFileDialog>
 #include <QQueue>

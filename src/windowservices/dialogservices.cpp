@@ -1,9 +1,9 @@
-#include "shell/dialogservices.h"
+#include "windowservices/dialogservices.h"
 
 #include "common/appvalues.h"
 #include "security/core/securityvalues.h"
-#include "security/rights.h"
-#include "shell/seams.h"
+#include "windowservices/rights.h"
+#include "windowservices/seams.h"
 
 #include <QApplication>
 #include <QDialog>

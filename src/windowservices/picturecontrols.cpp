@@ -1,8 +1,8 @@
-#include "shell/picturecontrols.h"
+#include "windowservices/picturecontrols.h"
 
 #include "common/pictures.h"
 #include "common/zverror.h"
-#include "shell/messagedialog.h"
+#include "windowservices/messagedialog.h"
 
 #include <QDir>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "shell/core/programfolder.h"
+#include "common/programfolder.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "shell/messagedialog.h"
+#include "windowservices/messagedialog.h"
 
 #include "common/errorlog.h"
-#include "shell/seams.h"
+#include "windowservices/seams.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

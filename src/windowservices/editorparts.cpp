@@ -1,4 +1,4 @@
-#include "catalogue/formparts.h"
+#include "windowservices/editorparts.h"
 
 #include "common/errorlog.h"
 #include "common/zverror.h"
@@ -37,7 +37,7 @@ private:
 
 } // namespace
 
-namespace CatalogueParts {
+namespace EditorParts {
 
 void setUpDialog(QDialog *dialog, const QString &objectName, const QString &title) {
   dialog->setObjectName(objectName);
@@ -132,10 +132,10 @@ void onLeave(QWidget *control, std::function<void()> check) {
   new LeaveWatch(control, std::move(check));
 }
 
-void fillCombo(ZvCombo *combo, const QVector<Catalogue::Item> &items) {
+void fillCombo(ZvCombo *combo, const QVector<TLib::ListItem> &items) {
   const QSignalBlocker block(combo);
   combo->clear();
-  for (const Catalogue::Item &item : items)
+  for (const TLib::ListItem &item : items)
     combo->addValueItem(item.name, QString::number(item.id));
   combo->setCurrentIndex(-1);
 }
@@ -145,7 +145,7 @@ void selectValue(ZvCombo *combo, qint64 id) {
   combo->setValue(QString::number(id));
 }
 
-} // namespace CatalogueParts
+} // namespace EditorParts
 
 KeyPreview::KeyPreview(QWidget *window, Handler handler)
     : QObject(window), m_window(window), m_handler(std::move(handler)) {

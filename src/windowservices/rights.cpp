@@ -1,8 +1,8 @@
-#include "security/rights.h"
+#include "windowservices/rights.h"
 
 #include "common/zverror.h"
 #include "security/core/rightsstore.h"
-#include "shell/seams.h"
+#include "windowservices/seams.h"
 
 #include <QAction>
 #include <QApplication>
