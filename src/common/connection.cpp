@@ -99,19 +99,19 @@ QString TConnectionForm::defaultDatabasePath(const QString &programFolder) {
 QSqlDatabase SQLConn() { return QSqlDatabase::database(TConnectionForm::kConnectionName, false); }
 
 Transaction::Transaction() {
-  QSqlDatabase db = SQLConn();
-  if (!db.transaction())
-    throw databaseError(db.lastError().text());
+  QSqlQuery begin(SQLConn());
+  if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
+    throw databaseError(begin.lastError().text());
 }
 
 Transaction::~Transaction() {
   if (!m_done)
-    SQLConn().rollback();
+    QSqlQuery(SQLConn()).exec(QStringLiteral("ROLLBACK"));
 }
 
 void Transaction::commit() {
-  QSqlDatabase db = SQLConn();
-  if (!db.commit())
-    throw databaseError(db.lastError().text());
+  QSqlQuery end(SQLConn());
+  if (!end.exec(QStringLiteral("COMMIT")))
+    throw databaseError(end.lastError().text());
   m_done = true;
 }

@@ -33,6 +33,9 @@ QSqlDatabase SQLConn();
 
 // A transaction on SQLConn for a multi-statement write that must not be half
 // done: commit() makes it stand; leaving the scope without commit rolls back.
+// It takes the write lock at its start (BEGIN IMMEDIATE), so a key or number
+// read inside it (the largest key plus one) cannot be read by a second
+// station or window at the same time; a busy file is waited on.
 class Transaction {
 public:
   Transaction();

@@ -164,6 +164,33 @@ private slots:
     }
     QCOMPARE(TLib::ScalarQuery("SELECT COUNT(*) FROM KalaGroup").toInt(), 1);
   }
+
+  // A second station on the same file cannot read the largest key while a
+  // transaction that allocates one is open: it has to wait for the commit.
+  void transactionHoldsTheWriteLockFromItsStart() {
+    TestDb db;
+    const QString name = QStringLiteral("second station");
+    {
+      QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+      other.setDatabaseName(db.databasePath());
+      other.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+      QVERIFY(other.open());
+      QSqlQuery second(other);
+      {
+        Transaction transaction;
+        const qint64 key = TLib::NewMaxKey("KalaGroupId", "KalaGroup");
+        QVERIFY(!second.exec("BEGIN IMMEDIATE")); // locked before anything was written
+        TLib::ExecSql("INSERT INTO KalaGroup (KalaGroupId, KalaGroupName) VALUES (?, 'a')", {key});
+        transaction.commit();
+      }
+      QVERIFY(second.exec("BEGIN IMMEDIATE"));
+      QVERIFY(second.exec("SELECT MAX(KalaGroupId) + 1 FROM KalaGroup") && second.next());
+      QCOMPARE(second.value(0).toLongLong(), 2);
+      QVERIFY(second.exec("ROLLBACK"));
+      other.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+  }
 };
 
 QTEST_GUILESS_MAIN(TestDatabase)
