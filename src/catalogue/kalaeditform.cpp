@@ -47,6 +47,7 @@ TKalaEditForm::TKalaEditForm(QWidget *parent) : QDialog(parent) {
 
   onLeave(m_name, [this] { checkName(); });
   onLeave(m_group, [this] { checkGroup(); });
+  enterMovesToNextBox(this, m_save);
   TLib::InstallLetterNormalizer(this);
 
   fillGroups();

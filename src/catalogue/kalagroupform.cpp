@@ -9,7 +9,6 @@
 
 #include <QAction>
 #include <QFormLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -36,15 +35,8 @@ TKalaGroupForm::TKalaGroupForm(QWidget *parent) : QDialog(parent) {
   layout->addLayout(saveReturnRow(this, m_save, m_return));
 
   onLeave(m_name, [this] { checkName(); });
-  // The Enter key anywhere in the window saves.
-  new KeyPreview(this, [this](QKeyEvent *event, QWidget *) {
-    if ((event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) ||
-        (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
-      return false;
-    if (m_save->isEnabled())
-      save();
-    return true;
-  });
+  // One box: Enter in it saves.
+  enterMovesToNextBox(this, m_save);
   TLib::InstallLetterNormalizer(this);
 
   KalaGroupSaved = false;

@@ -137,6 +137,7 @@ TKalaOptionEditForm::TKalaOptionEditForm(QWidget *parent) : QDialog(parent) {
   onLeave(m_details, [this] {
     m_errorCounter = TLib::CheckEdit(m_details, ZvEditType::AllText, false, m_errorCounter);
   });
+  enterMovesToNextBox(this, m_save);
   TLib::InstallLetterNormalizer(this);
 
   // Opening.

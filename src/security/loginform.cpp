@@ -2,6 +2,7 @@
 
 #include "security/core/signin.h"
 #include "windowservices/dialogservices.h"
+#include "windowservices/editorparts.h"
 #include "windowservices/mainwindowhost.h"
 
 #include <QAction>
@@ -77,8 +78,7 @@ TLoginForm::TLoginForm(QWidget *parent) : QWidget(parent) {
   outer->addStretch(2);
 
   // Enter moves on: from the user name to the password, and from the password to the sign-in.
-  connect(m_userName, &QLineEdit::returnPressed, m_password, [this] { m_password->setFocus(); });
-  connect(m_password, &QLineEdit::returnPressed, m_login, &QAction::trigger);
+  EditorParts::enterMovesToNextBox(this, m_login);
 }
 
 void TLoginForm::showEvent(QShowEvent *event) {

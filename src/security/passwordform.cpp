@@ -4,6 +4,7 @@
 #include "controls/fieldchecks.h"
 #include "security/core/securityvalues.h"
 #include "security/core/signin.h"
+#include "windowservices/editorparts.h"
 #include "windowservices/messagedialog.h"
 
 #include <QAction>
@@ -11,7 +12,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -22,31 +22,13 @@ QLineEdit *maskedBox(QWidget *parent, const char *name) {
   edit->setLayoutDirection(Qt::LeftToRight); // passwords are typed left to right
   return edit;
 }
-
-QPushButton *commandButton(QWidget *parent, QAction *action) {
-  auto *button = new QPushButton(action->text(), parent);
-  button->setObjectName(action->objectName().mid(1) + QStringLiteral("Button"));
-  QObject::connect(button, &QPushButton::clicked, action, &QAction::trigger);
-  QObject::connect(action, &QAction::enabledChanged, button, &QPushButton::setEnabled);
-  button->setEnabled(action->isEnabled());
-  return button;
-}
 } // namespace
 
 TPasswordForm::TPasswordForm(QWidget *parent) : QDialog(parent) {
-  setObjectName(QStringLiteral("PasswordForm"));
-  setWindowTitle(QStringLiteral("تغییر کلمه عبور"));
-  setLayoutDirection(Qt::RightToLeft);
-  setAttribute(Qt::WA_DeleteOnClose);
+  EditorParts::setUpDialog(this, QStringLiteral("PasswordForm"), QStringLiteral("تغییر کلمه عبور"));
 
   auto *layout = new QVBoxLayout(this);
-  auto *heading = new QLabel(QStringLiteral("تغییر کلمه عبور"), this);
-  heading->setObjectName(QStringLiteral("HeadingLabel"));
-  QFont headingFont = heading->font();
-  headingFont.setBold(true);
-  headingFont.setPointSize(headingFont.pointSize() + 3);
-  heading->setFont(headingFont);
-  layout->addWidget(heading);
+  layout->addWidget(EditorParts::headingLabel(this, QStringLiteral("تغییر کلمه عبور")));
 
   auto *form = new QFormLayout;
   m_old = maskedBox(this, "OldPasswordEdit");
@@ -57,22 +39,14 @@ TPasswordForm::TPasswordForm(QWidget *parent) : QDialog(parent) {
   form->addRow(QStringLiteral("تكرار كلمه عبور :"), m_repeat);
   layout->addLayout(form);
 
-  m_save = new QAction(QStringLiteral("ذخیره"), this);
-  m_save->setObjectName(QStringLiteral("aSave"));
+  m_save = EditorParts::addCommand(this, "aSave", QStringLiteral("ذخیره"));
   connect(m_save, &QAction::triggered, this, [this] { save(); });
-  m_return = new QAction(QStringLiteral("بازگشت"), this);
-  m_return->setObjectName(QStringLiteral("aReturn"));
+  m_return = EditorParts::addCommand(this, "aReturn", QStringLiteral("بازگشت"));
   connect(m_return, &QAction::triggered, this, &QDialog::reject);
-  addAction(m_save);
-  addAction(m_return);
+  layout->addLayout(EditorParts::saveReturnRow(this, m_save, m_return));
 
-  auto *buttons = new QHBoxLayout;
-  buttons->addStretch();
-  QPushButton *saveButton = commandButton(this, m_save);
-  saveButton->setDefault(true);
-  buttons->addWidget(saveButton);
-  buttons->addWidget(commandButton(this, m_return));
-  layout->addLayout(buttons);
+  // Old, new, repeat: Enter goes on to the next box and saves from the last.
+  EditorParts::enterMovesToNextBox(this, m_save);
 
   // Key preview: typed Persian yeh and keheh become their Arabic forms here too.
   TLib::InstallLetterNormalizer(this);

@@ -10,8 +10,14 @@
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QAbstractItemView>
+#include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextEdit>
+#include <QToolButton>
 
 namespace {
 
@@ -34,6 +40,37 @@ protected:
 private:
   std::function<void()> m_check;
 };
+
+bool isPlainEnter(const QKeyEvent *event) {
+  return (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+         (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+bool isCommandButton(const QWidget *widget) {
+  return qobject_cast<const QPushButton *>(widget) || qobject_cast<const QToolButton *>(widget);
+}
+
+// Controls whose Enter means something of their own: a line break, a list's
+// choice or the end of a cell's editing.
+bool keepsItsEnter(QWidget *receiver, const QWidget *editor) {
+  for (QWidget *w = receiver; w && w != editor; w = w->parentWidget())
+    if (qobject_cast<QPlainTextEdit *>(w) || qobject_cast<QTextEdit *>(w) || qobject_cast<QAbstractItemView *>(w))
+      return true;
+  return false;
+}
+
+// The box Tab would go to after from, buttons skipped; none once the tab
+// order would start over.
+QWidget *nextBox(QWidget *editor, QWidget *from) {
+  QWidget *const window = from->window();
+  for (QWidget *w = from->nextInFocusChain(); w != from && w != window; w = w->nextInFocusChain()) {
+    if (!editor->isAncestorOf(w) || w->focusProxy() || !(w->focusPolicy() & Qt::TabFocus) ||
+        !w->isEnabled() || !w->isVisibleTo(window) || isCommandButton(w))
+      continue;
+    return w;
+  }
+  return nullptr;
+}
 
 } // namespace
 
@@ -115,6 +152,35 @@ QHBoxLayout *saveReturnRow(QWidget *parent, QAction *save, QAction *back) {
   returnButton->setAutoDefault(false);
   row->addWidget(returnButton);
   return row;
+}
+
+void enterMovesToNextBox(QWidget *editor, QAction *save) {
+  save->setShortcut(QKeySequence::Save);
+  save->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  if (!editor->actions().contains(save))
+    editor->addAction(save);
+  new KeyPreview(editor, [editor, save](QKeyEvent *event, QWidget *receiver) {
+    // Only the control with the focus: a key that control passed up to its
+    // parents is not Enter in another box.
+    if (!isPlainEnter(event) || receiver->window()->focusWidget() != receiver ||
+        keepsItsEnter(receiver, editor))
+      return false;
+    if (isCommandButton(receiver)) {
+      static_cast<QAbstractButton *>(receiver)->click();
+      return true;
+    }
+    if (QWidget *next = nextBox(editor, receiver)) {
+      next->setFocus(Qt::TabFocusReason);
+      return true;
+    }
+    // The last box: its entry is finished as Enter finishes it (a date gets
+    // completed), then the form is stored.
+    if (auto *line = qobject_cast<QLineEdit *>(receiver); line && line->hasAcceptableInput())
+      emit line->editingFinished();
+    if (save->isEnabled())
+      save->trigger();
+    return true;
+  });
 }
 
 bool storeOrRecord(const std::function<void()> &store) {

@@ -43,6 +43,17 @@ QHBoxLayout *fieldWithCommand(QWidget *parent, QWidget *field, QAction *action);
 // The row of an editor's commands at its end: save (the default button), return.
 QHBoxLayout *saveReturnRow(QWidget *parent, QAction *save, QAction *back);
 
+// The keyboard of every editor, so a user fills a form without the mouse:
+// - Enter (or keypad Enter) in a box moves to the next box in tab order,
+//   skipping command buttons;
+// - Enter in the last box triggers save, and so does Ctrl+S anywhere in it;
+// - Enter on a command button (save, return, "+") presses that button.
+// Multi-line edits keep Enter as a line break, lists and grids keep their own
+// Enter, and an open popup (a combo's list, a completer) keeps its Enter.
+// Install once, after the editor's controls exist; editor is the dialog or the
+// docked window, save the action that stores (or signs in).
+void enterMovesToNextBox(QWidget *editor, QAction *save);
+
 // Runs the storing; a ZvError is recorded and shown as the program-wide
 // handler does, and false comes back.
 bool storeOrRecord(const std::function<void()> &store);

@@ -379,6 +379,62 @@ private slots:
     QCOMPARE(count("Kala"), 4);
   }
 
+  // ---- The editors' keyboard
+
+  // Enter walks the option editor box by box in tab order, past the "+"
+  // button; a half-filled form is neither stored nor reported; Enter in the
+  // last box saves.
+  void enterMovesToTheNextBoxAndSavesFromTheLast() {
+    TestDb db;
+    fillCatalogue();
+    QPointer<TKalaOptionEditForm> form = openNewOption(2);
+    showActive(form, "option editor");
+    const QStringList order = {"KalaGroupCombo", "KalaCombo",    "KalaOptionNameEdit", "KalaOrKhadamatCombo",
+                               "KalaOptionCodeEdit", "PriceEdit", "VahedCombo",         "NumberEdit",
+                               "ActiveCombo",    "BarCodeEdit",  "TaxCodeEdit",        "DetailsEdit"};
+    form->findChild<QWidget *>(order.first())->setFocus();
+    for (int i = 1; i < order.size(); ++i) {
+      QWidget *box = QApplication::focusWidget();
+      QCOMPARE(box->objectName(), order[i - 1]);
+      if (box->objectName() == "KalaOptionNameEdit")
+        typeText(box, QStringLiteral("قرمز"));
+      else if (box->objectName() == "PriceEdit")
+        typeText(box, "12 ");
+      else if (box->objectName() == "NumberEdit")
+        typeText(box, "4");
+      QTest::keyClick(box, Qt::Key_Return);
+      QCOMPARE(QApplication::focusWidget()->objectName(), order[i]);
+      QVERIFY(Seams::shownTexts().isEmpty());
+      QCOMPARE(count("KalaOption"), 0);
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
+    QVERIFY(KalaOptionSaved);
+    QCOMPARE(count("KalaOption"), 1);
+    QCOMPARE(Catalogue::LoadOption(EditKalaOptionId)->Price, qint64(12000));
+  }
+
+  // Enter on a button presses that button; Ctrl+S saves from any box.
+  void enterOnAButtonPressesItAndCtrlSSaves() {
+    TestDb db;
+    fillCatalogue();
+    QPointer<TKalaEditForm> form = openNewGoods(1);
+    showActive(form, "goods editor");
+    auto *back = child<QPushButton>(form, "ReturnButton");
+    back->setFocus();
+    QTest::keyClick(back, Qt::Key_Return);
+    QVERIFY(!form || !form->isVisible());
+    QVERIFY(!KalaSaved);
+    QCOMPARE(count("Kala"), 3);
+
+    form = openNewGoods(1);
+    showActive(form, "goods editor");
+    ZvEdit *name = edit(form, "KalaNameEdit");
+    type(name, QStringLiteral("اره برقي"));
+    QTest::keyClick(name, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(KalaSaved);
+    QCOMPARE(Catalogue::LoadKala(EditKalaId)->KalaName, QStringLiteral("اره برقي"));
+  }
+
   // ---- A storage error in any editor
 
   void storageErrorKeepsTheEditorOpen_data() {

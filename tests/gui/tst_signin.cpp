@@ -139,6 +139,22 @@ private slots:
     QVERIFY(PasswordDigest::isDigest(::storedPassword(5)));
   }
 
+  // Enter in the user name goes to the password; Enter there signs in.
+  void enterMovesToThePasswordAndSignsIn() {
+    auto *login = qobject_cast<TLoginForm *>(DockedWindow);
+    QVERIFY(login);
+    login->userNameEdit()->setFocus();
+    typeText(login->userNameEdit(), QStringLiteral("admin"));
+    QTest::keyClick(login->userNameEdit(), Qt::Key_Return);
+    QCOMPARE(MainForm->focusWidget(), login->passwordEdit());
+    QCOMPARE(CurrentUserId, qint64(0));
+    typeText(login->passwordEdit(), QStringLiteral("admin"));
+    QTest::keyClick(login->passwordEdit(), Qt::Key_Return);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(CurrentUserId, qint64(1));
+    QCOMPARE(docked(), QStringLiteral("MainMenuForm"));
+  }
+
   void signOutTextsAndGroupZeroMenu() {
     // Group 0 (nobody signed in) is granted the catalogue list, and only that.
     TLib::ExecSql(
@@ -209,10 +225,20 @@ private slots:
       auto *form = qobject_cast<TPasswordForm *>(modal);
       if (!form)
         return;
-      typeText(form->oldPasswordEdit(), oldPassword);
-      typeText(form->newPasswordEdit(), newPassword);
-      typeText(form->repeatPasswordEdit(), repeat);
-      form->findChild<QPushButton *>(QStringLiteral("SaveButton"))->click();
+      // Enter goes from box to box without judging the half-filled form and
+      // saves from the last box.
+      const QList<QPair<QLineEdit *, QString>> boxes = {{form->oldPasswordEdit(), oldPassword},
+                                                        {form->newPasswordEdit(), newPassword},
+                                                        {form->repeatPasswordEdit(), repeat}};
+      form->oldPasswordEdit()->setFocus();
+      for (const auto &[box, text] : boxes) {
+        QCOMPARE(form->focusWidget(), box);
+        typeText(box, text);
+        if (box != form->repeatPasswordEdit())
+          QTest::keyClick(box, Qt::Key_Return);
+        QVERIFY(Seams::shownTexts().isEmpty() || box == form->repeatPasswordEdit());
+      }
+      QTest::keyClick(form->repeatPasswordEdit(), Qt::Key_Return);
       stillOpenAfterSave = form->isVisible();
       if (stillOpenAfterSave)
         form->reject();
