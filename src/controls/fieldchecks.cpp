@@ -125,11 +125,26 @@ int CheckCombo(ZvCombo *Combo, bool Requier, int errorCounter) {
 }
 
 void NumberEdit(ZvEdit *Edit) {
-  rewrite(Edit, NumberEditText(Edit->text(), Edit->cursorPosition(), !Edit->dataBound()));
+  rewrite(Edit, NumberEditText(LatinDigits(Edit->text()), Edit->cursorPosition(), !Edit->dataBound()));
 }
 
 void PriceEdit(ZvEdit *Edit) {
-  rewrite(Edit, PriceEditText(Edit->text(), Edit->cursorPosition(), QLocale()));
+  rewrite(Edit, PriceEditText(LatinDigits(Edit->text()), Edit->cursorPosition(), QLocale()));
+}
+
+QChar LatinDigit(QChar c) {
+  const char16_t u = c.unicode();
+  if (u >= 0x06F0 && u <= 0x06F9)
+    return QChar(u'0' + (u - 0x06F0));
+  if (u >= 0x0660 && u <= 0x0669)
+    return QChar(u'0' + (u - 0x0660));
+  return c;
+}
+
+QString LatinDigits(QString text) {
+  for (QChar &c : text)
+    c = LatinDigit(c);
+  return text;
 }
 
 void InstallLetterNormalizer(QWidget *window) {

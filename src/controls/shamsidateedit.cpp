@@ -1,5 +1,6 @@
 #include "controls/shamsidateedit.h"
 
+#include "controls/fieldchecks.h"
 #include "controls/shamsicalendar.h"
 
 #include "common/calendar.h"
@@ -14,14 +15,7 @@
 
 namespace {
 
-QChar latinDigit(QChar c) {
-  const char16_t u = c.unicode();
-  if (u >= 0x06F0 && u <= 0x06F9)
-    return QChar('0' + (u - 0x06F0));
-  if (u >= 0x0660 && u <= 0x0669)
-    return QChar('0' + (u - 0x0660));
-  return c;
-}
+using TLib::LatinDigit;
 
 bool isSeparator(QChar c) {
   return c == QLatin1Char('/') || c == QLatin1Char('-') || c == QLatin1Char('.') || c == QLatin1Char('\\') ||
@@ -35,7 +29,7 @@ public:
   State validate(QString &input, int &) const override {
     int separators = 0;
     for (QChar &c : input) {
-      c = latinDigit(c);
+      c = LatinDigit(c);
       if (isSeparator(c)) {
         c = QLatin1Char('/');
         ++separators;
@@ -103,7 +97,7 @@ void ShamsiDateEdit::setAllowEmpty(bool allow) {
 QString ShamsiDateEdit::normalizeTyped(const QString &input) {
   QString text;
   for (QChar c : input) {
-    c = latinDigit(c);
+    c = LatinDigit(c);
     if (isSeparator(c))
       text += QLatin1Char('/');
     else if (!c.isSpace())

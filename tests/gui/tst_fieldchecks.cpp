@@ -179,8 +179,9 @@ void TstFieldChecks::numberEdit() {
     edit.setDataBound(dataBound);
     connect(&edit, &QLineEdit::textChanged, &edit, [&edit] { TLib::NumberEdit(&edit); });
     edit.show();
-    typeText(&edit, "-1a2۳ 4");
-    QCOMPARE(edit.text(), dataBound ? QString("124") : QString("-124"));
+    // Persian (۳) and Arabic-Indic (٥) digits become Latin ones; letters go.
+    typeText(&edit, "-1a2۳ 4٥");
+    QCOMPARE(edit.text(), dataBound ? QString("12345") : QString("-12345"));
     // The caret keeps its distance from the end.
     edit.setText(dataBound ? "124" : "-124");
     edit.setCursorPosition(edit.text().size() - 1);
@@ -200,6 +201,10 @@ void TstFieldChecks::priceEditWhileTyping_data() {
                             << "1,250,000";
   QTest::newRow("letters dropped") << "7a"
                                    << "7";
+  QTest::newRow("Persian digits") << "۱۲۵۰۰۰۰"
+                                  << "1,250,000";
+  QTest::newRow("Arabic-Indic digits and a blank") << "٧٥ "
+                                                   << "75,000";
 }
 
 void TstFieldChecks::priceEditWhileTyping() {

@@ -250,6 +250,25 @@ private slots:
     QVERIFY(stored.TaxCode.isEmpty());
   }
 
+  // A Persian keyboard types ۰-۹ (or ٠-٩): price, stock and codes keep them
+  // as 0-9 and store them so.
+  void persianDigitsTypedAreStoredAsLatin() {
+    TestDb db;
+    fillCatalogue();
+    QPointer<TKalaOptionEditForm> form = openNewOption(2);
+    type(edit(form, "KalaOptionNameEdit"), QStringLiteral("سبز"));
+    type(edit(form, "PriceEdit"), QStringLiteral("۱۲۵۰ "));
+    QCOMPARE(edit(form, "PriceEdit")->text(), QStringLiteral("1,250,000"));
+    type(edit(form, "NumberEdit"), QStringLiteral("۴٠"));
+    QCOMPARE(edit(form, "NumberEdit")->text(), QStringLiteral("40"));
+    type(edit(form, "BarCodeEdit"), QStringLiteral("۶۲۶۰۱"));
+    QVERIFY(form->save());
+    const Catalogue::KalaOptionRecord stored = *Catalogue::LoadOption(EditKalaOptionId);
+    QCOMPARE(stored.Price, qint64(1250000));
+    QCOMPARE(stored.Number, std::optional<qint64>(40));
+    QCOMPARE(stored.BarCode, QStringLiteral("62601"));
+  }
+
   void serviceEmptiesAndFreesTheStock() {
     TestDb db;
     fillCatalogue();
