@@ -59,7 +59,11 @@ private slots:
     QFETCH(QStringList, names);
     QCOMPARE(column(QStringLiteral("SELECT %1Id FROM %1 ORDER BY %1Id").arg(table)),
              (QStringList{"1", "2", "3"}.mid(0, names.size())));
-    QCOMPARE(column(QStringLiteral("SELECT %1Name FROM %1 ORDER BY %1Id").arg(table)), names);
+    // Stored with the letters typed text is stored with, so searches find them.
+    QStringList storedNames;
+    for (const QString &name : names)
+      storedNames << stored(name);
+    QCOMPARE(column(QStringLiteral("SELECT %1Name FROM %1 ORDER BY %1Id").arg(table)), storedNames);
   }
 
   void everyProvinceHasItsCapitalAndCities() {
@@ -89,6 +93,9 @@ private slots:
   void storedNamesAreNormalised_data() {
     QTest::addColumn<QString>("query");
     QTest::addColumn<int>("width");
+    QTest::newRow("invoice kinds") << "SELECT FactorTypeName FROM FactorType" << 50;
+    QTest::newRow("print types") << "SELECT FactorPrintTypeName FROM FactorPrintType" << 50;
+    QTest::newRow("customer kinds") << "SELECT PersonGroupName FROM PersonGroup" << 50;
     QTest::newRow("provinces") << "SELECT OstanName FROM Ostan" << 50;
     QTest::newRow("cities") << "SELECT CityName FROM City" << 50;
     QTest::newRow("units") << "SELECT VahedName FROM Vahed" << 50;
