@@ -6,7 +6,7 @@
 INSERT INTO FactorType (FactorTypeId, FactorTypeName) VALUES
   (1, 'فروش'),
   (2, 'خريد'),
-  (3, 'پيش فاكتور');
+  (3, 'پيش‌فاكتور');
 
 -- Official (taxed) or unofficial invoice.
 INSERT INTO FactorPrintType (FactorPrintTypeId, FactorPrintTypeName) VALUES

@@ -59,10 +59,10 @@ INSERT INTO Form (FormId, FormName, FormCaption, Form, ParentId, Sort) VALUES
   (27, 'PermissionForm', 'تنظيم دسترسي كاربران', 1, 21, 6),
   (28, 'LoginForm', 'ورود كاربر', 0, 21, 7),
   (29, 'PasswordForm', 'تغییر کلمه عبور', 1, 21, 8),
-  (30, 'BackUpRestoreForm', 'پشتيبان گيری', 1, 20, 2),
+  (30, 'BackUpRestoreForm', 'پشتيبان‌گيری', 1, 20, 2),
   (31, 'SettingForm', 'تنظیمات', 1, 20, 3),
   (32, NULL, 'راهنما', 0, 0, 7),
-  (33, 'AboutSoftwareForm', 'درباره نرمافزار', 0, 32, 1),
+  (33, 'AboutSoftwareForm', 'درباره نرم‌افزار', 0, 32, 1),
   (34, 'AboutForm', 'درباره Zerovan', 0, 32, 2);
 
 -- MainForm
@@ -79,7 +79,7 @@ INSERT INTO Action (ActionId, FormId, ActionName, ActionCaption, Action, ParentI
   (10, 1, 'aKalaList', 'لیست کالا و خدمات', 1, 9, 1),
   (11, 1, NULL, 'امکانات', 0, 0, 4),
   (12, 1, 'Users', 'امور كاربران', 1, 11, 1),
-  (13, 1, 'BackUp', 'پشتيبان گيري', 1, 11, 2),
+  (13, 1, 'BackUp', 'پشتيبان‌گيري', 1, 11, 2),
   (14, 1, 'aSetting', 'تنظیمات', 1, 11, 3);
 
 -- PersonListForm
@@ -179,7 +179,7 @@ INSERT INTO Action (ActionId, FormId, ActionName, ActionCaption, Action, ParentI
 -- SecurityMenuForm
 INSERT INTO Action (ActionId, FormId, ActionName, ActionCaption, Action, ParentId, Sort) VALUES
   (70, 22, 'aUserList', 'کاربران برنامه', 1, 0, 1),
-  (71, 22, 'aGroupUserList', 'گروههای کاربری', 1, 0, 2),
+  (71, 22, 'aGroupUserList', 'گروه‌های کاربری', 1, 0, 2),
   (72, 22, 'aPermission', 'دسترسی کاربران', 1, 0, 3),
   (73, 22, 'aReturn', 'بازگشت', 1, 0, 4);
 

@@ -202,7 +202,7 @@ void TKalaListForm::reportSaved(bool saved, bool isNew) {
   if (!saved)
     return;
   TLib::InformationLabel_2(
-      m_info, isNew ? QStringLiteral("اطلاعات ذخیره شد.") : QStringLiteral("اطلاعات بهروز رسانی شد."), 3000,
+      m_info, isNew ? QStringLiteral("اطلاعات ذخیره شد.") : QStringLiteral("اطلاعات به‌روز رسانی شد."), 3000,
       TLib::SuccessColor());
 }
 

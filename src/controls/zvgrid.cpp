@@ -631,7 +631,7 @@ void ZvGrid::emitSelectedCount() {
 // ------------------------------------------------------------------ sorting
 
 const QString &ZvGrid::unsortableMessage() {
-  static const QString text = QStringLiteral("!!!امكان مرتب سازي بر اساس اين فيلد وجود ندارد");
+  static const QString text = QStringLiteral("!!!امكان مرتب‌سازي بر اساس اين فيلد وجود ندارد");
   return text;
 }
 

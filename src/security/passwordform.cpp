@@ -64,7 +64,7 @@ bool TPasswordForm::save() {
   }
   switch (result) {
   case SignIn::PasswordChange::WrongOldPassword:
-    TLib::Message(QStringLiteral("!!!كلمه عبور وارد شده صحيح نمي باشد"), ZvMsgType::Error, ZvMsgButton::Ok);
+    TLib::Message(QStringLiteral("!!!كلمه عبور وارد شده صحيح نمي‌باشد"), ZvMsgType::Error, ZvMsgButton::Ok);
     return false;
   case SignIn::PasswordChange::Mismatch:
     TLib::Message(QStringLiteral("!!!كلمه عبور جديد با تكرارش مطابقت ندارد"), ZvMsgType::Error,

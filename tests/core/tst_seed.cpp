@@ -49,7 +49,7 @@ private slots:
   void codeTables_data() {
     QTest::addColumn<QString>("table");
     QTest::addColumn<QStringList>("names"); // by id 1, 2, ...
-    QTest::newRow("invoice kinds") << "FactorType" << QStringList{"فروش", "خرید", "پیش فاکتور"};
+    QTest::newRow("invoice kinds") << "FactorType" << QStringList{"فروش", "خرید", "پیش‌فاکتور"};
     QTest::newRow("print types") << "FactorPrintType" << QStringList{"رسمی", "غیر رسمی"};
     QTest::newRow("customer kinds") << "PersonGroup" << QStringList{"حقیقی", "حقوقی"};
   }

@@ -176,7 +176,7 @@ private slots:
     QCOMPARE(driver.seenCount(), 1);
     QCOMPARE(form->groupGrid()->currentRow(), 1);
     QCOMPARE(form->groupGrid()->currentValue("KalaGroupName").toString(), QStringLiteral("ابزار برقي"));
-    QCOMPARE(child<QLabel>(form, "InfoLabel")->text(), QStringLiteral("اطلاعات بهروز رسانی شد."));
+    QCOMPARE(child<QLabel>(form, "InfoLabel")->text(), QStringLiteral("اطلاعات به‌روز رسانی شد."));
     QCOMPARE(count("KalaGroup"), 2);
   }
 

@@ -198,7 +198,7 @@ private slots:
     QTest::newRow("wrong old password") << "Admin"
                                         << "x"
                                         << "x"
-                                        << "!!!كلمه عبور وارد شده صحيح نمي باشد" << false;
+                                        << "!!!كلمه عبور وارد شده صحيح نمي‌باشد" << false;
     QTest::newRow("repeat differs") << "admin"
                                     << "x"
                                     << "y"

@@ -196,7 +196,7 @@ void TstZvGrid::unsortableColumnWarnsAndKeepsOrder() {
     MessageRecorder messages;
     clickTitle(*grid, "PayStr");
     QCOMPARE(messages.texts, QStringList{ZvGrid::unsortableMessage()});
-    QCOMPARE(ZvGrid::unsortableMessage(), QStringLiteral("!!!امكان مرتب سازي بر اساس اين فيلد وجود ندارد"));
+    QCOMPARE(ZvGrid::unsortableMessage(), QStringLiteral("!!!امكان مرتب‌سازي بر اساس اين فيلد وجود ندارد"));
   }
   QCOMPARE(column(*grid, "FactorNo"), before);
   QCOMPARE(grid->sortMarker(), QStringLiteral("TotalPrice:A"));
