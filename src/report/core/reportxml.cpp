@@ -96,10 +96,8 @@ void writeObject(QXmlStreamWriter &w, const ReportObject &o) {
     w.writeAttribute(QStringLiteral("fill"), colorText(o.fill));
   if (o.kind != ObjectKind::Line && o.frameSides != FrameNone)
     w.writeAttribute(QStringLiteral("frame"), frameText(o.frameSides));
-  if (o.kind == ObjectKind::Line || o.frameSides != FrameNone) {
-    w.writeAttribute(QStringLiteral("frameWidth"), num(o.frameWidth));
-    w.writeAttribute(QStringLiteral("frameColor"), colorText(o.frameColor));
-  }
+  w.writeAttribute(QStringLiteral("frameWidth"), num(o.frameWidth));
+  w.writeAttribute(QStringLiteral("frameColor"), colorText(o.frameColor));
   switch (o.kind) {
   case ObjectKind::Text:
     w.writeAttribute(QStringLiteral("font"), xmlSafe(o.fontFamily));
