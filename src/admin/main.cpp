@@ -7,6 +7,7 @@
 #include "common/calendar.h"
 #include "common/clock.h"
 #include "common/connection.h"
+#include "common/programfolder.h"
 #include "common/zverror.h"
 #include "invoices/core/invoiceprint_job.h"
 #include "report/core/reportpaint.h"
@@ -43,11 +44,11 @@ int main(int argc, char **argv) {
   qInstallMessageHandler(quietMessages);
   QGuiApplication app(argc, argv);
   QStringList args = app.arguments().mid(1);
-  QString folder = QCoreApplication::applicationDirPath();
   if (args.size() >= 2 && args.first() == QLatin1String("--folder")) {
-    folder = args.at(1);
+    ProgramFolder::setPath(QFileInfo(args.at(1)).absoluteFilePath());
     args = args.mid(2);
   }
+  const QString folder = ProgramFolder::path();
   if (args.size() != 3 || args.first() != QLatin1String("invoice-pdf"))
     return usage();
   bool ok = false;
