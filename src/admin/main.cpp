@@ -1,0 +1,80 @@
+// pelarin-admin: the command-line companion kept in the program folder.
+//   pelarin-admin [--folder DIR] invoice-pdf FACTOR_ID FILE.pdf
+// prints one invoice through its template into a PDF, with the program folder's
+// database and templates. One line of result; exit 0 on success, 1 on failure,
+// 2 on a wrong command line.
+#include "common/appvalues.h"
+#include "common/calendar.h"
+#include "common/clock.h"
+#include "common/connection.h"
+#include "common/programfolder.h"
+#include "common/zverror.h"
+#include "invoices/core/invoiceprint_job.h"
+#include "report/core/reportpaint.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QTextStream>
+
+namespace {
+
+int usage() {
+  QTextStream(stderr) << "usage: pelarin-admin [--folder DIR] invoice-pdf FACTOR_ID FILE.pdf\n";
+  return 2;
+}
+
+int fail(const QString &message) {
+  QTextStream(stderr) << "invoice-pdf: " << message << "\n";
+  return 1;
+}
+
+// The result is one line: Qt's own notes (font and platform set-up) are not shown.
+void quietMessages(QtMsgType type, const QMessageLogContext &, const QString &message) {
+  if (type == QtFatalMsg)
+    QTextStream(stderr) << message << "\n";
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  // Fonts and PDF need a GUI application, never a display.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  qInstallMessageHandler(quietMessages);
+  QGuiApplication app(argc, argv);
+  QStringList args = app.arguments().mid(1);
+  if (args.size() >= 2 && args.first() == QLatin1String("--folder")) {
+    ProgramFolder::setPath(QFileInfo(args.at(1)).absoluteFilePath());
+    args = args.mid(2);
+  }
+  const QString folder = ProgramFolder::path();
+  if (args.size() != 3 || args.first() != QLatin1String("invoice-pdf"))
+    return usage();
+  bool ok = false;
+  const qint64 factorId = args.at(1).toLongLong(&ok);
+  if (!ok || factorId <= 0)
+    return usage();
+  const QString pdfPath = QFileInfo(args.at(2)).absoluteFilePath();
+
+  const QString database = TConnectionForm::defaultDatabasePath(folder);
+  if (!QFileInfo::exists(database))
+    return fail(QStringLiteral("no database at %1").arg(QDir::toNativeSeparators(database)));
+  try {
+    TConnectionForm::create();
+    TConnectionForm::open(database);
+    if (!Report::installReportFonts(QDir(folder).filePath(QStringLiteral("Tools/Font"))))
+      Report::installReportFonts(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Tools/Font")));
+    TodayDate = TLib::ZvMiladyToShamsiStr(Clock::now());
+    QString message;
+    const bool written = InvoicePrint::WriteInvoicePdf(factorId, folder, TodayDate, pdfPath, &message);
+    TConnectionForm::destroy();
+    if (!written)
+      return fail(message);
+    QTextStream(stdout) << "invoice-pdf: " << message << "\n";
+    return 0;
+  } catch (const ZvError &error) {
+    TConnectionForm::destroy();
+    return fail(error.message());
+  }
+}

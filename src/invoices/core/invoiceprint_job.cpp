@@ -1,0 +1,146 @@
+#include "invoices/core/invoiceprint_job.h"
+
+#include "common/appvalues.h"
+#include "common/errorlog.h"
+#include "common/numberwords.h"
+#include "common/pictures.h"
+#include "common/zverror.h"
+#include "invoices/core/invoiceprint_data.h"
+#include "report/core/reportpaint.h"
+
+namespace InvoicePrint {
+
+namespace {
+
+Report::ReportDataset named(Report::ReportDataset dataset, const QString &name) {
+  if (dataset.name() == name)
+    return dataset;
+  Report::ReportDataset copy(name, dataset.fields());
+  for (int row = 0; row < dataset.rowCount(); ++row) {
+    QVector<QVariant> values;
+    for (int column = 0; column < dataset.fields().size(); ++column)
+      values << dataset.value(row, column);
+    copy.appendRow(values);
+  }
+  return copy;
+}
+
+} // namespace
+
+QString AmountInWords(const Report::ReportDataset &lines) {
+  qint64 sum = 0;
+  bool overflow = false;
+  for (int row = 0; row < lines.rowCount(); ++row)
+    if (__builtin_add_overflow(sum, lines.value(row, QStringLiteral("TotalPrice")).toLongLong(), &sum))
+      overflow = true;
+  // A sum past 64 bits reaches the words function as text it refuses.
+  const QString digits = overflow ? QStringLiteral("overflow") : QString::number(sum);
+  return NumberToWords(digits) + QStringLiteral(" ریال");
+}
+
+PreparedInvoice PrepareInvoicePrint(const Report::ReportDataset &header, const Report::ReportDataset &lines,
+                                    const QString &programFolder, const QString &today, const QImage &logo) {
+  PreparedInvoice out;
+  if (header.rowCount() == 0 || !header.value(0, QStringLiteral("FactorId")).isValid() || lines.rowCount() == 0)
+    return out;
+  out.printable = true;
+  const int kind = header.value(0, QStringLiteral("FactorTypeId")).toInt();
+  const int printType = header.value(0, QStringLiteral("FactorPrintTypeId")).toInt();
+  const QString fileName = TemplateFileName(kind, printType);
+  if (!fileName.isEmpty()) {
+    out.templatePath = TemplatePath(programFolder, fileName);
+    out.load = Report::loadTemplateFile(out.templatePath, &out.tpl);
+  }
+
+  // The templates know the data by these names, whatever the caller called it.
+  out.data.addDataset(named(header, kHeaderDataset));
+  out.data.addDataset(named(lines, kLinesDataset));
+
+  const QHash<QString, QString> seller = ReadSellerVariables(kind, printType);
+  for (auto it = seller.begin(); it != seller.end(); ++it)
+    out.data.setVariable(it.key(), it.value());
+
+  const bool official = printType == 1;
+  if (official && !logo.isNull())
+    out.tpl.setPicture(QStringLiteral("Picture1"), logo);
+
+  out.data.setVariable(QStringLiteral("Horof"), AmountInWords(lines));
+  out.data.setVariable(QStringLiteral("MyDate"), today);
+
+  const bool unofficialPurchase = kind == 2 && printType == 2;
+  if (!unofficialPurchase) {
+    QString ostanName, cityName;
+    if (ReadPlaceNames(header.value(0, QStringLiteral("CityId")).toString(), &ostanName, &cityName)) {
+      out.data.setVariable(QStringLiteral("OstanName"), ostanName);
+      out.data.setVariable(QStringLiteral("CityName"), cityName);
+    }
+  }
+
+  if (kind == 3) {
+    out.tpl.setObjectVisible(QStringLiteral("PishFactor"), true);
+    out.tpl.setObjectVisible(QStringLiteral("Memo1"), false);
+  }
+  return out;
+}
+
+namespace {
+
+QImage companyLogo() {
+  try {
+    TLib::LoadCompanyLogo();
+  } catch (const ZvError &error) {
+    // A stored logo that is not a picture is left out; the invoice still prints.
+    ErrorLog::append(ErrorLog::formatLine(error, QString(), QString()));
+    CompanyLogoImage = QImage();
+  }
+  return CompanyLogoImage;
+}
+
+} // namespace
+
+PreparedInvoice PrepareInvoicePrintById(qint64 factorId, const QString &programFolder, const QString &today) {
+  const Report::ReportDataset header = named(ReadHeader(factorId), kHeaderDataset);
+  const Report::ReportDataset lines = named(ReadLines(factorId), kLinesDataset);
+  QImage logo;
+  if (header.rowCount() > 0 && header.value(0, QStringLiteral("FactorPrintTypeId")).toInt() == 1)
+    logo = companyLogo();
+  return PrepareInvoicePrint(header, lines, programFolder, today, logo);
+}
+
+QString DesignTemplatePath(int factorTypeId, int factorPrintTypeId, const QString &programFolder) {
+  const QString fileName = TemplateFileName(factorTypeId, factorPrintTypeId);
+  return fileName.isEmpty() ? QString() : TemplatePath(programFolder, fileName);
+}
+
+bool WriteInvoicePdf(qint64 factorId, const QString &programFolder, const QString &today, const QString &pdfPath,
+                     QString *message, int *pages) {
+  const PreparedInvoice prepared = PrepareInvoicePrintById(factorId, programFolder, today);
+  if (!prepared.printable) {
+    *message = QStringLiteral("invoice %1 does not exist or has no line").arg(factorId);
+    return false;
+  }
+  if (prepared.templatePath.isEmpty()) {
+    *message = QStringLiteral("invoice %1 has no template for its kind and print type").arg(factorId);
+    return false;
+  }
+  if (prepared.load == Report::LoadResult::Missing) {
+    *message = QStringLiteral("template %1 is missing").arg(prepared.templatePath);
+    return false;
+  }
+  if (prepared.load == Report::LoadResult::Invalid) {
+    *message = QStringLiteral("template %1 cannot be read (see Error.log)").arg(prepared.templatePath);
+    return false;
+  }
+  const Report::LaidReport report = Report::layoutReport(prepared.tpl, prepared.data);
+  QString error;
+  if (!Report::writePdf(report, pdfPath, &error)) {
+    *message = QStringLiteral("%1 cannot be written: %2").arg(pdfPath, error);
+    return false;
+  }
+  if (pages)
+    *pages = report.pageCount();
+  *message = QStringLiteral("invoice %1 written to %2 (%3 pages)").arg(factorId).arg(pdfPath).arg(report.pageCount());
+  return true;
+}
+
+} // namespace InvoicePrint

@@ -1,0 +1,181 @@
+#include "report/core/reportpaint.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QTextOption>
+
+namespace Report {
+
+namespace {
+
+Qt::Alignment alignmentOf(HAlign a) {
+  switch (a) {
+  case HAlign::Left: return Qt::AlignLeft | Qt::AlignAbsolute;
+  case HAlign::Center: return Qt::AlignHCenter;
+  case HAlign::Right: return Qt::AlignRight | Qt::AlignAbsolute;
+  }
+  return Qt::AlignRight | Qt::AlignAbsolute;
+}
+
+void paintFrame(QPainter &painter, const Primitive &p) {
+  QPen pen(p.color, p.lineWidth, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
+  painter.setPen(pen);
+  painter.setBrush(Qt::NoBrush);
+  const QRectF r(p.rect);
+  if (p.sides == FrameAll) {
+    painter.drawRect(r);
+    return;
+  }
+  if (p.sides & FrameTop)
+    painter.drawLine(r.topLeft(), r.topRight());
+  if (p.sides & FrameBottom)
+    painter.drawLine(r.bottomLeft(), r.bottomRight());
+  if (p.sides & FrameLeft)
+    painter.drawLine(r.topLeft(), r.bottomLeft());
+  if (p.sides & FrameRight)
+    painter.drawLine(r.topRight(), r.bottomRight());
+}
+
+} // namespace
+
+void paintPage(QPainter &painter, const LaidReport &report, int page) {
+  if (page < 0 || page >= report.pages.size())
+    return;
+  painter.save();
+  painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+  painter.setLayoutDirection(Qt::LeftToRight); // the page is never mirrored
+  QFont currentFont;
+  FontSpec currentSpec;
+  for (const Primitive &p : report.pages.at(page).items) {
+    switch (p.kind) {
+    case Primitive::Fill:
+      painter.fillRect(QRectF(p.rect), p.color);
+      break;
+    case Primitive::Frame:
+      paintFrame(painter, p);
+      break;
+    case Primitive::Line:
+      painter.setPen(QPen(p.color, p.lineWidth, Qt::SolidLine, Qt::FlatCap));
+      painter.drawLine(p.p1, p.p2);
+      break;
+    case Primitive::Image:
+      if (p.image >= 0 && p.image < report.images.size())
+        painter.drawImage(QRectF(p.rect), report.images.at(p.image));
+      break;
+    case Primitive::Text: {
+      if (!(p.font == currentSpec)) {
+        currentSpec = p.font;
+        currentFont = fontFor(p.font);
+      }
+      painter.setFont(currentFont);
+      painter.setPen(p.color);
+      QTextOption option(alignmentOf(p.hAlign) | Qt::AlignVCenter);
+      option.setWrapMode(QTextOption::NoWrap);
+      option.setTextDirection(p.rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+      for (const TextLine &line : p.lines)
+        if (!line.text.isEmpty())
+          painter.drawText(QRectF(line.rect), line.text, option);
+      break;
+    }
+    }
+  }
+  painter.restore();
+}
+
+void paintPageInto(QPainter &painter, const LaidReport &report, int page, const QRectF &target) {
+  if (report.pageSize.isEmpty())
+    return;
+  const double sx = target.width() / report.pageSize.width();
+  const double sy = target.height() / report.pageSize.height();
+  const double s = qMin(sx, sy);
+  painter.save();
+  painter.translate(target.topLeft());
+  painter.scale(s, s);
+  paintPage(painter, report, page);
+  painter.restore();
+}
+
+QPageLayout pageLayoutOf(const PageSetup &page) {
+  const QSizeF portrait(qMin(page.width, page.height), qMax(page.width, page.height));
+  const QPageSize size(portrait, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch);
+  return QPageLayout(size, page.landscape() ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                     QPageLayout::Millimeter);
+}
+
+bool writePdf(const LaidReport &report, const QString &path, QString *error) {
+  if (report.pages.isEmpty()) {
+    if (error)
+      *error = QStringLiteral("the report has no page");
+    return false;
+  }
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) {
+    if (error)
+      *error = file.errorString();
+    return false;
+  }
+  {
+    QPdfWriter writer(&file);
+    writer.setCreator(QStringLiteral("Pelarin"));
+    writer.setTitle(report.title);
+    writer.setResolution(1200);
+    writer.setPageLayout(pageLayoutOf(report.page));
+    QPainter painter;
+    if (!painter.begin(&writer)) {
+      file.cancelWriting();
+      if (error)
+        *error = QStringLiteral("the PDF cannot be started");
+      return false;
+    }
+    const double scale = writer.resolution() / (25.4 * kUnitsPerMm);
+    for (int i = 0; i < report.pages.size(); ++i) {
+      if (i > 0)
+        writer.newPage();
+      painter.save();
+      painter.scale(scale, scale);
+      paintPage(painter, report, i);
+      painter.restore();
+    }
+    painter.end();
+  }
+  if (!file.commit()) {
+    if (error)
+      *error = file.errorString();
+    return false;
+  }
+  return true;
+}
+
+QImage renderPage(const LaidReport &report, int page, double dotsPerInch) {
+  if (page < 0 || page >= report.pages.size())
+    return QImage();
+  const double scale = dotsPerInch / (25.4 * kUnitsPerMm);
+  const QSize size(qRound(report.pageSize.width() * scale), qRound(report.pageSize.height() * scale));
+  QImage image(size, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  image.setDotsPerMeterX(qRound(dotsPerInch / 0.0254));
+  image.setDotsPerMeterY(qRound(dotsPerInch / 0.0254));
+  QPainter painter(&image);
+  painter.scale(scale, scale);
+  paintPage(painter, report, page);
+  painter.end();
+  return image;
+}
+
+bool installReportFonts(const QString &fontFolder) {
+  if (QFontDatabase::families().contains(QStringLiteral("Vazirmatn")))
+    return true;
+  bool added = false;
+  for (const char *file : {"Vazirmatn-Regular.ttf", "Vazirmatn-Bold.ttf"}) {
+    const QString path = QDir(fontFolder).filePath(QLatin1String(file));
+    if (QFileInfo::exists(path) && QFontDatabase::addApplicationFont(path) >= 0)
+      added = true;
+  }
+  return added;
+}
+
+} // namespace Report

@@ -1,0 +1,35 @@
+// Painting laid-out pages: on any QPainter (screen, printer), into a PDF file
+// with embedded fonts and real text, and into PNG pictures.
+#pragma once
+
+#include "report/core/reportlayout.h"
+
+#include <QImage>
+#include <QPageLayout>
+#include <QString>
+
+class QPainter;
+class QPdfWriter;
+
+namespace Report {
+
+// Paints one page with the painter's coordinates in layout units (1/100 mm from
+// the page's top-left corner). The caller sets the scale.
+void paintPage(QPainter &painter, const LaidReport &report, int page);
+// Paints one page scaled into a rectangle of the painter's device (keeps the aspect).
+void paintPageInto(QPainter &painter, const LaidReport &report, int page, const QRectF &target);
+
+// The template's paper: the standard size it matches, in its orientation, no margins
+// (the layout already holds them).
+QPageLayout pageLayoutOf(const PageSetup &page);
+
+// Writes every page into a PDF file; false with a reason when it cannot be written.
+bool writePdf(const LaidReport &report, const QString &path, QString *error = nullptr);
+// One page as a picture at the given resolution, on white.
+QImage renderPage(const LaidReport &report, int page, double dotsPerInch);
+
+// Adds Vazirmatn (regular and bold) from the folder for this process, unless the
+// face is known already. The reports are designed with it.
+bool installReportFonts(const QString &fontFolder);
+
+} // namespace Report

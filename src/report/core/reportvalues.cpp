@@ -1,0 +1,4 @@
+#include "report/core/reportvalues.h"
+
+QString ReportTitle;
+QString ReportFooter;

@@ -1,0 +1,188 @@
+#include "report/reportpreviewform.h"
+
+#include "report/core/reportpaint.h"
+#include "windowservices/dialogservices.h"
+#include "windowservices/seams.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+// The page at the preview's zoom: 1.0 is the paper's size on a 96 dpi screen.
+class TReportPageView : public QWidget {
+public:
+  explicit TReportPageView(const Report::LaidReport *report, QWidget *parent) : QWidget(parent), m_report(report) {
+    setObjectName(QStringLiteral("PageView"));
+  }
+  void show(int page, double zoom) {
+    m_page = page;
+    m_zoom = zoom;
+    const double scale = zoom * 96.0 / (25.4 * Report::kUnitsPerMm);
+    setFixedSize(qMax(1, qRound(m_report->pageSize.width() * scale)), qMax(1, qRound(m_report->pageSize.height() * scale)));
+    update();
+  }
+
+protected:
+  void paintEvent(QPaintEvent *) override {
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::white);
+    if (m_page < m_report->pageCount())
+      Report::paintPageInto(painter, *m_report, m_page, QRectF(rect()));
+    painter.setPen(QColor(160, 160, 160));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+  }
+
+private:
+  const Report::LaidReport *m_report;
+  int m_page = 0;
+  double m_zoom = 1;
+};
+
+TReportPreviewForm::TReportPreviewForm(Report::LaidReport report, QWidget *parent)
+    : QDialog(parent), m_report(std::move(report)) {
+  setObjectName(QStringLiteral("TReportPreviewForm"));
+  setWindowTitle(QStringLiteral("پیش‌نمایش چاپ"));
+  setLayoutDirection(Qt::RightToLeft);
+  resize(1100, 760);
+
+  auto *bar = new QToolBar(this);
+  bar->setObjectName(QStringLiteral("PreviewToolBar"));
+  auto action = [&](const char *name, const QString &text, const QKeySequence &key, auto slot) {
+    auto *a = bar->addAction(text);
+    a->setObjectName(QLatin1String(name));
+    if (!key.isEmpty())
+      a->setShortcut(key);
+    connect(a, &QAction::triggered, this, slot);
+    return a;
+  };
+  action("aPrint", QStringLiteral("چاپ"), QKeySequence::Print, [this] { print(); });
+  action("aSavePdf", QStringLiteral("ذخیره PDF"), QKeySequence::Save, [this] { askAndSavePdf(); });
+  bar->addSeparator();
+  m_first = action("aFirstPage", QStringLiteral("صفحه اول"), QKeySequence(Qt::Key_Home), [this] { setPage(0); });
+  m_prior = action("aPriorPage", QStringLiteral("قبلی"), QKeySequence(Qt::Key_PageUp), [this] { setPage(m_page - 1); });
+  m_pageLabel = new QLabel(this);
+  m_pageLabel->setObjectName(QStringLiteral("PageLabel"));
+  m_pageLabel->setMinimumWidth(90);
+  m_pageLabel->setAlignment(Qt::AlignCenter);
+  bar->addWidget(m_pageLabel);
+  m_next = action("aNextPage", QStringLiteral("بعدی"), QKeySequence(Qt::Key_PageDown), [this] { setPage(m_page + 1); });
+  m_last = action("aLastPage", QStringLiteral("صفحه آخر"), QKeySequence(Qt::Key_End),
+                  [this] { setPage(pageCount() - 1); });
+  bar->addSeparator();
+  action("aZoomIn", QStringLiteral("بزرگ‌نمایی"), QKeySequence::ZoomIn, [this] { setZoom(m_zoom * 1.25); });
+  action("aZoomOut", QStringLiteral("کوچک‌نمایی"), QKeySequence::ZoomOut, [this] { setZoom(m_zoom / 1.25); });
+  action("aZoomWidth", QStringLiteral("عرض صفحه"), QKeySequence(), [this] { fitWidth(); });
+  bar->addSeparator();
+  action("aClose", QStringLiteral("بازگشت"), QKeySequence(Qt::Key_Escape), [this] { close(); });
+
+  m_scroll = new QScrollArea(this);
+  m_scroll->setObjectName(QStringLiteral("PageScroll"));
+  m_scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  m_scroll->setBackgroundRole(QPalette::Dark);
+  m_view = new TReportPageView(&m_report, m_scroll);
+  m_scroll->setWidget(m_view);
+
+  m_infoLabel = new QLabel(this);
+  m_infoLabel->setObjectName(QStringLiteral("InfoLabel"));
+  m_infoLabel->hide();
+
+  auto *layout = new QVBoxLayout(this);
+  layout->setContentsMargins(4, 4, 4, 4);
+  layout->addWidget(bar);
+  layout->addWidget(m_scroll, 1);
+  layout->addWidget(m_infoLabel);
+  refresh();
+}
+
+void TReportPreviewForm::setPage(int page) {
+  m_page = qBound(0, page, qMax(0, pageCount() - 1));
+  refresh();
+  m_scroll->verticalScrollBar()->setValue(0);
+}
+
+void TReportPreviewForm::setZoom(double zoom) {
+  m_zoom = qBound(0.25, zoom, 4.0);
+  refresh();
+}
+
+void TReportPreviewForm::fitWidth() {
+  if (m_report.pageSize.isEmpty())
+    return;
+  const double pageWidthAtOne = m_report.pageSize.width() * 96.0 / (25.4 * Report::kUnitsPerMm);
+  setZoom((m_scroll->viewport()->width() - 16) / pageWidthAtOne);
+}
+
+void TReportPreviewForm::refresh() {
+  const int count = pageCount();
+  m_pageLabel->setText(count == 0 ? QStringLiteral("بدون صفحه")
+                                  : QStringLiteral("صفحه %1 از %2").arg(m_page + 1).arg(count));
+  m_first->setEnabled(m_page > 0);
+  m_prior->setEnabled(m_page > 0);
+  m_next->setEnabled(m_page + 1 < count);
+  m_last->setEnabled(m_page + 1 < count);
+  m_view->show(m_page, m_zoom);
+}
+
+bool TReportPreviewForm::printReport(const Report::LaidReport &report, QPrinter *printer) {
+  if (report.pageCount() == 0)
+    return false;
+  // The template's paper, edge to edge: the layout already holds the margins, and
+  // preview and print break pages alike.
+  printer->setFullPage(true);
+  printer->setPageLayout(Report::pageLayoutOf(report.page));
+  printer->setDocName(report.title);
+  QPainter painter;
+  if (!painter.begin(printer))
+    return false;
+  const QRectF paper = printer->paperRect(QPrinter::DevicePixel);
+  for (int i = 0; i < report.pageCount(); ++i) {
+    if (i > 0)
+      printer->newPage();
+    Report::paintPageInto(painter, report, i, QRectF(QPointF(0, 0), paper.size()));
+  }
+  return painter.end();
+}
+
+void TReportPreviewForm::print() {
+  if (pageCount() == 0)
+    return;
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setPageLayout(Report::pageLayoutOf(m_report.page));
+  if (Seams::testMode())
+    return; // no printer dialog in tests; printReport is tested on its own
+  QPrintDialog dialog(&printer, this);
+  if (dialog.exec() != QDialog::Accepted)
+    return;
+  if (printReport(m_report, &printer))
+    TLib::InformationLabel_2(m_infoLabel, QStringLiteral("گزارش به چاپگر فرستاده شد"), 2000, TLib::SuccessColor());
+  else
+    TLib::InformationLabel_2(m_infoLabel, QStringLiteral("چاپ انجام نشد"), 3000, TLib::FailureColor());
+}
+
+void TReportPreviewForm::askAndSavePdf() {
+  if (pageCount() == 0)
+    return;
+  QString name = m_report.title.isEmpty() ? QStringLiteral("report") : m_report.title;
+  const QString path = Seams::getSaveFileName(this, QStringLiteral("ذخیره PDF"), name + QStringLiteral(".pdf"),
+                                              QStringLiteral("PDF (*.pdf)"));
+  if (path.isEmpty())
+    return;
+  savePdf(path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) ? path : path + QStringLiteral(".pdf"));
+}
+
+bool TReportPreviewForm::savePdf(const QString &path) {
+  QString error;
+  if (!Report::writePdf(m_report, path, &error)) {
+    TLib::InformationLabel_2(m_infoLabel, QStringLiteral("فایل PDF ذخیره نشد: ") + error, 3000, TLib::FailureColor());
+    return false;
+  }
+  TLib::InformationLabel_2(m_infoLabel, QStringLiteral("فایل PDF ذخیره شد"), 2000, TLib::SuccessColor());
+  return true;
+}

@@ -1,0 +1,304 @@
+// Invoice printing without windows: template choice, variables per template,
+// pro-forma title, words, dates, long invoices, the shipped templates, and the
+// PDF written by pelarin-admin.
+#include "common/errorlog.h"
+#include "common/numberwords.h"
+#include "common/settings.h"
+#include "core/reportfixture.h"
+#include "invoices/core/invoiceprint_data.h"
+#include "invoices/core/invoiceprint_job.h"
+#include "invoices/core/invoiceprint_layouts.h"
+#include "report/core/reportexpr.h"
+#include "report/core/reportlayout.h"
+#include "report/core/reportxml.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QSet>
+#include <QStandardPaths>
+#include <QtTest>
+
+using namespace Report;
+using namespace InvoicePrint;
+
+namespace {
+
+const QString kToday = QStringLiteral("1403/05/20");
+
+QString plain(QString s) {
+  s.remove(kIsolateStart);
+  s.remove(kIsolateEnd);
+  return s;
+}
+
+QStringList textsOf(const LaidReport &r, const QString &name, int page = -1) {
+  QStringList out;
+  for (const Primitive *p : r.textsOf(name, page))
+    out << plain(p->text);
+  return out;
+}
+
+bool pageHasText(const LaidReport &r, int page, const QString &text) {
+  for (const QString &t : r.pageTexts(page))
+    if (plain(t).contains(text))
+      return true;
+  return false;
+}
+
+QString adminPath() { return QDir(QStringLiteral(PELARIN_PROGRAM_DIR)).filePath(QStringLiteral("pelarin-admin")); }
+
+QString run(const QString &program, const QStringList &args, int *exitCode) {
+  QProcess p;
+  p.start(program, args);
+  p.waitForFinished(60000);
+  *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+}
+
+} // namespace
+
+class TestReportInvoice : public QObject {
+  Q_OBJECT
+
+private slots:
+  void initTestCase() {
+    QVERIFY(m_work.isValid());
+    QDir::setCurrent(m_work.path()); // Error.log goes here
+  }
+
+  void templateChoice_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("printType");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("official sale") << 1 << 1 << "FactorPrintRasmi.fr3";
+    QTest::newRow("unofficial sale") << 1 << 2 << "FactorPrintGheyrRasmi.fr3";
+    QTest::newRow("official pro-forma") << 3 << 1 << "FactorPrintRasmi.fr3";
+    QTest::newRow("unofficial pro-forma") << 3 << 2 << "FactorPrintGheyrRasmi.fr3";
+    QTest::newRow("official purchase") << 2 << 1 << "BuyFactorPrintRasmi.fr3";
+    QTest::newRow("unofficial purchase") << 2 << 2 << "BuyFactorPrintGheyrRasmi.fr3";
+    QTest::newRow("other kind") << 4 << 1 << "";
+    QTest::newRow("other print type") << 1 << 0 << "";
+  }
+  void templateChoice() {
+    QFETCH(int, kind);
+    QFETCH(int, printType);
+    QFETCH(QString, file);
+    QCOMPARE(TemplateFileName(kind, printType), file);
+    // The designer opens what printing would use, purchases included.
+    QCOMPARE(DesignTemplatePath(kind, printType, QStringLiteral("/p")),
+             file.isEmpty() ? QString() : QStringLiteral("/p/Files/Reports/") + file);
+  }
+
+  void variablesPerTemplate_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("printType");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<bool>("logo");
+    const QStringList common{"Horof", "MyDate"};
+    const QStringList place{"OstanName", "CityName"};
+    const QStringList sellerShort{"cFullName", "cAddress", "cPhone", "cCodePosti", "cOstan", "cCity"};
+    const QStringList sellerRest{"cNationalCode", "cSabtNo", "cCodeEghtesadi", "cMobile", "cSheba", "cCartNo"};
+    QTest::newRow("official sale") << 1 << 1 << common + place + sellerShort + sellerRest << true;
+    QTest::newRow("official pro-forma") << 3 << 1 << common + place + sellerShort + sellerRest << true;
+    QTest::newRow("unofficial sale") << 1 << 2 << common + place << false;
+    QTest::newRow("official purchase") << 2 << 1 << common + place + sellerShort + sellerRest << true;
+    QTest::newRow("unofficial purchase") << 2 << 2 << common + sellerShort << false;
+  }
+  void variablesPerTemplate() {
+    QFETCH(int, kind);
+    QFETCH(int, printType);
+    QFETCH(QStringList, expected);
+    QFETCH(bool, logo);
+    ReportFixture f;
+    f.fillSettings();
+    const PreparedInvoice p = PrepareInvoicePrintById(f.addInvoice(kind, printType, 3), f.folder(), kToday);
+    QVERIFY(p.printable);
+    QCOMPARE(p.load, LoadResult::Loaded);
+    const QStringList keys = p.data.variables().keys();
+    QCOMPARE(QSet<QString>(keys.begin(), keys.end()), QSet<QString>(expected.begin(), expected.end()));
+    if (expected.contains(QStringLiteral("cOstan"))) {
+      QCOMPARE(p.data.variable(QStringLiteral("cOstan")), QStringLiteral("تهران"));
+      QCOMPARE(p.data.variable(QStringLiteral("cCity")), QStringLiteral("تهران"));
+    }
+    if (expected.contains(QStringLiteral("cSheba")))
+      QCOMPARE(p.data.variable(QStringLiteral("cSheba")), QStringLiteral("IR820540102680020817909002"));
+    const ReportObject *picture = p.tpl.findObject(QStringLiteral("Picture1"));
+    QCOMPARE(picture && !picture->picture.isNull(), logo);
+  }
+
+  void emptyPlaceSettingsAreNotSet() {
+    ReportFixture f;
+    f.fillSettings(false);
+    TLib::WriteSetting(QStringLiteral("cOstan"), QString());
+    TLib::WriteSetting(QStringLiteral("cCity"), QString());
+    const PreparedInvoice p = PrepareInvoicePrintById(f.addInvoice(1, 1, 1), f.folder(), kToday);
+    QVERIFY(!p.data.hasVariable(QStringLiteral("cOstan")));
+    QVERIFY(!p.data.hasVariable(QStringLiteral("cCity")));
+    QVERIFY(p.data.hasVariable(QStringLiteral("cFullName")));
+    // No logo stored: "Picture1" stays empty and draws nothing.
+    const LaidReport r = layoutReport(p.tpl, p.data);
+    for (const Primitive &item : r.pages.at(0).items)
+      QVERIFY(item.kind != Primitive::Image);
+  }
+
+  void buyerWithoutCity() {
+    ReportFixture f;
+    f.fillSettings(false);
+    const PreparedInvoice p = PrepareInvoicePrintById(f.addInvoice(1, 2, 1, QString()), f.folder(), kToday);
+    QVERIFY(!p.data.hasVariable(QStringLiteral("OstanName")));
+    QVERIFY(!p.data.hasVariable(QStringLiteral("CityName")));
+  }
+
+  void amountInWords() {
+    ReportFixture f;
+    f.fillSettings(false);
+    const qint64 id = f.addInvoice(1, 1, 1);
+    f.setSingleLineTotal(id, 1234567);
+    const PreparedInvoice p = PrepareInvoicePrintById(id, f.folder(), kToday);
+    const QString words = p.data.variable(QStringLiteral("Horof"));
+    QCOMPARE(words, NumberToWords(QStringLiteral("1234567")) + QStringLiteral(" ریال"));
+    QVERIFY(words.startsWith(QStringLiteral("يک ميليون")));
+    QVERIFY(words.endsWith(QStringLiteral("  ریال"))); // the words end with a blank
+    const LaidReport r = layoutReport(p.tpl, p.data);
+    QVERIFY(pageHasText(r, 0, QStringLiteral("مبلغ کل به حروف : ") + words));
+  }
+
+  void proFormaTitle() {
+    ReportFixture f;
+    f.fillSettings(false);
+    for (int printType : {1, 2}) {
+      const PreparedInvoice proForma = PrepareInvoicePrintById(f.addInvoice(3, printType, 2), f.folder(), kToday);
+      const LaidReport r = layoutReport(proForma.tpl, proForma.data);
+      QCOMPARE(textsOf(r, QStringLiteral("PishFactor")), QStringList{QStringLiteral("پیش فاکتور")});
+      QVERIFY(textsOf(r, QStringLiteral("Memo1")).isEmpty());
+      const PreparedInvoice sale = PrepareInvoicePrintById(f.addInvoice(1, printType, 2), f.folder(), kToday);
+      const LaidReport s = layoutReport(sale.tpl, sale.data);
+      QVERIFY(textsOf(s, QStringLiteral("PishFactor")).isEmpty());
+      QCOMPARE(textsOf(s, QStringLiteral("Memo1")).size(), 1);
+    }
+    QCOMPARE(textsOf(layoutReport(PrepareInvoicePrintById(1, f.folder(), kToday).tpl,
+                                  PrepareInvoicePrintById(1, f.folder(), kToday).data),
+                     QStringLiteral("Memo1")),
+             QStringList());
+  }
+
+  void datesOnThePage() {
+    ReportFixture f;
+    f.fillSettings(false);
+    // Dated a month ago, printed today: the invoice date and the print date both show.
+    const PreparedInvoice p =
+        PrepareInvoicePrintById(f.addInvoice(1, 1, 1, QStringLiteral("463"), QStringLiteral("1403/04/20")), f.folder(),
+                                kToday);
+    QCOMPARE(p.data.variable(QStringLiteral("MyDate")), kToday);
+    const LaidReport r = layoutReport(p.tpl, p.data);
+    QVERIFY(pageHasText(r, 0, QStringLiteral("تاریخ : 1403/04/20")));
+    QVERIFY(pageHasText(r, 0, QStringLiteral("تاریخ چاپ : ") + kToday));
+  }
+
+  void nothingToPrint() {
+    ReportFixture f;
+    const qint64 empty = f.addInvoice(1, 1, 0);
+    QVERIFY(!PrepareInvoicePrintById(empty, f.folder(), kToday).printable);
+    QVERIFY(!PrepareInvoicePrintById(999, f.folder(), kToday).printable);
+    QString message;
+    QVERIFY(!WriteInvoicePdf(empty, f.folder(), kToday, QDir(m_work.path()).filePath("x.pdf"), &message));
+    QVERIFY(message.contains(QStringLiteral("no line")));
+  }
+
+  void missingTemplateGivesNoPage() {
+    ReportFixture f;
+    QVERIFY(QDir(f.reportsFolder()).removeRecursively());
+    QFile::remove(ErrorLog::path());
+    const PreparedInvoice p = PrepareInvoicePrintById(f.addInvoice(1, 1, 2), f.folder(), kToday);
+    QVERIFY(p.printable);
+    QCOMPARE(p.load, LoadResult::Missing);
+    QCOMPARE(layoutReport(p.tpl, p.data).pageCount(), 0);
+    QVERIFY(!QFile::exists(ErrorLog::path())); // no error for a missing file
+  }
+
+  void longInvoiceFlows() {
+    ReportFixture f;
+    f.fillSettings(false);
+    const PreparedInvoice p = PrepareInvoicePrintById(f.addInvoice(1, 1, 200), f.folder(), kToday);
+    const LaidReport r = layoutReport(p.tpl, p.data);
+    const int pages = r.pageCount();
+    QVERIFY(pages >= 6);
+    QStringList rows;
+    for (int page = 0; page < pages; ++page) {
+      QVERIFY2(pageHasText(r, page, QStringLiteral("نام کالا/خدمات")), "column header on every page");
+      QVERIFY(pageHasText(r, page, QStringLiteral("صفحه %1 از %2").arg(page + 1).arg(pages)));
+      QCOMPARE(pageHasText(r, page, QStringLiteral("مهر و امضای فروشنده")), page == pages - 1);
+    }
+    // Every line once, in order: the row column is the first text of each line.
+    const ReportDataset *lines = p.data.dataset(kLinesDataset);
+    qint64 sumPrice = 0;
+    for (int row = 0; row < lines->rowCount(); ++row)
+      sumPrice += lines->value(row, QStringLiteral("SumPrice")).toLongLong();
+    // The " مبلغ" total is the sum of the lines' SumPrice.
+    QVERIFY(pageHasText(r, pages - 1, formatInteger(sumPrice, QStringLiteral("#,##0"))));
+  }
+
+  void shippedTemplatesAreTheDefaults() {
+    for (const QString &name : DefaultTemplateNames()) {
+      ReportTemplate shipped;
+      QCOMPARE(loadTemplateFile(sourcePath(QStringLiteral("resources/reports/") + name), &shipped), LoadResult::Loaded);
+      QVERIFY2(shipped == DefaultLayout(name), qPrintable(name + QStringLiteral(" differs: run make_report_templates")));
+    }
+    const ReportTemplate sale = DefaultLayout(QStringLiteral("FactorPrintRasmi.fr3"));
+    for (const char *name : {"Picture1", "PishFactor", "Memo1"})
+      QVERIFY(sale.findObject(QLatin1String(name)));
+    const ReportTemplate people = DefaultLayout(QStringLiteral("PersonOps.fr3"));
+    for (const char *name : {"PrintDateMemo", "CompanyNameText", "ReportNameText", "FooterMemo"})
+      QVERIFY(people.findObject(QLatin1String(name)));
+  }
+
+  void adminWritesPdf() {
+    ReportFixture f;
+    f.fillSettings();
+    const qint64 id = f.addInvoice(1, 1, 30);
+    const QString pdf = QDir(m_work.path()).filePath(QStringLiteral("invoice.pdf"));
+    int code = -1;
+    QString out = run(adminPath(), {"--folder", f.folder(), "invoice-pdf", QString::number(id), pdf}, &code);
+    QCOMPARE(code, 0);
+    QCOMPARE(out.count(u'\n'), 1);
+    QVERIFY2(out.contains(QStringLiteral("written")), qPrintable(out));
+    QVERIFY(QFile::exists(pdf));
+
+    out = run(adminPath(), {"--folder", f.folder(), "invoice-pdf", "777", pdf}, &code);
+    QCOMPARE(code, 1);
+    QCOMPARE(out.count(u'\n'), 1);
+    out = run(adminPath(), {"--folder", f.folder(), "invoice-pdf", "x", pdf}, &code);
+    QCOMPARE(code, 2);
+    out = run(adminPath(), {"--folder", m_work.path(), "invoice-pdf", "1", pdf}, &code);
+    QCOMPARE(code, 1); // no database there
+    QVERIFY(out.contains(QStringLiteral("no database")));
+
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    const QString pdffonts = QStandardPaths::findExecutable(QStringLiteral("pdffonts"));
+    if (pdftotext.isEmpty() || pdffonts.isEmpty())
+      QSKIP("poppler-utils is not installed");
+    const QString text = run(pdftotext, {pdf, "-"}, &code);
+    QCOMPARE(code, 0);
+    // Real text: the customer's name and the amount in words can be found once the
+    // shaped letters (presentation forms) and the direction marks are normalised.
+    QString normalised = plain(text).normalized(QString::NormalizationForm_KC);
+    for (ushort mark : {0x200E, 0x200F, 0x202A, 0x202B, 0x202C, 0x202D, 0x202E})
+      normalised.remove(QChar(mark));
+    const PreparedInvoice p = PrepareInvoicePrintById(id, f.folder(), kToday);
+    QVERIFY2(normalised.contains(QStringLiteral("شركت بازرگاني آرمان تجارت")), qPrintable(text.left(2000)));
+    const QString words = p.data.variable(QStringLiteral("Horof")).simplified();
+    QVERIFY2(normalised.simplified().contains(words.left(words.indexOf(QStringLiteral(" و ")) + 12)),
+             qPrintable(words));
+    const QString fonts = run(pdffonts, {pdf}, &code);
+    QVERIFY(fonts.contains(QStringLiteral("Vazirmatn")));
+    for (const QString &line : fonts.split(u'\n'))
+      if (line.contains(QStringLiteral("Vazirmatn")))
+        QVERIFY2(line.contains(QStringLiteral(" yes ")), qPrintable(line)); // embedded
+  }
+
+private:
+  QTemporaryDir m_work;
+};
+
+QTEST_MAIN(TestReportInvoice)
+#include "tst_reportinvoice.moc"

@@ -1,0 +1,34 @@
+// Invoices for the printing tests: a test database in a program folder that
+// holds the shipped templates, the business's particulars, and invoices built
+// with chosen kinds, print types and lines.
+#pragma once
+
+#include "core/testdb.h"
+
+#include <QString>
+#include <memory>
+
+class ReportFixture {
+public:
+  // A fresh database; the shipped templates copied to Files/Reports; fonts installed.
+  ReportFixture();
+
+  QString folder() const { return m_db->folder(); }
+  QString reportsFolder() const;
+
+  // The business's particulars (cOstan 24, cCity 463) and, when asked, the logo.
+  void fillSettings(bool withLogo = true);
+  // An invoice of that kind and print type with `lines` lines of rising prices;
+  // cityId empty leaves the buyer without a city. Returns its FactorId.
+  qint64 addInvoice(int factorTypeId, int factorPrintTypeId, int lines, const QString &cityId = QStringLiteral("463"),
+                    const QString &factorDate = QStringLiteral("1403/04/15"));
+  // Sets one line's prices so the invoice totals exactly `total`.
+  void setSingleLineTotal(qint64 factorId, qint64 total);
+
+private:
+  std::unique_ptr<TestDb> m_db;
+  qint64 m_nextFactor = 1;
+  qint64 m_nextLine = 1;
+  void ensureCatalogue();
+  bool m_catalogue = false;
+};
