@@ -50,6 +50,31 @@ CREATE TABLE Person (
 );
 CREATE INDEX IX_Person_NationalCode ON Person (NationalCode);
 
+-- The customer windows find a part of a name, national code or telephone number
+-- anywhere in the text. A LIKE '%...%' scan reads every customer (50-100 ms on
+-- 100,000); this trigram index finds three or more letters in a few ms. It keeps
+-- no copy of the text (that stays in Person); the triggers keep it in step.
+-- Needles of one or two letters are still scanned with LIKE: the index cannot
+-- take them.
+CREATE VIRTUAL TABLE PersonSearch USING fts5(
+  PersonFullName, NationalCode, Mobile, Phone,
+  content = 'Person', content_rowid = 'PersonId', tokenize = 'trigram');
+CREATE TRIGGER TR_PersonSearch_Insert AFTER INSERT ON Person BEGIN
+  INSERT INTO PersonSearch (rowid, PersonFullName, NationalCode, Mobile, Phone)
+  VALUES (new.PersonId, new.PersonFullName, new.NationalCode, new.Mobile, new.Phone);
+END;
+CREATE TRIGGER TR_PersonSearch_Delete AFTER DELETE ON Person BEGIN
+  INSERT INTO PersonSearch (PersonSearch, rowid, PersonFullName, NationalCode, Mobile, Phone)
+  VALUES ('delete', old.PersonId, old.PersonFullName, old.NationalCode, old.Mobile, old.Phone);
+END;
+CREATE TRIGGER TR_PersonSearch_Update
+AFTER UPDATE OF PersonId, PersonFullName, NationalCode, Mobile, Phone ON Person BEGIN
+  INSERT INTO PersonSearch (PersonSearch, rowid, PersonFullName, NationalCode, Mobile, Phone)
+  VALUES ('delete', old.PersonId, old.PersonFullName, old.NationalCode, old.Mobile, old.Phone);
+  INSERT INTO PersonSearch (rowid, PersonFullName, NationalCode, Mobile, Phone)
+  VALUES (new.PersonId, new.PersonFullName, new.NationalCode, new.Mobile, new.Phone);
+END;
+
 CREATE TABLE KalaGroup (
   KalaGroupId   INTEGER PRIMARY KEY NOT NULL,
   KalaGroupName VARCHAR(100) NOT NULL

@@ -85,6 +85,24 @@ bool CheckCodemeli(const QString &melliCode) {
   return r < 2 ? check == r : check == 11 - r;
 }
 
+bool CheckShenaseMelli(const QString &nationalId) {
+  const QString code = TrimBlanks(nationalId);
+  if (code.size() != 11 || GetNumber(code) != code)
+    return false;
+  // Digits 4 to 9 are the entity's serial, never all zero.
+  if (code.mid(3, 6) == QLatin1String("000000"))
+    return false;
+  static const int weights[10] = {29, 27, 23, 19, 17, 29, 27, 23, 19, 17};
+  const int raise = digitValue(code[9]) + 2;
+  int sum = 0;
+  for (int i = 0; i < 10; ++i)
+    sum += (digitValue(code[i]) + raise) * weights[i];
+  int r = sum % 11;
+  if (r == 10)
+    r = 0;
+  return digitValue(code[10]) == r;
+}
+
 bool checkEmail(const QString &str) {
   const QString s = TrimBlanks(str);
   const int n = s.size();

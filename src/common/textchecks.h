@@ -45,6 +45,10 @@ bool CheckFarsi(const QString &str);
 bool CheckEnglish(const QString &str);
 // Iranian national identification number: check digit over the first ten digits.
 bool CheckCodemeli(const QString &melliCode);
+// National id of a legal entity: exactly eleven digits, the last a check digit
+// over the first ten (weights 29, 27, 23, 19, 17 repeated, each digit raised by
+// the tenth digit plus 2, sum mod 11, 10 counting as 0).
+bool CheckShenaseMelli(const QString &nationalId);
 // Lower-case e-mail address: local part, "@", domain label, ".", letters.
 bool checkEmail(const QString &str);
 // The digits and minus signs of a grouped money text, as the plain text the records keep.

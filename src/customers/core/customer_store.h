@@ -1,0 +1,135 @@
+// Customers (Person): every statement of the customer editor, the customer
+// list and the customer search. The windows move values between their
+// controls and these functions; nothing here knows a widget.
+//
+// Errors of the database come out as ZvError("EDatabaseError") with the
+// database's own message; a call that throws has written nothing.
+#pragma once
+
+#include "common/records.h"
+
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <QVector>
+#include <optional>
+
+namespace Customers {
+
+// PersonGroupId of the two kinds of customer.
+constexpr qint64 NaturalPerson = 1; // "حقیقی"
+constexpr qint64 LegalEntity = 2;   // "حقوقی"
+
+// Widths of the Person columns the editor writes; its edits take no more.
+namespace Width {
+constexpr int PersonFullName = 100;
+constexpr int Address = 250;
+constexpr int CodePosti = 10;
+constexpr int Mobile = 11;
+constexpr int Phone = 11;
+constexpr int Email = 50;
+constexpr int NationalCode = 11;
+constexpr int CodeEghtesadi = 12;
+constexpr int SabtNo = 12;
+constexpr int Cmnt = 250;
+} // namespace Width
+
+// A new customer as the editor fills it. Empty texts and absent choices are
+// stored as NULL.
+struct PersonRecord {
+  qint64 PersonGroupId = NaturalPerson;
+  QString PersonFullName;
+  QString Address;
+  std::optional<qint64> CityId;
+  QString CodePosti;
+  QString Mobile;
+  QString Phone;
+  QString Email;
+  QString NationalCode;
+  QString CodeEghtesadi; // legal entities only
+  QString SabtNo;        // legal entities only
+  QString Cmnt;
+  std::optional<bool> Sex;        // natural persons only: true male, false female
+  std::optional<bool> RasmiOrNot; // true official invoices, false unofficial
+};
+
+// A row of a choice list: key and shown name.
+using Item = TLib::ListItem;
+
+// A statement with its bound values, as the grids open it.
+struct Statement {
+  QString sql;
+  QVariantList params;
+};
+
+// ---- The editor ---------------------------------------------------------------
+
+// Every province, by name.
+QVector<Item> Provinces();
+// The cities of one province, by name.
+QVector<Item> CitiesOf(qint64 ostanId);
+
+// True when another customer already holds this national code. A code that
+// is empty or only blanks never counts, nor do stored blank codes.
+bool NationalCodeTaken(const QString &nationalCode);
+
+struct InsertResult {
+  enum Outcome { Stored, DuplicateNationalCode };
+  Outcome outcome = Stored;
+  qint64 personId = 0; // the new customer's number when stored, else 0
+};
+
+// Stores a new, active customer under the next number (largest PersonId + 1).
+// The duplicate check, the number and the insert run in one write
+// transaction taken at its start, so two windows or two stations can neither
+// take the same number nor store the same code twice. A legal entity is
+// stored without sex, a natural person without registration and economic
+// codes.
+InsertResult InsertPerson(const PersonRecord &person);
+
+// ---- The customer list --------------------------------------------------------
+
+struct ListFilter {
+  QString name;         // PersonFullName contains
+  QString nationalCode; // NationalCode contains (trimmed)
+  QString mobile;       // Mobile contains
+  QString phone;        // Phone contains
+  std::optional<qint64> kind;  // PersonGroupId equals
+  std::optional<bool> active;  // Active equals
+};
+
+// The customers passing every filled filter, by PersonId, with the columns
+// the list shows (PersonId, PersonGroupId, PersonFullName, NationalCode,
+// Address, CodePosti, Mobile, Phone, Active) and ActiveStr ("فعال", "غیر فعال",
+// empty when unknown). "Contains" is literal: "%" and "_" in a filter are
+// plain characters. A filter of blanks only is no filter.
+Statement ListStatement(const ListFilter &filter = {});
+
+// Deletes one customer in one transaction. True when a row was deleted;
+// false when there was none. A customer still referenced (by invoices) is
+// refused by the database: ZvError, and nothing changes.
+bool DeletePerson(qint64 personId);
+
+// ---- The customer search ------------------------------------------------------
+
+// Every customer by name, as the search opens (PersonId, PersonGroupName,
+// PersonFullName, NationalCode, Active, ActiveStr).
+Statement SearchOpeningStatement();
+// The customers whose name or national code contains the text, by PersonId;
+// every customer when the text is empty. Same columns as above.
+Statement SearchStatement(const QString &text);
+
+// ---- Checks of the editor -------------------------------------------------------
+
+// The check a national code field shows as a warning (never blocks a save):
+// empty passes; a natural person's code by its ten-digit check, a legal
+// entity's id by its eleven-digit check.
+bool NationalCodeLooksValid(qint64 personGroupId, const QString &code);
+
+// ---- Pieces shared with the benchmark and the tests ---------------------------
+
+// Needles shorter than this many letters are searched by a scan (LIKE); longer
+// ones through the trigram index of names, codes and phone numbers.
+constexpr int TrigramMinLength = 3;
+
+} // namespace Customers
