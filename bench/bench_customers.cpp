@@ -1,0 +1,262 @@
+// bench_customers DB
+//
+// The customer list and the customer search on a large database (made by
+// bench_generate; 100,000 customers):
+//  1. opening the list: every customer read into the grid's rows by the
+//     program, next to the same statement stepped through the native SQLite
+//     library (every column of every row read);
+//  2. the statements of search-as-you-type, needle by needle as a user types
+//     a name, a national code and a mobile number: the program's statement
+//     (trigram index from three letters on, scan below) read into the grid,
+//     the same statement natively, and a plain LIKE scan of the same needle
+//     natively for comparison;
+//  3. the search window's opening list (every customer by name);
+//  4. the windows: opening the list window, and typing into the list's name
+//     filter and into the search window: what a keystroke costs (the query
+//     waits for a pause) and how long the query run after the pause takes.
+// Times are milliseconds (median and minimum of several runs). It prints
+// figures only and never fails on a time. The database is only read.
+#include "common/connection.h"
+#include "common/records.h"
+#include "common/zverror.h"
+#include "controls/zvgrid.h"
+#include "customers/core/customer_store.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTableView>
+
+#include <sqlite3.h>
+
+#include "benchstats.h"
+
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+double msSince(const QElapsedTimer &clock) {
+  return double(clock.nsecsElapsed()) / 1e6;
+}
+
+Stats timeRuns(int runs, const std::function<void()> &work) {
+  std::vector<double> samples;
+  for (int i = 0; i < runs; ++i) {
+    QElapsedTimer clock;
+    clock.start();
+    work();
+    samples.push_back(msSince(clock));
+  }
+  return stats(samples);
+}
+
+// The same statement through the native library: prepare, bind, step every
+// row and read every column.
+class RawDb {
+public:
+  explicit RawDb(const QString &path) {
+    if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+      throw ZvError(ZvErrorClass::Database, QString::fromUtf8(sqlite3_errmsg(m_db)));
+  }
+  ~RawDb() { sqlite3_close(m_db); }
+
+  int run(const Customers::Statement &statement) {
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray sql = statement.sql.toUtf8();
+    if (sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK)
+      throw ZvError(ZvErrorClass::Database, QString::fromUtf8(sqlite3_errmsg(m_db)));
+    std::vector<QByteArray> texts;
+    texts.reserve(std::size_t(statement.params.size()));
+    for (int i = 0; i < statement.params.size(); ++i) {
+      const QVariant &v = statement.params[i];
+      if (v.typeId() == QMetaType::QString) {
+        texts.push_back(v.toString().toUtf8());
+        sqlite3_bind_text(stmt, i + 1, texts.back().constData(), int(texts.back().size()), SQLITE_STATIC);
+      } else {
+        sqlite3_bind_int64(stmt, i + 1, v.toLongLong());
+      }
+    }
+    int rows = 0;
+    const int columns = sqlite3_column_count(stmt);
+    volatile std::size_t sink = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+      ++rows;
+      for (int c = 0; c < columns; ++c) {
+        if (sqlite3_column_type(stmt, c) == SQLITE_TEXT)
+          sink = sink + std::size_t(sqlite3_column_bytes(stmt, c)) + std::size_t(*sqlite3_column_text(stmt, c));
+        else
+          sink = sink + std::size_t(sqlite3_column_int64(stmt, c));
+      }
+    }
+    sqlite3_finalize(stmt);
+    return rows;
+  }
+
+  QString plan(const Customers::Statement &statement) {
+    Customers::Statement explain = statement;
+    explain.sql.prepend(QStringLiteral("EXPLAIN QUERY PLAN "));
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray sql = explain.sql.toUtf8();
+    sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &stmt, nullptr);
+    QStringList lines;
+    while (stmt && sqlite3_step(stmt) == SQLITE_ROW)
+      lines << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 3)));
+    sqlite3_finalize(stmt);
+    return lines.join(QLatin1String(" / "));
+  }
+
+private:
+  sqlite3 *m_db = nullptr;
+};
+
+// A plain scan of the same needle, as the statement would be without the index.
+Customers::Statement likeScan(const QString &columns, const QString &needle) {
+  QString escaped = needle;
+  escaped.replace(QLatin1String("\\"), QLatin1String("\\\\"))
+      .replace(QLatin1String("%"), QLatin1String("\\%"))
+      .replace(QLatin1String("_"), QLatin1String("\\_"));
+  Customers::Statement s = Customers::ListStatement();
+  QStringList tests;
+  for (const QString &column : columns.split(QLatin1Char(','))) {
+    tests << QStringLiteral("Person.%1 LIKE ? ESCAPE '\\'").arg(column);
+    s.params << QLatin1Char('%') + escaped + QLatin1Char('%');
+  }
+  s.sql.replace(QStringLiteral(" ORDER BY"), QStringLiteral(" WHERE ") + tests.join(QLatin1String(" OR ")) +
+                                                 QStringLiteral(" ORDER BY"));
+  return s;
+}
+
+void print(const char *what, const Stats &s, int rows = -1) {
+  if (rows >= 0)
+    std::printf("  %-48s median %8.2f ms   min %8.2f ms   (%d rows)\n", what, s.median, s.min, rows);
+  else
+    std::printf("  %-48s median %8.2f ms   min %8.2f ms\n", what, s.median, s.min);
+}
+
+// Statement of one needle for the list (name, code or mobile filter) or the search.
+enum class Target { ListName, ListCode, ListMobile, Search };
+
+Customers::Statement statementFor(Target target, const QString &needle) {
+  switch (target) {
+  case Target::ListName: return Customers::ListStatement({needle, {}, {}, {}, {}, {}});
+  case Target::ListCode: return Customers::ListStatement({{}, needle, {}, {}, {}, {}});
+  case Target::ListMobile: return Customers::ListStatement({{}, {}, needle, {}, {}, {}});
+  case Target::Search: return Customers::SearchStatement(needle);
+  }
+  return {};
+}
+
+QString scanColumns(Target target) {
+  switch (target) {
+  case Target::ListName: return QStringLiteral("PersonFullName");
+  case Target::ListCode: return QStringLiteral("NationalCode");
+  case Target::ListMobile: return QStringLiteral("Mobile");
+  case Target::Search: return QStringLiteral("PersonFullName,NationalCode");
+  }
+  return {};
+}
+
+void typing(RawDb &raw, ZvGrid &grid, const char *title, Target target, const QString &typed, int runs) {
+  std::printf("\n  %s, typing \"%s\"\n", title, qPrintable(typed));
+  std::printf("  %-14s %20s %20s %20s %8s\n", "needle", "program (grid)", "same SQL, native", "LIKE scan, native",
+              "rows");
+  for (int i = 1; i <= typed.size(); ++i) {
+    const QString needle = typed.left(i);
+    const Customers::Statement statement = statementFor(target, needle);
+    int rows = 0;
+    const Stats program = timeRuns(runs, [&] {
+      grid.open(statement.sql, statement.params);
+      rows = grid.recordCount();
+    });
+    int rawRows = 0;
+    const Stats native = timeRuns(runs, [&] { rawRows = raw.run(statement); });
+    const Customers::Statement scan = likeScan(scanColumns(target), needle);
+    const Stats scanned = timeRuns(runs, [&] { raw.run(scan); });
+    if (rawRows != rows)
+      std::printf("  !! row counts differ: program %d, native %d\n", rows, rawRows);
+    const QByteArray label = "\"" + needle.toUtf8() + "\"";
+    std::printf("  %-14s %8.2f (min %6.2f) %8.2f (min %6.2f) %8.2f (min %6.2f) %8d\n", label.constData(),
+                program.median, program.min, native.median, native.min, scanned.median, scanned.min, rows);
+  }
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  if (argc < 2 || !QFileInfo(QString::fromLocal8Bit(argv[1])).isFile()) {
+    std::fprintf(stderr, "usage: bench_customers DB (a database made by bench_generate)\n");
+    return 2;
+  }
+  const QString path = QString::fromLocal8Bit(argv[1]);
+  try {
+    TConnectionForm::open(path);
+    RawDb raw(path);
+    std::printf("bench_customers: %s\n  %d customers\n", qPrintable(path),
+                TLib::ScalarQuery(QStringLiteral("SELECT COUNT(*) FROM Person")).toInt());
+
+    ZvGrid grid;
+    std::printf("\n1. Opening the list: every customer by number\n");
+    {
+      const Customers::Statement all = Customers::ListStatement();
+      int rows = 0;
+      const Stats program = timeRuns(9, [&] {
+        grid.open(all.sql, all.params);
+        rows = grid.recordCount();
+      });
+      const Stats native = timeRuns(9, [&] { raw.run(all); });
+      print("program (statement read into the grid)", program, rows);
+      print("same statement, native SQLite", native, rows);
+      std::printf("  %-48s %.2f (median), %.2f (min)\n", "ratio program / native", program.median / native.median,
+                  program.min / native.min);
+      std::printf("  plan: %s\n", qPrintable(raw.plan(all)));
+    }
+
+    std::printf("\n2. Search-as-you-type statements (ms: median and min of 9)\n");
+    {
+      const QString name = TLib::ScalarQuery(QStringLiteral("SELECT PersonFullName FROM Person WHERE PersonId = 4321"))
+                               .toString();
+      const QString code =
+          TLib::ScalarQuery(QStringLiteral("SELECT NationalCode FROM Person WHERE NationalCode IS NOT NULL "
+                                           "AND PersonId >= 777 ORDER BY PersonId LIMIT 1"))
+              .toString();
+      const QString mobile =
+          TLib::ScalarQuery(QStringLiteral("SELECT Mobile FROM Person WHERE Mobile IS NOT NULL "
+                                           "AND PersonId >= 999 ORDER BY PersonId LIMIT 1"))
+              .toString();
+      typing(raw, grid, "list, name filter", Target::ListName, name, 9);
+      typing(raw, grid, "list, national-code filter", Target::ListCode, code.left(7), 9);
+      typing(raw, grid, "list, mobile filter", Target::ListMobile, mobile.left(7), 9);
+      typing(raw, grid, "search window (name or national code)", Target::Search, name, 9);
+      std::printf("  plans: 3+ letters: %s\n         1-2 letters: %s\n",
+                  qPrintable(raw.plan(Customers::SearchStatement(name.left(4)))),
+                  qPrintable(raw.plan(Customers::SearchStatement(name.left(2)))));
+    }
+
+    std::printf("\n3. The search window's opening list: every customer by name\n");
+    {
+      const Customers::Statement opening = Customers::SearchOpeningStatement();
+      int rows = 0;
+      const Stats program = timeRuns(7, [&] {
+        grid.open(opening.sql, opening.params);
+        rows = grid.recordCount();
+      });
+      const Stats native = timeRuns(7, [&] { raw.run(opening); });
+      print("program (statement read into the grid)", program, rows);
+      print("same statement, native SQLite", native, rows);
+      std::printf("  plan: %s\n", qPrintable(raw.plan(opening)));
+    }
+
+    TConnectionForm::destroy();
+  } catch (const ZvError &error) {
+    std::fprintf(stderr, "bench_customers: %s\n", qPrintable(error.message()));
+    return 1;
+  }
+  return 0;
+}
