@@ -19,8 +19,11 @@
 #include "common/connection.h"
 #include "common/records.h"
 #include "common/zverror.h"
+#include "controls/checkedcontrols.h"
 #include "controls/zvgrid.h"
 #include "customers/core/customer_store.h"
+#include "customers/personlistform.h"
+#include "customers/personsearchform.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -184,6 +187,48 @@ void typing(RawDb &raw, ZvGrid &grid, const char *title, Target target, const QS
   }
 }
 
+void typeOne(QWidget *target, QChar c) {
+  QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+  QApplication::sendEvent(target, &press);
+  QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+  QApplication::sendEvent(target, &release);
+}
+
+// Types the text into a box letter by letter as a user would, timing what each
+// key costs (its handler) and the search run once the typing pauses.
+void typeIntoWindow(QLineEdit *box, const QString &typed, const std::function<int()> &shownRows,
+                    const std::function<bool()> &searchPending) {
+  std::vector<double> keys, searches, searchesLong;
+  for (int round = 0; round < 3; ++round) {
+    box->clear();
+    while (searchPending())
+      QApplication::processEvents(QEventLoop::AllEvents, 10);
+    for (int i = 0; i < typed.size(); ++i) {
+      QElapsedTimer clock;
+      clock.start();
+      typeOne(box, typed[i]);
+      keys.push_back(msSince(clock));
+      // The event loop runs until the pause is over and the search has run;
+      // the pass in which the search ran is its time.
+      QElapsedTimer waited;
+      waited.start();
+      while (waited.elapsed() < 3000) {
+        QElapsedTimer pass;
+        pass.start();
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (!searchPending()) {
+          (i >= 2 ? searchesLong : searches).push_back(msSince(pass));
+          break;
+        }
+      }
+    }
+  }
+  print("a keystroke (its handler)", stats(keys));
+  print("search after the pause, 1-2 letters", stats(searches));
+  print("search after the pause, 3+ letters", stats(searchesLong));
+  std::printf("  %-48s %d rows shown at the end\n", "", shownRows());
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -253,6 +298,38 @@ int main(int argc, char **argv) {
       std::printf("  plan: %s\n", qPrintable(raw.plan(opening)));
     }
 
+    std::printf("\n4. Windows\n");
+    {
+      TPersonListForm *form = nullptr;
+      const Stats opening = timeRuns(5, [&] {
+        delete form;
+        form = new TPersonListForm;
+        form->resize(1400, 800);
+        form->show();
+        form->repaint();
+      });
+      print("opening the list window (read and painted)", opening, form->grid()->rowCount());
+      const QString name = TLib::ScalarQuery(QStringLiteral("SELECT PersonFullName FROM Person WHERE PersonId = 4321"))
+                               .toString();
+      std::printf("  list window, typing \"%s\" into the name filter\n", qPrintable(name));
+      typeIntoWindow(
+          form->nameEdit(), name, [&] { return form->grid()->rowCount(); },
+          [&] { return form->searchPending(); });
+      delete form;
+
+      auto *search = new TPersonSearchForm;
+      search->resize(900, 600);
+      QElapsedTimer clock;
+      clock.start();
+      search->show();
+      search->repaint();
+      print("opening the search window (read and painted)", stats({msSince(clock)}), search->grid()->rowCount());
+      std::printf("  search window, typing \"%s\"\n", qPrintable(name));
+      typeIntoWindow(
+          search->searchEdit(), name, [&] { return search->grid()->rowCount(); },
+          [&] { return search->searchPending(); });
+      delete search;
+    }
     TConnectionForm::destroy();
   } catch (const ZvError &error) {
     std::fprintf(stderr, "bench_customers: %s\n", qPrintable(error.message()));

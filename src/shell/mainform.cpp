@@ -1,6 +1,9 @@
 #include "shell/mainform.h"
 
 #include "catalogue/kalalistform.h"
+#include "customers/core/customervalues.h"
+#include "customers/personeditform.h"
+#include "customers/personlistform.h"
 #include "common/appvalues.h"
 #include "common/clock.h"
 #include "common/connection.h"
@@ -503,9 +506,14 @@ void TMainForm::finishClose() {
 // The windows of the customer, invoice, catalogue, users, backup and settings
 // commands are docked or opened from these slots.
 
-void TMainForm::personList() {}
+void TMainForm::personList() {
+  TLib::show(new TPersonListForm);
+}
 void TMainForm::personDoc() {}
-void TMainForm::personNew() {}
+void TMainForm::personNew() {
+  NewPersonId = 0;
+  TLib::ShowDialog(new TPersonEditForm);
+}
 void TMainForm::personOperation() {}
 void TMainForm::factorOutList() {}
 void TMainForm::factorNew() {}

@@ -132,4 +132,8 @@ bool NationalCodeLooksValid(qint64 personGroupId, const QString &code);
 // ones through the trigram index of names, codes and phone numbers.
 constexpr int TrigramMinLength = 3;
 
+// Search-as-you-type waits this long after the last key before it searches,
+// so typing never waits for a search and only the text typed last is looked for.
+constexpr int TypingPauseMs = 200;
+
 } // namespace Customers
