@@ -60,13 +60,6 @@ TPersonListForm::TPersonListForm(QWidget *parent) : QWidget(parent) {
   QAction *newCommand = command("aNew", QStringLiteral("جدید"), &TPersonListForm::newPerson);
   QAction *deleteCommand = command("aDelete", QStringLiteral("حذف"), &TPersonListForm::deletePerson);
   QAction *back = command("aReturn", QStringLiteral("بازگشت"), &TPersonListForm::returnToMenu);
-  // The customer file comes with its own window later; until then its command
-  // stays off whatever the rights allow, rather than doing nothing.
-  m_showDoc->setEnabled(false);
-  connect(m_showDoc, &QAction::enabledChanged, m_showDoc, [this](bool on) {
-    if (on)
-      m_showDoc->setEnabled(false);
-  });
 
   m_name = filterEdit(this, "NameFilterEdit", Customers::Width::PersonFullName);
   m_nationalCode = filterEdit(this, "NationalCodeFilterEdit", Customers::Width::NationalCode);
@@ -132,6 +125,14 @@ TPersonListForm::TPersonListForm(QWidget *parent) : QWidget(parent) {
     buttons->addWidget(commandButton(this, action));
   buttons->addStretch();
   layout->addLayout(buttons);
+  // The customer file comes with its own window later; until then its command
+  // stays off whatever the rights allow, rather than doing nothing. (Connected
+  // after its button, so the button follows the last word.)
+  m_showDoc->setEnabled(false);
+  connect(m_showDoc, &QAction::enabledChanged, m_showDoc, [this](bool on) {
+    if (on)
+      m_showDoc->setEnabled(false);
+  });
 
   connect(m_grid, &ZvGrid::selectedCountChanged, this, &TPersonListForm::showSelectedCount);
   showSelectedCount(0);
