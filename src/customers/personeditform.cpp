@@ -199,6 +199,7 @@ TPersonEditForm::TPersonEditForm(QWidget *parent) : QDialog(parent) {
     }
   });
   TLib::InstallLetterNormalizer(this);
+  enterMovesToNextBox(this, m_save);
 
   fillCombo(m_ostan, Customers::Provinces());
   applyKind();

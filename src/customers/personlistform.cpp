@@ -1,6 +1,7 @@
 #include "customers/personlistform.h"
 
 #include "controls/checkedcontrols.h"
+#include "controls/fieldchecks.h"
 #include "controls/zvgrid.h"
 #include "customers/core/customer_store.h"
 #include "customers/core/customervalues.h"
@@ -65,8 +66,11 @@ TPersonListForm::TPersonListForm(QWidget *parent) : QWidget(parent) {
   m_nationalCode = filterEdit(this, "NationalCodeFilterEdit", Customers::Width::NationalCode);
   m_mobile = filterEdit(this, "MobileFilterEdit", Customers::Width::Mobile);
   m_phone = filterEdit(this, "PhoneFilterEdit", Customers::Width::Phone);
-  for (ZvEdit *digits : {m_nationalCode, m_mobile, m_phone})
+  // Digits only, a Persian keyboard's digits turned into 0-9 as in the records.
+  for (ZvEdit *digits : {m_nationalCode, m_mobile, m_phone}) {
     digits->setLayoutDirection(Qt::LeftToRight);
+    connect(digits, &QLineEdit::textChanged, digits, [digits] { TLib::NumberEdit(digits); });
+  }
   m_kind = filterCombo(this, "KindFilterCombo",
                        {{QStringLiteral("حقیقی"), QString::number(Customers::NaturalPerson)},
                         {QStringLiteral("حقوقی"), QString::number(Customers::LegalEntity)}});

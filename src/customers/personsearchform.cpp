@@ -96,7 +96,13 @@ void TPersonSearchForm::showEvent(QShowEvent *event) {
 
 void TPersonSearchForm::search() {
   m_pause.stop();
-  const Customers::Statement found = Customers::SearchStatement(m_searchEdit->text());
+  QString text = m_searchEdit->text();
+  // A national code typed on a Persian keyboard comes in Persian digits; the
+  // records keep 0-9. (Names keep their digits as typed.)
+  const QString latin = TLib::LatinDigits(text);
+  if (!latin.isEmpty() && TLib::GetNumber(latin) == latin)
+    text = latin;
+  const Customers::Statement found = Customers::SearchStatement(text);
   m_grid->open(found.sql, found.params);
 }
 

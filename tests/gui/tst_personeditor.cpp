@@ -79,8 +79,12 @@ private slots:
     QVERIFY(combo(form, "SexCombo")->value().isEmpty());
 
     type(edit(form, "PersonFullNameEdit"), QString::fromUtf8("\u0645\u0647\u062F\u06CC \u06A9\u0627\u0645\u06CC")); // Persian yeh, keheh
+    // Enter goes on to the next box, as Tab does.
+    QTest::keyClick(edit(form, "PersonFullNameEdit"), Qt::Key_Return);
+    QCOMPARE(form->focusWidget(), combo(form, "PersonGroupCombo"));
+    QVERIFY(form->isVisible());
     // Letters typed into digit fields vanish as they are typed.
-    type(edit(form, "NationalCodeEdit"), QStringLiteral("00x1234-5660"));
+    type(edit(form, "NationalCodeEdit"), QString::fromUtf8("00x1234-\u06F5\u06F6\u06F60")); // Persian 5, 6, 6
     QCOMPARE(edit(form, "NationalCodeEdit")->text(), QStringLiteral("0012345660"));
     type(edit(form, "MobileEdit"), QStringLiteral("0912a7654321"));
     QCOMPARE(edit(form, "MobileEdit")->text(), QStringLiteral("09127654321"));

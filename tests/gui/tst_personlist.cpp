@@ -71,6 +71,7 @@ private slots:
     QTest::newRow("apostrophe") << "'ماه" << "" << "" << "" << "" << "" << QVariantList{4};
     QTest::newRow("SQL in the box is text") << "' OR 1=1 --" << "" << "" << "" << "" << "" << QVariantList{};
     QTest::newRow("code, with blanks") << "" << " 1234 " << "" << "" << "" << "" << QVariantList{1, 3};
+    QTest::newRow("code, Persian digits") << "" << "\u06F1\u06F2\u06F3\u06F4" << "" << "" << "" << "" << QVariantList{1, 3};
     QTest::newRow("mobile") << "" << "" << "0912" << "" << "" << "" << QVariantList{1, 4};
     QTest::newRow("landline") << "" << "" << "" << "8877" << "" << "" << QVariantList{1, 3};
     QTest::newRow("legal, inactive") << "" << "" << "" << "" << "حقوقی" << "غیر فعال" << QVariantList{4};

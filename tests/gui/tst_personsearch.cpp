@@ -57,6 +57,10 @@ private slots:
     QVERIFY(waitUntil([&] { return !form->searchPending(); }));
     QCOMPARE(columnOf(grid, "PersonId"), (QVariantList{1, 3})); // by number
     box->clear();
+    typeText(box, QString::fromUtf8("۴۵۶۷")); // the same on a Persian keyboard
+    QVERIFY(waitUntil([&] { return !form->searchPending(); }));
+    QCOMPARE(columnOf(grid, "PersonId"), (QVariantList{1, 3}));
+    box->clear();
     typeText(box, QString::fromUtf8("\u0642\u0632\u0648\u06CC")); // Persian yeh typed
     QCOMPARE(box->text(), QString::fromUtf8("\u0642\u0632\u0648\u064A"));
     QVERIFY(waitUntil([&] { return !form->searchPending(); }));
