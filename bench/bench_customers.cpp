@@ -30,6 +30,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QStringDecoder>
 #include <QTableView>
 
 #include <sqlite3.h>
@@ -67,7 +68,9 @@ public:
   }
   ~RawDb() { sqlite3_close(m_db); }
 
-  int run(const Customers::Statement &statement) {
+  // decode: every text is also turned into UTF-16, the least any Qt list
+  // must do with it.
+  int run(const Customers::Statement &statement, bool decode = false) {
     sqlite3_stmt *stmt = nullptr;
     const QByteArray sql = statement.sql.toUtf8();
     if (sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK)
@@ -86,12 +89,22 @@ public:
     int rows = 0;
     const int columns = sqlite3_column_count(stmt);
     volatile std::size_t sink = 0;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString buffer;
     while (sqlite3_step(stmt) == SQLITE_ROW) {
       ++rows;
       for (int c = 0; c < columns; ++c) {
-        if (sqlite3_column_type(stmt, c) == SQLITE_TEXT)
-          sink = sink + std::size_t(sqlite3_column_bytes(stmt, c)) + std::size_t(*sqlite3_column_text(stmt, c));
-        else
+        if (sqlite3_column_type(stmt, c) == SQLITE_TEXT) {
+          const char *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
+          const int bytes = sqlite3_column_bytes(stmt, c);
+          sink = sink + std::size_t(bytes) + std::size_t(*text);
+          if (decode) {
+            if (buffer.size() < bytes)
+              buffer.resize(bytes);
+            sink = sink + std::size_t(decoder.appendToBuffer(buffer.data(), QByteArrayView(text, bytes)) -
+                                      buffer.constData());
+          }
+        } else
           sink = sink + std::size_t(sqlite3_column_int64(stmt, c));
       }
     }
@@ -256,10 +269,14 @@ int main(int argc, char **argv) {
         rows = grid.recordCount();
       });
       const Stats native = timeRuns(9, [&] { raw.run(all); });
+      const Stats decoded = timeRuns(9, [&] { raw.run(all, true); });
       print("program (statement read into the grid)", program, rows);
       print("same statement, native SQLite", native, rows);
+      print("native, texts also decoded to UTF-16", decoded, rows);
       std::printf("  %-48s %.2f (median), %.2f (min)\n", "ratio program / native", program.median / native.median,
                   program.min / native.min);
+      std::printf("  %-48s %.2f (median), %.2f (min)\n", "ratio program / native with decoding",
+                  program.median / decoded.median, program.min / decoded.min);
       std::printf("  plan: %s\n", qPrintable(raw.plan(all)));
     }
 
