@@ -334,10 +334,10 @@ int main(int argc, char **argv) {
           [&] { return form->searchPending(); });
       delete form;
 
-      auto *search = new TPersonSearchForm;
-      search->resize(900, 600);
       QElapsedTimer clock;
       clock.start();
+      auto *search = new TPersonSearchForm;
+      search->resize(900, 600);
       search->show();
       search->repaint();
       print("opening the search window (read and painted)", stats({msSince(clock)}), search->grid()->rowCount());
