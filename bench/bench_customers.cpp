@@ -37,6 +37,7 @@
 
 #include "benchstats.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -239,6 +240,8 @@ void typeIntoWindow(QLineEdit *box, const QString &typed, const std::function<in
   print("a keystroke (its handler)", stats(keys));
   print("search after the pause, 1-2 letters", stats(searches));
   print("search after the pause, 3+ letters", stats(searchesLong));
+  std::printf("  %-48s %8.2f ms\n", "  slowest of them",
+              searchesLong.empty() ? 0.0 : *std::max_element(searchesLong.begin(), searchesLong.end()));
   std::printf("  %-48s %d rows shown at the end\n", "", shownRows());
 }
 
