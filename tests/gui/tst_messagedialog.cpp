@@ -19,6 +19,7 @@ struct SeenDialog {
   bool button2Visible = false;
   bool closeBox = true;
   QString title;
+  QString focusedBeforeEnter;
 };
 } // namespace
 
@@ -44,7 +45,9 @@ void TstMessageDialog::answers_data() {
   QTest::newRow("YesNo Esc") << ZvMsgButton::YesNo << "esc" << false;
   QTest::newRow("YesNo Yes button") << ZvMsgButton::YesNo << "bitbtn2" << true;
   QTest::newRow("YesNo No button") << ZvMsgButton::YesNo << "bitbtn1" << false;
-  QTest::newRow("YesNo Enter on focused No") << ZvMsgButton::YesNo << "tab-enter" << true;
+  QTest::newRow("YesNo Tab to No, Enter") << ZvMsgButton::YesNo << "tab-enter" << false;
+  QTest::newRow("YesNo Tab twice, back on Yes, Enter") << ZvMsgButton::YesNo << "tab-tab-enter" << true;
+  QTest::newRow("YesNo focus on no button, Enter") << ZvMsgButton::YesNo << "nofocus-enter" << true;
   QTest::newRow("YesNo closed otherwise") << ZvMsgButton::YesNo << "close" << false;
   QTest::newRow("Ok Enter") << ZvMsgButton::Ok << "enter" << false;
   QTest::newRow("Ok Esc") << ZvMsgButton::Ok << "esc" << false;
@@ -75,10 +78,17 @@ void TstMessageDialog::answers() {
     driver.then(ModalDriver::pressKey(Qt::Key_Escape));
   else if (how == "close")
     driver.then(ModalDriver::closeWindow());
-  else if (how == "tab-enter")
-    driver.then([](QWidget *modal) {
-      modal->findChild<QPushButton *>("bitbtn1")->setFocus();
+  else if (how.startsWith("tab-"))
+    driver.then([how, &seen](QWidget *modal) {
+      for (int tabs = how.count("tab-"); tabs > 0; --tabs)
+        QTest::keyClick(modal->focusWidget(), Qt::Key_Tab);
+      seen.focusedBeforeEnter = modal->focusWidget() ? modal->focusWidget()->objectName() : QString();
       QTest::keyClick(modal->focusWidget(), Qt::Key_Return);
+    });
+  else if (how == "nofocus-enter")
+    driver.then([](QWidget *modal) {
+      modal->focusWidget()->clearFocus();
+      QTest::keyClick(modal, Qt::Key_Return);
     });
   else
     driver.then(ModalDriver::clickButton(how));
@@ -88,6 +98,8 @@ void TstMessageDialog::answers() {
   QCOMPARE(driver.seenCount(), 1);
   QCOMPARE(driver.seenNames().value(0), QStringLiteral("AMessageDlgForm"));
   QCOMPARE(answer, expected);
+  if (how == "tab-enter")
+    QCOMPARE(seen.focusedBeforeEnter, QStringLiteral("bitbtn1"));
   QCOMPARE(seen.text, QStringLiteral("آیا ادامه می دهید؟"));
   QVERIFY(!seen.closeBox);
   QVERIFY(seen.title.isEmpty());
