@@ -215,7 +215,7 @@ bool Run(QStringList *shownSteps) {
     ErrorLog::append(ErrorLog::formatLine(failure, QString(), QString()));
     Seams::messageBox(nullptr, QMessageBox::Critical, QApplication::applicationDisplayName(),
                       QStringLiteral("راه‌اندازی برنامه انجام نشد.") +
-                          QStringLiteral("\r\n") + failure.message(),
+                          QStringLiteral("\n") + failure.message(),
                       QMessageBox::Ok, QMessageBox::Ok);
     return false;
   }

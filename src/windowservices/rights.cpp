@@ -24,7 +24,7 @@ bool SecureForm(QWidget *form, const QString &groupId) {
   const QString name = form->objectName();
   if (name.contains(QLatin1Char('_'))) {
     Seams::messageBox(form->parentWidget(), QMessageBox::NoIcon, QApplication::applicationDisplayName(),
-                      QStringLiteral("فرم تكراري ايجاد شده است") + QLatin1Char('\r') + name, QMessageBox::Ok);
+                      QStringLiteral("فرم تكراري ايجاد شده است") + QLatin1Char('\n') + name, QMessageBox::Ok);
     return false;
   }
   const QList<RightsStore::ActionRight> rights = RightsStore::formActionRights(name, groupId);

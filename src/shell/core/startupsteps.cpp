@@ -151,16 +151,16 @@ bool ShouldAskRegionalFix(bool compatible, const QString &regionalFixAsked, bool
 }
 
 QString RegionalFixQuestion() {
-  const QString crlf = QStringLiteral("\r\n");
-  return QStringLiteral("تنظیمات منطقهای ویندوز با این نرمافزار سازگار نیست.") + crlf +
-         QStringLiteral("(قالب تاریخ، جداکننده اعشار یا زبان برنامههای غیر یونیکد)") + crlf + crlf +
-         QStringLiteral("آیا تنظیمات ویندوز به صورت خودکار اصلاح شود؟") + crlf +
+  const QString lineBreak = QStringLiteral("\n");
+  return QStringLiteral("تنظیمات منطقهای ویندوز با این نرمافزار سازگار نیست.") + lineBreak +
+         QStringLiteral("(قالب تاریخ، جداکننده اعشار یا زبان برنامههای غیر یونیکد)") + lineBreak + lineBreak +
+         QStringLiteral("آیا تنظیمات ویندوز به صورت خودکار اصلاح شود؟") + lineBreak +
          QStringLiteral("این کار به دسترسی مدیر و یک بار ریاستارت نیاز دارد.");
 }
 
 QString RegionalFixFailedText() {
   // The file named in the second line is the script this installation ships.
-  return QStringLiteral("اجراي فايل اصلاح تنظيمات ويندوز انجام نشد.") + QStringLiteral("\r\n") +
+  return QStringLiteral("اجراي فايل اصلاح تنظيمات ويندوز انجام نشد.") + QStringLiteral("\n") +
          QStringLiteral("لطفاً فايل Tools/SetPersianRegion.sh را با Run as administrator اجرا كنيد.");
 }
 
