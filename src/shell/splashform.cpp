@@ -10,7 +10,7 @@
 #include "windowservices/seams.h"
 
 #include <QApplication>
-#include <QKeyEvent>
+#include <QCloseEvent>
 #include <QLabel>
 #include <QMutexLocker>
 #include <QPointer>
@@ -95,9 +95,7 @@ void InitializeThread::run() {
     handOver([this, value] { m_splash->showPercent(value); });
     pause(step.pauseMs);
   }
-  QMetaObject::invokeMethod(
-      m_splash, [this] { m_splash->done(m_splash->failed() ? QDialog::Rejected : QDialog::Accepted); },
-      Qt::BlockingQueuedConnection);
+  QMetaObject::invokeMethod(m_splash, [this] { m_splash->finishStartup(); }, Qt::BlockingQueuedConnection);
 }
 
 // ---- TSplashForm -------------------------------------------------------------
@@ -148,6 +146,12 @@ TSplashForm::TSplashForm(QWidget *parent)
     move(screen->availableGeometry().center() - rect().center());
 }
 
+TSplashForm::~TSplashForm() {
+  // After its last hand-over the worker only returns; never free the splash under it.
+  if (m_worker)
+    m_worker->wait();
+}
+
 void TSplashForm::showCaption(const QString &caption) {
   m_caption->setText(caption);
   m_history << caption;
@@ -175,21 +179,36 @@ bool TSplashForm::runStep(const std::function<void()> &routine) {
   return false;
 }
 
+void TSplashForm::finishStartup() {
+  m_running = false;
+  done(m_failed ? QDialog::Rejected : QDialog::Accepted);
+}
+
+void TSplashForm::reject() {
+  // Esc and the window manager's close (through closeEvent) land here: the
+  // worker still hands steps to this window, so it must stay until the worker ends it.
+  if (m_running)
+    return;
+  QDialog::reject();
+}
+
+void TSplashForm::closeEvent(QCloseEvent *event) {
+  if (m_running) {
+    event->ignore();
+    return;
+  }
+  QDialog::closeEvent(event);
+}
+
 void TSplashForm::showEvent(QShowEvent *event) {
   QDialog::showEvent(event);
   if (m_started)
     return;
   m_started = true;
+  m_running = true;
   repaint();
-  auto *worker = new InitializeThread(this);
-  worker->start();
-}
-
-void TSplashForm::keyPressEvent(QKeyEvent *event) {
-  // Esc must not end the splash while the worker still hands steps over.
-  if (event->key() == Qt::Key_Escape)
-    return;
-  QDialog::keyPressEvent(event);
+  m_worker = new InitializeThread(this);
+  m_worker->start();
 }
 
 // ---- Start of the program ----------------------------------------------------
@@ -203,11 +222,14 @@ bool Run(QStringList *shownSteps) {
 
   const bool savedDim = DimBehindDialogs;
   DimBehindDialogs = false;
-  splash->exec();
-  const bool failed = splash->failed();
+  const int result = splash->exec();
+  // Only the worker ends the splash; anything else counts as a failed start-up.
+  const bool failed = splash->failed() || result != QDialog::Accepted;
   if (shownSteps)
     *shownSteps = splash->history();
-  const ZvError failure(splash->failureClass(), splash->failureText());
+  const ZvError failure = splash->failed()
+                              ? ZvError(splash->failureClass(), splash->failureText())
+                              : ZvError(QStringLiteral("EAbort"), QStringLiteral("Start-up interrupted"));
   delete splash;
   DimBehindDialogs = savedDim;
 

@@ -18,6 +18,7 @@
 #include "shell/splashform.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QLabel>
@@ -137,6 +138,50 @@ private slots:
       QVERIFY2(!MainForm->findChild<QAction *>(QLatin1String(secured))->isEnabled(), secured);
     for (const char *open : {"aRemote", "AboutSoftware", "About", "WebSite"})
       QVERIFY2(MainForm->findChild<QAction *>(QLatin1String(open))->isEnabled(), open);
+  }
+
+  // Alt+F4, a close event or Esc on the splash while the worker runs: refused;
+  // the start-up runs to its end and opens the database.
+  void closingTheSplashDoesNotEndTheStartup() {
+    QTemporaryDir folder;
+    placeDatabase(folder.path(), QStringLiteral("DB/Pelarin.db"), QStringLiteral("closed early"));
+    ProgramFolder::setPath(folder.path());
+    QDir::setCurrent(folder.path());
+    InitializeThread::setPauseFactor(0.05); // 150 ms in all: time for the closes to land
+    int attempts = 0;
+    int attemptsWhileRunning = 0;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, [&] {
+      auto *splash = qobject_cast<TSplashForm *>(QApplication::activeModalWidget());
+      if (!splash || !splash->isVisible())
+        return;
+      ++attempts;
+      attemptsWhileRunning += splash->running() ? 1 : 0;
+      switch (attempts % 3) {
+      case 0:
+        splash->close(); // as the window manager's close does
+        break;
+      case 1: {
+        QCloseEvent event;
+        QApplication::sendEvent(splash, &event);
+        break;
+      }
+      default:
+        QTest::keyClick(splash, Qt::Key_Escape);
+      }
+    });
+    closer.start(5);
+
+    QStringList steps;
+    const bool started = Startup::Run(&steps);
+    closer.stop();
+    InitializeThread::setPauseFactor(0);
+    QVERIFY2(attemptsWhileRunning >= 3, qPrintable(QString::number(attemptsWhileRunning)));
+    QVERIFY(started);
+    QCOMPARE(steps, kAllSteps);
+    QVERIFY(TConnectionForm::isOpen());
+    QCOMPARE(CompanyName, QStringLiteral("closed early"));
+    QVERIFY(logLines(folder.path()).isEmpty());
   }
 
   // The renames look in the working folder; the database is opened below the program folder.
