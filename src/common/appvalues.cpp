@@ -15,6 +15,8 @@ bool DimBehindDialogs = false;
 bool AskBackupOnExit = true;
 QImage CompanyLogoImage;
 
+QString ProgramTitle() { return QStringLiteral("نرم افزار مدیریت فاکتور Zerovan"); }
+
 QString ProgramVersionText() { return QStringLiteral(PELARIN_VERSION_TEXT); }
 
 QString ProgramBuildDateText() {

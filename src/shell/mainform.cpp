@@ -78,7 +78,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent) {
 
   // Creation steps.
   if (Startup::InstallScreenFonts(Startup::ScreenFontFolder()) == Startup::FontResult::FolderMissing)
-    Seams::messageBox(nullptr, QMessageBox::NoIcon, QApplication::applicationDisplayName(),
+    Seams::messageBox(nullptr, QMessageBox::NoIcon, ProgramTitle(),
                       QStringLiteral("Font folder not found!"), QMessageBox::Ok, QMessageBox::Ok);
   const QFont menuFont = faceFont(QStringLiteral("Vazirmatn"), 9);
   QApplication::setFont(menuFont, "QMenuBar");
@@ -335,7 +335,7 @@ void TMainForm::checkRegionalSettings() {
   if (!Startup::ShouldAskRegionalFix(false, asked, QFileInfo::exists(Startup::RegionalFixScriptPath())))
     return;
   const auto answer =
-      Seams::messageBox(this, QMessageBox::Warning, QApplication::applicationDisplayName(),
+      Seams::messageBox(this, QMessageBox::Warning, ProgramTitle(),
                         Startup::RegionalFixQuestion(), QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
   if (answer != QMessageBox::Yes)
     return;
@@ -452,7 +452,7 @@ bool TMainForm::mayClose() {
   }
   bool allowed = false;
   const auto answer =
-      Seams::messageBox(this, QMessageBox::Warning, QApplication::applicationDisplayName(),
+      Seams::messageBox(this, QMessageBox::Warning, ProgramTitle(),
                         QStringLiteral("آیا مایلید هنگام بستن نرم افزار از اطلاعات پشتیبان گیری شود؟"),
                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
   if (answer == QMessageBox::Yes) {

@@ -5,6 +5,8 @@
 #include "common/zverror.h"
 #include "windowservices/messagedialog.h"
 
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <typeinfo>
 #ifdef __GNUG__
 #include <cstdlib>
@@ -42,6 +44,21 @@ bool PelarinApplication::notify(QObject *receiver, QEvent *event) {
   }
   return false;
 }
+
+namespace Startup {
+
+void PrepareApplication() {
+  QApplication::setApplicationName(QStringLiteral("Pelarin"));
+  QApplication::setOrganizationName(QStringLiteral("Zerovan"));
+  QApplication::setLayoutDirection(Qt::RightToLeft);
+  // Persian captions of the standard boxes' buttons, when Qt's translations are installed.
+  static QTranslator qtTexts;
+  if (qtTexts.isEmpty() &&
+      qtTexts.load(QStringLiteral("qtbase_fa"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QApplication::installTranslator(&qtTexts);
+}
+
+} // namespace Startup
 
 namespace TLib {
 

@@ -235,7 +235,7 @@ bool Run(QStringList *shownSteps) {
 
   if (failed) {
     ErrorLog::append(ErrorLog::formatLine(failure, QString(), QString()));
-    Seams::messageBox(nullptr, QMessageBox::Critical, QApplication::applicationDisplayName(),
+    Seams::messageBox(nullptr, QMessageBox::Critical, ProgramTitle(),
                       QStringLiteral("راه‌اندازی برنامه انجام نشد.") +
                           QStringLiteral("\n") + failure.message(),
                       QMessageBox::Ok, QMessageBox::Ok);

@@ -14,6 +14,7 @@
 #include "shell/core/startupsteps.h"
 #include "windowservices/dialogservices.h"
 #include "shell/mainform.h"
+#include "shell/pelarinapplication.h"
 #include "windowservices/seams.h"
 #include "shell/splashform.h"
 
@@ -65,6 +66,7 @@ class TstStartup : public QObject {
 
 private slots:
   void initTestCase() {
+    Startup::PrepareApplication(); // as main() does
     QVERIFY(m_settings.install());
     Seams::setTestMode(true);
     InitializeThread::setPauseFactor(0);
@@ -119,8 +121,9 @@ private slots:
     QCOMPARE(BuildDate, ProgramBuildDateText());
     QVERIFY(CompanyLogoImage.isNull());
     QVERIFY(!DimBehindDialogs);
-    // No Tools/Font below this program folder.
-    QVERIFY(Seams::shownTexts().contains(QStringLiteral("Font folder not found!")));
+    // No Tools/Font below this program folder. The box names the program itself.
+    QCOMPARE(Seams::shownTexts().value(0), QStringLiteral("Font folder not found!"));
+    QCOMPARE(Seams::shown().value(0).title, ProgramTitle());
 
     // First showing: caption, date pane, and the sign-in window docked.
     QVERIFY(MainForm && !MainForm->isVisible());
@@ -129,6 +132,8 @@ private slots:
         waitUntil([] { return DockedWindow && DockedWindow->objectName() == QLatin1String("LoginForm"); }));
     QCOMPARE(MainForm->windowTitle(),
              QStringLiteral("Zoveve Dizoruriz Izezor - Ver.%1 - %2").arg(CurrentVersion, BuildDate));
+    // The caption is shown as it is: no display name set, which X11 would append to it.
+    QCOMPARE(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
     QCOMPARE(MainForm->findChild<QLabel *>(QStringLiteral("DatePane"))->text(),
              QStringLiteral(" امروز : 1403/01/01"));
     QCOMPARE(MainForm->page()->tabText(0), QStringLiteral("ورود كاربر"));
