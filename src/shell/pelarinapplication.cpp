@@ -4,9 +4,8 @@
 #include "common/errorlog.h"
 #include "common/zverror.h"
 #include "windowservices/messagedialog.h"
+#include "windowservices/qttexts.h"
 
-#include <QLibraryInfo>
-#include <QTranslator>
 #include <typeinfo>
 #ifdef __GNUG__
 #include <cstdlib>
@@ -52,10 +51,7 @@ void PrepareApplication() {
   QApplication::setOrganizationName(QStringLiteral("Zerovan"));
   QApplication::setLayoutDirection(Qt::RightToLeft);
   // Persian captions of the standard boxes' buttons, when Qt's translations are installed.
-  static QTranslator qtTexts;
-  if (qtTexts.isEmpty() &&
-      qtTexts.load(QStringLiteral("qtbase_fa"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-    QApplication::installTranslator(&qtTexts);
+  TLib::InstallQtTexts();
 }
 
 } // namespace Startup

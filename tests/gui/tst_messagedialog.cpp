@@ -2,9 +2,13 @@
 // every way of ending it; and the test-mode answers of the seams.
 #include "gui/modaldriver.h"
 #include "windowservices/messagedialog.h"
+#include "windowservices/qttexts.h"
 #include "windowservices/seams.h"
 
+#include <QDialogButtonBox>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QtTest>
 
@@ -33,6 +37,9 @@ private slots:
   void pictures_data();
   void pictures();
   void testModeRecordsAndAnswers();
+  void withoutMnemonic_data();
+  void withoutMnemonic();
+  void qtButtonsWithoutMnemonics();
 };
 
 void TstMessageDialog::answers_data() {
@@ -164,6 +171,48 @@ void TstMessageDialog::testModeRecordsAndAnswers() {
   Seams::clear();
   QVERIFY(Seams::shown().isEmpty());
   Seams::setTestMode(false);
+}
+
+void TstMessageDialog::withoutMnemonic_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QString>("expected");
+  QTest::newRow("leading") << QStringLiteral("&بله") << QStringLiteral("بله");
+  QTest::newRow("inside a word") << QStringLiteral("ب&له") << QStringLiteral("بله");
+  QTest::newRow("Latin key in brackets") << QStringLiteral("بله (&Y)") << QStringLiteral("بله");
+  QTest::newRow("escaped ampersand stays") << QStringLiteral("ذخیره && &بستن") << QStringLiteral("ذخیره && بستن");
+  QTest::newRow("none") << QStringLiteral("خیر") << QStringLiteral("خیر");
+}
+
+void TstMessageDialog::withoutMnemonic() {
+  QFETCH(QString, text);
+  QFETCH(QString, expected);
+  QCOMPARE(TLib::WithoutMnemonic(text), expected);
+}
+
+// The standard boxes' and button boxes' Persian captions come without the
+// mnemonic whose underline breaks the joining of the letters.
+void TstMessageDialog::qtButtonsWithoutMnemonics() {
+  QTranslator raw;
+  if (!raw.load(QStringLiteral("qtbase_fa"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QSKIP("Qt's Persian translation is not installed");
+  QVERIFY(TLib::InstallQtTexts());
+
+  QMessageBox box(QMessageBox::Warning, QStringLiteral("t"), QStringLiteral("q"),
+                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+  QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Save);
+  QList<QAbstractButton *> all = box.buttons() + buttons.buttons();
+  QCOMPARE(all.size(), 6);
+  int persian = 0;
+  for (QAbstractButton *button : all) {
+    QString text = button->text();
+    QVERIFY2(!text.remove(QLatin1String("&&")).contains(u'&'), qPrintable(button->text()));
+    persian += button->text().contains(QRegularExpression(QStringLiteral("[\\x{0600}-\\x{06FF}]"))) ? 1 : 0;
+  }
+  QCOMPARE(persian, all.size());
+  // Qt's own Persian "Yes" carries the mnemonic; the box shows it without.
+  const QString qtYes = raw.translate("QPlatformTheme", "&Yes");
+  QVERIFY2(qtYes.contains(u'&'), qPrintable(qtYes));
+  QCOMPARE(box.button(QMessageBox::Yes)->text(), TLib::WithoutMnemonic(qtYes));
 }
 
 QTEST_MAIN(TstMessageDialog)
