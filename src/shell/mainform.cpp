@@ -80,10 +80,12 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent) {
   if (Startup::InstallScreenFonts(Startup::ScreenFontFolder()) == Startup::FontResult::FolderMissing)
     Seams::messageBox(nullptr, QMessageBox::NoIcon, ProgramTitle(),
                       QStringLiteral("Font folder not found!"), QMessageBox::Ok, QMessageBox::Ok);
+  // The program's font for every window, dialogs and message boxes included
+  // (set first: the application font replaces the per-class fonts).
+  QApplication::setFont(faceFont(QStringLiteral("Vazirmatn"), 10));
   const QFont menuFont = faceFont(QStringLiteral("Vazirmatn"), 9);
   QApplication::setFont(menuFont, "QMenuBar");
   QApplication::setFont(menuFont, "QMenu");
-  setFont(faceFont(QStringLiteral("Vazirmatn"), 10));
   Startup::FillVersionTexts();
 
   QPalette pal = palette();

@@ -14,10 +14,13 @@
 #include "shell/core/versioncheck.h"
 #include "windowservices/dialogservices.h"
 #include "shell/mainform.h"
+#include "windowservices/messagedialog.h"
 #include "windowservices/seams.h"
 
 #include <QCloseEvent>
+#include <QFontInfo>
 #include <QLabel>
+#include <QMenuBar>
 #include <QtTest>
 #include <memory>
 
@@ -187,6 +190,22 @@ private slots:
     QVERIFY(!Seams::shownTexts().contains(kQuestion));
     QVERIFY(!TConnectionForm::isOpen());
     QVERIFY(waitUntil([&] { return QFile::exists(marker); }, 5000));
+  }
+
+  // Dialogs and boxes take the program's font from the application, like the main window.
+  void programFontEverywhere() {
+    const QString fontFile = QDir(m_db->folder()).filePath(QStringLiteral("Tools/Font/Vazirmatn-Regular.ttf"));
+    QDir().mkpath(QFileInfo(fontFile).path());
+    QVERIFY(QFile::copy(sourcePath(QStringLiteral("resources/fonts/Vazirmatn-Regular.ttf")), fontFile));
+    openMainForm();
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("t"), QStringLiteral("پیام"), QMessageBox::Ok);
+    TAMessageDlgForm message;
+    QDialog dialog;
+    for (QWidget *widget : {static_cast<QWidget *>(MainForm), static_cast<QWidget *>(&box),
+                            static_cast<QWidget *>(message.textLabel()), static_cast<QWidget *>(&dialog)})
+      QCOMPARE(QFontInfo(widget->font()).family(), QStringLiteral("Vazirmatn"));
+    QCOMPARE(MainForm->mainMenu()->font().pointSize(), 9);
+    QCOMPARE(dialog.font().pointSize(), 10);
   }
 
 private:
