@@ -189,7 +189,26 @@ void TMainForm::buildHeaderAndMenu() {
   help->addSeparator();
   addCommand(help, "WebSite", QStringLiteral("وب سایت Zerovan"), false, &TMainForm::webSite);
 
+  // F10 reaches the menu bar from anywhere in the main window, docked windows included.
+  auto *menuKey = new QAction(this);
+  menuKey->setObjectName(QStringLiteral("aMenuBarKey"));
+  menuKey->setShortcut(QKeySequence(Qt::Key_F10));
+  menuKey->setShortcutContext(Qt::WindowShortcut);
+  connect(menuKey, &QAction::triggered, this, &TMainForm::openMenuBar);
+  addAction(menuKey);
+
   setMenuWidget(top);
+}
+
+void TMainForm::openMenuBar() {
+  // Opens the first menu; the arrow keys move on through the bar from there.
+  for (QAction *menu : m_menuBar->actions()) {
+    if (menu->isVisible() && menu->isEnabled()) {
+      m_menuBar->setFocus(Qt::ShortcutFocusReason);
+      m_menuBar->setActiveAction(menu);
+      return;
+    }
+  }
 }
 
 void TMainForm::buildBody() {

@@ -192,6 +192,20 @@ private slots:
     QVERIFY(waitUntil([&] { return QFile::exists(marker); }, 5000));
   }
 
+  // F10 in a docked window opens the menu bar's first menu; Esc leaves it.
+  void f10ReachesTheMenuBar() {
+    openMainForm();
+    MainForm->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(MainForm));
+    QWidget *typing = QApplication::focusWidget();
+    QVERIFY(typing && DockedWindow->isAncestorOf(typing));
+    QTest::keyClick(typing, Qt::Key_F10);
+    QMenuBar *bar = MainForm->mainMenu();
+    QVERIFY(bar->activeAction());
+    QCOMPARE(bar->activeAction()->text(), QStringLiteral("مشتریان"));
+    QVERIFY(waitUntil([bar] { return bar->activeAction()->menu()->isVisible(); }));
+  }
+
   // Dialogs and boxes take the program's font from the application, like the main window.
   void programFontEverywhere() {
     const QString fontFile = QDir(m_db->folder()).filePath(QStringLiteral("Tools/Font/Vazirmatn-Regular.ttf"));
