@@ -3,6 +3,7 @@
 #include "common/connection.h"
 #include "common/errorlog.h"
 #include "common/zverror.h"
+#include "shell/core/startupsteps.h"
 #include "windowservices/messagedialog.h"
 #include "windowservices/qttexts.h"
 
@@ -50,6 +51,7 @@ void PrepareApplication() {
   QApplication::setApplicationName(QStringLiteral("Pelarin"));
   QApplication::setOrganizationName(QStringLiteral("Zerovan"));
   QApplication::setLayoutDirection(Qt::RightToLeft);
+  Startup::ApplyProcessRegionalSettings();
   // Persian captions of the standard boxes' buttons, when Qt's translations are installed.
   TLib::InstallQtTexts();
 }

@@ -13,7 +13,8 @@ public:
 };
 
 namespace Startup {
-// The application's names and direction. No display name is set: on X11 it would
+// The application's names and direction, the process's regional settings and
+// Qt's Persian texts. No display name is set: on X11 it would
 // be appended to every window's caption, and the main window's caption is exact.
 void PrepareApplication();
 } // namespace Startup

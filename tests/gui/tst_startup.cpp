@@ -19,6 +19,8 @@
 #include "shell/splashform.h"
 
 #include <QAction>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QFontDatabase>
@@ -27,6 +29,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <clocale>
 
 namespace {
 // A copy of the shipped empty database at folder/relative, with the company name set.
@@ -322,14 +325,17 @@ private slots:
         << true << "0" << int(QMessageBox::Yes) << true << "0";
   }
 
+  // What the process cannot fix for itself: a session whose code set is not UTF-8.
   void regionalQuestion() {
     QFETCH(bool, script);
     QFETCH(QString, asked);
     QFETCH(int, answer);
     QFETCH(bool, questionShown);
     QFETCH(QString, askedAfter);
-    if (Startup::IsRegionCompatible(Startup::ReadRegionalSettings()))
-      QSKIP("the session already has the Persian regional settings");
+    const QByteArray before = setlocale(LC_CTYPE, nullptr);
+    auto restore = qScopeGuard([before] { setlocale(LC_CTYPE, before.constData()); });
+    QVERIFY(setlocale(LC_CTYPE, "C")); // ASCII, as a non-UTF-8 session leaves the process
+    QVERIFY(!Startup::IsRegionCompatible(Startup::ReadRegionalSettings()));
     if (answer == QMessageBox::Yes && questionShown && !QStandardPaths::findExecutable("pkexec").isEmpty())
       QSKIP("would start the real elevation tool");
 
@@ -353,6 +359,78 @@ private slots:
     QCOMPARE(TLib::GetSetting(QLatin1String(Startup::kRegionalFixAsked)), askedAfter);
     if (questionShown && answer == QMessageBox::Yes)
       QCOMPARE(texts.last(), Startup::RegionalFixFailedText());
+  }
+
+  // Any UTF-8 session, or one that names no real locale, passes without a
+  // question: the process sets its locale, decimal point and code set itself.
+  void utf8SessionPassesSilently_data() {
+    QTest::addColumn<QByteArray>("session");
+    QTest::newRow("C.UTF-8") << QByteArray("C.UTF-8");
+    QTest::newRow("C") << QByteArray("C");
+    QTest::newRow("POSIX") << QByteArray("POSIX");
+    QTest::newRow("en_US.UTF-8") << QByteArray("en_US.UTF-8"); // installed or not
+  }
+
+  void utf8SessionPassesSilently() {
+    QFETCH(QByteArray, session);
+    const QByteArray before = qgetenv("LC_ALL");
+    auto restore = qScopeGuard([before] {
+      qputenv("LC_ALL", before);
+      setlocale(LC_ALL, "");
+      Startup::ApplyProcessRegionalSettings();
+    });
+    qputenv("LC_ALL", session);
+    setlocale(LC_ALL, ""); // as QCoreApplication does at its start
+    QLocale::setDefault(QLocale::c());
+    Startup::ApplyProcessRegionalSettings();
+
+    const Startup::RegionalSettings settings = Startup::ReadRegionalSettings();
+    QCOMPARE(settings.codeset.toUpper().remove(u'-'), QStringLiteral("UTF8"));
+    QCOMPARE(settings.localeName, QStringLiteral("fa_IR"));
+    QCOMPARE(settings.dateSeparator, QStringLiteral("/"));
+    QCOMPARE(settings.decimalPoint, QStringLiteral("."));
+    QVERIFY(Startup::IsRegionCompatible(settings));
+
+    // The main window asks nothing, even with the script there and no answer stored.
+    TestDb db;
+    ProgramFolder::setPath(db.folder());
+    QDir(db.folder()).mkpath(QStringLiteral("Tools"));
+    QFile file(QDir(db.folder()).filePath(QStringLiteral("Tools/SetPersianRegion.sh")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    TLib::SaveSetting(QLatin1String(Startup::kRegionalFixAsked), QString());
+    MainForm = new TMainForm;
+    Seams::clear();
+    MainForm->show();
+    QVERIFY(waitUntil([] { return DockedWindow != nullptr; }));
+    QVERIFY(Seams::shownTexts().isEmpty());
+  }
+
+  // The shipped script: the UTF-8 form of the session's locale, and nothing in a home folder.
+  void regionalFixScript_data() {
+    QTest::addColumn<QString>("session");
+    QTest::addColumn<QString>("target");
+    QTest::newRow("non-UTF-8 code set") << "en_US.ISO-8859-1" << "en_US.UTF-8";
+    QTest::newRow("no code set") << "fa_IR" << "fa_IR.UTF-8";
+    QTest::newRow("modifier") << "de_DE@euro" << "de_DE.UTF-8";
+    QTest::newRow("C") << "C" << "C.UTF-8";
+    QTest::newRow("none") << "" << "C.UTF-8";
+    QTest::newRow("not a locale name") << "x; touch /tmp/pelarin-x" << "C.UTF-8";
+  }
+
+  void regionalFixScript() {
+    QFETCH(QString, session);
+    QFETCH(QString, target);
+    const QString script = sourcePath(QStringLiteral("scripts/SetPersianRegion.sh"));
+    QProcess run;
+    run.start(QStringLiteral("/bin/sh"), {script, QStringLiteral("--print-target"), session});
+    QVERIFY(run.waitForFinished(5000));
+    QCOMPARE(run.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(run.readAllStandardOutput()).trimmed(), target);
+    QFile text(script);
+    QVERIFY(text.open(QIODevice::ReadOnly));
+    const QString body = QString::fromUtf8(text.readAll());
+    for (const char *home : {"HOME", "~", "PKEXEC_UID", "SUDO_USER", "profile"})
+      QVERIFY2(!body.contains(QLatin1String(home)), home);
   }
 
 private:
