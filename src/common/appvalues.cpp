@@ -3,7 +3,6 @@
 #include "buildinfo.h"
 #include "common/calendar.h"
 
-#include <QDateTime>
 
 QString CurrentVersion = QStringLiteral("0.0.0.0");
 QString BuildDate;
@@ -20,6 +19,5 @@ QString ProgramTitle() { return QStringLiteral("نرم افزار مدیریت �
 QString ProgramVersionText() { return QStringLiteral(PELARIN_VERSION_TEXT); }
 
 QString ProgramBuildDateText() {
-  const QDateTime built = QDateTime::fromSecsSinceEpoch(PELARIN_BUILD_EPOCH, Qt::UTC);
-  return MiladyTextToShamsiText(built.toString(QStringLiteral("yyyy/MM/dd")));
+  return MiladyTextToShamsiText(QString::fromLatin1(PelarinBuildDate()));
 }
