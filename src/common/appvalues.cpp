@@ -14,7 +14,7 @@ bool DimBehindDialogs = false;
 bool AskBackupOnExit = true;
 QImage CompanyLogoImage;
 
-QString ProgramTitle() { return QStringLiteral("نرم افزار مدیریت فاکتور Zerovan"); }
+QString ProgramTitle() { return QStringLiteral("نرم‌افزار مدیریت فاکتور Zerovan"); }
 
 QString ProgramVersionText() { return QStringLiteral(PELARIN_VERSION_TEXT); }
 

@@ -148,7 +148,7 @@ void TMainForm::buildHeaderAndMenu() {
       "QFrame#HeaderBand { border-image: url(:/pictures/header.png) 0 0 0 0 stretch stretch; }"));
   auto *headerLayout = new QHBoxLayout(header);
   headerLayout->setContentsMargins(16, 0, 16, 0);
-  auto *title = new QLabel(QStringLiteral("نرم افزار مدیریت فاکتور Zerovan "), header);
+  auto *title = new QLabel(QStringLiteral("نرم‌افزار مدیریت فاکتور Zerovan "), header);
   title->setObjectName(QStringLiteral("HeaderTitle"));
   title->setFont(faceFont(QStringLiteral("B Mitra"), 16, true));
   title->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
@@ -168,7 +168,7 @@ void TMainForm::buildHeaderAndMenu() {
              &TMainForm::personOperation);
 
   QMenu *factors = m_menuBar->addMenu(QStringLiteral("فاکتورها"));
-  addCommand(factors, "aFactorOutList", QStringLiteral("لیست فاکتور ها"), true, &TMainForm::factorOutList);
+  addCommand(factors, "aFactorOutList", QStringLiteral("لیست فاکتور‌ها"), true, &TMainForm::factorOutList);
   addCommand(factors, "aFactorNew", QStringLiteral("فاکتور جدید"), true, &TMainForm::factorNew);
 
   QMenu *kala = m_menuBar->addMenu(QStringLiteral("کالا و خدمات"));
@@ -176,18 +176,18 @@ void TMainForm::buildHeaderAndMenu() {
 
   QMenu *tools = m_menuBar->addMenu(QStringLiteral("امکانات"));
   addCommand(tools, "Users", QStringLiteral("امور كاربران"), true, &TMainForm::usersMenu);
-  addCommand(tools, "BackUp", QStringLiteral("پشتيبان گيري"), true, &TMainForm::backUpWindow);
+  addCommand(tools, "BackUp", QStringLiteral("پشتيبان‌گيري"), true, &TMainForm::backUpWindow);
   addCommand(tools, "aSetting", QStringLiteral("تنظیمات"), true, &TMainForm::settingWindow);
   tools->addSeparator();
   addCommand(tools, "aRemote", QStringLiteral("پشتیبانی از راه دور"), false, &TMainForm::remoteSupport);
   tools->addSeparator();
 
   QMenu *help = m_menuBar->addMenu(QStringLiteral("راهنما"));
-  addCommand(help, "AboutSoftware", QStringLiteral("درباره نرمافزار"), false, &TMainForm::aboutSoftware);
+  addCommand(help, "AboutSoftware", QStringLiteral("درباره نرم‌افزار"), false, &TMainForm::aboutSoftware);
   help->addSeparator();
   addCommand(help, "About", QStringLiteral("درباره Zerovan"), false, &TMainForm::aboutMaker);
   help->addSeparator();
-  addCommand(help, "WebSite", QStringLiteral("وب سایت Zerovan"), false, &TMainForm::webSite);
+  addCommand(help, "WebSite", QStringLiteral("وب‌سایت Zerovan"), false, &TMainForm::webSite);
 
   // F10 reaches the menu bar from anywhere in the main window, docked windows included.
   auto *menuKey = new QAction(this);
@@ -474,7 +474,7 @@ bool TMainForm::mayClose() {
   bool allowed = false;
   const auto answer =
       Seams::messageBox(this, QMessageBox::Warning, ProgramTitle(),
-                        QStringLiteral("آیا مایلید هنگام بستن نرم افزار از اطلاعات پشتیبان گیری شود؟"),
+                        QStringLiteral("آیا مایلید هنگام بستن نرم‌افزار از اطلاعات پشتیبان‌گیری شود؟"),
                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
   if (answer == QMessageBox::Yes) {
     runExitBackup();
@@ -500,10 +500,10 @@ void TMainForm::runExitBackup() {
   }
   TLib::HidePleaseWait();
   if (done)
-    TLib::Message(QStringLiteral("پشتيبان گيري با موفقيت انجام شد !!!"), ZvMsgType::Information,
+    TLib::Message(QStringLiteral("پشتيبان‌گيري با موفقيت انجام شد !!!"), ZvMsgType::Information,
                   ZvMsgButton::Ok);
   else
-    TLib::Message(QStringLiteral("پشتيبان گيري انجام نشد !!!"), ZvMsgType::Error, ZvMsgButton::Ok);
+    TLib::Message(QStringLiteral("پشتيبان‌گيري انجام نشد !!!"), ZvMsgType::Error, ZvMsgButton::Ok);
 }
 
 void TMainForm::finishClose() {

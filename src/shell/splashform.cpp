@@ -73,7 +73,7 @@ void InitializeThread::run() {
       {"بررسی نیازهای ضروری", Startup::CompanyNameStep, 66, 900},
       {"بارگذاری تنظیمات", nullptr, 88, 300},
       {nullptr, Startup::LoadingStep, 95, 300},
-      {"آماده سازي نهايي", nullptr, 100, 600},
+      {"آماده‌سازي نهايي", nullptr, 100, 600},
   };
   for (const Step &step : steps) {
     if (step.caption) {
@@ -116,7 +116,7 @@ TSplashForm::TSplashForm(QWidget *parent)
 
   auto *layout = new QVBoxLayout(this);
   layout->setContentsMargins(28, 28, 28, 22);
-  auto *title = new QLabel(QStringLiteral("نرم افزار مدیریت فاکتور Zerovan"), this);
+  auto *title = new QLabel(QStringLiteral("نرم‌افزار مدیریت فاکتور Zerovan"), this);
   title->setObjectName(QStringLiteral("TitleLabel"));
   QFont titleFont = title->font();
   titleFont.setFamilies({QStringLiteral("B Titr"), QStringLiteral("Vazirmatn")});
@@ -129,7 +129,7 @@ TSplashForm::TSplashForm(QWidget *parent)
   layout->addWidget(title);
   layout->addStretch(3);
 
-  m_caption = new QLabel(QStringLiteral("در حال آماده سازی"), this);
+  m_caption = new QLabel(QStringLiteral("در حال آماده‌سازی"), this);
   m_caption->setObjectName(QStringLiteral("ProgressLable"));
   m_caption->setStyleSheet(QStringLiteral("color: white;"));
   layout->addWidget(m_caption);

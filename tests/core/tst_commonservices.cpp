@@ -98,7 +98,7 @@ private slots:
                                     << QStringLiteral("جهت حذف ابتدا باید گروه  را حذف کنید.");
     QTest::newRow("other database error") << "EDatabaseError" << "disk I/O error"
                                           << QStringLiteral("امكان ذخيره درست اطلاعات وجود ندارد.");
-    QTest::newRow("anything else") << "EConvertError" << "bad" << QStringLiteral("ذخیره اطلاعات امکان پذیر نیست.");
+    QTest::newRow("anything else") << "EConvertError" << "bad" << QStringLiteral("ذخیره اطلاعات امکان‌پذیر نیست.");
   }
 
   void composedTexts() {

@@ -25,9 +25,9 @@
 #include <memory>
 
 namespace {
-const QString kQuestion = QStringLiteral("آیا مایلید هنگام بستن نرم افزار از اطلاعات پشتیبان گیری شود؟");
-const QString kBackupDone = QStringLiteral("پشتيبان گيري با موفقيت انجام شد !!!");
-const QString kBackupFailed = QStringLiteral("پشتيبان گيري انجام نشد !!!");
+const QString kQuestion = QStringLiteral("آیا مایلید هنگام بستن نرم‌افزار از اطلاعات پشتیبان‌گیری شود؟");
+const QString kBackupDone = QStringLiteral("پشتيبان‌گيري با موفقيت انجام شد !!!");
+const QString kBackupFailed = QStringLiteral("پشتيبان‌گيري انجام نشد !!!");
 
 QStringList archives(const QString &folder) {
   return QDir(QDir(folder).filePath(QStringLiteral("BackUp")))

@@ -100,14 +100,14 @@ void TstMessageDialog::answers() {
   else
     driver.then(ModalDriver::clickButton(how));
 
-  const bool answer = TLib::Message(QStringLiteral("آیا ادامه می دهید؟"), ZvMsgType::Warning, buttons);
+  const bool answer = TLib::Message(QStringLiteral("آیا ادامه می‌دهید؟"), ZvMsgType::Warning, buttons);
   QVERIFY(!driver.timedOut());
   QCOMPARE(driver.seenCount(), 1);
   QCOMPARE(driver.seenNames().value(0), QStringLiteral("AMessageDlgForm"));
   QCOMPARE(answer, expected);
   if (how == "tab-enter")
     QCOMPARE(seen.focusedBeforeEnter, QStringLiteral("bitbtn1"));
-  QCOMPARE(seen.text, QStringLiteral("آیا ادامه می دهید؟"));
+  QCOMPARE(seen.text, QStringLiteral("آیا ادامه می‌دهید؟"));
   QVERIFY(!seen.closeBox);
   QVERIFY(seen.title.isEmpty());
   if (buttons == ZvMsgButton::YesNo) {

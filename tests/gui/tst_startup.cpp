@@ -60,7 +60,7 @@ const QStringList kAllSteps{QStringLiteral("بررسي تنظیمات"),
                             QStringLiteral("بارگذاری تنظیمات"),
                             QStringLiteral("%88"),
                             QStringLiteral("%95"),
-                            QStringLiteral("آماده سازي نهايي"),
+                            QStringLiteral("آماده‌سازي نهايي"),
                             QStringLiteral("%100")};
 } // namespace
 
