@@ -3,7 +3,6 @@
 #include "buildinfo.h"
 #include "common/calendar.h"
 
-#include <QDateTime>
 
 QString CurrentVersion = QStringLiteral("0.0.0.0");
 QString BuildDate;
@@ -15,9 +14,10 @@ bool DimBehindDialogs = false;
 bool AskBackupOnExit = true;
 QImage CompanyLogoImage;
 
+QString ProgramTitle() { return QStringLiteral("نرم‌افزار مدیریت فاکتور Zerovan"); }
+
 QString ProgramVersionText() { return QStringLiteral(PELARIN_VERSION_TEXT); }
 
 QString ProgramBuildDateText() {
-  const QDateTime built = QDateTime::fromSecsSinceEpoch(PELARIN_BUILD_EPOCH, Qt::UTC);
-  return MiladyTextToShamsiText(built.toString(QStringLiteral("yyyy/MM/dd")));
+  return MiladyTextToShamsiText(QString::fromLatin1(PelarinBuildDate()));
 }

@@ -15,6 +15,10 @@ extern bool DimBehindDialogs;
 extern bool AskBackupOnExit;
 extern QImage CompanyLogoImage;  // empty when there is no logo
 
+// The program's title, for the boxes that name the program. Never the
+// application's display name: on X11 that is appended to every window's caption.
+QString ProgramTitle();
+
 // The version compiled into this program ("a.b.c.d"), and its build date as Solar text.
 QString ProgramVersionText();
 QString ProgramBuildDateText();

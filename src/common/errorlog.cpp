@@ -53,7 +53,7 @@ QString ComposeErrorText(const ZvError &errorMessage, const QString &primaryText
     return QStringLiteral("جهت حذف ابتدا باید ") + primaryText + QStringLiteral(" را حذف کنید.");
   if (errorMessage.className() == QLatin1String(ZvErrorClass::Database))
     return QStringLiteral("امكان ذخيره درست اطلاعات وجود ندارد.");
-  return QStringLiteral("ذخیره اطلاعات امکان پذیر نیست.");
+  return QStringLiteral("ذخیره اطلاعات امکان‌پذیر نیست.");
 }
 
 QString ErrorRecorder(const ZvError &errorMessage, const QString &formName, const QString &formCaption,

@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 TAboutSoftwareForm::TAboutSoftwareForm(QWidget *parent)
-    : TAboutBox(QStringLiteral("AboutSoftwareForm"), QStringLiteral("درباره نرمافزار"), parent) {
+    : TAboutBox(QStringLiteral("AboutSoftwareForm"), QStringLiteral("درباره نرم‌افزار"), parent) {
   column()->setSpacing(8);
   auto add = [this](const char *name, const QString &text, int sizeDelta, bool bold) {
     auto *label = new QLabel(text, this);
@@ -21,13 +21,13 @@ TAboutSoftwareForm::TAboutSoftwareForm(QWidget *parent)
   QLabel *logo = add("LogoImage", QString(), 0, false);
   logo->setPixmap(QPixmap(QStringLiteral(":/pictures/logo.png"))
                       .scaled(96, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-  add("TitleLabel", QStringLiteral("نرم افزار مدیریت فاکتور Zerovan"), 5, true);
+  add("TitleLabel", QStringLiteral("نرم‌افزار مدیریت فاکتور Zerovan"), 5, true);
   // Version and date are left-to-right runs inside the Persian line.
   add("VersionLabel", QStringLiteral("نسخه \u2066%1\u2069").arg(CurrentVersion), 1, false);
   add("BuildDateLabel", QStringLiteral("تاریخ ساخت \u2066%1\u2069").arg(BuildDate), 0, false);
   add("CreditsLabel",
-      QStringLiteral("مدیریت مشتریان، کالا و خدمات و فاکتورهای فروش، خرید و پیش فاکتور.\n"
-                     "طراحی و برنامه نویسی: گروه نرم افزاری Zerovan"),
+      QStringLiteral("مدیریت مشتریان، کالا و خدمات و فاکتورهای فروش، خرید و پیش‌فاکتور.\n"
+                     "طراحی و برنامه‌نویسی: گروه نرم‌افزاری Zerovan"),
       0, false);
   add("FontLabel", QStringLiteral("قلم Vazirmatn با مجوز SIL Open Font License"), -1, false);
 }

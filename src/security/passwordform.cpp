@@ -57,7 +57,7 @@ bool TPasswordForm::save() {
   try {
     result = SignIn::ChangePassword(PasswordUserId, m_old->text(), m_new->text(), m_repeat->text());
   } catch (const ZvError &error) {
-    TLib::Message(QStringLiteral("!!!امكان ذخيره درست اطلاعات وجود ندارد") + QStringLiteral("\r") +
+    TLib::Message(QStringLiteral("!!!امكان ذخيره درست اطلاعات وجود ندارد") + QStringLiteral("\n") +
                       error.message(),
                   ZvMsgType::Error, ZvMsgButton::Ok);
     return false;

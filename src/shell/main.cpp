@@ -4,19 +4,9 @@
 #include "shell/pelarinapplication.h"
 #include "shell/splashform.h"
 
-#include <QLibraryInfo>
-#include <QTranslator>
-
 int main(int argc, char **argv) {
   PelarinApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("Pelarin"));
-  QApplication::setOrganizationName(QStringLiteral("Zerovan"));
-  QApplication::setApplicationDisplayName(QStringLiteral("نرم افزار مدیریت فاکتور Zerovan"));
-  QApplication::setLayoutDirection(Qt::RightToLeft);
-  // Persian captions of the standard boxes' buttons, when Qt's translations are installed.
-  QTranslator qtTexts;
-  if (qtTexts.load(QStringLiteral("qtbase_fa"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-    QApplication::installTranslator(&qtTexts);
+  Startup::PrepareApplication();
 
   if (!Startup::Run()) {
     delete MainForm;

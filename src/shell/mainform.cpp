@@ -81,12 +81,14 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent) {
 
   // Creation steps.
   if (Startup::InstallScreenFonts(Startup::ScreenFontFolder()) == Startup::FontResult::FolderMissing)
-    Seams::messageBox(nullptr, QMessageBox::NoIcon, QApplication::applicationDisplayName(),
+    Seams::messageBox(nullptr, QMessageBox::NoIcon, ProgramTitle(),
                       QStringLiteral("Font folder not found!"), QMessageBox::Ok, QMessageBox::Ok);
+  // The program's font for every window, dialogs and message boxes included
+  // (set first: the application font replaces the per-class fonts).
+  QApplication::setFont(faceFont(QStringLiteral("Vazirmatn"), 10));
   const QFont menuFont = faceFont(QStringLiteral("Vazirmatn"), 9);
   QApplication::setFont(menuFont, "QMenuBar");
   QApplication::setFont(menuFont, "QMenu");
-  setFont(faceFont(QStringLiteral("Vazirmatn"), 10));
   Startup::FillVersionTexts();
 
   QPalette pal = palette();
@@ -149,7 +151,7 @@ void TMainForm::buildHeaderAndMenu() {
       "QFrame#HeaderBand { border-image: url(:/pictures/header.png) 0 0 0 0 stretch stretch; }"));
   auto *headerLayout = new QHBoxLayout(header);
   headerLayout->setContentsMargins(16, 0, 16, 0);
-  auto *title = new QLabel(QStringLiteral("نرم افزار مدیریت فاکتور Zerovan "), header);
+  auto *title = new QLabel(QStringLiteral("نرم‌افزار مدیریت فاکتور Zerovan "), header);
   title->setObjectName(QStringLiteral("HeaderTitle"));
   title->setFont(faceFont(QStringLiteral("B Mitra"), 16, true));
   title->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
@@ -169,7 +171,7 @@ void TMainForm::buildHeaderAndMenu() {
              &TMainForm::personOperation);
 
   QMenu *factors = m_menuBar->addMenu(QStringLiteral("فاکتورها"));
-  addCommand(factors, "aFactorOutList", QStringLiteral("لیست فاکتور ها"), true, &TMainForm::factorOutList);
+  addCommand(factors, "aFactorOutList", QStringLiteral("لیست فاکتور‌ها"), true, &TMainForm::factorOutList);
   addCommand(factors, "aFactorNew", QStringLiteral("فاکتور جدید"), true, &TMainForm::factorNew);
 
   QMenu *kala = m_menuBar->addMenu(QStringLiteral("کالا و خدمات"));
@@ -177,20 +179,39 @@ void TMainForm::buildHeaderAndMenu() {
 
   QMenu *tools = m_menuBar->addMenu(QStringLiteral("امکانات"));
   addCommand(tools, "Users", QStringLiteral("امور كاربران"), true, &TMainForm::usersMenu);
-  addCommand(tools, "BackUp", QStringLiteral("پشتيبان گيري"), true, &TMainForm::backUpWindow);
+  addCommand(tools, "BackUp", QStringLiteral("پشتيبان‌گيري"), true, &TMainForm::backUpWindow);
   addCommand(tools, "aSetting", QStringLiteral("تنظیمات"), true, &TMainForm::settingWindow);
   tools->addSeparator();
   addCommand(tools, "aRemote", QStringLiteral("پشتیبانی از راه دور"), false, &TMainForm::remoteSupport);
   tools->addSeparator();
 
   QMenu *help = m_menuBar->addMenu(QStringLiteral("راهنما"));
-  addCommand(help, "AboutSoftware", QStringLiteral("درباره نرمافزار"), false, &TMainForm::aboutSoftware);
+  addCommand(help, "AboutSoftware", QStringLiteral("درباره نرم‌افزار"), false, &TMainForm::aboutSoftware);
   help->addSeparator();
   addCommand(help, "About", QStringLiteral("درباره Zerovan"), false, &TMainForm::aboutMaker);
   help->addSeparator();
-  addCommand(help, "WebSite", QStringLiteral("وب سایت Zerovan"), false, &TMainForm::webSite);
+  addCommand(help, "WebSite", QStringLiteral("وب‌سایت Zerovan"), false, &TMainForm::webSite);
+
+  // F10 reaches the menu bar from anywhere in the main window, docked windows included.
+  auto *menuKey = new QAction(this);
+  menuKey->setObjectName(QStringLiteral("aMenuBarKey"));
+  menuKey->setShortcut(QKeySequence(Qt::Key_F10));
+  menuKey->setShortcutContext(Qt::WindowShortcut);
+  connect(menuKey, &QAction::triggered, this, &TMainForm::openMenuBar);
+  addAction(menuKey);
 
   setMenuWidget(top);
+}
+
+void TMainForm::openMenuBar() {
+  // Opens the first menu; the arrow keys move on through the bar from there.
+  for (QAction *menu : m_menuBar->actions()) {
+    if (menu->isVisible() && menu->isEnabled()) {
+      m_menuBar->setFocus(Qt::ShortcutFocusReason);
+      m_menuBar->setActiveAction(menu);
+      return;
+    }
+  }
 }
 
 void TMainForm::buildBody() {
@@ -338,7 +359,7 @@ void TMainForm::checkRegionalSettings() {
   if (!Startup::ShouldAskRegionalFix(false, asked, QFileInfo::exists(Startup::RegionalFixScriptPath())))
     return;
   const auto answer =
-      Seams::messageBox(this, QMessageBox::Warning, QApplication::applicationDisplayName(),
+      Seams::messageBox(this, QMessageBox::Warning, ProgramTitle(),
                         Startup::RegionalFixQuestion(), QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
   if (answer != QMessageBox::Yes)
     return;
@@ -455,8 +476,8 @@ bool TMainForm::mayClose() {
   }
   bool allowed = false;
   const auto answer =
-      Seams::messageBox(this, QMessageBox::Warning, QApplication::applicationDisplayName(),
-                        QStringLiteral("آیا مایلید هنگام بستن نرم افزار از اطلاعات پشتیبان گیری شود؟"),
+      Seams::messageBox(this, QMessageBox::Warning, ProgramTitle(),
+                        QStringLiteral("آیا مایلید هنگام بستن نرم‌افزار از اطلاعات پشتیبان‌گیری شود؟"),
                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
   if (answer == QMessageBox::Yes) {
     runExitBackup();
@@ -482,10 +503,10 @@ void TMainForm::runExitBackup() {
   }
   TLib::HidePleaseWait();
   if (done)
-    TLib::Message(QStringLiteral("پشتيبان گيري با موفقيت انجام شد !!!"), ZvMsgType::Information,
+    TLib::Message(QStringLiteral("پشتيبان‌گيري با موفقيت انجام شد !!!"), ZvMsgType::Information,
                   ZvMsgButton::Ok);
   else
-    TLib::Message(QStringLiteral("پشتيبان گيري انجام نشد !!!"), ZvMsgType::Error, ZvMsgButton::Ok);
+    TLib::Message(QStringLiteral("پشتيبان‌گيري انجام نشد !!!"), ZvMsgType::Error, ZvMsgButton::Ok);
 }
 
 void TMainForm::finishClose() {

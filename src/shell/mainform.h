@@ -65,6 +65,8 @@ private:
   QAction *addCommand(QMenu *menu, const char *name, const QString &text, bool secured,
                       void (TMainForm::*slot)());
   void buildHeaderAndMenu();
+  // F10: the menu bar takes the keyboard, its first menu open.
+  void openMenuBar();
   void buildBody();
   void buildStatusBar();
   void firstShowing();

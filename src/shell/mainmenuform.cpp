@@ -43,7 +43,7 @@ TMainMenuForm::TMainMenuForm(QWidget *parent) : QWidget(parent) {
   layout->addWidget(picture);
 
   layout->addWidget(
-      centred(this, "TitleLabel", QStringLiteral("نرم افزار مدیریت فاکتور"), titrFont(26, true)));
+      centred(this, "TitleLabel", QStringLiteral("نرم‌افزار مدیریت فاکتور"), titrFont(26, true)));
 
   auto *logo = new QLabel(this);
   logo->setObjectName(QStringLiteral("LogoImage"));

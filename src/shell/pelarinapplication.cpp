@@ -3,7 +3,9 @@
 #include "common/connection.h"
 #include "common/errorlog.h"
 #include "common/zverror.h"
+#include "shell/core/startupsteps.h"
 #include "windowservices/messagedialog.h"
+#include "windowservices/qttexts.h"
 
 #include <typeinfo>
 #ifdef __GNUG__
@@ -42,6 +44,19 @@ bool PelarinApplication::notify(QObject *receiver, QEvent *event) {
   }
   return false;
 }
+
+namespace Startup {
+
+void PrepareApplication() {
+  QApplication::setApplicationName(QStringLiteral("Pelarin"));
+  QApplication::setOrganizationName(QStringLiteral("Zerovan"));
+  QApplication::setLayoutDirection(Qt::RightToLeft);
+  Startup::ApplyProcessRegionalSettings();
+  // Persian captions of the standard boxes' buttons, when Qt's translations are installed.
+  TLib::InstallQtTexts();
+}
+
+} // namespace Startup
 
 namespace TLib {
 

@@ -12,6 +12,13 @@ public:
   bool notify(QObject *receiver, QEvent *event) override;
 };
 
+namespace Startup {
+// The application's names and direction, the process's regional settings and
+// Qt's Persian texts. No display name is set: on X11 it would
+// be appended to every window's caption, and the main window's caption is exact.
+void PrepareApplication();
+} // namespace Startup
+
 namespace TLib {
 
 // The program-wide handler: records the error in Error.log with

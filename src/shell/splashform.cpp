@@ -10,7 +10,7 @@
 #include "windowservices/seams.h"
 
 #include <QApplication>
-#include <QKeyEvent>
+#include <QCloseEvent>
 #include <QLabel>
 #include <QMutexLocker>
 #include <QPointer>
@@ -73,7 +73,7 @@ void InitializeThread::run() {
       {"بررسی نیازهای ضروری", Startup::CompanyNameStep, 66, 900},
       {"بارگذاری تنظیمات", nullptr, 88, 300},
       {nullptr, Startup::LoadingStep, 95, 300},
-      {"آماده سازي نهايي", nullptr, 100, 600},
+      {"آماده‌سازي نهايي", nullptr, 100, 600},
   };
   for (const Step &step : steps) {
     if (step.caption) {
@@ -95,9 +95,7 @@ void InitializeThread::run() {
     handOver([this, value] { m_splash->showPercent(value); });
     pause(step.pauseMs);
   }
-  QMetaObject::invokeMethod(
-      m_splash, [this] { m_splash->done(m_splash->failed() ? QDialog::Rejected : QDialog::Accepted); },
-      Qt::BlockingQueuedConnection);
+  QMetaObject::invokeMethod(m_splash, [this] { m_splash->finishStartup(); }, Qt::BlockingQueuedConnection);
 }
 
 // ---- TSplashForm -------------------------------------------------------------
@@ -118,7 +116,7 @@ TSplashForm::TSplashForm(QWidget *parent)
 
   auto *layout = new QVBoxLayout(this);
   layout->setContentsMargins(28, 28, 28, 22);
-  auto *title = new QLabel(QStringLiteral("نرم افزار مدیریت فاکتور Zerovan"), this);
+  auto *title = new QLabel(QStringLiteral("نرم‌افزار مدیریت فاکتور Zerovan"), this);
   title->setObjectName(QStringLiteral("TitleLabel"));
   QFont titleFont = title->font();
   titleFont.setFamilies({QStringLiteral("B Titr"), QStringLiteral("Vazirmatn")});
@@ -131,7 +129,7 @@ TSplashForm::TSplashForm(QWidget *parent)
   layout->addWidget(title);
   layout->addStretch(3);
 
-  m_caption = new QLabel(QStringLiteral("در حال آماده سازی"), this);
+  m_caption = new QLabel(QStringLiteral("در حال آماده‌سازی"), this);
   m_caption->setObjectName(QStringLiteral("ProgressLable"));
   m_caption->setStyleSheet(QStringLiteral("color: white;"));
   layout->addWidget(m_caption);
@@ -146,6 +144,12 @@ TSplashForm::TSplashForm(QWidget *parent)
 
   if (QScreen *screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());
+}
+
+TSplashForm::~TSplashForm() {
+  // After its last hand-over the worker only returns; never free the splash under it.
+  if (m_worker)
+    m_worker->wait();
 }
 
 void TSplashForm::showCaption(const QString &caption) {
@@ -175,21 +179,36 @@ bool TSplashForm::runStep(const std::function<void()> &routine) {
   return false;
 }
 
+void TSplashForm::finishStartup() {
+  m_running = false;
+  done(m_failed ? QDialog::Rejected : QDialog::Accepted);
+}
+
+void TSplashForm::reject() {
+  // Esc and the window manager's close (through closeEvent) land here: the
+  // worker still hands steps to this window, so it must stay until the worker ends it.
+  if (m_running)
+    return;
+  QDialog::reject();
+}
+
+void TSplashForm::closeEvent(QCloseEvent *event) {
+  if (m_running) {
+    event->ignore();
+    return;
+  }
+  QDialog::closeEvent(event);
+}
+
 void TSplashForm::showEvent(QShowEvent *event) {
   QDialog::showEvent(event);
   if (m_started)
     return;
   m_started = true;
+  m_running = true;
   repaint();
-  auto *worker = new InitializeThread(this);
-  worker->start();
-}
-
-void TSplashForm::keyPressEvent(QKeyEvent *event) {
-  // Esc must not end the splash while the worker still hands steps over.
-  if (event->key() == Qt::Key_Escape)
-    return;
-  QDialog::keyPressEvent(event);
+  m_worker = new InitializeThread(this);
+  m_worker->start();
 }
 
 // ---- Start of the program ----------------------------------------------------
@@ -203,19 +222,22 @@ bool Run(QStringList *shownSteps) {
 
   const bool savedDim = DimBehindDialogs;
   DimBehindDialogs = false;
-  splash->exec();
-  const bool failed = splash->failed();
+  const int result = splash->exec();
+  // Only the worker ends the splash; anything else counts as a failed start-up.
+  const bool failed = splash->failed() || result != QDialog::Accepted;
   if (shownSteps)
     *shownSteps = splash->history();
-  const ZvError failure(splash->failureClass(), splash->failureText());
+  const ZvError failure = splash->failed()
+                              ? ZvError(splash->failureClass(), splash->failureText())
+                              : ZvError(QStringLiteral("EAbort"), QStringLiteral("Start-up interrupted"));
   delete splash;
   DimBehindDialogs = savedDim;
 
   if (failed) {
     ErrorLog::append(ErrorLog::formatLine(failure, QString(), QString()));
-    Seams::messageBox(nullptr, QMessageBox::Critical, QApplication::applicationDisplayName(),
+    Seams::messageBox(nullptr, QMessageBox::Critical, ProgramTitle(),
                       QStringLiteral("راه‌اندازی برنامه انجام نشد.") +
-                          QStringLiteral("\r\n") + failure.message(),
+                          QStringLiteral("\n") + failure.message(),
                       QMessageBox::Ok, QMessageBox::Ok);
     return false;
   }

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QMutex>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QThread>
@@ -43,11 +44,17 @@ private:
 };
 
 // Borderless splash, always on top, centred on the screen: a picture, a progress
-// bar and the caption "ProgressLable". Shown modally; the worker closes it.
+// bar and the caption "ProgressLable". Shown modally; only the worker closes it:
+// Esc, Alt+F4 and every other close are refused while the start-up runs.
 class TSplashForm : public QDialog {
   Q_OBJECT
 public:
   explicit TSplashForm(QWidget *parent = nullptr);
+  // Waits for a worker that is still ending.
+  ~TSplashForm() override;
+
+  // The worker is handing steps over (from the first showing until it closes the splash).
+  bool running() const { return m_running; }
 
   // Every caption and per cent the splash showed, in order ("caption" and "%n").
   const QStringList &history() const { return m_history; }
@@ -61,16 +68,22 @@ public:
   void showPercent(int percent);
   // Runs one start-up routine; false (and the failure kept) when it threw.
   bool runStep(const std::function<void()> &routine);
+  // The worker's last hand-over: ends the modal showing, Accepted unless a step failed.
+  void finishStartup();
+
+  void reject() override;
 
 protected:
   void showEvent(QShowEvent *event) override;
-  void keyPressEvent(QKeyEvent *event) override;
+  void closeEvent(QCloseEvent *event) override;
 
 private:
   QLabel *m_caption;
   QProgressBar *m_progress;
   QStringList m_history;
+  QPointer<InitializeThread> m_worker;
   bool m_started = false;
+  bool m_running = false;
   bool m_failed = false;
   QString m_failureClass;
   QString m_failureText;
@@ -79,7 +92,8 @@ private:
 namespace Startup {
 // The program's start: creates the main window (its creation steps run), the
 // splash, and the data module's connection (closed); shows the splash modally
-// while the worker runs, with DimBehindDialogs off. True when every step ran;
+// while the worker runs, with DimBehindDialogs off. True when every step ran
+// and the worker itself ended the splash;
 // otherwise the failure is recorded in Error.log, shown in a plain message box,
 // and the caller ends the program. The main window is not shown here.
 // shownSteps, when given, receives every caption and per cent the splash showed.

@@ -105,7 +105,7 @@ bool admit(QWidget *window, bool checkWindowRight) {
     nameSecondCopy(window);
     if (checkWindowRight && !TLib::SecureFormShow(window, currentGroup())) {
       window->deleteLater();
-      Seams::messageBox(g_main, QMessageBox::Warning, QApplication::applicationDisplayName(),
+      Seams::messageBox(g_main, QMessageBox::Warning, ProgramTitle(),
                         QStringLiteral("دسترسي به اين فرم بسته شده است"), QMessageBox::Ok);
       return false;
     }

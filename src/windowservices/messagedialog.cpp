@@ -59,7 +59,7 @@ TAMessageDlgForm::TAMessageDlgForm(QWidget *parent)
   m_bitbtn2->setObjectName(QStringLiteral("bitbtn2"));
   for (QPushButton *button : {m_bitbtn1, m_bitbtn2}) {
     button->setFixedSize(75, 25);
-    // Enter always answers with bitbtn2 (see keyPressEvent), whichever button has focus.
+    // Enter is handled in keyPressEvent: the focused button, else bitbtn2.
     button->setAutoDefault(false);
   }
   m_bitbtn2->setDefault(true);
@@ -104,9 +104,15 @@ void TAMessageDlgForm::keyPressEvent(QKeyEvent *event) {
   if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
     switch (event->key()) {
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-      (m_bitbtn2->isVisibleTo(this) ? m_bitbtn2 : m_bitbtn1)->click();
+    case Qt::Key_Enter: {
+      // A user who tabbed to "No" must not confirm with Enter.
+      QPushButton *focused = qobject_cast<QPushButton *>(focusWidget());
+      if (focused && (focused == m_bitbtn1 || focused == m_bitbtn2) && focused->isVisibleTo(this))
+        focused->click();
+      else
+        (m_bitbtn2->isVisibleTo(this) ? m_bitbtn2 : m_bitbtn1)->click();
       return;
+    }
     case Qt::Key_Escape:
       m_bitbtn1->click();
       return;

@@ -13,7 +13,8 @@ enum class ZvMsgButton { Ok = 0, YesNo = 1 };
 
 // Small fixed dialog (client area 339 x 119), no caption text and no close box,
 // laid out right to left: picture, text "Label1", and the buttons "bitbtn1"
-// (cancel, answers No) and "bitbtn2" (default, answers Yes).
+// (cancel, answers No) and "bitbtn2" (default, answers Yes). Enter presses the
+// button that has the focus; with the focus on no button, bitbtn2.
 // Pictures: "ErrorImage", "WarningImage", "InformationImage", "ConfrimationImage".
 class TAMessageDlgForm : public QDialog {
   Q_OBJECT

@@ -1,5 +1,6 @@
 #include "windowservices/rights.h"
 
+#include "common/appvalues.h"
 #include "common/zverror.h"
 #include "security/core/rightsstore.h"
 #include "windowservices/seams.h"
@@ -23,8 +24,8 @@ bool SecureFormShow(QWidget *form, const QString &groupId) {
 bool SecureForm(QWidget *form, const QString &groupId) {
   const QString name = form->objectName();
   if (name.contains(QLatin1Char('_'))) {
-    Seams::messageBox(form->parentWidget(), QMessageBox::NoIcon, QApplication::applicationDisplayName(),
-                      QStringLiteral("فرم تكراري ايجاد شده است") + QLatin1Char('\r') + name, QMessageBox::Ok);
+    Seams::messageBox(form->parentWidget(), QMessageBox::NoIcon, ProgramTitle(),
+                      QStringLiteral("فرم تكراري ايجاد شده است") + QLatin1Char('\n') + name, QMessageBox::Ok);
     return false;
   }
   const QList<RightsStore::ActionRight> rights = RightsStore::formActionRights(name, groupId);
@@ -41,7 +42,7 @@ void SecureMenu(QWidget *mainForm, const QString &groupId) {
       if (QAction *action = actionNamed(mainForm, right.actionName))
         action->setEnabled(right.allowed);
   } catch (const ZvError &error) {
-    Seams::messageBox(mainForm, QMessageBox::NoIcon, QApplication::applicationDisplayName(), error.message(),
+    Seams::messageBox(mainForm, QMessageBox::NoIcon, ProgramTitle(), error.message(),
                       QMessageBox::Ok);
   }
 }

@@ -1,5 +1,6 @@
-// Password digests, the error log and pictures kept in the database.
+// Password digests, the error log, pictures kept in the database and the build date.
 #include "common/appvalues.h"
+#include "common/calendar.h"
 #include "common/clock.h"
 #include "common/errorlog.h"
 #include "common/passworddigest.h"
@@ -10,6 +11,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -94,7 +98,7 @@ private slots:
                                     << QStringLiteral("جهت حذف ابتدا باید گروه  را حذف کنید.");
     QTest::newRow("other database error") << "EDatabaseError" << "disk I/O error"
                                           << QStringLiteral("امكان ذخيره درست اطلاعات وجود ندارد.");
-    QTest::newRow("anything else") << "EConvertError" << "bad" << QStringLiteral("ذخیره اطلاعات امکان پذیر نیست.");
+    QTest::newRow("anything else") << "EConvertError" << "bad" << QStringLiteral("ذخیره اطلاعات امکان‌پذیر نیست.");
   }
 
   void composedTexts() {
@@ -134,6 +138,48 @@ private slots:
     QVERIFY_THROWS_EXCEPTION(ZvError, TLib::LoadPic("Users", "Pic", "UserId", 1));
     // A row that cannot be inserted (a user needs a name) is reported as not stored.
     QVERIFY(!TLib::SavePic(encodedPicture("JPEG", Qt::green), "Users", "Pic", "UserId", 77));
+  }
+
+  // The build date is written by the build, not by the first configure: the
+  // generator takes SOURCE_DATE_EPOCH (as a UTC date) or today's date, and
+  // leaves the file alone when the date is unchanged, so a rebuild compiles nothing.
+  void buildDateGenerator() {
+    const QString cmake = QStandardPaths::findExecutable(QStringLiteral("cmake"));
+    if (cmake.isEmpty())
+      QSKIP("cmake is not on the PATH");
+    QTemporaryDir folder;
+    const QString out = QDir(folder.path()).filePath(QStringLiteral("builddate.cpp"));
+    auto generate = [&](const QByteArray &epoch) {
+      QProcess run;
+      QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+      env.remove(QStringLiteral("SOURCE_DATE_EPOCH"));
+      if (!epoch.isEmpty())
+        env.insert(QStringLiteral("SOURCE_DATE_EPOCH"), QString::fromLatin1(epoch));
+      run.setProcessEnvironment(env);
+      run.start(cmake, {QStringLiteral("-DOUT=") + out, QStringLiteral("-P"),
+                        QStringLiteral(PELARIN_SOURCE_DIR "/cmake/BuildInfo.cmake")});
+      QFile file(out);
+      return run.waitForFinished(20000) && run.exitCode() == 0 && file.open(QIODevice::ReadOnly)
+                 ? QString::fromUtf8(file.readAll())
+                 : QString();
+    };
+
+    // 2024-03-19 23:30 UTC: the UTC date, whatever the builder's time zone.
+    QVERIFY(generate("1710891000").contains(QLatin1String("\"2024/03/19\"")));
+    const QDateTime written = QFileInfo(out).lastModified();
+    QTest::qSleep(1100);
+    generate("1710891000");
+    QCOMPARE(QFileInfo(out).lastModified(), written);
+
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
+    QVERIFY(generate(QByteArray()).contains(QLatin1Char('"') + today + QLatin1Char('"')));
+    // The program carries the date its own build wrote, as Solar text.
+    QFile built(QStringLiteral(PELARIN_PROGRAM_DIR "/../generated/builddate.cpp"));
+    QVERIFY(built.open(QIODevice::ReadOnly));
+    const QString source = QString::fromUtf8(built.readAll());
+    const qsizetype quote = source.indexOf(QLatin1Char('"'));
+    QVERIFY(quote > 0);
+    QCOMPARE(ProgramBuildDateText(), MiladyTextToShamsiText(source.mid(quote + 1, 10)));
   }
 };
 

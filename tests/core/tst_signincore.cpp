@@ -2,6 +2,7 @@
 // the password change, on a fresh copy of the shipped database.
 #include "common/passworddigest.h"
 #include "common/records.h"
+#include "common/zverror.h"
 #include "core/testdb.h"
 #include "security/core/securityvalues.h"
 #include "security/core/signin.h"
@@ -126,6 +127,26 @@ private slots:
     QVERIFY(SignIn::SignIn(QStringLiteral("lost"), QStringLiteral("x")));
     QCOMPARE(CurrentGroupId, QStringLiteral("42"));
     QVERIFY(CurrentGroupName.isEmpty());
+  }
+
+  // The group cannot be read: the sign-in throws and leaves nobody signed in,
+  // and the clear password is not rewritten either.
+  void failingGroupReadSignsNobodyIn() {
+    addUser(12, QStringLiteral("half"), QStringLiteral("clear"));
+    TLib::ExecSql(QStringLiteral("PRAGMA foreign_keys = OFF"));
+    TLib::ExecSql(QStringLiteral("DROP TABLE GroupUser"));
+    TLib::ExecSql(QStringLiteral("PRAGMA foreign_keys = ON"));
+    bool thrown = false;
+    try {
+      SignIn::SignIn(QStringLiteral("half"), QStringLiteral("clear"));
+    } catch (const ZvError &) {
+      thrown = true;
+    }
+    QVERIFY(thrown);
+    QCOMPARE(CurrentUserId, qint64(0));
+    QVERIFY(CurrentUserName.isEmpty() && CurrentUserFirstName.isEmpty() && CurrentUserFamily.isEmpty());
+    QVERIFY(CurrentUserFullName.isEmpty() && CurrentGroupId.isEmpty() && CurrentGroupName.isEmpty());
+    QCOMPARE(storedPassword(12), QStringLiteral("clear"));
   }
 
   void shippedAdministratorSignsIn() {

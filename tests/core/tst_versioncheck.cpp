@@ -40,8 +40,14 @@ private slots:
     QTest::newRow("500") << reply << 500 << QByteArray("2.0") << false << "";
     QTest::newRow("200 with an html body")
         << reply << 200 << QByteArray("<html>busy</html>") << false << "<html>busy</html>";
-    QTest::newRow("200 with a line break after the version")
-        << reply << 200 << QByteArray("9.0\r\n") << false << "9.0\r\n";
+    // Text editors end the file with a line break; some start it with a byte-order mark.
+    QTest::newRow("line break after the version") << reply << 200 << QByteArray("9.0\r\n") << true << "9.0";
+    QTest::newRow("blanks and lone line feed")
+        << reply << 200 << QByteArray(" \t1.2.10 \n") << true << "1.2.10";
+    QTest::newRow("byte-order mark") << reply << 200 << QByteArray("\xEF\xBB\xBF" "1.3\n") << true << "1.3";
+    QTest::newRow("equal, with line break") << reply << 200 << QByteArray("1.2.9.0\n") << false << "1.2.9.0";
+    QTest::newRow("blank inside the version still fails")
+        << reply << 200 << QByteArray("1. 3\n") << false << "1. 3";
     QTest::newRow("empty body") << reply << 200 << QByteArray() << false << "";
     QTest::newRow("garbage instead of HTTP")
         << int(LoopbackHttp::Mode::Garbage) << 0 << QByteArray() << false << "";

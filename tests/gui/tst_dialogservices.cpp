@@ -222,7 +222,7 @@ void TstDialogServices::secondCopyIsRefused() {
   });
   TLib::ShowDialog(first);
   QCOMPARE(driver.seenCount(), 1);
-  QCOMPARE(Seams::shownTexts(), QStringList{QStringLiteral("فرم تكراري ايجاد شده است\rCopyForm_1")});
+  QCOMPARE(Seams::shownTexts(), QStringList{QStringLiteral("فرم تكراري ايجاد شده است\nCopyForm_1")});
   flushDeletes();
   QVERIFY(second.isNull());
 }

@@ -14,17 +14,20 @@
 #include "shell/core/versioncheck.h"
 #include "windowservices/dialogservices.h"
 #include "shell/mainform.h"
+#include "windowservices/messagedialog.h"
 #include "windowservices/seams.h"
 
 #include <QCloseEvent>
+#include <QFontInfo>
 #include <QLabel>
+#include <QMenuBar>
 #include <QtTest>
 #include <memory>
 
 namespace {
-const QString kQuestion = QStringLiteral("آیا مایلید هنگام بستن نرم افزار از اطلاعات پشتیبان گیری شود؟");
-const QString kBackupDone = QStringLiteral("پشتيبان گيري با موفقيت انجام شد !!!");
-const QString kBackupFailed = QStringLiteral("پشتيبان گيري انجام نشد !!!");
+const QString kQuestion = QStringLiteral("آیا مایلید هنگام بستن نرم‌افزار از اطلاعات پشتیبان‌گیری شود؟");
+const QString kBackupDone = QStringLiteral("پشتيبان‌گيري با موفقيت انجام شد !!!");
+const QString kBackupFailed = QStringLiteral("پشتيبان‌گيري انجام نشد !!!");
 
 QStringList archives(const QString &folder) {
   return QDir(QDir(folder).filePath(QStringLiteral("BackUp")))
@@ -187,6 +190,36 @@ private slots:
     QVERIFY(!Seams::shownTexts().contains(kQuestion));
     QVERIFY(!TConnectionForm::isOpen());
     QVERIFY(waitUntil([&] { return QFile::exists(marker); }, 5000));
+  }
+
+  // F10 in a docked window opens the menu bar's first menu; Esc leaves it.
+  void f10ReachesTheMenuBar() {
+    openMainForm();
+    MainForm->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(MainForm));
+    QWidget *typing = QApplication::focusWidget();
+    QVERIFY(typing && DockedWindow->isAncestorOf(typing));
+    QTest::keyClick(typing, Qt::Key_F10);
+    QMenuBar *bar = MainForm->mainMenu();
+    QVERIFY(bar->activeAction());
+    QCOMPARE(bar->activeAction()->text(), QStringLiteral("مشتریان"));
+    QVERIFY(waitUntil([bar] { return bar->activeAction()->menu()->isVisible(); }));
+  }
+
+  // Dialogs and boxes take the program's font from the application, like the main window.
+  void programFontEverywhere() {
+    const QString fontFile = QDir(m_db->folder()).filePath(QStringLiteral("Tools/Font/Vazirmatn-Regular.ttf"));
+    QDir().mkpath(QFileInfo(fontFile).path());
+    QVERIFY(QFile::copy(sourcePath(QStringLiteral("resources/fonts/Vazirmatn-Regular.ttf")), fontFile));
+    openMainForm();
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("t"), QStringLiteral("پیام"), QMessageBox::Ok);
+    TAMessageDlgForm message;
+    QDialog dialog;
+    for (QWidget *widget : {static_cast<QWidget *>(MainForm), static_cast<QWidget *>(&box),
+                            static_cast<QWidget *>(message.textLabel()), static_cast<QWidget *>(&dialog)})
+      QCOMPARE(QFontInfo(widget->font()).family(), QStringLiteral("Vazirmatn"));
+    QCOMPARE(MainForm->mainMenu()->font().pointSize(), 9);
+    QCOMPARE(dialog.font().pointSize(), 10);
   }
 
 private:

@@ -2,9 +2,13 @@
 // every way of ending it; and the test-mode answers of the seams.
 #include "gui/modaldriver.h"
 #include "windowservices/messagedialog.h"
+#include "windowservices/qttexts.h"
 #include "windowservices/seams.h"
 
+#include <QDialogButtonBox>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QtTest>
 
@@ -19,6 +23,7 @@ struct SeenDialog {
   bool button2Visible = false;
   bool closeBox = true;
   QString title;
+  QString focusedBeforeEnter;
 };
 } // namespace
 
@@ -32,6 +37,9 @@ private slots:
   void pictures_data();
   void pictures();
   void testModeRecordsAndAnswers();
+  void withoutMnemonic_data();
+  void withoutMnemonic();
+  void qtButtonsWithoutMnemonics();
 };
 
 void TstMessageDialog::answers_data() {
@@ -44,7 +52,9 @@ void TstMessageDialog::answers_data() {
   QTest::newRow("YesNo Esc") << ZvMsgButton::YesNo << "esc" << false;
   QTest::newRow("YesNo Yes button") << ZvMsgButton::YesNo << "bitbtn2" << true;
   QTest::newRow("YesNo No button") << ZvMsgButton::YesNo << "bitbtn1" << false;
-  QTest::newRow("YesNo Enter on focused No") << ZvMsgButton::YesNo << "tab-enter" << true;
+  QTest::newRow("YesNo Tab to No, Enter") << ZvMsgButton::YesNo << "tab-enter" << false;
+  QTest::newRow("YesNo Tab twice, back on Yes, Enter") << ZvMsgButton::YesNo << "tab-tab-enter" << true;
+  QTest::newRow("YesNo focus on no button, Enter") << ZvMsgButton::YesNo << "nofocus-enter" << true;
   QTest::newRow("YesNo closed otherwise") << ZvMsgButton::YesNo << "close" << false;
   QTest::newRow("Ok Enter") << ZvMsgButton::Ok << "enter" << false;
   QTest::newRow("Ok Esc") << ZvMsgButton::Ok << "esc" << false;
@@ -75,20 +85,29 @@ void TstMessageDialog::answers() {
     driver.then(ModalDriver::pressKey(Qt::Key_Escape));
   else if (how == "close")
     driver.then(ModalDriver::closeWindow());
-  else if (how == "tab-enter")
-    driver.then([](QWidget *modal) {
-      modal->findChild<QPushButton *>("bitbtn1")->setFocus();
+  else if (how.startsWith("tab-"))
+    driver.then([how, &seen](QWidget *modal) {
+      for (int tabs = how.count("tab-"); tabs > 0; --tabs)
+        QTest::keyClick(modal->focusWidget(), Qt::Key_Tab);
+      seen.focusedBeforeEnter = modal->focusWidget() ? modal->focusWidget()->objectName() : QString();
       QTest::keyClick(modal->focusWidget(), Qt::Key_Return);
+    });
+  else if (how == "nofocus-enter")
+    driver.then([](QWidget *modal) {
+      modal->focusWidget()->clearFocus();
+      QTest::keyClick(modal, Qt::Key_Return);
     });
   else
     driver.then(ModalDriver::clickButton(how));
 
-  const bool answer = TLib::Message(QStringLiteral("آیا ادامه می دهید؟"), ZvMsgType::Warning, buttons);
+  const bool answer = TLib::Message(QStringLiteral("آیا ادامه می‌دهید؟"), ZvMsgType::Warning, buttons);
   QVERIFY(!driver.timedOut());
   QCOMPARE(driver.seenCount(), 1);
   QCOMPARE(driver.seenNames().value(0), QStringLiteral("AMessageDlgForm"));
   QCOMPARE(answer, expected);
-  QCOMPARE(seen.text, QStringLiteral("آیا ادامه می دهید؟"));
+  if (how == "tab-enter")
+    QCOMPARE(seen.focusedBeforeEnter, QStringLiteral("bitbtn1"));
+  QCOMPARE(seen.text, QStringLiteral("آیا ادامه می‌دهید؟"));
   QVERIFY(!seen.closeBox);
   QVERIFY(seen.title.isEmpty());
   if (buttons == ZvMsgButton::YesNo) {
@@ -152,6 +171,48 @@ void TstMessageDialog::testModeRecordsAndAnswers() {
   Seams::clear();
   QVERIFY(Seams::shown().isEmpty());
   Seams::setTestMode(false);
+}
+
+void TstMessageDialog::withoutMnemonic_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QString>("expected");
+  QTest::newRow("leading") << QStringLiteral("&بله") << QStringLiteral("بله");
+  QTest::newRow("inside a word") << QStringLiteral("ب&له") << QStringLiteral("بله");
+  QTest::newRow("Latin key in brackets") << QStringLiteral("بله (&Y)") << QStringLiteral("بله");
+  QTest::newRow("escaped ampersand stays") << QStringLiteral("ذخیره && &بستن") << QStringLiteral("ذخیره && بستن");
+  QTest::newRow("none") << QStringLiteral("خیر") << QStringLiteral("خیر");
+}
+
+void TstMessageDialog::withoutMnemonic() {
+  QFETCH(QString, text);
+  QFETCH(QString, expected);
+  QCOMPARE(TLib::WithoutMnemonic(text), expected);
+}
+
+// The standard boxes' and button boxes' Persian captions come without the
+// mnemonic whose underline breaks the joining of the letters.
+void TstMessageDialog::qtButtonsWithoutMnemonics() {
+  QTranslator raw;
+  if (!raw.load(QStringLiteral("qtbase_fa"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QSKIP("Qt's Persian translation is not installed");
+  QVERIFY(TLib::InstallQtTexts());
+
+  QMessageBox box(QMessageBox::Warning, QStringLiteral("t"), QStringLiteral("q"),
+                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+  QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Save);
+  QList<QAbstractButton *> all = box.buttons() + buttons.buttons();
+  QCOMPARE(all.size(), 6);
+  int persian = 0;
+  for (QAbstractButton *button : all) {
+    QString text = button->text();
+    QVERIFY2(!text.remove(QLatin1String("&&")).contains(u'&'), qPrintable(button->text()));
+    persian += button->text().contains(QRegularExpression(QStringLiteral("[\\x{0600}-\\x{06FF}]"))) ? 1 : 0;
+  }
+  QCOMPARE(persian, all.size());
+  // Qt's own Persian "Yes" carries the mnemonic; the box shows it without.
+  const QString qtYes = raw.translate("QPlatformTheme", "&Yes");
+  QVERIFY2(qtYes.contains(u'&'), qPrintable(qtYes));
+  QCOMPARE(box.button(QMessageBox::Yes)->text(), TLib::WithoutMnemonic(qtYes));
 }
 
 QTEST_MAIN(TstMessageDialog)

@@ -138,7 +138,7 @@ void TstRights::secondCopyRefused() {
   auto w = windowWith("RightsTestForm_1", {"aDelete"}, true);
   QVERIFY(!TLib::SecureForm(w.get(), "5"));
   QVERIFY(enabled(w.get(), "aDelete"));
-  QCOMPARE(Seams::shownTexts(), QStringList{QStringLiteral("فرم تكراري ايجاد شده است\rRightsTestForm_1")});
+  QCOMPARE(Seams::shownTexts(), QStringList{QStringLiteral("فرم تكراري ايجاد شده است\nRightsTestForm_1")});
 }
 
 void TstRights::mainMenuAdministratorsAndNobody() {

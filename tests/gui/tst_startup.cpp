@@ -14,10 +14,14 @@
 #include "shell/core/startupsteps.h"
 #include "windowservices/dialogservices.h"
 #include "shell/mainform.h"
+#include "shell/pelarinapplication.h"
 #include "windowservices/seams.h"
 #include "shell/splashform.h"
 
 #include <QAction>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QLabel>
@@ -25,6 +29,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <clocale>
 
 namespace {
 // A copy of the shipped empty database at folder/relative, with the company name set.
@@ -55,7 +60,7 @@ const QStringList kAllSteps{QStringLiteral("بررسي تنظیمات"),
                             QStringLiteral("بارگذاری تنظیمات"),
                             QStringLiteral("%88"),
                             QStringLiteral("%95"),
-                            QStringLiteral("آماده سازي نهايي"),
+                            QStringLiteral("آماده‌سازي نهايي"),
                             QStringLiteral("%100")};
 } // namespace
 
@@ -64,6 +69,7 @@ class TstStartup : public QObject {
 
 private slots:
   void initTestCase() {
+    Startup::PrepareApplication(); // as main() does
     QVERIFY(m_settings.install());
     Seams::setTestMode(true);
     InitializeThread::setPauseFactor(0);
@@ -118,8 +124,9 @@ private slots:
     QCOMPARE(BuildDate, ProgramBuildDateText());
     QVERIFY(CompanyLogoImage.isNull());
     QVERIFY(!DimBehindDialogs);
-    // No Tools/Font below this program folder.
-    QVERIFY(Seams::shownTexts().contains(QStringLiteral("Font folder not found!")));
+    // No Tools/Font below this program folder. The box names the program itself.
+    QCOMPARE(Seams::shownTexts().value(0), QStringLiteral("Font folder not found!"));
+    QCOMPARE(Seams::shown().value(0).title, ProgramTitle());
 
     // First showing: caption, date pane, and the sign-in window docked.
     QVERIFY(MainForm && !MainForm->isVisible());
@@ -128,6 +135,8 @@ private slots:
         waitUntil([] { return DockedWindow && DockedWindow->objectName() == QLatin1String("LoginForm"); }));
     QCOMPARE(MainForm->windowTitle(),
              QStringLiteral("Zoveve Dizoruriz Izezor - Ver.%1 - %2").arg(CurrentVersion, BuildDate));
+    // The caption is shown as it is: no display name set, which X11 would append to it.
+    QCOMPARE(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
     QCOMPARE(MainForm->findChild<QLabel *>(QStringLiteral("DatePane"))->text(),
              QStringLiteral(" امروز : 1403/01/01"));
     QCOMPARE(MainForm->page()->tabText(0), QStringLiteral("ورود كاربر"));
@@ -137,6 +146,50 @@ private slots:
       QVERIFY2(!MainForm->findChild<QAction *>(QLatin1String(secured))->isEnabled(), secured);
     for (const char *open : {"aRemote", "AboutSoftware", "About", "WebSite"})
       QVERIFY2(MainForm->findChild<QAction *>(QLatin1String(open))->isEnabled(), open);
+  }
+
+  // Alt+F4, a close event or Esc on the splash while the worker runs: refused;
+  // the start-up runs to its end and opens the database.
+  void closingTheSplashDoesNotEndTheStartup() {
+    QTemporaryDir folder;
+    placeDatabase(folder.path(), QStringLiteral("DB/Pelarin.db"), QStringLiteral("closed early"));
+    ProgramFolder::setPath(folder.path());
+    QDir::setCurrent(folder.path());
+    InitializeThread::setPauseFactor(0.05); // 150 ms in all: time for the closes to land
+    int attempts = 0;
+    int attemptsWhileRunning = 0;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, [&] {
+      auto *splash = qobject_cast<TSplashForm *>(QApplication::activeModalWidget());
+      if (!splash || !splash->isVisible())
+        return;
+      ++attempts;
+      attemptsWhileRunning += splash->running() ? 1 : 0;
+      switch (attempts % 3) {
+      case 0:
+        splash->close(); // as the window manager's close does
+        break;
+      case 1: {
+        QCloseEvent event;
+        QApplication::sendEvent(splash, &event);
+        break;
+      }
+      default:
+        QTest::keyClick(splash, Qt::Key_Escape);
+      }
+    });
+    closer.start(5);
+
+    QStringList steps;
+    const bool started = Startup::Run(&steps);
+    closer.stop();
+    InitializeThread::setPauseFactor(0);
+    QVERIFY2(attemptsWhileRunning >= 3, qPrintable(QString::number(attemptsWhileRunning)));
+    QVERIFY(started);
+    QCOMPARE(steps, kAllSteps);
+    QVERIFY(TConnectionForm::isOpen());
+    QCOMPARE(CompanyName, QStringLiteral("closed early"));
+    QVERIFY(logLines(folder.path()).isEmpty());
   }
 
   // The renames look in the working folder; the database is opened below the program folder.
@@ -272,14 +325,17 @@ private slots:
         << true << "0" << int(QMessageBox::Yes) << true << "0";
   }
 
+  // What the process cannot fix for itself: a session whose code set is not UTF-8.
   void regionalQuestion() {
     QFETCH(bool, script);
     QFETCH(QString, asked);
     QFETCH(int, answer);
     QFETCH(bool, questionShown);
     QFETCH(QString, askedAfter);
-    if (Startup::IsRegionCompatible(Startup::ReadRegionalSettings()))
-      QSKIP("the session already has the Persian regional settings");
+    const QByteArray before = setlocale(LC_CTYPE, nullptr);
+    auto restore = qScopeGuard([before] { setlocale(LC_CTYPE, before.constData()); });
+    QVERIFY(setlocale(LC_CTYPE, "C")); // ASCII, as a non-UTF-8 session leaves the process
+    QVERIFY(!Startup::IsRegionCompatible(Startup::ReadRegionalSettings()));
     if (answer == QMessageBox::Yes && questionShown && !QStandardPaths::findExecutable("pkexec").isEmpty())
       QSKIP("would start the real elevation tool");
 
@@ -303,6 +359,78 @@ private slots:
     QCOMPARE(TLib::GetSetting(QLatin1String(Startup::kRegionalFixAsked)), askedAfter);
     if (questionShown && answer == QMessageBox::Yes)
       QCOMPARE(texts.last(), Startup::RegionalFixFailedText());
+  }
+
+  // Any UTF-8 session, or one that names no real locale, passes without a
+  // question: the process sets its locale, decimal point and code set itself.
+  void utf8SessionPassesSilently_data() {
+    QTest::addColumn<QByteArray>("session");
+    QTest::newRow("C.UTF-8") << QByteArray("C.UTF-8");
+    QTest::newRow("C") << QByteArray("C");
+    QTest::newRow("POSIX") << QByteArray("POSIX");
+    QTest::newRow("en_US.UTF-8") << QByteArray("en_US.UTF-8"); // installed or not
+  }
+
+  void utf8SessionPassesSilently() {
+    QFETCH(QByteArray, session);
+    const QByteArray before = qgetenv("LC_ALL");
+    auto restore = qScopeGuard([before] {
+      qputenv("LC_ALL", before);
+      setlocale(LC_ALL, "");
+      Startup::ApplyProcessRegionalSettings();
+    });
+    qputenv("LC_ALL", session);
+    setlocale(LC_ALL, ""); // as QCoreApplication does at its start
+    QLocale::setDefault(QLocale::c());
+    Startup::ApplyProcessRegionalSettings();
+
+    const Startup::RegionalSettings settings = Startup::ReadRegionalSettings();
+    QCOMPARE(settings.codeset.toUpper().remove(u'-'), QStringLiteral("UTF8"));
+    QCOMPARE(settings.localeName, QStringLiteral("fa_IR"));
+    QCOMPARE(settings.dateSeparator, QStringLiteral("/"));
+    QCOMPARE(settings.decimalPoint, QStringLiteral("."));
+    QVERIFY(Startup::IsRegionCompatible(settings));
+
+    // The main window asks nothing, even with the script there and no answer stored.
+    TestDb db;
+    ProgramFolder::setPath(db.folder());
+    QDir(db.folder()).mkpath(QStringLiteral("Tools"));
+    QFile file(QDir(db.folder()).filePath(QStringLiteral("Tools/SetPersianRegion.sh")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    TLib::SaveSetting(QLatin1String(Startup::kRegionalFixAsked), QString());
+    MainForm = new TMainForm;
+    Seams::clear();
+    MainForm->show();
+    QVERIFY(waitUntil([] { return DockedWindow != nullptr; }));
+    QVERIFY(Seams::shownTexts().isEmpty());
+  }
+
+  // The shipped script: the UTF-8 form of the session's locale, and nothing in a home folder.
+  void regionalFixScript_data() {
+    QTest::addColumn<QString>("session");
+    QTest::addColumn<QString>("target");
+    QTest::newRow("non-UTF-8 code set") << "en_US.ISO-8859-1" << "en_US.UTF-8";
+    QTest::newRow("no code set") << "fa_IR" << "fa_IR.UTF-8";
+    QTest::newRow("modifier") << "de_DE@euro" << "de_DE.UTF-8";
+    QTest::newRow("C") << "C" << "C.UTF-8";
+    QTest::newRow("none") << "" << "C.UTF-8";
+    QTest::newRow("not a locale name") << "x; touch /tmp/pelarin-x" << "C.UTF-8";
+  }
+
+  void regionalFixScript() {
+    QFETCH(QString, session);
+    QFETCH(QString, target);
+    const QString script = sourcePath(QStringLiteral("scripts/SetPersianRegion.sh"));
+    QProcess run;
+    run.start(QStringLiteral("/bin/sh"), {script, QStringLiteral("--print-target"), session});
+    QVERIFY(run.waitForFinished(5000));
+    QCOMPARE(run.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(run.readAllStandardOutput()).trimmed(), target);
+    QFile text(script);
+    QVERIFY(text.open(QIODevice::ReadOnly));
+    const QString body = QString::fromUtf8(text.readAll());
+    for (const char *home : {"HOME", "~", "PKEXEC_UID", "SUDO_USER", "profile"})
+      QVERIFY2(!body.contains(QLatin1String(home)), home);
   }
 
 private:

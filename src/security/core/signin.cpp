@@ -34,10 +34,7 @@ void ClearCurrentUser() {
 }
 
 bool SignIn(const QString &userName, const QString &password) {
-  CurrentUserId = 0;
-  CurrentUserName.clear();
-  CurrentUserFirstName.clear();
-  CurrentUserFamily.clear();
+  ClearCurrentUser();
 
   QSqlQuery users = TLib::PrepareAndRun(
       QStringLiteral("SELECT UserId, UserName, Password, GroupUserId, Name, Family FROM Users "
@@ -48,17 +45,23 @@ bool SignIn(const QString &userName, const QString &password) {
     if (!PasswordDigest::verify(password, users.value(2).toString(), &needsUpgrade))
       continue;
     const qint64 userId = users.value(0).toLongLong();
-    CurrentUserId = userId;
-    CurrentUserName = users.value(1).toString();
-    CurrentGroupId = QString::number(users.value(3).toLongLong());
-    CurrentUserFirstName = users.value(4).toString();
-    CurrentUserFamily = users.value(5).toString();
-    CurrentUserFullName = CurrentUserFirstName + QStringLiteral("  ") + CurrentUserFamily;
+    const QString name = users.value(1).toString();
+    const qint64 groupId = users.value(3).toLongLong();
+    const QString firstName = users.value(4).toString();
+    const QString family = users.value(5).toString();
     users.finish();
 
-    const QVariant groupName =
-        TLib::ScalarQuery(QStringLiteral("SELECT GroupName FROM GroupUser WHERE GroupUserId = ?"),
-                          {CurrentGroupId.toLongLong()});
+    // Everything is read before anything is set: a failing read (it throws)
+    // leaves nobody signed in rather than a user without a group.
+    const QVariant groupName = TLib::ScalarQuery(
+        QStringLiteral("SELECT GroupName FROM GroupUser WHERE GroupUserId = ?"), {groupId});
+
+    CurrentUserId = userId;
+    CurrentUserName = name;
+    CurrentGroupId = QString::number(groupId);
+    CurrentUserFirstName = firstName;
+    CurrentUserFamily = family;
+    CurrentUserFullName = firstName + QStringLiteral("  ") + family;
     CurrentGroupName = groupName.isNull() ? QString() : groupName.toString();
     if (needsUpgrade)
       upgradeStoredPassword(userId, password);

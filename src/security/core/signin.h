@@ -10,7 +10,7 @@ namespace SignIn {
 // Looks the user name up (bound, never pasted into the SQL) and signs in the first
 // row whose password verifies: fills the signed-in user values and the group
 // name. False, with the values cleared, when no row verifies. Database errors
-// throw ZvError.
+// throw ZvError with the values cleared: a sign-in is all or nothing.
 bool SignIn(const QString &userName, const QString &password);
 
 // Marks every Login row of the user invalid (Valid = 0).

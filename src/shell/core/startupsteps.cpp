@@ -16,6 +16,7 @@
 #include <QStandardPaths>
 
 #ifdef Q_OS_UNIX
+#include <clocale>
 #include <langinfo.h>
 #endif
 
@@ -107,22 +108,57 @@ QString TodayPaneText() {
   return QStringLiteral(" امروز : ") + TodayDate;
 }
 
+namespace {
+#ifdef Q_OS_UNIX
+bool isUtf8(const char *codeset) {
+  const QString name = QString::fromLatin1(codeset ? codeset : "").toUpper().remove(u'-');
+  return name == QLatin1String("UTF8");
+}
+
+// The session named no real locale: C, POSIX, or one that is not installed
+// (setlocale() then left the process in C).
+bool isPlainC(const char *locale) {
+  return !locale || qstrcmp(locale, "C") == 0 || qstrcmp(locale, "POSIX") == 0;
+}
+#endif
+} // namespace
+
+void ApplyProcessRegionalSettings() {
+#ifdef Q_OS_UNIX
+  // QCoreApplication has already applied the session's locale with setlocale().
+  if (!isUtf8(nl_langinfo(CODESET)) && isPlainC(setlocale(LC_CTYPE, nullptr)))
+    setlocale(LC_CTYPE, "C.UTF-8");
+  // The C library's numbers (and the libraries that print with it) use ".".
+  setlocale(LC_NUMERIC, "C");
+#endif
+  QLocale::setDefault(QLocale(QLocale::Persian, QLocale::Iran));
+}
+
 RegionalSettings ReadRegionalSettings() {
   RegionalSettings settings;
 #ifdef Q_OS_UNIX
-  // Qt has no call for the C library's code set; QCoreApplication has already
-  // applied the environment's locale with setlocale().
+  // Qt has no call for the C library's code set.
   const char *codeset = nl_langinfo(CODESET);
-  if (!codeset)
+  const lconv *numbers = localeconv();
+  if (!codeset || !numbers) {
     settings.readable = false;
-  else
-    settings.codeset = QString::fromLatin1(codeset);
+    return settings;
+  }
+  settings.codeset = QString::fromLatin1(codeset);
+  settings.decimalPoint = QString::fromLatin1(numbers->decimal_point);
 #else
   settings.codeset = QStringLiteral("UTF-8");
+  settings.decimalPoint = QStringLiteral(".");
 #endif
-  const QLocale system = QLocale::system();
-  settings.localeName = system.name();
-  settings.decimalPoint = system.decimalPoint();
+  const QLocale program;
+  settings.localeName = program.name();
+  // The separator of the locale's short date: the first character that is not a field letter.
+  for (QChar c : program.dateFormat(QLocale::ShortFormat)) {
+    if (!c.isLetter()) {
+      settings.dateSeparator = c;
+      break;
+    }
+  }
   return settings;
 }
 
@@ -131,7 +167,7 @@ bool IsRegionCompatible(const RegionalSettings &settings) {
     return true;
   const QString codeset = settings.codeset.toUpper().remove(u'-');
   return codeset == QLatin1String("UTF8") && settings.localeName == QLatin1String("fa_IR") &&
-         settings.decimalPoint == QLatin1String(".");
+         settings.dateSeparator == QLatin1String("/") && settings.decimalPoint == QLatin1String(".");
 }
 
 QString RegionalFixScriptPath() {
@@ -142,7 +178,13 @@ bool StartRegionalFix() {
   const QString elevate = QStandardPaths::findExecutable(QStringLiteral("pkexec"));
   if (elevate.isEmpty() || !QFileInfo::exists(RegionalFixScriptPath()))
     return false;
-  return QProcess::startDetached(elevate, {QStringLiteral("/bin/sh"), RegionalFixScriptPath()},
+  // The script makes the UTF-8 form of the session's locale the system's default.
+  QString session;
+#ifdef Q_OS_UNIX
+  if (const char *ctype = setlocale(LC_CTYPE, nullptr))
+    session = QString::fromLatin1(ctype);
+#endif
+  return QProcess::startDetached(elevate, {QStringLiteral("/bin/sh"), RegionalFixScriptPath(), session},
                                  ProgramFolder::path());
 }
 
@@ -151,17 +193,17 @@ bool ShouldAskRegionalFix(bool compatible, const QString &regionalFixAsked, bool
 }
 
 QString RegionalFixQuestion() {
-  const QString crlf = QStringLiteral("\r\n");
-  return QStringLiteral("تنظیمات منطقهای ویندوز با این نرمافزار سازگار نیست.") + crlf +
-         QStringLiteral("(قالب تاریخ، جداکننده اعشار یا زبان برنامههای غیر یونیکد)") + crlf + crlf +
-         QStringLiteral("آیا تنظیمات ویندوز به صورت خودکار اصلاح شود؟") + crlf +
-         QStringLiteral("این کار به دسترسی مدیر و یک بار ریاستارت نیاز دارد.");
+  const QString lineBreak = QStringLiteral("\n");
+  return QStringLiteral("تنظیمات منطقه‌ای سیستم با این نرم‌افزار سازگار نیست.") + lineBreak +
+         QStringLiteral("(کدگذاری نویسه‌ها یونیکد نیست)") + lineBreak + lineBreak +
+         QStringLiteral("آیا تنظیمات منطقه‌ای سیستم به صورت خودکار اصلاح شود؟") + lineBreak +
+         QStringLiteral("این کار به دسترسی مدیر و یک بار خروج و ورود دوباره به سیستم نیاز دارد.");
 }
 
 QString RegionalFixFailedText() {
   // The file named in the second line is the script this installation ships.
-  return QStringLiteral("اجراي فايل اصلاح تنظيمات ويندوز انجام نشد.") + QStringLiteral("\r\n") +
-         QStringLiteral("لطفاً فايل Tools/SetPersianRegion.sh را با Run as administrator اجرا كنيد.");
+  return QStringLiteral("اجراي فايل اصلاح تنظيمات منطقه‌اي سيستم انجام نشد.") + QStringLiteral("\n") +
+         QStringLiteral("لطفاً فايل Tools/SetPersianRegion.sh را با sudo اجرا كنيد.");
 }
 
 } // namespace Startup

@@ -46,14 +46,21 @@ QString MainWindowCaption();
 // " امروز : " and TodayDate.
 QString TodayPaneText();
 
-// Regional settings of the session. The program expects a UTF-8 code set, the
-// Persian (Iran) locale and "." as the decimal point.
+// Regional settings of the process. The program needs a UTF-8 code set, the
+// Persian (Iran) locale for its texts, "/" in dates and "." as the decimal point.
 struct RegionalSettings {
   bool readable = true;
-  QString codeset;    // "UTF-8"
-  QString localeName; // "fa_IR"
-  QString decimalPoint;
+  QString codeset;       // the C library's code set ("UTF-8")
+  QString localeName;    // the default QLocale ("fa_IR")
+  QString dateSeparator; // of that locale's short date ("/")
+  QString decimalPoint;  // of the C library's numbers (".")
 };
+// Sets in this process what the program needs: the Persian (Iran) QLocale, the
+// C library's "." decimal point, and UTF-8 characters when the session names no
+// real locale (C, POSIX or one not installed). A session that asks for a
+// non-UTF-8 code set keeps it: the rest of the system uses it too, so only the
+// system's regional settings can change it. Called once at the start.
+void ApplyProcessRegionalSettings();
 RegionalSettings ReadRegionalSettings();
 bool IsRegionCompatible(const RegionalSettings &settings);
 // The script that fixes the regional settings (Tools/SetPersianRegion.sh).
@@ -62,7 +69,8 @@ QString RegionalFixScriptPath();
 // not answered with a started fix before, and the script is there.
 bool ShouldAskRegionalFix(bool compatible, const QString &regionalFixAsked, bool scriptExists);
 // Runs the script with administrator rights (pkexec), working folder = the
-// program folder. False when it could not be started.
+// program folder, with the session's locale name as its argument. False when it
+// could not be started.
 bool StartRegionalFix();
 QString RegionalFixQuestion();
 QString RegionalFixFailedText();

@@ -72,11 +72,19 @@ bool IsOnline() {
   return reachability != QNetworkInformation::Reachability::Disconnected;
 }
 
+QString VersionFileText(const QByteArray &body) {
+  QString text = QString::fromUtf8(body);
+  // Editors save the file with a final line break, some with a byte-order mark.
+  if (text.startsWith(QChar(0xFEFF)))
+    text.remove(0, 1);
+  return text.trimmed();
+}
+
 bool FetchAndCompare(const QUrl &url, int timeoutMs) {
   const Answer answer = Fetch(url, timeoutMs);
   if (!answer.answered || answer.status != 200)
     return false;
-  LatestVersion = QString::fromUtf8(answer.body);
+  LatestVersion = VersionFileText(answer.body);
   bool ok = false;
   const bool newer = IsNewerVersion(LatestVersion, CurrentVersion, &ok);
   return ok && newer;

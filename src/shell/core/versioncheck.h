@@ -35,7 +35,11 @@ Answer Fetch(const QUrl &url, int timeoutMs);
 // answer is yes and the request's time-out decides.
 bool IsOnline();
 
-// Asks the server: on a 200 answer its body becomes LatestVersion; true when
+// The version text of the file's body: UTF-8, without a byte-order mark and
+// without blanks or line breaks around it.
+QString VersionFileText(const QByteArray &body);
+
+// Asks the server: on a 200 answer its text (VersionFileText) becomes LatestVersion; true when
 // LatestVersion is newer than CurrentVersion. Every failure gives false.
 bool FetchAndCompare(const QUrl &url, int timeoutMs);
 
