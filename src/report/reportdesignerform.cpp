@@ -96,6 +96,7 @@ protected:
         font.setPixelSize(qMax(1, qRound(m_object.fontSize * 25.4 / 72 * 10)));
         font.setBold(m_object.bold);
         painter->save();
+        painter->setClipRect(r); // a long expression stays inside its box
         painter->scale(0.1, 0.1);
         painter->setFont(font);
         painter->setPen(m_object.color);
@@ -180,6 +181,12 @@ TReportDesignerForm::TReportDesignerForm(const QString &path, const ReportTempla
     m_info->setText(QStringLiteral("قالب قبلی خوانده نشد؛ طرح پیش‌فرض باز شد."));
   else if (result == LoadResult::Missing)
     m_info->setText(QStringLiteral("فایل قالب نبود؛ طرح پیش‌فرض باز شد و با همین نام ذخیره می‌شود."));
+}
+
+TReportDesignerForm::~TReportDesignerForm() {
+  // The scene goes with the window's children; its last signals must not reach
+  // controls that are already gone.
+  m_scene->disconnect(this);
 }
 
 void TReportDesignerForm::buildUi(const QStringList &fields) {

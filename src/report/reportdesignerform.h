@@ -29,6 +29,7 @@ public:
   // frxDBDataset1."Row" and variable names.
   TReportDesignerForm(const QString &path, const Report::ReportTemplate &defaultLayout, const QStringList &fields,
                       QWidget *parent = nullptr);
+  ~TReportDesignerForm() override;
 
   const Report::ReportTemplate &currentTemplate() const { return m_tpl; }
   bool openedDefault() const { return m_openedDefault; }

@@ -175,24 +175,29 @@ QVariant evaluateExpression(const QString &expression, const EvalContext &c) {
   return evaluate(expression, c, &isVariable);
 }
 
-QString evaluateText(const QString &text, const QString &format, const EvalContext &c) {
-  if (!text.contains(u'['))
-    return text;
-  QString out;
-  out.reserve(text.size());
+CompiledText compileText(const QString &text) {
+  CompiledText compiled;
+  auto literal = [&](QStringView part) {
+    if (part.isEmpty())
+      return;
+    if (!compiled.parts.isEmpty() && !compiled.parts.last().expression)
+      compiled.parts.last().text += part;
+    else
+      compiled.parts.append(CompiledText::Part{false, part.toString()});
+  };
   int i = 0;
   const int n = text.size();
   while (i < n) {
     const int open = text.indexOf(u'[', i);
     if (open < 0) {
-      out += QStringView(text).mid(i);
+      literal(QStringView(text).mid(i));
       break;
     }
-    out += QStringView(text).mid(i, open - i);
+    literal(QStringView(text).mid(i, open - i));
     // The closing bracket, not counting any inside a quoted field name.
+    // Expressions are short; a longer bracketed run is literal text (and keeps this linear).
     int close = -1;
     bool quoted = false;
-    // Expressions are short; a longer bracketed run is literal text (and keeps this linear).
     const int end = qMin(n, open + 1 + kMaxExpressionLength);
     for (int j = open + 1; j < end; ++j) {
       const QChar ch = text.at(j);
@@ -206,21 +211,55 @@ QString evaluateText(const QString &text, const QString &format, const EvalConte
       }
     }
     if (close < 0) {
-      out += u'[';
+      literal(u"[");
       i = open + 1;
       continue;
     }
+    CompiledText::Part part;
+    part.expression = true;
+    part.text = text.mid(open + 1, close - open - 1);
+    part.isField = parseFieldRef(part.text.trimmed(), &part.dataset, &part.field);
+    compiled.parts.append(part);
+    i = close + 1;
+  }
+  return compiled;
+}
+
+QString evaluateCompiled(const CompiledText &text, const QString &format, const EvalContext &c) {
+  QString out;
+  for (const CompiledText::Part &part : text.parts) {
+    if (!part.expression) {
+      out += part.text;
+      continue;
+    }
     bool isVariable = false;
-    const QVariant result = evaluate(text.mid(open + 1, close - open - 1), c, &isVariable);
+    QVariant result;
+    if (part.isField) {
+      const ReportDataset *ds = findDataset(c, part.dataset);
+      if (ds) {
+        if (part.resolvedDataset != ds) {
+          part.resolvedDataset = ds;
+          part.resolvedColumn = ds->fieldIndex(part.field);
+        }
+        result = ds->value(c.currentRow.value(ds->name(), 0), part.resolvedColumn);
+      }
+    } else {
+      result = evaluate(part.text, c, &isVariable);
+    }
     // A variable is plain text: printed as set, never formatted or evaluated.
     const QString value = isVariable ? result.toString() : formatValue(result, format);
     if (c.isolateValues && !value.isEmpty())
       out += kIsolateStart + value + kIsolateEnd;
     else
       out += value;
-    i = close + 1;
   }
   return out;
+}
+
+QString evaluateText(const QString &text, const QString &format, const EvalContext &c) {
+  if (!text.contains(u'['))
+    return text;
+  return evaluateCompiled(compileText(text), format, c);
 }
 
 QString formatInteger(qint64 value, const QString &format) {

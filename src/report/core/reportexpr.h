@@ -38,6 +38,24 @@ struct EvalContext {
 // The object's text with every expression replaced; numbers get the format.
 QString evaluateText(const QString &text, const QString &format, const EvalContext &context);
 
+// A text split once into literal parts and expressions, for texts printed on
+// every row: evaluating it gives the same result as evaluateText.
+class ReportDataset;
+struct CompiledText {
+  struct Part {
+    bool expression = false;
+    QString text; // literal text, or the expression between the brackets
+    // A field reference, resolved on first use against the data it was used with.
+    bool isField = false;
+    QString dataset, field;
+    mutable const ReportDataset *resolvedDataset = nullptr;
+    mutable int resolvedColumn = -1;
+  };
+  QVector<Part> parts;
+};
+CompiledText compileText(const QString &text);
+QString evaluateCompiled(const CompiledText &text, const QString &format, const EvalContext &context);
+
 // The value of one expression (the text between the brackets); invalid when unknown.
 QVariant evaluateExpression(const QString &expression, const EvalContext &context);
 

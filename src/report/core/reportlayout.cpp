@@ -14,10 +14,6 @@ namespace {
 
 constexpr double kMmPerPoint = 25.4 / 72.0;
 
-QString fontKey(const FontSpec &s) {
-  return s.family + u'|' + QString::number(s.pixelSize) + (s.bold ? u'b' : u'-') + (s.italic ? u'i' : u'-');
-}
-
 FontSpec specOf(const ReportObject &o) {
   FontSpec s;
   s.family = o.fontFamily.isEmpty() ? QStringLiteral("Vazirmatn") : o.fontFamily;
@@ -29,21 +25,9 @@ FontSpec specOf(const ReportObject &o) {
 
 class Measurer {
 public:
-  const QFont &font(const FontSpec &spec) {
-    const QString key = fontKey(spec);
-    auto it = m_fonts.find(key);
-    if (it == m_fonts.end())
-      it = m_fonts.insert(key, fontFor(spec));
-    return *it;
-  }
-
-  int lineHeight(const FontSpec &spec) {
-    const QString key = fontKey(spec);
-    auto it = m_heights.find(key);
-    if (it == m_heights.end())
-      it = m_heights.insert(key, int(std::ceil(QFontMetricsF(font(spec)).height())));
-    return *it;
-  }
+  // A report uses a handful of fonts: a short list beats hashing a key per text.
+  const QFont &font(const FontSpec &spec) { return entry(spec).font; }
+  int lineHeight(const FontSpec &spec) { return entry(spec).lineHeight; }
 
   // The text broken into lines no wider than width (explicit line breaks kept).
   QStringList wrap(const QString &text, const FontSpec &spec, int width, bool rtl) {
@@ -75,14 +59,37 @@ public:
   }
 
 private:
-  QHash<QString, QFont> m_fonts;
-  QHash<QString, int> m_heights;
+  struct Entry {
+    FontSpec spec;
+    QFont font;
+    int lineHeight = 0;
+  };
+  QVector<Entry> m_entries;
+  int m_last = -1;
+
+  const Entry &entry(const FontSpec &spec) {
+    if (m_last >= 0 && m_entries.at(m_last).spec == spec)
+      return m_entries.at(m_last);
+    for (int i = 0; i < m_entries.size(); ++i)
+      if (m_entries.at(i).spec == spec) {
+        m_last = i;
+        return m_entries.at(i);
+      }
+    Entry e;
+    e.spec = spec;
+    e.font = fontFor(spec);
+    e.lineHeight = int(std::ceil(QFontMetricsF(e.font).height()));
+    m_entries.append(e);
+    m_last = m_entries.size() - 1;
+    return m_entries.last();
+  }
 };
 
 struct PreparedObject {
   const ReportObject *object = nullptr;
   QString text;
   QStringList lines;
+  bool single = false; // one line, kept in text
   int height = 0; // units, after stretching
 };
 
@@ -183,6 +190,17 @@ private:
   int m_contentTop = 0; // below the page header (and the repeated column header)
   bool m_inData = false;
   QHash<qint64, int> m_imageIndex;
+  QHash<const ReportObject *, CompiledText> m_compiled;
+
+  // Texts are split into parts once and evaluated on every band they print in.
+  QString textOf(const ReportObject &o) {
+    if (!o.text.contains(u'['))
+      return o.text;
+    auto it = m_compiled.find(&o);
+    if (it == m_compiled.end())
+      it = m_compiled.insert(&o, compileText(o.text));
+    return evaluateCompiled(*it, o.format, m_ctx);
+  }
 
   const Band *visibleBand(BandType type) const {
     for (const Band &band : m_tpl.bands)
@@ -242,13 +260,15 @@ private:
       po.object = &o;
       po.height = toUnits(o.h);
       if (o.kind == ObjectKind::Text) {
-        po.text = evaluateText(o.text, o.format, m_ctx);
+        po.text = textOf(o);
         const FontSpec spec = specOf(o);
         const int pad = toUnits(o.padding);
         if (o.wordWrap)
           po.lines = m_measure.wrap(po.text, spec, toUnits(o.w) - 2 * pad, o.rightToLeft);
-        else
+        else if (po.text.contains(u'\n'))
           po.lines = po.text.split(u'\n');
+        else if (!po.text.isEmpty())
+          po.single = true;
         if (band.stretch && o.wordWrap) {
           const int needed = int(po.lines.size()) * m_measure.lineHeight(spec) + 2 * pad;
           po.height = qMax(po.height, needed);
@@ -282,7 +302,7 @@ private:
         line.p2 = QPoint(m_left + toUnits(o.x + o.w), top + toUnits(o.y + o.h));
         line.color = o.frameColor;
         line.lineWidth = qMax(1, toUnits(o.frameWidth));
-        page.items.append(line);
+        page.items.append(std::move(line));
         break;
       }
       case ObjectKind::Rect:
@@ -312,7 +332,7 @@ private:
     p.objectName = o.name;
     p.rect = rect;
     p.color = o.fill;
-    page.items.append(p);
+    page.items.append(std::move(p));
   }
 
   void emitFrame(LaidPage &page, const ReportObject &o, const QRect &rect, int sides) {
@@ -325,7 +345,7 @@ private:
     p.sides = sides;
     p.color = o.frameColor;
     p.lineWidth = qMax(1, toUnits(o.frameWidth));
-    page.items.append(p);
+    page.items.append(std::move(p));
   }
 
   void emitPicture(LaidPage &page, const ReportObject &o, const QRect &rect) {
@@ -348,7 +368,7 @@ private:
     p.objectName = o.name;
     p.rect = target;
     p.image = *it;
-    page.items.append(p);
+    page.items.append(std::move(p));
   }
 
   void emitText(LaidPage &page, const ReportObject &o, const PreparedObject &po, const QRect &rect) {
@@ -358,7 +378,7 @@ private:
     const int pad = toUnits(o.padding);
     const QRect inner = rect.adjusted(pad, pad, -pad, -pad);
     const int lineHeight = m_measure.lineHeight(spec);
-    const int total = int(po.lines.size()) * lineHeight;
+    const int total = (po.single ? 1 : int(po.lines.size())) * lineHeight;
     int y = inner.top();
     if (o.vAlign == VAlign::Center)
       y = inner.top() + (inner.height() - total) / 2;
@@ -373,6 +393,11 @@ private:
     p.color = o.color;
     p.hAlign = o.hAlign;
     p.rightToLeft = o.rightToLeft;
+    if (po.single) {
+      p.singleLine = QRect(inner.left(), y, inner.width(), lineHeight);
+      page.items.append(std::move(p));
+      return;
+    }
     p.lines.reserve(po.lines.size());
     for (const QString &line : po.lines) {
       p.lines.append(TextLine{line, QRect(inner.left(), y, inner.width(), lineHeight)});

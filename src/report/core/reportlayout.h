@@ -45,7 +45,10 @@ struct Primitive {
   QPoint p1, p2;     // Line
   // Text
   QString text; // the whole evaluated text, as printed
+  // Broken lines of a wrapped or multi-line text; a one-line text keeps none and
+  // is printed in singleLine.
   QVector<TextLine> lines;
+  QRect singleLine;
   FontSpec font;
   HAlign hAlign = HAlign::Right;
   bool rightToLeft = true;

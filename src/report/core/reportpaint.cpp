@@ -76,6 +76,8 @@ void paintPage(QPainter &painter, const LaidReport &report, int page) {
       QTextOption option(alignmentOf(p.hAlign) | Qt::AlignVCenter);
       option.setWrapMode(QTextOption::NoWrap);
       option.setTextDirection(p.rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+      if (p.lines.isEmpty())
+        painter.drawText(QRectF(p.singleLine), p.text, option);
       for (const TextLine &line : p.lines)
         if (!line.text.isEmpty())
           painter.drawText(QRectF(line.rect), line.text, option);
