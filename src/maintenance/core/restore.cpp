@@ -1,6 +1,7 @@
 #include "maintenance/core/restore.h"
 
 #include "common/atomicreplace.h"
+#include "common/clock.h"
 #include "common/connection.h"
 #include "common/records.h"
 #include "common/settings.h"
@@ -254,6 +255,41 @@ Result Apply(const Candidate &candidate, const QString &programFolder, QString *
   if (!wasOpen)
     TConnectionForm::close();
   return {};
+}
+
+Result Run(const QString &archivePath, const QString &programFolder, const RunOptions &options,
+           Candidate *candidateOut, QString *safetyArchive) {
+  Candidate candidate;
+  Result result = Inspect(archivePath, &candidate);
+  const QString parent = QFileInfo(archivePath).absolutePath();
+  if (result.ok() && !RoomToExtract(candidate, parent))
+    result = failure(Failure::NoSpace, QStringLiteral("Not enough free space in %1").arg(parent));
+  if (result.ok() && !RoomToPlace(candidate, parent, programFolder))
+    result = failure(Failure::NoSpace, QStringLiteral("Not enough free space for the database"));
+  if (!result.ok()) {
+    if (candidateOut)
+      *candidateOut = candidate;
+    return result;
+  }
+  const QString work = QDir(parent).filePath(WorkingFolderName(archivePath, Clock::now().time()));
+  if (!QDir().mkpath(work) || !QDir(work).isEmpty()) {
+    result = failure(Failure::WorkingFolder, QStringLiteral("Cannot create the working folder %1").arg(work));
+  } else {
+    result = Extract(&candidate, work, options.limits);
+    if (result.ok() && !options.allowOtherVersion) {
+      const QString current = CurrentVersion(programFolder);
+      if (candidate.dbVersion != current)
+        result = failure(Failure::OtherVersion, QStringLiteral("The archive holds database version %1, this "
+                                                               "installation has %2")
+                                                    .arg(candidate.dbVersion, current));
+    }
+    if (result.ok())
+      result = Apply(candidate, programFolder, safetyArchive);
+    QDir(work).removeRecursively();
+  }
+  if (candidateOut)
+    *candidateOut = candidate;
+  return result;
 }
 
 } // namespace Restore

@@ -24,6 +24,7 @@ enum class Failure {
   Corrupt,       // fails its integrity check
   SafetyBackup,  // the backup of the current database failed: nothing was changed
   Replace,       // the database could not be replaced: the old one is back
+  OtherVersion,  // the archive's DBVersion differs and that was not allowed
 };
 
 struct Result {
@@ -75,5 +76,17 @@ QString CurrentVersion(const QString &programFolder);
 // old database is back, unchanged, and SQLConn is open on it again (when it was
 // open before). safetyArchive receives the safety backup's path.
 Result Apply(const Candidate &candidate, const QString &programFolder, QString *safetyArchive = nullptr);
+
+struct RunOptions {
+  // Restore an archive whose DBVersion differs from the current database's.
+  bool allowOtherVersion = false;
+  SafeExtract::Limits limits;
+};
+
+// The whole restore without questions (pelarin-admin): inspect, check the room,
+// extract into a working folder beside the archive, check, apply; the working
+// folder is removed on every path. candidate and safetyArchive tell what was done.
+Result Run(const QString &archivePath, const QString &programFolder, const RunOptions &options = RunOptions(),
+           Candidate *candidate = nullptr, QString *safetyArchive = nullptr);
 
 } // namespace Restore
