@@ -89,7 +89,7 @@ QString archiveFileName(const QString &stamp) {
 
 Result MakeDatabaseBackup(const QString &programFolder, const Options &options) {
   Result result;
-  const QDir folder(backupFolder(programFolder));
+  const QDir folder(options.targetFolder.isEmpty() ? backupFolder(programFolder) : options.targetFolder);
   if (!QDir().mkpath(folder.path())) {
     result.outcome = Outcome::ArchiveFailed;
     result.errorText = QStringLiteral("Cannot create the folder ") + QDir::toNativeSeparators(folder.path());

@@ -23,6 +23,8 @@ struct Options {
   bool checkIntegrity = true;
   // Appended to the stamp in the archive's name ("_BeforeRestore").
   QString nameSuffix;
+  // Where the archive goes; empty: the program folder's BackUp folder.
+  QString targetFolder;
 };
 
 // The one entry of every archive.
