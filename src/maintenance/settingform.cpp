@@ -20,6 +20,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <functional>
+
 using namespace EditorParts;
 
 namespace {
@@ -206,6 +208,9 @@ QWidget *TSettingForm::buildGeneralPage() {
   m_askBackup->setObjectName(QStringLiteral("ShowGetBackupDialogCheck"));
   m_tax = makeEdit(page, "TaxValueEdit", 10, false);
   m_tax->setMaximumWidth(120);
+  // A number: left to right.
+  m_tax->setLayoutDirection(Qt::LeftToRight);
+  m_tax->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
   auto *layout = new QVBoxLayout(page);
   auto *backupRow = new QHBoxLayout;
   backupRow->addWidget(m_askBackup);
@@ -225,12 +230,21 @@ QWidget *TSettingForm::buildGeneralPage() {
 void TSettingForm::load() {
   // A page whose values could not be read cannot be saved: it would store blanks
   // over the real values.
-  bool settingsRead = false;
-  QString rememberedCity;
-  try {
-    EditorParts::fillCombo(m_ostan, SettingsStore::Provinces());
-    const QMap<QString, QString> values = SettingsStore::ReadAll();
-    settingsRead = true;
+  QString problem;
+  auto attempt = [&problem](const std::function<void()> &step) {
+    try {
+      step();
+      return true;
+    } catch (const ZvError &error) {
+      if (problem.isEmpty())
+        problem = error.message();
+      return false;
+    }
+  };
+  const bool provincesRead = attempt([this] { EditorParts::fillCombo(m_ostan, SettingsStore::Provinces()); });
+  QMap<QString, QString> values;
+  const bool settingsRead = attempt([&values] { values = SettingsStore::ReadAll(); });
+  if (settingsRead) {
     m_fullName->setText(values.value(QStringLiteral("cFullName")));
     m_kind->setValue(values.value(QStringLiteral("cPersonGroup")));
     m_nationalCode->setText(values.value(QStringLiteral("cNationalCode")));
@@ -244,25 +258,24 @@ void TSettingForm::load() {
     m_codePosti->setText(values.value(QStringLiteral("cCodePosti")));
     m_askBackup->setChecked(values.value(QStringLiteral("ShowGetBackupDialog")) == QLatin1String("1"));
     m_tax->setText(values.value(QStringLiteral("TaxValue")));
-    rememberedCity = values.value(QStringLiteral("cCity"));
     m_ostan->setValue(values.value(QStringLiteral("cOstan")));
+    const QString city = values.value(QStringLiteral("cCity"));
     fillCities();
-    if (!rememberedCity.isEmpty())
-      m_city->setValue(rememberedCity);
+    if (!city.isEmpty())
+      m_city->setValue(city);
+  }
+  attempt([this] {
     if (std::optional<QImage> logo = TLib::LoadPicPNGImage(QStringLiteral("Setting"), QStringLiteral("BINARYVALUE"),
                                                              QStringLiteral("SettingName"),
                                                              QStringLiteral("CompanyLogo")))
       showLogo(*logo);
-  } catch (const ZvError &error) {
-    if (!settingsRead || m_ostan->count() == 0)
-      m_save->setEnabled(false);
-    if (!settingsRead) {
-      m_saveGeneral->setEnabled(false);
-      m_saveTax->setEnabled(false);
-    }
+  });
+  m_save->setEnabled(provincesRead && settingsRead);
+  m_saveGeneral->setEnabled(settingsRead);
+  m_saveTax->setEnabled(settingsRead);
+  if (!problem.isEmpty())
     Seams::messageBox(this, QMessageBox::NoIcon, QApplication::applicationDisplayName(),
-                      QStringLiteral("Error in FormCreate: ") + error.message(), QMessageBox::Ok, QMessageBox::Ok);
-  }
+                      QStringLiteral("Error in FormCreate: ") + problem, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void TSettingForm::showEvent(QShowEvent *event) {
