@@ -72,7 +72,7 @@ TBackUpRestoreForm::TBackUpRestoreForm(QWidget *parent) : QWidget(parent) {
   setWindowTitle(QStringLiteral("پشتيبان‌گيری"));
   setLayoutDirection(Qt::RightToLeft);
 
-  m_backUp = addCommand(this, "aBackUp", QStringLiteral("گرفتن پشتيبان"));
+  m_backUp = addCommand(this, "aBackup", QStringLiteral("گرفتن پشتيبان"));
   connect(m_backUp, &QAction::triggered, this, [this] { backUp(); });
   m_restore = addCommand(this, "aRestore", QStringLiteral("برگرداندن پشتيبان"));
   connect(m_restore, &QAction::triggered, this, [this] { restore(); });

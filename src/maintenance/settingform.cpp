@@ -74,13 +74,13 @@ TSettingForm::TSettingForm(QWidget *parent) : QDialog(parent) {
 
   m_save = addCommand(this, "aSave", QStringLiteral("ذخیره"));
   connect(m_save, &QAction::triggered, this, [this] { saveParticulars(); });
-  m_loadLogo = addCommand(this, "aLoadLogo", QStringLiteral("بارگذاری"));
+  m_loadLogo = addCommand(this, "aLogoLoad", QStringLiteral("بارگذاری"));
   connect(m_loadLogo, &QAction::triggered, this, &TSettingForm::loadLogo);
-  m_deleteLogo = addCommand(this, "aDeleteLogo", QStringLiteral("حذف"));
+  m_deleteLogo = addCommand(this, "aLogoDelete", QStringLiteral("حذف"));
   connect(m_deleteLogo, &QAction::triggered, this, &TSettingForm::deleteLogo);
-  m_saveGeneral = addCommand(this, "aSaveGeneral", QStringLiteral("ذخیره"));
+  m_saveGeneral = addCommand(this, "aBackupAskSave", QStringLiteral("ذخیره"));
   connect(m_saveGeneral, &QAction::triggered, this, [this] { saveGeneral(); });
-  m_saveTax = addCommand(this, "aSaveTax", QStringLiteral("ذخیره"));
+  m_saveTax = addCommand(this, "aTaxSave", QStringLiteral("ذخیره"));
   connect(m_saveTax, &QAction::triggered, this, [this] { saveTax(); });
   m_back = addCommand(this, "aReturn", QStringLiteral("بازگشت"));
   connect(m_back, &QAction::triggered, this, &TSettingForm::goBack);
@@ -270,16 +270,27 @@ void TSettingForm::load() {
                                                              QStringLiteral("CompanyLogo")))
       showLogo(*logo);
   });
-  m_save->setEnabled(provincesRead && settingsRead);
-  m_saveGeneral->setEnabled(settingsRead);
-  m_saveTax->setEnabled(settingsRead);
+  m_particularsRead = provincesRead && settingsRead;
+  m_settingsRead = settingsRead;
+  disableUnreadPages();
   if (!problem.isEmpty())
     Seams::messageBox(this, QMessageBox::NoIcon, QApplication::applicationDisplayName(),
                       QStringLiteral("Error in FormCreate: ") + problem, QMessageBox::Ok, QMessageBox::Ok);
 }
 
+void TSettingForm::disableUnreadPages() {
+  if (!m_particularsRead)
+    m_save->setEnabled(false);
+  if (!m_settingsRead) {
+    m_saveGeneral->setEnabled(false);
+    m_saveTax->setEnabled(false);
+  }
+}
+
 void TSettingForm::showEvent(QShowEvent *event) {
   QDialog::showEvent(event);
+  // Again after the group's rights were applied, which may have enabled them.
+  disableUnreadPages();
   applyKind();
 }
 

@@ -39,6 +39,7 @@ private:
   QWidget *buildLogoPage();
   QWidget *buildGeneralPage();
   void load();
+  void disableUnreadPages();
   void applyKind();
   void fillCities();
   void showLogo(const QImage &image);
@@ -71,4 +72,6 @@ private:
   QAction *m_back = nullptr;
   QImage m_logoImage;
   int errorCounter_ = 0;
+  bool m_particularsRead = true;
+  bool m_settingsRead = true;
 };

@@ -197,17 +197,17 @@ private slots:
     child<QTabWidget>(form, "PageControl")->setCurrentIndex(2);
     auto *ask = child<QCheckBox>(form, "ShowGetBackupDialogCheck");
     QVERIFY(!ask->isChecked());
-    press(form, "SaveGeneralButton");
+    press(form, "BackupAskSaveButton");
     QCOMPARE(stored("ShowGetBackupDialog"), QStringLiteral("0")); // the missing row is made
     ask->setChecked(true);
-    press(form, "SaveGeneralButton");
+    press(form, "BackupAskSaveButton");
     QCOMPARE(stored("ShowGetBackupDialog"), QStringLiteral("1"));
 
     ZvEdit *tax = edit(form, "TaxValueEdit");
     for (const QString &bad : {QString("abc"), QString(), QString("101")}) {
       Seams::clear();
       tax->setText(bad);
-      press(form, "SaveTaxButton");
+      press(form, "TaxSaveButton");
       QCOMPARE(Seams::shownTexts().size(), 1);
       QVERIFY(Seams::shownTexts().first().startsWith("درصد مالیات"));
       QCOMPARE(stored("TaxValue"), QStringLiteral("10"));
@@ -215,7 +215,7 @@ private slots:
     Seams::clear();
     tax->clear();
     type(tax, "۹.۵");
-    press(form, "SaveTaxButton");
+    press(form, "TaxSaveButton");
     QCOMPARE(Seams::shownTexts(), QStringList{kSaved});
     QCOMPARE(stored("TaxValue"), QStringLiteral("9.5"));
     QCOMPARE(tax->text(), QStringLiteral("9.5"));
@@ -248,7 +248,7 @@ private slots:
     form->show();
     child<QTabWidget>(form, "PageControl")->setCurrentIndex(1);
     Seams::queueFileName(png);
-    press(form, "LoadLogoButton");
+    press(form, "LogoLoadButton");
     QCOMPARE(Seams::shownTexts(), QStringList{"تصویر ذخيره شد."});
     QCOMPARE(Seams::shown().first().filter, QStringLiteral("PNG Image File (*.png)"));
     const QByteArray storedLogo = TLib::LoadPicBytes("Setting", "BINARYVALUE", "SettingName", "CompanyLogo");
@@ -258,7 +258,7 @@ private slots:
 
     Seams::clear();
     Seams::queueFileName(jpeg);
-    press(form, "LoadLogoButton");
+    press(form, "LogoLoadButton");
     QCOMPARE(Seams::shownTexts(), QStringList{"تصویر ذخيره نشد."});
     QCOMPARE(TLib::LoadPicBytes("Setting", "BINARYVALUE", "SettingName", "CompanyLogo"), storedLogo);
 
@@ -271,7 +271,7 @@ private slots:
     form->show();
     QVERIFY(!child<QLabel>(form, "LogoImage")->pixmap().isNull());
     Seams::clear();
-    press(form, "DeleteLogoButton");
+    press(form, "LogoDeleteButton");
     QCOMPARE(Seams::shownTexts(), QStringList{"تصویر حدف شد."});
     QVERIFY(child<QLabel>(form, "LogoImage")->pixmap().isNull());
     QVERIFY(TLib::LoadPicBytes("Setting", "BINARYVALUE", "SettingName", "CompanyLogo").isEmpty());
@@ -297,8 +297,8 @@ private slots:
     QCOMPARE(Seams::shownTexts().size(), 1);
     QVERIFY(Seams::shownTexts().first().startsWith("Error in FormCreate: "));
     QCOMPARE(child<QPushButton>(form, "SaveButton")->isEnabled(), particulars);
-    QCOMPARE(child<QPushButton>(form, "SaveTaxButton")->isEnabled(), general);
-    QCOMPARE(child<QPushButton>(form, "SaveGeneralButton")->isEnabled(), general);
+    QCOMPARE(child<QPushButton>(form, "TaxSaveButton")->isEnabled(), general);
+    QCOMPARE(child<QPushButton>(form, "BackupAskSaveButton")->isEnabled(), general);
   }
 };
 
