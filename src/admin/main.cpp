@@ -3,6 +3,7 @@
 // prints one invoice through its template into a PDF, with the program folder's
 // database and templates. One line of result; exit 0 on success, 1 on failure,
 // 2 on a wrong command line.
+#include "admin/backupcommands.h"
 #include "common/appvalues.h"
 #include "common/calendar.h"
 #include "common/clock.h"
@@ -49,6 +50,8 @@ int main(int argc, char **argv) {
     args = args.mid(2);
   }
   const QString folder = ProgramFolder::path();
+  if (!args.isEmpty() && AdminBackup::Handles(args.first()))
+    return AdminBackup::Run(args, folder);
   if (args.size() != 3 || args.first() != QLatin1String("invoice-pdf"))
     return usage();
   bool ok = false;

@@ -15,8 +15,10 @@
 #include "controls/fieldchecks.h"
 #include "maintenance/aboutform.h"
 #include "maintenance/aboutsoftwareform.h"
+#include "maintenance/backuprestoreform.h"
 #include "maintenance/core/backup.h"
 #include "maintenance/core/updatestart.h"
+#include "maintenance/settingform.h"
 #include "security/core/securityvalues.h"
 #include "security/core/signin.h"
 #include "security/loginform.h"
@@ -542,8 +544,12 @@ void TMainForm::kalaList() {
   TLib::show(new TKalaListForm);
 }
 void TMainForm::usersMenu() {}
-void TMainForm::backUpWindow() {}
-void TMainForm::settingWindow() {}
+void TMainForm::backUpWindow() {
+  TLib::show(new TBackUpRestoreForm);
+}
+void TMainForm::settingWindow() {
+  TLib::ShowDialog(new TSettingForm, true);
+}
 
 void TMainForm::remoteSupport() {
   // Started only; whether it starts is not looked at.

@@ -1,17 +1,26 @@
-// The database backup: name, contents, replacement within one second, and no
-// half archive or working folder left behind after a failure.
+// The database backup: the archive's name from the clock at that moment, its
+// one entry a checked snapshot, replacement within one second, and no half
+// archive or working folder left behind after a failure.
 #include "common/appvalues.h"
 #include "common/clock.h"
 #include "common/connection.h"
+#include "common/records.h"
 #include "core/testdb.h"
+#include "core/ziptestfiles.h"
 #include "maintenance/core/backup.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <zip.h>
 
 namespace {
+
+const QString kArchive = QStringLiteral("DatabaseBackup_Zerovan_Pelarin_1403_02_11_090507.zip");
+
 struct Entry {
   QString name;
   QByteArray data;
@@ -40,112 +49,143 @@ QList<Entry> readArchive(const QString &path) {
   return entries;
 }
 
-QByteArray fileBytes(const QString &path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+// The TaxValue stored in a database held as bytes.
+QString taxIn(const QByteArray &database) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("x.db");
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly))
+    return {};
+  file.write(database);
+  file.close();
+  QString value;
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "read");
+    db.setDatabaseName(path);
+    if (db.open()) {
+      QSqlQuery query(db);
+      if (query.exec("SELECT SettingValue FROM Setting WHERE SettingName = 'TaxValue'") && query.next())
+        value = query.value(0).toString();
+    }
+  }
+  QSqlDatabase::removeDatabase("read");
+  return value;
 }
+
+QStringList backupFolderEntries(const QString &programFolder) {
+  return QDir(Backup::backupFolder(programFolder)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+}
+
 } // namespace
 
 class TstBackup : public QObject {
   Q_OBJECT
 private slots:
-  void initTestCase();
-  void stamp_data();
-  void stamp();
-  void exitBackupWritesOneArchive();
-  void sameSecondReplacesTheArchive();
-  void missingDatabase();
-  void failedArchiveLeavesNoHalfFile();
-};
-
-void TstBackup::initTestCase() {
-  TodayDate = QStringLiteral("1403/02/11");
-  Clock::setSource([] { return QDateTime(QDate(2024, 4, 30), QTime(9, 5, 7)); });
-}
-
-void TstBackup::stamp_data() {
-  QTest::addColumn<QString>("date");
-  QTest::addColumn<QTime>("time");
-  QTest::addColumn<QString>("stamp");
-  QTest::newRow("morning") << "1403/02/11" << QTime(9, 5, 7) << "Zerovan_Pelarin_1403_02_11_090507";
-  QTest::newRow("24-hour") << "1399/12/30" << QTime(23, 59, 59) << "Zerovan_Pelarin_1399_12_30_235959";
-}
-
-void TstBackup::stamp() {
-  QFETCH(QString, date);
-  QFETCH(QTime, time);
-  QFETCH(QString, stamp);
-  QCOMPARE(Backup::stamp(date, time), stamp);
-  QCOMPARE(Backup::archiveFileName(stamp), "DatabaseBackup_" + stamp + ".zip");
-}
-
-void TstBackup::exitBackupWritesOneArchive() {
-  TestDb db;
-  TConnectionForm::close(); // the exit backup runs with the connection closed
-  QVERIFY(Backup::ExitBackup(db.folder()));
-  const QDir folder(Backup::backupFolder(db.folder()));
-  QCOMPARE(folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-           QStringList{"DatabaseBackup_Zerovan_Pelarin_1403_02_11_090507.zip"});
-  const QList<Entry> entries =
-      readArchive(folder.filePath("DatabaseBackup_Zerovan_Pelarin_1403_02_11_090507.zip"));
-  QCOMPARE(entries.size(), 1);
-  QCOMPARE(entries[0].name, QStringLiteral("Pelarin.db"));
-  QCOMPARE(entries[0].method, int(ZIP_CM_DEFLATE));
-  QVERIFY(entries[0].data == fileBytes(db.databasePath()));
-}
-
-void TstBackup::sameSecondReplacesTheArchive() {
-  TestDb db;
-  const Backup::Result first = Backup::MakeDatabaseBackup(db.folder()); // connection open, as the window does
-  QVERIFY(first.ok());
-  TConnectionForm::close();
-  {
-    QFile f(db.databasePath());
-    QVERIFY(f.open(QIODevice::Append));
-    f.write("changed");
+  void init() {
+    TodayDate = QStringLiteral("1403/02/11");
+    Clock::setSource([] { return QDateTime(QDate(2024, 4, 30), QTime(9, 5, 7)); });
   }
-  const Backup::Result second = Backup::MakeDatabaseBackup(db.folder());
-  QVERIFY(second.ok());
-  QCOMPARE(second.archivePath, first.archivePath);
-  QCOMPARE(QDir(Backup::backupFolder(db.folder())).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(),
-           1);
-  QVERIFY(readArchive(second.archivePath).value(0).data.endsWith("changed"));
-}
 
-void TstBackup::missingDatabase() {
-  TestDb db(false);
-  QVERIFY(QFile::remove(db.databasePath()));
-  const Backup::Result result = Backup::MakeDatabaseBackup(db.folder());
-  QCOMPARE(result.outcome, Backup::Outcome::DatabaseMissing);
-  QVERIFY(!Backup::ExitBackup(db.folder()));
-  // Neither an archive nor a working folder is left.
-  QVERIFY(QDir(Backup::backupFolder(db.folder())).isEmpty());
-}
+  void stamp_data() {
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QTime>("time");
+    QTest::addColumn<QString>("stamp");
+    QTest::newRow("morning") << "1403/02/11" << QTime(9, 5, 7) << "Zerovan_Pelarin_1403_02_11_090507";
+    QTest::newRow("24-hour") << "1399/12/30" << QTime(23, 59, 59) << "Zerovan_Pelarin_1399_12_30_235959";
+  }
 
-void TstBackup::failedArchiveLeavesNoHalfFile() {
-  TestDb db;
-  TConnectionForm::close();
-  QVERIFY(Backup::ExitBackup(db.folder()));
-  const QDir folder(Backup::backupFolder(db.folder()));
-  const QString archive = folder.filePath("DatabaseBackup_Zerovan_Pelarin_1403_02_11_090507.zip");
-  const QByteArray earlier = fileBytes(archive);
+  void stamp() {
+    QFETCH(QString, date);
+    QFETCH(QTime, time);
+    QFETCH(QString, stamp);
+    QCOMPARE(Backup::stamp(date, time), stamp);
+    QCOMPARE(Backup::archiveFileName(stamp), "DatabaseBackup_" + stamp + ".zip");
+  }
 
-  // The archive cannot be written where it should be: the earlier archive survives whole.
-  QVERIFY(folder.mkdir("DatabaseBackup_Zerovan_Pelarin_1403_02_11_090507.zip.part"));
-  const Backup::Result result = Backup::MakeDatabaseBackup(db.folder());
-  QCOMPARE(result.outcome, Backup::Outcome::ArchiveFailed);
-  QVERIFY(!result.errorText.isEmpty());
-  QVERIFY(fileBytes(archive) == earlier);
-  QVERIFY(!folder.exists("Zerovan_Pelarin_1403_02_11_090507")); // the working folder is gone
+  void exitBackupWritesOneArchive() {
+    TestDb db;
+    TLib::ExecSql("UPDATE Setting SET SettingValue = '9.5' WHERE SettingName = 'TaxValue'");
+    TConnectionForm::close(); // the exit backup runs with the connection closed
+    QVERIFY(Backup::ExitBackup(db.folder()));
+    QCOMPARE(backupFolderEntries(db.folder()), QStringList{kArchive});
+    const QList<Entry> entries = readArchive(QDir(Backup::backupFolder(db.folder())).filePath(kArchive));
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries[0].name, QStringLiteral("Pelarin.db"));
+    QCOMPARE(entries[0].method, int(ZIP_CM_DEFLATE));
+    QCOMPARE(taxIn(entries[0].data), QStringLiteral("9.5"));
+  }
 
-  // A backup folder that cannot be created fails as a whole.
-  TestDb other;
-  TConnectionForm::close();
-  QFile blocker(Backup::backupFolder(other.folder()));
-  QVERIFY(blocker.open(QIODevice::WriteOnly));
-  blocker.close();
-  QVERIFY(!Backup::ExitBackup(other.folder()));
-}
+  // A program started yesterday and left open: the archive carries today's date.
+  void nameTakesTheDateOfThisMoment() {
+    TestDb db;
+    TodayDate = QStringLiteral("1403/02/10");
+    const Backup::Result result = Backup::MakeDatabaseBackup(db.folder());
+    QVERIFY2(result.ok(), qPrintable(result.errorText));
+    QCOMPARE(QFileInfo(result.archivePath).fileName(), kArchive);
+  }
+
+  void sameSecondReplacesTheArchive() {
+    TestDb db;
+    const Backup::Result first = Backup::MakeDatabaseBackup(db.folder()); // connection open, as the window does
+    QVERIFY(first.ok());
+    TLib::ExecSql("UPDATE Setting SET SettingValue = '7' WHERE SettingName = 'TaxValue'");
+    const Backup::Result second = Backup::MakeDatabaseBackup(db.folder());
+    QVERIFY(second.ok());
+    QCOMPARE(second.archivePath, first.archivePath);
+    QCOMPARE(backupFolderEntries(db.folder()), QStringList{kArchive});
+    QCOMPARE(taxIn(readArchive(second.archivePath).value(0).data), QStringLiteral("7"));
+  }
+
+  void missingDatabase() {
+    TestDb db(false);
+    QVERIFY(QFile::remove(db.databasePath()));
+    const Backup::Result result = Backup::MakeDatabaseBackup(db.folder());
+    QCOMPARE(result.outcome, Backup::Outcome::DatabaseMissing);
+    QVERIFY(!Backup::ExitBackup(db.folder()));
+    QVERIFY(!QFileInfo::exists(db.databasePath())); // not created by the attempt
+    QVERIFY(backupFolderEntries(db.folder()).isEmpty());
+  }
+
+  // A damaged database is not archived as if it were a backup; nothing is left.
+  void damagedDatabaseIsRefused() {
+    TestDb db(false);
+    QByteArray bytes = fileBytes(db.databasePath());
+    for (int i = 2 * 4096; i < 6 * 4096 && i < bytes.size(); ++i)
+      bytes[i] = char(i * 37);
+    QFile file(db.databasePath());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    const Backup::Result result = Backup::MakeDatabaseBackup(db.folder());
+    QVERIFY(result.outcome == Backup::Outcome::DatabaseDamaged || result.outcome == Backup::Outcome::CopyFailed);
+    QVERIFY(!result.errorText.isEmpty());
+    QVERIFY(backupFolderEntries(db.folder()).isEmpty());
+  }
+
+  void failedArchiveLeavesNoHalfFile() {
+    TestDb db;
+    // The archive cannot take its name (a folder holds it): what has that name stays
+    // as it was, and neither a partial archive nor a working folder is left.
+    const QDir folder(Backup::backupFolder(db.folder()));
+    QVERIFY(folder.mkpath(kArchive));
+    QFile inside(folder.filePath(kArchive + "/keep"));
+    QVERIFY(inside.open(QIODevice::WriteOnly));
+    inside.write("kept");
+    inside.close();
+    const Backup::Result result = Backup::MakeDatabaseBackup(db.folder());
+    QCOMPARE(result.outcome, Backup::Outcome::ArchiveFailed);
+    QVERIFY(!result.errorText.isEmpty());
+    QCOMPARE(backupFolderEntries(db.folder()), QStringList{kArchive});
+    QCOMPARE(fileBytes(folder.filePath(kArchive + "/keep")), QByteArray("kept"));
+
+    // A backup folder that cannot be created fails as a whole.
+    TestDb other;
+    QFile blocker(Backup::backupFolder(other.folder()));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QVERIFY(!Backup::ExitBackup(other.folder()));
+  }
+};
 
 QTEST_GUILESS_MAIN(TstBackup)
 #include "tst_backup.moc"

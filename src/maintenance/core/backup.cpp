@@ -1,20 +1,22 @@
 #include "maintenance/core/backup.h"
 
-#include "common/appvalues.h"
+#include "common/atomicreplace.h"
+#include "common/calendar.h"
 #include "common/clock.h"
 #include "common/connection.h"
+#include "common/snapshot.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <thread>
 #include <zip.h>
 
 namespace {
 
 const char *const kMaker = "Zerovan";
 const char *const kProgram = "Pelarin";
-const char *const kDatabaseFile = "Pelarin.db";
 
 QString zipErrorText(zip_error_t *error) {
   return QString::fromUtf8(zip_error_strerror(error));
@@ -55,6 +57,14 @@ bool packFile(const QString &filePath, const QString &entryName, const QString &
   return true;
 }
 
+// A working folder of its own inside the backup folder, named by the stamp.
+QString makeWorkingFolder(const QDir &folder, const QString &name) {
+  QString candidate = name;
+  for (int n = 2; folder.exists(candidate); ++n)
+    candidate = name + QLatin1Char('_') + QString::number(n);
+  return folder.mkdir(candidate) ? folder.filePath(candidate) : QString();
+}
+
 } // namespace
 
 namespace Backup {
@@ -69,49 +79,77 @@ QString stamp(const QString &solarDate, const QTime &time) {
          solarDate.mid(8, 2) + QLatin1Char('_') + time.toString(QStringLiteral("HHmmss"));
 }
 
+QString stampAt(const QDateTime &moment) {
+  return stamp(TLib::ZvMiladyToShamsiStr(moment), moment.time());
+}
+
 QString archiveFileName(const QString &stamp) {
   return QStringLiteral("DatabaseBackup_") + stamp + QStringLiteral(".zip");
 }
 
-Result MakeDatabaseBackup(const QString &programFolder) {
+Result MakeDatabaseBackup(const QString &programFolder, const Options &options) {
   Result result;
-  const QString folder = backupFolder(programFolder);
-  if (!QDir().mkpath(folder)) {
+  const QDir folder(options.targetFolder.isEmpty() ? backupFolder(programFolder) : options.targetFolder);
+  if (!QDir().mkpath(folder.path())) {
     result.outcome = Outcome::ArchiveFailed;
-    result.errorText = QStringLiteral("Cannot create the folder ") + QDir::toNativeSeparators(folder);
+    result.errorText = QStringLiteral("Cannot create the folder ") + QDir::toNativeSeparators(folder.path());
     return result;
   }
-  const QString name = stamp(TodayDate, Clock::now().time());
-  const QString workingFolder = QDir(folder).filePath(name);
-  const QString archivePath = QDir(folder).filePath(archiveFileName(name));
-  const QString partPath = archivePath + QStringLiteral(".part");
-
-  QDir().mkpath(workingFolder);
+  // The date of this moment: a program left open past midnight names today's archive.
+  const QString name = stampAt(Clock::now()) + options.nameSuffix;
+  const QString archivePath = folder.filePath(archiveFileName(name));
   const QString database = TConnectionForm::defaultDatabasePath(programFolder);
-  const QString copy = QDir(workingFolder).filePath(QLatin1String(kDatabaseFile));
-  QString errorText;
-  QFile::remove(copy); // overwrite a leftover copy
   if (!QFileInfo::exists(database)) {
     result.outcome = Outcome::DatabaseMissing;
     result.errorText = QStringLiteral("No database file at ") + QDir::toNativeSeparators(database);
-  } else if (!QFile::copy(database, copy)) {
-    result.outcome = Outcome::CopyFailed;
-    result.errorText = QStringLiteral("Cannot copy ") + QDir::toNativeSeparators(database);
-  } else if (!packFile(copy, QLatin1String(kDatabaseFile), partPath, &errorText)) {
+    return result;
+  }
+  const QString workingFolder = makeWorkingFolder(folder, name);
+  if (workingFolder.isEmpty()) {
     result.outcome = Outcome::ArchiveFailed;
+    result.errorText = QStringLiteral("Cannot create a working folder in ") + QDir::toNativeSeparators(folder.path());
+    return result;
+  }
+  const QString copy = QDir(workingFolder).filePath(QLatin1String(kDatabaseEntry));
+  const QString part = AtomicReplace::BesidePath(archivePath, QStringLiteral("part"));
+  QString errorText;
+  // The copy is private and short-lived: it is checked and packed, never kept.
+  Snapshot::Options snapshotOptions;
+  snapshotOptions.checkIntegrity = false;
+  snapshotOptions.durable = false;
+  if (!Snapshot::Take(database, copy, &errorText, snapshotOptions)) {
+    result.outcome = Outcome::CopyFailed;
     result.errorText = errorText;
   } else {
-    // The finished archive takes its name only now; a backup of the same second is replaced.
-    QFile::remove(archivePath);
-    if (QFile::rename(partPath, archivePath)) {
+    // The check reads the copy while the packing reads it too: both cores work.
+    bool intact = true;
+    QString integrityText;
+    std::thread checker;
+    if (options.checkIntegrity)
+      checker = std::thread([&] { intact = Snapshot::CheckIntegrity(copy, &integrityText); });
+    const bool packed = packFile(copy, QLatin1String(kDatabaseEntry), part, &errorText);
+    if (checker.joinable())
+      checker.join();
+    if (!intact) {
+      result.outcome = Outcome::DatabaseDamaged;
+      result.errorText = integrityText;
+    } else if (!packed) {
+      result.outcome = Outcome::ArchiveFailed;
+      result.errorText = errorText;
+    } else if (!AtomicReplace::SyncFile(part)) {
+      result.outcome = Outcome::ArchiveFailed;
+      result.errorText = QStringLiteral("Cannot flush ") + QDir::toNativeSeparators(part);
+    } else if (!AtomicReplace::RenameOver(part, archivePath, &errorText)) {
+      // The finished archive takes its name only now; a backup of the same second is replaced.
+      result.outcome = Outcome::ArchiveFailed;
+      result.errorText = errorText;
+    } else {
+      AtomicReplace::SyncFolder(folder.path());
       result.outcome = Outcome::Done;
       result.archivePath = archivePath;
-    } else {
-      result.outcome = Outcome::ArchiveFailed;
-      result.errorText = QStringLiteral("Cannot rename ") + QDir::toNativeSeparators(partPath);
     }
   }
-  QFile::remove(partPath);
+  QFile::remove(part);
   QDir(workingFolder).removeRecursively();
   if (result.ok() && !QFileInfo::exists(archivePath))
     result.outcome = Outcome::ArchiveFailed;

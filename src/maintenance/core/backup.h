@@ -2,12 +2,13 @@
 // folder's BackUp folder, named by the Solar date and the time of day.
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QTime>
 
 namespace Backup {
 
-enum class Outcome { Done, DatabaseMissing, CopyFailed, ArchiveFailed };
+enum class Outcome { Done, DatabaseMissing, CopyFailed, DatabaseDamaged, ArchiveFailed };
 
 struct Result {
   Outcome outcome = Outcome::ArchiveFailed;
@@ -16,20 +17,36 @@ struct Result {
   bool ok() const { return outcome == Outcome::Done; }
 };
 
+struct Options {
+  // Refuse to archive a copy that fails PRAGMA integrity_check. The safety copy
+  // taken before a restore keeps even a damaged database.
+  bool checkIntegrity = true;
+  // Appended to the stamp in the archive's name ("_BeforeRestore").
+  QString nameSuffix;
+  // Where the archive goes; empty: the program folder's BackUp folder.
+  QString targetFolder;
+};
+
+// The one entry of every archive.
+inline const char *const kDatabaseEntry = "Pelarin.db";
+
 // <programFolder>/BackUp
 QString backupFolder(const QString &programFolder);
 // Zerovan_Pelarin_yyyy_mm_dd_hhmmss from a Solar date text yyyy/mm/dd and a time.
 QString stamp(const QString &solarDate, const QTime &time);
+// The stamp of a moment: its Solar date and its time of day.
+QString stampAt(const QDateTime &moment);
 // DatabaseBackup_<stamp>.zip
 QString archiveFileName(const QString &stamp);
 
-// Copies DB/Pelarin.db of the program folder into a working folder, packs it as
-// the single root entry "Pelarin.db" (Deflate) into the dated archive of the
-// backup folder, and removes the working folder. The archive is written under
-// a temporary name and renamed at the end, so a failure leaves no half archive;
-// an archive of the same name (same second) is replaced. Uses TodayDate and the
-// program clock for the name.
-Result MakeDatabaseBackup(const QString &programFolder);
+// Takes a snapshot of DB/Pelarin.db of the program folder through SQLite's
+// backup API (consistent while the program or another process writes), checks
+// it, packs it as the single root entry "Pelarin.db" (Deflate) into the archive
+// of the backup folder named by the program clock at this moment, and removes
+// the working folder. The archive is written under a temporary name, flushed to
+// the disk and renamed at the end, so a failure leaves no half archive; an
+// archive of the same name (same second) is replaced.
+Result MakeDatabaseBackup(const QString &programFolder, const Options &options = Options());
 
 // The backup when the program closes: true when the archive exists afterwards.
 // The caller closes the connection and shows the please-wait notice.

@@ -1,0 +1,245 @@
+#include "maintenance/backuprestoreform.h"
+
+#include "common/appvalues.h"
+#include "common/calendar.h"
+#include "common/clock.h"
+#include "common/programfolder.h"
+#include "maintenance/core/backup.h"
+#include "maintenance/core/restore.h"
+#include "windowservices/dialogservices.h"
+#include "windowservices/editorparts.h"
+#include "windowservices/mainwindowhost.h"
+#include "windowservices/messagedialog.h"
+#include "windowservices/seams.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace EditorParts;
+
+namespace {
+
+const QString kBackupDone = QStringLiteral("پشتيبان‌گيري با موفقيت انجام شد !!!");
+const QString kBackupFailed = QStringLiteral("پشتيبان‌گيري انجام نشد !!!");
+const QString kRestoreFailed = QStringLiteral("!!! اطلاعات بدرستي برگردانده نشده است");
+
+// The user's reason for a refused or failed restore.
+QString restoreReason(const Restore::Result &result) {
+  switch (result.failure) {
+  case Restore::Failure::Missing:
+    return QStringLiteral("فایل Pelarin.db در فایل پشتیبان انتخاب شده وجود ندارد.");
+  case Restore::Failure::WorkingFolder:
+    return QStringLiteral("ساخت پوشه موقت برای استخراج پشتیبان انجام نشد.");
+  case Restore::Failure::Replace:
+    return QStringLiteral("کپی فایل دیتابیس انجام نشد. ممکن است فایل در حال استفاده باشد.") + QLatin1Char('\n') +
+           QStringLiteral("اطلاعات قبلی دست‌نخورده سر جای خود است.");
+  case Restore::Failure::Unsafe:
+    return QStringLiteral("فایل پشتیبان معتبر نیست یا فایل‌های ناامن دارد.");
+  case Restore::Failure::NotDatabase:
+    return QStringLiteral("فایل Pelarin.db درون پشتیبان پایگاه داده نیست.");
+  case Restore::Failure::Foreign:
+    return QStringLiteral("فایل Pelarin.db درون پشتیبان پایگاه داده این نرم‌افزار نیست.");
+  case Restore::Failure::Corrupt:
+    return QStringLiteral("پایگاه داده درون پشتیبان آسیب دیده است.");
+  case Restore::Failure::NoSpace:
+    return QStringLiteral("فضای کافی برای جایگزینی پایگاه داده وجود ندارد.");
+  case Restore::Failure::SafetyBackup:
+    return QStringLiteral("پشتیبان‌گیری از اطلاعات فعلی انجام نشد؛ چیزی تغییر نکرد.");
+  default:
+    return result.text;
+  }
+}
+
+QString takenText(const Restore::Candidate &candidate) {
+  if (!candidate.taken.isValid())
+    return QStringLiteral("نامعلوم");
+  return TLib::ZvMiladyToShamsiStr(candidate.taken) + QLatin1Char(' ') +
+         candidate.taken.toString(QStringLiteral("HH:mm"));
+}
+
+} // namespace
+
+TBackUpRestoreForm::TBackUpRestoreForm(QWidget *parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("BackUpRestoreForm"));
+  setWindowTitle(QStringLiteral("پشتيبان‌گيری"));
+  setLayoutDirection(Qt::RightToLeft);
+
+  m_backUp = addCommand(this, "aBackup", QStringLiteral("گرفتن پشتيبان"));
+  connect(m_backUp, &QAction::triggered, this, [this] { backUp(); });
+  m_restore = addCommand(this, "aRestore", QStringLiteral("برگرداندن پشتيبان"));
+  connect(m_restore, &QAction::triggered, this, [this] { restore(); });
+  m_back = addCommand(this, "aReturn", QStringLiteral("بازگشت"));
+  connect(m_back, &QAction::triggered, this, [] { TLib::ShowHomePage(); });
+
+  auto *layout = new QVBoxLayout(this);
+  QLabel *info = nullptr;
+  layout->addLayout(headingRow(this, QStringLiteral("پشتيبان‌گيری"), &info));
+
+  auto *backupGroup = new QGroupBox(QStringLiteral("گرفتن پشتيبان"), this);
+  backupGroup->setObjectName(QStringLiteral("BackUpGroup"));
+  auto *backupLayout = new QVBoxLayout(backupGroup);
+  auto *explanation = new QLabel(
+      QStringLiteral("از همه اطلاعات نرم‌افزار یک فایل پشتیبان در پوشه BackUp کنار برنامه ساخته می‌شود. "
+                     "نام فایل تاریخ و ساعت پشتیبان‌گیری را دارد."),
+      backupGroup);
+  explanation->setObjectName(QStringLiteral("BackUpLabel"));
+  explanation->setWordWrap(true);
+  backupLayout->addWidget(explanation);
+  auto *backupRow = new QHBoxLayout;
+  backupRow->addWidget(commandButton(backupGroup, m_backUp));
+  backupRow->addStretch();
+  backupLayout->addLayout(backupRow);
+  layout->addWidget(backupGroup);
+
+  auto *restoreGroup = new QGroupBox(QStringLiteral("برگرداندن پشتيبان"), this);
+  restoreGroup->setObjectName(QStringLiteral("RestoreGroup"));
+  auto *restoreLayout = new QVBoxLayout(restoreGroup);
+  auto *warning = new QPlainTextEdit(restoreGroup);
+  warning->setObjectName(QStringLiteral("WarningMemo"));
+  warning->setReadOnly(true);
+  warning->setPlainText(QStringLiteral("قبل از برگرداندن پشتيبان از خروج  تمامي كاربران از برنامه مطمئن شويد !!!") +
+                        QLatin1Char('\n') +
+                        QStringLiteral("اين كار تمامي اطلاعات قبلي پايگاه داده‌ها را جايگزين مي‌كند پس دقت كنيد "
+                                       ".پس از اتمام كار برنامه بسته ") +
+                        QLatin1Char('\n') + QStringLiteral("خواهد شد ."));
+  warning->setMaximumHeight(90);
+  QPalette red = warning->palette();
+  red.setColor(QPalette::Text, QColor(200, 0, 0));
+  warning->setPalette(red);
+  restoreLayout->addWidget(warning);
+  auto *restoreRow = new QHBoxLayout;
+  restoreRow->addWidget(commandButton(restoreGroup, m_restore));
+  restoreRow->addStretch();
+  restoreLayout->addLayout(restoreRow);
+  layout->addWidget(restoreGroup);
+
+  layout->addStretch();
+  auto *bottom = new QHBoxLayout;
+  bottom->addWidget(commandButton(this, m_back));
+  bottom->addStretch();
+  layout->addLayout(bottom);
+}
+
+bool TBackUpRestoreForm::backUp() {
+  TLib::ShowPleaseWait();
+  Backup::Result result;
+  try {
+    result = Backup::MakeDatabaseBackup(ProgramFolder::path());
+  } catch (const std::exception &error) {
+    result.outcome = Backup::Outcome::ArchiveFailed;
+    result.errorText = QString::fromUtf8(error.what());
+  }
+  // The notice goes before the message: the work is over when the message shows.
+  TLib::HidePleaseWait();
+  switch (result.outcome) {
+  case Backup::Outcome::Done:
+    TLib::Message(kBackupDone + QLatin1Char('\n') + QDir::toNativeSeparators(result.archivePath),
+                  ZvMsgType::Information, ZvMsgButton::Ok);
+    return true;
+  case Backup::Outcome::DatabaseMissing:
+    TLib::Message(QStringLiteral("فایل دیتابیس برای پشتیبان‌گیری پیدا نشد !!!"), ZvMsgType::Error, ZvMsgButton::Ok);
+    return false;
+  case Backup::Outcome::CopyFailed:
+    TLib::Message(QStringLiteral("کپی فایل دیتابیس انجام نشد !!!"), ZvMsgType::Error, ZvMsgButton::Ok);
+    return false;
+  case Backup::Outcome::DatabaseDamaged:
+    TLib::Message(kBackupFailed + QLatin1Char('\n') + QStringLiteral("پایگاه داده آسیب دیده است: ") +
+                      result.errorText,
+                  ZvMsgType::Error, ZvMsgButton::Ok);
+    return false;
+  case Backup::Outcome::ArchiveFailed:
+    break;
+  }
+  TLib::Message(kBackupFailed + QLatin1Char('\n') + result.errorText, ZvMsgType::Error, ZvMsgButton::Ok);
+  return false;
+}
+
+bool TBackUpRestoreForm::restore() {
+  if (!TLib::Message(QStringLiteral("این عملیات بسته به حجم اطلاعات ممکن است بسیار زمان‌بر باشد. به عملیات ادامه "
+                                    "می‌دهید؟"),
+                     ZvMsgType::Information, ZvMsgButton::YesNo))
+    return false;
+  const QString programFolder = ProgramFolder::path();
+  const QString archive = Seams::getOpenFileName(this, QStringLiteral("برگرداندن پشتيبان"),
+                                                 Backup::backupFolder(programFolder),
+                                                 QStringLiteral("Zip files (*.zip)"));
+  if (archive.isEmpty())
+    return false;
+  if (!Restore::IsZipName(archive)) {
+    TLib::Message(QStringLiteral("فایل انتخاب شده یک فایل پشتیبان معتبر (zip) نیست."), ZvMsgType::Error,
+                  ZvMsgButton::Ok);
+    return false;
+  }
+  auto refuse = [](const Restore::Result &result) {
+    TLib::Message(kRestoreFailed + QLatin1Char('\n') + restoreReason(result), ZvMsgType::Error, ZvMsgButton::Ok);
+    return false;
+  };
+
+  // What the archive holds decides the room needed: the database's real size.
+  Restore::Candidate candidate;
+  Restore::Result result = Restore::Inspect(archive, &candidate);
+  if (!result.ok())
+    return refuse(result);
+  QString target = QFileInfo(archive).absolutePath();
+  while (!Restore::RoomToExtract(candidate, target)) {
+    if (Restore::FreeSpace(target) < 0)
+      return refuse({Restore::Failure::NoSpace, QString()});
+    TLib::Message(QStringLiteral("فضای کافی برای برگرداندن پشتیبان وجود ندارد، محلی را برای ادامه عملیات مشخص کنید."),
+                  ZvMsgType::Error, ZvMsgButton::Ok);
+    target = Seams::getExistingDirectory(this, QStringLiteral("برگرداندن پشتيبان"), target);
+    if (target.isEmpty())
+      return false;
+  }
+  if (!Restore::RoomToPlace(candidate, target, programFolder))
+    return refuse({Restore::Failure::NoSpace, QString()});
+
+  const QString work = QDir(target).filePath(Restore::WorkingFolderName(archive, Clock::now().time()));
+  TLib::ShowPleaseWait();
+  if (!QDir().mkpath(work) || !QDir(work).isEmpty()) {
+    TLib::HidePleaseWait();
+    return refuse({Restore::Failure::WorkingFolder, QString()});
+  }
+  QString safety;
+  result = Restore::Extract(&candidate, work);
+  if (result.ok()) {
+    const QString current = Restore::CurrentVersion(programFolder);
+    bool go = true;
+    if (candidate.dbVersion != current) {
+      TLib::HidePleaseWait();
+      go = TLib::Message(QStringLiteral("نسخه پایگاه داده این پشتیبان (%1) با نسخه فعلی (%2) یکسان نیست.")
+                                 .arg(candidate.dbVersion, current) +
+                             QLatin1Char('\n') + QStringLiteral("تاریخ پشتیبان: ") + takenText(candidate) +
+                             QLatin1Char('\n') + QStringLiteral("به عملیات ادامه می‌دهید؟"),
+                         ZvMsgType::Confirmation, ZvMsgButton::YesNo);
+      if (go)
+        TLib::ShowPleaseWait();
+    }
+    if (!go) {
+      QDir(work).removeRecursively();
+      return false;
+    }
+    result = Restore::Apply(candidate, programFolder, &safety);
+  }
+  TLib::HidePleaseWait();
+  QDir(work).removeRecursively();
+  if (!result.ok())
+    return refuse(result);
+
+  TLib::Message(QStringLiteral("عملیات برگرداندن پشتیبان با موفقیت به پایان رسید.") + QLatin1Char('\n') +
+                    QStringLiteral("تاریخ پشتیبان: ") + takenText(candidate) + QStringLiteral("، نسخه پایگاه داده: ") +
+                    candidate.dbVersion,
+                ZvMsgType::Information, ZvMsgButton::Ok);
+  AskBackupOnExit = false;
+  // After the message has gone: the program ends with the restored database.
+  if (QWidget *top = window())
+    QTimer::singleShot(0, top, &QWidget::close);
+  return true;
+}

@@ -1,0 +1,295 @@
+#include "maintenance/core/restore.h"
+
+#include "common/atomicreplace.h"
+#include "common/clock.h"
+#include "common/connection.h"
+#include "common/records.h"
+#include "common/settings.h"
+#include "common/snapshot.h"
+#include "common/zverror.h"
+#include "maintenance/core/backup.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStorageInfo>
+
+namespace Restore {
+
+namespace {
+
+const char *const kCheckConnection = "RestoreCheck";
+// Room left on a disk after the extraction or the placing.
+const qint64 kReserve = SafeExtract::Limits().keepFree;
+
+Result failure(Failure kind, const QString &text) {
+  return Result{kind, text};
+}
+
+bool sameDisk(const QString &a, const QString &b) {
+  const QStorageInfo first(a), second(b);
+  return first.isValid() && second.isValid() && first.device() == second.device();
+}
+
+// The program's tables and the DBVersion row, read through a read-only connection
+// of its own. Empty text when they are there; the version goes to dbVersion.
+QString readProgramTables(const QString &databasePath, QString *dbVersion, bool *isDatabase) {
+  QString problem;
+  *isDatabase = true;
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QLatin1String(kCheckConnection));
+    db.setDatabaseName(databasePath);
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+    if (!db.open()) {
+      *isDatabase = false;
+      problem = QStringLiteral("Cannot open the database");
+    } else {
+      QSqlQuery tables(db);
+      if (!tables.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"))) {
+        *isDatabase = false;
+        problem = QStringLiteral("Not a database");
+      } else {
+        QStringList names;
+        while (tables.next())
+          names << tables.value(0).toString();
+        for (const char *wanted : {"Setting", "Users", "Factor"})
+          if (!names.contains(QLatin1String(wanted)))
+            problem = QStringLiteral("The database has no table %1").arg(QLatin1String(wanted));
+        if (problem.isEmpty()) {
+          QSqlQuery version(db);
+          version.prepare(QStringLiteral("SELECT SettingValue FROM Setting WHERE SettingName = ?"));
+          version.addBindValue(QStringLiteral("DBVersion"));
+          if (!version.exec() || !version.next())
+            problem = QStringLiteral("The database has no DBVersion setting");
+          else
+            *dbVersion = version.value(0).toString();
+        }
+      }
+      db.close();
+    }
+  }
+  QSqlDatabase::removeDatabase(QLatin1String(kCheckConnection));
+  return problem;
+}
+
+bool hasSqliteHeader(const QString &path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) && file.read(16) == QByteArray("SQLite format 3\0", 16);
+}
+
+} // namespace
+
+bool IsZipName(const QString &path) {
+  return QFileInfo(path).suffix().compare(QLatin1String("zip"), Qt::CaseInsensitive) == 0;
+}
+
+QString WorkingFolderName(const QString &archivePath, const QTime &time) {
+  const QFileInfo info(archivePath);
+  QString base = info.fileName();
+  const QString extension = QLatin1Char('.') + info.suffix();
+  if (!info.suffix().isEmpty())
+    base.remove(extension, Qt::CaseInsensitive);
+  return base + QLatin1Char('_') + time.toString(QStringLiteral("HHmmss"));
+}
+
+Result Inspect(const QString &archivePath, Candidate *candidate) {
+  *candidate = Candidate();
+  candidate->archivePath = archivePath;
+  if (!IsZipName(archivePath))
+    return failure(Failure::NotZip, QStringLiteral("%1 is not a .zip archive").arg(archivePath));
+  candidate->archiveSize = QFileInfo(archivePath).size();
+  SafeExtract::Archive archive;
+  const SafeExtract::Result opened = archive.open(archivePath);
+  if (!opened.ok())
+    return failure(Failure::Unsafe, opened.text);
+  // Only the root entry counts: a database in a sub-folder is not this program's backup.
+  const SafeExtract::Entry *entry = archive.find(QLatin1String(Backup::kDatabaseEntry));
+  if (!entry || entry->directory)
+    return failure(Failure::Missing, QStringLiteral("No %1 at the root of %2")
+                                         .arg(QLatin1String(Backup::kDatabaseEntry), archivePath));
+  candidate->inflatedSize = entry->size;
+  candidate->taken = entry->modified;
+  return {};
+}
+
+qint64 FreeSpace(const QString &folder) {
+  const QStorageInfo storage(folder);
+  return storage.isValid() ? storage.bytesAvailable() : -1;
+}
+
+bool RoomToExtract(const Candidate &candidate, const QString &workFolder) {
+  const qint64 free = FreeSpace(workFolder);
+  return free >= 0 && free > candidate.inflatedSize + kReserve;
+}
+
+bool RoomToPlace(const Candidate &candidate, const QString &workFolder, const QString &programFolder) {
+  const QString dbFolder = QFileInfo(TConnectionForm::defaultDatabasePath(programFolder)).absolutePath();
+  if (sameDisk(workFolder, dbFolder))
+    return true; // renamed into place, no second copy
+  const qint64 free = FreeSpace(dbFolder);
+  return free >= 0 && free > candidate.inflatedSize + kReserve;
+}
+
+Result CheckCandidate(const QString &databasePath, QString *dbVersion) {
+  if (!hasSqliteHeader(databasePath))
+    return failure(Failure::NotDatabase, QStringLiteral("%1 is not an SQLite database").arg(databasePath));
+  QString error;
+  if (!Snapshot::CheckIntegrity(databasePath, &error))
+    return failure(Failure::Corrupt, error);
+  bool isDatabase = true;
+  const QString problem = readProgramTables(databasePath, dbVersion, &isDatabase);
+  if (!problem.isEmpty())
+    return failure(isDatabase ? Failure::Foreign : Failure::NotDatabase, problem);
+  return {};
+}
+
+Result Extract(Candidate *candidate, const QString &workFolder, const SafeExtract::Limits &limits) {
+  SafeExtract::Archive archive;
+  const SafeExtract::Result opened = archive.open(candidate->archivePath);
+  if (!opened.ok())
+    return failure(Failure::Unsafe, opened.text);
+  const QString target = QDir(workFolder).filePath(QLatin1String(Backup::kDatabaseEntry));
+  const SafeExtract::Result extracted = archive.extract(QLatin1String(Backup::kDatabaseEntry), target, limits);
+  if (!extracted.ok()) {
+    switch (extracted.error) {
+    case SafeExtract::Error::Missing:
+      return failure(Failure::Missing, extracted.text);
+    case SafeExtract::Error::TooLarge:
+      return failure(Failure::NoSpace, extracted.text);
+    default:
+      return failure(Failure::Unsafe, extracted.text);
+    }
+  }
+  const Result checked = CheckCandidate(target, &candidate->dbVersion);
+  if (!checked.ok()) {
+    QFile::remove(target);
+    return checked;
+  }
+  candidate->extractedPath = target;
+  return {};
+}
+
+QString CurrentVersion(const QString &programFolder) {
+  try {
+    if (TConnectionForm::isOpen())
+      return TLib::ReadSetting(QStringLiteral("DBVersion"));
+  } catch (const ZvError &) {
+    return {};
+  }
+  QString version;
+  bool isDatabase = true;
+  readProgramTables(TConnectionForm::defaultDatabasePath(programFolder), &version, &isDatabase);
+  return version;
+}
+
+Result Apply(const Candidate &candidate, const QString &programFolder, QString *safetyArchive) {
+  const QString target = TConnectionForm::defaultDatabasePath(programFolder);
+  const bool wasOpen = TConnectionForm::isOpen();
+  auto reopenOld = [&] {
+    if (!wasOpen)
+      return;
+    try {
+      TConnectionForm::open(target);
+    } catch (const ZvError &) {
+      // Reported with the failure; the file itself is back in place.
+    }
+  };
+
+  // Nothing of this process writes from here on; the safety backup copies that state.
+  TConnectionForm::close();
+  if (QFileInfo::exists(target)) {
+    Backup::Options options;
+    options.checkIntegrity = false; // a damaged database is exactly what may be replaced
+    options.nameSuffix = QStringLiteral("_BeforeRestore");
+    const Backup::Result safety = Backup::MakeDatabaseBackup(programFolder, options);
+    if (!safety.ok()) {
+      reopenOld();
+      return failure(Failure::SafetyBackup, safety.errorText);
+    }
+    if (safetyArchive)
+      *safetyArchive = safety.archivePath;
+  }
+
+  // The new file goes beside the old one first (renamed when on the same disk), flushed.
+  const QString incoming = AtomicReplace::BesidePath(target, QStringLiteral("incoming"));
+  bool staged = QFile::rename(candidate.extractedPath, incoming);
+  if (!staged)
+    staged = QFile::copy(candidate.extractedPath, incoming);
+  if (!staged || !AtomicReplace::SyncFile(incoming)) {
+    QFile::remove(incoming);
+    reopenOld();
+    return failure(Failure::Replace, QStringLiteral("Cannot place the restored database beside %1").arg(target));
+  }
+
+  // A journal, wal or shm file of the old database moves aside with it: SQLite
+  // would otherwise roll it into the restored file.
+  AtomicReplace::Replacement replacement(target, {QStringLiteral("-journal"), QStringLiteral("-wal"),
+                                                  QStringLiteral("-shm")});
+  QString error;
+  if (!replacement.replace(incoming, &error)) {
+    QFile::remove(incoming);
+    reopenOld();
+    return failure(Failure::Replace, error);
+  }
+  // The restored database must open through the program's own connection and be read.
+  try {
+    TConnectionForm::open(target);
+    if (!TLib::ScalarQuery(QStringLiteral("SELECT SettingValue FROM Setting WHERE SettingName = ?"),
+                           {QStringLiteral("DBVersion")})
+             .isValid())
+      throw ZvError(ZvErrorClass::Database, QStringLiteral("The restored database has no DBVersion"));
+  } catch (const ZvError &opened) {
+    TConnectionForm::close();
+    QString rollbackError;
+    if (!replacement.rollback(&rollbackError))
+      error = QStringLiteral("%1; the old database is kept at %2 (%3)")
+                  .arg(opened.message(), replacement.asidePaths().join(QStringLiteral(", ")), rollbackError);
+    else
+      error = opened.message();
+    reopenOld();
+    return failure(Failure::Replace, error);
+  }
+  replacement.commit();
+  if (!wasOpen)
+    TConnectionForm::close();
+  return {};
+}
+
+Result Run(const QString &archivePath, const QString &programFolder, const RunOptions &options,
+           Candidate *candidateOut, QString *safetyArchive) {
+  Candidate candidate;
+  Result result = Inspect(archivePath, &candidate);
+  const QString parent = QFileInfo(archivePath).absolutePath();
+  if (result.ok() && !RoomToExtract(candidate, parent))
+    result = failure(Failure::NoSpace, QStringLiteral("Not enough free space in %1").arg(parent));
+  if (result.ok() && !RoomToPlace(candidate, parent, programFolder))
+    result = failure(Failure::NoSpace, QStringLiteral("Not enough free space for the database"));
+  if (!result.ok()) {
+    if (candidateOut)
+      *candidateOut = candidate;
+    return result;
+  }
+  const QString work = QDir(parent).filePath(WorkingFolderName(archivePath, Clock::now().time()));
+  if (!QDir().mkpath(work) || !QDir(work).isEmpty()) {
+    result = failure(Failure::WorkingFolder, QStringLiteral("Cannot create the working folder %1").arg(work));
+  } else {
+    result = Extract(&candidate, work, options.limits);
+    if (result.ok() && !options.allowOtherVersion) {
+      const QString current = CurrentVersion(programFolder);
+      if (candidate.dbVersion != current)
+        result = failure(Failure::OtherVersion, QStringLiteral("The archive holds database version %1, this "
+                                                               "installation has %2")
+                                                    .arg(candidate.dbVersion, current));
+    }
+    if (result.ok())
+      result = Apply(candidate, programFolder, safetyArchive);
+    QDir(work).removeRecursively();
+  }
+  if (candidateOut)
+    *candidateOut = candidate;
+  return result;
+}
+
+} // namespace Restore

@@ -1,0 +1,39 @@
+#include "maintenance/core/runninglock.h"
+
+#include <QDir>
+#include <QLockFile>
+
+namespace RunningLock {
+
+QString LockPath(const QString &programFolder) {
+  return QDir(programFolder).filePath(QStringLiteral("DB/Pelarin.lock"));
+}
+
+Holder::Holder() = default;
+
+Holder::~Holder() {
+  release();
+}
+
+bool Holder::acquire(const QString &programFolder) {
+  release();
+  auto lock = std::make_unique<QLockFile>(LockPath(programFolder));
+  // A running program renews nothing: only a lock whose process is gone is stale.
+  lock->setStaleLockTime(0);
+  if (!lock->tryLock(0))
+    return false;
+  m_lock = std::move(lock);
+  return true;
+}
+
+void Holder::release() {
+  if (m_lock)
+    m_lock->unlock();
+  m_lock.reset();
+}
+
+bool Holder::held() const {
+  return m_lock && m_lock->isLocked();
+}
+
+} // namespace RunningLock

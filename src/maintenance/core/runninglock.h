@@ -1,0 +1,32 @@
+// The mark that Pelarin is running on a program folder: a lock file beside the
+// database, held by the running program. pelarin-admin refuses to restore while
+// another process holds it, and holds it itself while it restores. A lock left
+// by a process that ended is taken over.
+#pragma once
+
+#include <QString>
+#include <memory>
+
+class QLockFile;
+
+namespace RunningLock {
+
+// <programFolder>/DB/Pelarin.lock
+QString LockPath(const QString &programFolder);
+
+class Holder {
+public:
+  Holder();
+  ~Holder();
+  Holder(const Holder &) = delete;
+  Holder &operator=(const Holder &) = delete;
+  // Takes the lock without waiting; false when another running process holds it.
+  bool acquire(const QString &programFolder);
+  void release();
+  bool held() const;
+
+private:
+  std::unique_ptr<QLockFile> m_lock;
+};
+
+} // namespace RunningLock

@@ -1,0 +1,136 @@
+#include "maintenance/core/settingsstore.h"
+
+#include "common/connection.h"
+#include "common/records.h"
+#include "common/zverror.h"
+
+#include <QRegularExpression>
+#include <QSqlQuery>
+
+namespace SettingsStore {
+
+namespace {
+
+// Persian and Arabic-Indic digits as 0-9.
+QString latinDigits(QString text) {
+  for (QChar &c : text) {
+    const char16_t u = c.unicode();
+    if (u >= 0x06F0 && u <= 0x06F9)
+      c = QChar(u'0' + (u - 0x06F0));
+    else if (u >= 0x0660 && u <= 0x0669)
+      c = QChar(u'0' + (u - 0x0660));
+  }
+  return text;
+}
+
+QVector<TLib::ListItem> listOf(const QString &sql, const QVariantList &params = {}) {
+  QVector<TLib::ListItem> items;
+  QSqlQuery query = TLib::PrepareAndRun(sql, params);
+  while (query.next())
+    items.append({query.value(0).toLongLong(), query.value(1).toString()});
+  return items;
+}
+
+} // namespace
+
+QMap<QString, QString> ReadAll() {
+  QMap<QString, QString> values;
+  QSqlQuery query = TLib::PrepareAndRun(QStringLiteral("SELECT SettingName, SettingValue FROM Setting"));
+  while (query.next())
+    values.insert(query.value(0).toString(), query.value(1).toString());
+  return values;
+}
+
+QVector<QPair<QString, QString>> ParticularsRows(const Particulars &p) {
+  const bool legal = p.personGroup == QLatin1String(kLegalEntity);
+  return {
+      {QStringLiteral("cFullName"), p.fullName},
+      {QStringLiteral("cPersonGroup"), p.personGroup},
+      {QStringLiteral("cNationalCode"), p.nationalCode},
+      // A natural person has neither: old codes of a former legal entity would print.
+      {QStringLiteral("cSabtNo"), legal ? p.sabtNo : QString()},
+      {QStringLiteral("cCodeEghtesadi"), legal ? p.codeEghtesadi : QString()},
+      {QStringLiteral("cMobile"), p.mobile},
+      {QStringLiteral("cPhone"), p.phone},
+      {QStringLiteral("CartNo"), p.cartNo},
+      {QStringLiteral("cAddress"), p.address},
+      {QStringLiteral("cCodePosti"), p.codePosti},
+      {QStringLiteral("cOstan"), p.ostan},
+      {QStringLiteral("cCity"), p.city},
+      {QStringLiteral("Sheba"), p.sheba},
+  };
+}
+
+void StoreValues(const QVector<QPair<QString, QString>> &rows) {
+  Transaction transaction;
+  for (const auto &row : rows) {
+    QSqlQuery update = TLib::PrepareAndRun(
+        QStringLiteral("UPDATE Setting SET SettingValue = ? WHERE SettingName = ?"), {row.second, row.first});
+    // A key whose row is missing gets one: a value the user saved is never dropped.
+    if (update.numRowsAffected() == 0)
+      TLib::ExecSql(QStringLiteral("INSERT INTO Setting (SettingName, SettingValue) VALUES (?, ?)"),
+                    {row.first, row.second});
+  }
+  transaction.commit();
+}
+
+void SaveParticulars(const Particulars &particulars) {
+  StoreValues(ParticularsRows(particulars));
+}
+
+void SaveShowBackupDialog(bool ask) {
+  StoreValues({{QStringLiteral("ShowGetBackupDialog"), ask ? QStringLiteral("1") : QStringLiteral("0")}});
+}
+
+std::optional<QString> NormalizeTax(const QString &typed) {
+  const QString text = latinDigits(typed.trimmed());
+  static const QRegularExpression number(QStringLiteral("^[0-9]{1,3}(\\.[0-9]+)?$"));
+  if (!number.match(text).hasMatch())
+    return std::nullopt;
+  bool ok = false;
+  const double value = text.toDouble(&ok);
+  if (!ok || value < 0 || value > 100)
+    return std::nullopt;
+  return text;
+}
+
+void SaveTax(const QString &typed) {
+  const std::optional<QString> tax = NormalizeTax(typed);
+  if (!tax)
+    throw ZvError(ZvErrorClass::Convert, QStringLiteral("'%1' is not a tax rate from 0 to 100").arg(typed));
+  StoreValues({{QStringLiteral("TaxValue"), *tax}});
+}
+
+std::optional<QString> NormalizeSheba(const QString &typed) {
+  QString text = latinDigits(typed);
+  text.remove(QRegularExpression(QStringLiteral("\\s")));
+  if (text.startsWith(QLatin1String("IR"), Qt::CaseInsensitive))
+    text = text.mid(2);
+  if (text.isEmpty())
+    return text; // none given
+  if (!ShebaValid(text))
+    return std::nullopt;
+  return text;
+}
+
+bool ShebaValid(const QString &digits) {
+  static const QRegularExpression shape(QStringLiteral("^[0-9]{24}$"));
+  if (!shape.match(digits).hasMatch())
+    return false;
+  // The country code and check digits go to the end, letters as numbers (I = 18, R = 27).
+  const QString rearranged = digits.mid(2) + QStringLiteral("1827") + digits.left(2);
+  int remainder = 0;
+  for (const QChar c : rearranged)
+    remainder = (remainder * 10 + (c.unicode() - u'0')) % 97;
+  return remainder == 1;
+}
+
+QVector<TLib::ListItem> Provinces() {
+  return listOf(QStringLiteral("SELECT OstanId, OstanName FROM Ostan ORDER BY OstanName"));
+}
+
+QVector<TLib::ListItem> Cities(qint64 ostanId) {
+  return listOf(QStringLiteral("SELECT CityId, CityName FROM City WHERE OstanId = ? ORDER BY CityName"), {ostanId});
+}
+
+} // namespace SettingsStore

@@ -1,0 +1,306 @@
+// The settings window driven through its controls: what it shows when opened,
+// the kind switch, the three saves with their refusals, the logo's load and
+// delete, a page that failed to load, and the main window's command.
+#include "common/appvalues.h"
+#include "common/pictures.h"
+#include "common/records.h"
+#include "common/settings.h"
+#include "controls/checkedcontrols.h"
+#include "core/pictures_encode.h"
+#include "core/testdb.h"
+#include "core/ziptestfiles.h"
+#include "gui/catalogue_fixture.h"
+#include "gui/modaldriver.h"
+#include "maintenance/settingform.h"
+#include "windowservices/messagedialog.h"
+#include "windowservices/seams.h"
+
+#include <QCheckBox>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QtTest>
+
+using namespace CatalogueTest;
+
+namespace {
+
+const QString kSaved = QStringLiteral("اطلاعات ذخیره شد");
+
+ZvEdit *edit(QWidget *w, const char *name) {
+  return child<ZvEdit>(w, name);
+}
+ZvCombo *combo(QWidget *w, const char *name) {
+  return child<ZvCombo>(w, name);
+}
+void press(QWidget *w, const char *button) {
+  child<QPushButton>(w, button)->click();
+}
+QString stored(const char *key) {
+  return TLib::ReadSetting(QString::fromLatin1(key));
+}
+void set(const char *key, const QString &value) {
+  TLib::ExecSql("UPDATE Setting SET SettingValue = ? WHERE SettingName = ?", {value, QString::fromLatin1(key)});
+}
+void type(QWidget *control, const QString &text) {
+  control->setFocus();
+  typeText(control, text);
+}
+
+// Tehran's province and two of its cities, and a city of another province.
+struct Places {
+  qint64 province = 0, otherProvince = 0, city = 0, otherCity = 0;
+};
+Places places() {
+  Places p;
+  p.province = TLib::ScalarQuery("SELECT OstanId FROM City GROUP BY OstanId HAVING COUNT(*) > 1 ORDER BY OstanId LIMIT 1").toLongLong();
+  p.city = TLib::ScalarQuery("SELECT CityId FROM City WHERE OstanId = ? ORDER BY CityName LIMIT 1", {p.province}).toLongLong();
+  p.otherProvince = TLib::ScalarQuery("SELECT OstanId FROM City WHERE OstanId <> ? LIMIT 1", {p.province}).toLongLong();
+  p.otherCity = TLib::ScalarQuery("SELECT CityId FROM City WHERE OstanId = ? LIMIT 1", {p.otherProvince}).toLongLong();
+  return p;
+}
+
+void saveShot(QWidget *window, const char *name) {
+  const QString folder = qEnvironmentVariable("PELARIN_SCREENSHOT_DIR");
+  if (!folder.isEmpty())
+    QVERIFY(window->grab().save(QDir(folder).filePath(QString::fromLatin1(name))));
+}
+
+} // namespace
+
+class TstSettingForm : public QObject {
+  Q_OBJECT
+  QTemporaryDir m_work; // Error.log goes here
+
+private slots:
+  void init() { Seams::clear(); }
+  void cleanup() {
+    for (QWidget *w : QApplication::topLevelWidgets())
+      if (!w->parentWidget())
+        delete w;
+  }
+
+  void initTestCase() {
+    QDir::setCurrent(m_work.path());
+    Seams::setTestMode(true);
+    TLib::InstallMessagePresenter();
+    QApplication::setLayoutDirection(Qt::RightToLeft);
+    if (qEnvironmentVariableIsSet("PELARIN_SCREENSHOT_DIR")) { // the program's font, for the picture
+      const int id = QFontDatabase::addApplicationFont(sourcePath("resources/fonts/Vazirmatn-Regular.ttf"));
+      QFontDatabase::addApplicationFont(sourcePath("resources/fonts/Vazirmatn-Bold.ttf"));
+      QApplication::setFont(QFont(QFontDatabase::applicationFontFamilies(id).value(0), 9));
+    }
+  }
+
+  void opensWithTheStoredValues() {
+    TestDb db;
+    const Places p = places();
+    set("cFullName", "فروشگاه O'Neil");
+    set("cPersonGroup", "2");
+    set("cSabtNo", "12345");
+    set("cOstan", QString::number(p.province));
+    set("cCity", QString::number(p.city));
+    set("ShowGetBackupDialog", "0");
+    set("TaxValue", "9");
+    set("cNationalCode", "10101234567");
+    set("cCodeEghtesadi", "411111111111");
+    set("cMobile", "09121234567");
+    set("cPhone", "02188776655");
+    set("Sheba", "270170000000100324200001");
+    set("CartNo", "6037991111111111");
+    set("cCodePosti", "1315715511");
+    set("cAddress", "خيابان آزادي، پلاك ۱۲");
+    QPointer<TSettingForm> form = new TSettingForm;
+    form->show();
+    QCOMPARE(edit(form, "cFullNameEdit")->text(), QStringLiteral("فروشگاه O'Neil"));
+    QCOMPARE(combo(form, "cPersonGroupCombo")->value(), QStringLiteral("2"));
+    QCOMPARE(child<QLabel>(form, "NationalCodeLabel")->text(), QStringLiteral("شناسه ملی:"));
+    QVERIFY(edit(form, "cSabtNoEdit")->isEnabled());
+    QCOMPARE(combo(form, "cCityCombo")->value(), QString::number(p.city));
+    QVERIFY(!child<QCheckBox>(form, "ShowGetBackupDialogCheck")->isChecked());
+    QCOMPARE(edit(form, "TaxValueEdit")->text(), QStringLiteral("9"));
+    QVERIFY(child<QLabel>(form, "LogoImage")->pixmap().isNull());
+    saveShot(form, "settings-particulars.png");
+    delete form;
+
+    // A stored city of another province is not selected.
+    set("cCity", QString::number(p.otherCity));
+    form = new TSettingForm;
+    form->show();
+    QCOMPARE(combo(form, "cCityCombo")->value(), QString());
+    QVERIFY(Seams::shownTexts().isEmpty());
+  }
+
+  // Natural person: both codes emptied and disabled on screen and stored empty.
+  void kindSwitchClearsBothCodes() {
+    TestDb db;
+    const Places p = places();
+    set("cPersonGroup", "2");
+    set("cSabtNo", "12345");
+    set("cCodeEghtesadi", "411111111111");
+    set("cOstan", QString::number(p.province));
+    set("cCity", QString::number(p.city));
+    auto *form = new TSettingForm;
+    form->show();
+    ZvCombo *kind = combo(form, "cPersonGroupCombo");
+    kind->setCurrentIndex(kind->findText("حقیقی"));
+    QCOMPARE(child<QLabel>(form, "NationalCodeLabel")->text(), QStringLiteral("کد ملی:"));
+    QVERIFY(edit(form, "cSabtNoEdit")->text().isEmpty() && !edit(form, "cSabtNoEdit")->isEnabled());
+    QVERIFY(edit(form, "cCodeEghtesadiEdit")->text().isEmpty() && !edit(form, "cCodeEghtesadiEdit")->isEnabled());
+    // Persian digits typed into a digits-only field arrive as 0-9.
+    type(edit(form, "cMobileEdit"), "۰۹۱۲۱۲۳۴۵۶۷");
+    press(form, "SaveButton");
+    QCOMPARE(Seams::shownTexts(), QStringList{kSaved});
+    QCOMPARE(stored("cPersonGroup"), QStringLiteral("1"));
+    QCOMPARE(stored("cSabtNo"), QString());
+    QCOMPARE(stored("cCodeEghtesadi"), QString());
+    QCOMPARE(stored("cMobile"), QStringLiteral("09121234567"));
+    QCOMPARE(stored("cCity"), QString::number(p.city));
+  }
+
+  void ibanIsCheckedAndAFailedSaveChangesNothing() {
+    TestDb db;
+    set("cFullName", "قديم");
+    auto *form = new TSettingForm;
+    form->show();
+    edit(form, "cFullNameEdit")->setText("جديد");
+    edit(form, "ShebaEdit")->setText("270170000000100324200002");
+    press(form, "SaveButton");
+    QCOMPARE(Seams::shownTexts(), QStringList{"شماره شبا معتبر نیست."});
+    QCOMPARE(edit(form, "ShebaEdit")->frameColor(), QColor(255, 0, 0));
+    QCOMPARE(stored("cFullName"), QStringLiteral("قديم"));
+
+    Seams::clear();
+    edit(form, "ShebaEdit")->setText("27 0170 0000 0010 0324 2000 01");
+    TLib::ExecSql("CREATE TRIGGER Fail BEFORE UPDATE ON Setting WHEN NEW.SettingName = 'cMobile' "
+                  "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    press(form, "SaveButton");
+    QCOMPARE(Seams::shownTexts(), QStringList{"خطا در ذخیره اطلاعات"});
+    QCOMPARE(stored("cFullName"), QStringLiteral("قديم"));
+
+    Seams::clear();
+    TLib::ExecSql("DROP TRIGGER Fail");
+    press(form, "SaveButton");
+    QCOMPARE(Seams::shownTexts(), QStringList{kSaved});
+    QCOMPARE(stored("cFullName"), QStringLiteral("جديد"));
+    QCOMPARE(stored("Sheba"), QStringLiteral("270170000000100324200001"));
+  }
+
+  void generalPage() {
+    TestDb db;
+    TLib::ExecSql("DELETE FROM Setting WHERE SettingName = 'ShowGetBackupDialog'");
+    auto *form = new TSettingForm;
+    form->show();
+    child<QTabWidget>(form, "PageControl")->setCurrentIndex(2);
+    auto *ask = child<QCheckBox>(form, "ShowGetBackupDialogCheck");
+    QVERIFY(!ask->isChecked());
+    press(form, "BackupAskSaveButton");
+    QCOMPARE(stored("ShowGetBackupDialog"), QStringLiteral("0")); // the missing row is made
+    ask->setChecked(true);
+    press(form, "BackupAskSaveButton");
+    QCOMPARE(stored("ShowGetBackupDialog"), QStringLiteral("1"));
+
+    ZvEdit *tax = edit(form, "TaxValueEdit");
+    for (const QString &bad : {QString("abc"), QString(), QString("101")}) {
+      Seams::clear();
+      tax->setText(bad);
+      press(form, "TaxSaveButton");
+      QCOMPARE(Seams::shownTexts().size(), 1);
+      QVERIFY(Seams::shownTexts().first().startsWith("درصد مالیات"));
+      QCOMPARE(stored("TaxValue"), QStringLiteral("10"));
+    }
+    Seams::clear();
+    tax->clear();
+    type(tax, "۹.۵");
+    press(form, "TaxSaveButton");
+    QCOMPARE(Seams::shownTexts(), QStringList{kSaved});
+    QCOMPARE(stored("TaxValue"), QStringLiteral("9.5"));
+    QCOMPARE(tax->text(), QStringLiteral("9.5"));
+    saveShot(form, "settings-general.png");
+  }
+
+  void logoLoadDeleteAndBack() {
+    TestDb db;
+    QTemporaryDir dir;
+    const QString png = dir.filePath("logo.png");
+    const QString jpeg = dir.filePath("photo.png"); // a JPEG under a .png name
+    QImage logo(240, 120, QImage::Format_RGB32);
+    logo.fill(QColor(20, 90, 160));
+    {
+      QPainter painter(&logo);
+      painter.setPen(Qt::white);
+      QFont font = painter.font();
+      font.setPointSize(22);
+      font.setBold(true);
+      painter.setFont(font);
+      painter.drawText(logo.rect(), Qt::AlignCenter, QStringLiteral("فروشگاه نمونه"));
+    }
+    QVERIFY(logo.save(png, "PNG"));
+    QFile jpegFile(jpeg);
+    QVERIFY(jpegFile.open(QIODevice::WriteOnly));
+    jpegFile.write(encodedPicture("JPEG", Qt::red));
+    jpegFile.close();
+
+    QPointer<TSettingForm> form = new TSettingForm;
+    form->show();
+    child<QTabWidget>(form, "PageControl")->setCurrentIndex(1);
+    Seams::queueFileName(png);
+    press(form, "LogoLoadButton");
+    QCOMPARE(Seams::shownTexts(), QStringList{"تصویر ذخيره شد."});
+    QCOMPARE(Seams::shown().first().filter, QStringLiteral("PNG Image File (*.png)"));
+    const QByteArray storedLogo = TLib::LoadPicBytes("Setting", "BINARYVALUE", "SettingName", "CompanyLogo");
+    QCOMPARE(storedLogo, fileBytes(png));
+    QVERIFY(!child<QLabel>(form, "LogoImage")->pixmap().isNull());
+    saveShot(form, "settings-logo.png");
+
+    Seams::clear();
+    Seams::queueFileName(jpeg);
+    press(form, "LogoLoadButton");
+    QCOMPARE(Seams::shownTexts(), QStringList{"تصویر ذخيره نشد."});
+    QCOMPARE(TLib::LoadPicBytes("Setting", "BINARYVALUE", "SettingName", "CompanyLogo"), storedLogo);
+
+    CompanyLogoImage = QImage();
+    press(form, "ReturnButton");
+    QVERIFY(!form || !form->isVisible());
+    QCOMPARE(CompanyLogoImage.size(), QSize(240, 120));
+
+    form = new TSettingForm;
+    form->show();
+    QVERIFY(!child<QLabel>(form, "LogoImage")->pixmap().isNull());
+    Seams::clear();
+    press(form, "LogoDeleteButton");
+    QCOMPARE(Seams::shownTexts(), QStringList{"تصویر حدف شد."});
+    QVERIFY(child<QLabel>(form, "LogoImage")->pixmap().isNull());
+    QVERIFY(TLib::LoadPicBytes("Setting", "BINARYVALUE", "SettingName", "CompanyLogo").isEmpty());
+  }
+
+  // Values that could not be read are never saved over the stored ones.
+  void pageThatFailedToLoadCannotBeSaved_data() {
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<bool>("particulars");
+    QTest::addColumn<bool>("general");
+    QTest::newRow("no provinces") << "ALTER TABLE Ostan RENAME TO OstanGone" << false << true;
+    QTest::newRow("no settings") << "ALTER TABLE Setting RENAME TO SettingGone" << false << false;
+  }
+
+  void pageThatFailedToLoadCannotBeSaved() {
+    QFETCH(QString, statement);
+    QFETCH(bool, particulars);
+    QFETCH(bool, general);
+    TestDb db;
+    TLib::ExecSql(statement);
+    auto *form = new TSettingForm;
+    form->show();
+    QCOMPARE(Seams::shownTexts().size(), 1);
+    QVERIFY(Seams::shownTexts().first().startsWith("Error in FormCreate: "));
+    QCOMPARE(child<QPushButton>(form, "SaveButton")->isEnabled(), particulars);
+    QCOMPARE(child<QPushButton>(form, "TaxSaveButton")->isEnabled(), general);
+    QCOMPARE(child<QPushButton>(form, "BackupAskSaveButton")->isEnabled(), general);
+  }
+};
+
+QTEST_MAIN(TstSettingForm)
+#include "tst_settingform.moc"
