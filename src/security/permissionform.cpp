@@ -135,6 +135,7 @@ TPermissionForm::TPermissionForm(QWidget *parent) : QWidget(parent) {
   });
   m_groups->setColumns({ZvGridColumn("GroupCaption", QStringLiteral("گروه كاربري"), 260)});
   m_groups->setMinimumWidth(280);
+  m_groups->setMaximumWidth(340);
 
   m_tree = new QTreeWidget(this);
   m_tree->setObjectName(QStringLiteral("PermissionTree"));

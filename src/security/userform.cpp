@@ -49,11 +49,11 @@ TUserForm::TUserForm(QWidget *parent) : QWidget(parent) {
 
   m_grid = new ZvGrid(this);
   m_grid->setObjectName(QStringLiteral("UserGrid"));
-  m_grid->setColumns({ZvGridColumn("UserId", QStringLiteral("شماره"), 60),
-                      ZvGridColumn("Name", QStringLiteral("نام"), 140),
-                      ZvGridColumn("Family", QStringLiteral("نام خانوادگی"), 180),
-                      ZvGridColumn("GroupName", QStringLiteral("گروه کاربری"), 160),
-                      ZvGridColumn("UserName", QStringLiteral("نام کاربری"), 140).withDirection(Qt::LeftToRight)});
+  m_grid->setColumns({ZvGridColumn("UserId", QStringLiteral("شماره"), 55),
+                      ZvGridColumn("Name", QStringLiteral("نام"), 110),
+                      ZvGridColumn("Family", QStringLiteral("نام خانوادگی"), 140),
+                      ZvGridColumn("GroupName", QStringLiteral("گروه کاربری"), 130),
+                      ZvGridColumn("UserName", QStringLiteral("نام کاربری"), 110).withDirection(Qt::LeftToRight)});
 
   auto *layout = new QVBoxLayout(this);
   auto *top = new QHBoxLayout;
