@@ -162,6 +162,7 @@ private slots:
       QCOMPARE(child<QLabel>(modal, "InfoLabel")->text(), QStringLiteral("تصویر ذخيره شد."));
       QCOMPARE(child<QLabel>(modal, "InfoLabel")->palette().color(QPalette::WindowText), QColor(0, 128, 0));
       QVERIFY(!child<QLabel>(modal, "UserImage")->pixmap().isNull());
+      screenshot(modal, QStringLiteral("security-useredit.png"));
       child<QPushButton>(modal, "ReturnButton")->click();
     });
     trigger(list, "aNew");
