@@ -23,6 +23,7 @@
 #include "security/core/signin.h"
 #include "security/loginform.h"
 #include "security/passwordform.h"
+#include "security/securitymenuform.h"
 #include "windowservices/rights.h"
 #include "common/programfolder.h"
 #include "shell/core/startupsteps.h"
@@ -543,7 +544,9 @@ void TMainForm::factorNew() {}
 void TMainForm::kalaList() {
   TLib::show(new TKalaListForm);
 }
-void TMainForm::usersMenu() {}
+void TMainForm::usersMenu() {
+  TLib::show(new TSecurityMenuForm);
+}
 void TMainForm::backUpWindow() {
   TLib::show(new TBackUpRestoreForm);
 }

@@ -8,3 +8,8 @@ QString CurrentUserFullName;
 QString CurrentGroupId;
 QString CurrentGroupName;
 qint64 PasswordUserId = 0;
+
+qint64 EditUserId = 0;
+qint64 NewUserGroupId = 0;
+qint64 EditGroupId = 0;
+qint64 PermissionGroupId = 1;

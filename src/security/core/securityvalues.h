@@ -12,3 +12,10 @@ extern QString CurrentUserFullName;  // first name, two blanks, surname
 extern QString CurrentGroupId;       // Users.GroupUserId in decimal; empty when nobody
 extern QString CurrentGroupName;     // GroupUser.GroupName
 extern qint64 PasswordUserId;        // the user whose password the password window edits
+
+// Handing a record to the users-and-groups editors, and the group the
+// permission editor shows. Used on the user-interface thread only.
+extern qint64 EditUserId;        // user the user editor opens; 0 = a new user
+extern qint64 NewUserGroupId;    // group preselected for a new user; 0 = none
+extern qint64 EditGroupId;       // group the group editor opens; 0 or less = a new group
+extern qint64 PermissionGroupId; // group the permission tree shows and changes

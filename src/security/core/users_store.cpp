@@ -1,0 +1,258 @@
+#include "security/core/users_store.h"
+
+#include "common/connection.h"
+#include "common/passworddigest.h"
+#include "common/pictures.h"
+#include "common/zverror.h"
+#include "security/core/permissions_store.h"
+#include "security/core/securityvalues.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QSqlQuery>
+#include <algorithm>
+
+namespace UsersStore {
+
+namespace {
+
+const char *const kUserColumns = "SELECT u.UserId, u.UserName, u.GroupUserId, u.Name, u.Family, g.GroupName "
+                                 "FROM Users u LEFT JOIN GroupUser g ON g.GroupUserId = u.GroupUserId ";
+
+QVariant textOrNull(const QString &text) {
+  return text.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(text);
+}
+
+// An UPDATE of one record by its key; a record that is gone is an error, not a
+// silent success.
+void updateOne(const QString &sql, const QVariantList &params) {
+  QSqlQuery query = TLib::PrepareAndRun(sql, params);
+  if (query.numRowsAffected() != 1)
+    throw ZvError(ZvErrorClass::Database, QStringLiteral("رکورد مورد نظر دیگر وجود ندارد."));
+}
+
+} // namespace
+
+QString LockOutText() {
+  return QStringLiteral("این تغییر انجام نشد: پس از آن هیچ کاربری به لیست کاربران و تنظیم دسترسی‌ها "
+                        "راه نخواهد داشت.");
+}
+
+// ---- Users ------------------------------------------------------------------
+
+Statement UsersStatement(qint64 groupId) {
+  if (groupId == 0)
+    return {QLatin1String(kUserColumns) + QStringLiteral("WHERE u.UserId > 0 ORDER BY u.UserId"), {}};
+  return {QLatin1String(kUserColumns) + QStringLiteral("WHERE u.GroupUserId = ? ORDER BY u.UserId"), {groupId}};
+}
+
+std::optional<UserRecord> LoadUser(qint64 userId) {
+  auto query = TLib::RunQuery(
+      QStringLiteral("SELECT UserId, UserName, GroupUserId, Name, Family FROM Users WHERE UserId = ?"), {userId});
+  if (!query->isValid())
+    return std::nullopt;
+  return UserRecord{query->value(0).toLongLong(), query->value(1).toString(), query->value(2).toLongLong(),
+                    query->value(3).toString(), query->value(4).toString()};
+}
+
+qint64 NextUserId() {
+  return std::max<qint64>(1, TLib::NewMaxKey(QStringLiteral("UserId"), QStringLiteral("Users")));
+}
+
+bool UserIdTaken(qint64 code, qint64 editUserId) {
+  return code != editUserId && TLib::CheckExistValue(QStringLiteral("UserId"), QStringLiteral("Users"), code);
+}
+
+bool UserNameTaken(const QString &userName, qint64 editUserId) {
+  return TLib::ScalarQuery(
+             QStringLiteral("SELECT COUNT(*) FROM Users WHERE UserName = ? AND (? = 0 OR UserId <> ?)"),
+             {userName, editUserId, editUserId})
+             .toLongLong() != 0;
+}
+
+SaveUserResult SaveUser(const UserRecord &user, qint64 editUserId, const QString &password) {
+  const bool isNew = editUserId == 0;
+  if (user.UserId < 1)
+    return SaveUserResult::CodeNotPositive;
+  if (isNew && password.isEmpty())
+    return SaveUserResult::PasswordRequired;
+  // The digest is made before the write lock is taken: hashing takes a while.
+  const QString digest = password.isEmpty() ? QString() : PasswordDigest::make(password);
+
+  SaveUserResult result = SaveUserResult::Saved;
+  const bool kept = PermissionsStore::WriteKeepingAdministration([&] {
+    // Checked again under the write lock: the editor's checks may be stale.
+    if (UserIdTaken(user.UserId, isNew ? 0 : editUserId)) {
+      result = SaveUserResult::DuplicateCode;
+      return;
+    }
+    if (UserNameTaken(user.UserName, editUserId)) {
+      result = SaveUserResult::DuplicateName;
+      return;
+    }
+    if (isNew) {
+      TLib::ExecSql(QStringLiteral("INSERT INTO Users (UserId, UserName, Password, GroupUserId, Name, Family) "
+                                   "VALUES (?, ?, ?, ?, ?, ?)"),
+                    {user.UserId, user.UserName, digest, user.GroupUserId, user.Name, user.Family});
+    } else if (digest.isEmpty()) {
+      updateOne(QStringLiteral("UPDATE Users SET UserId = ?, UserName = ?, GroupUserId = ?, Name = ?, Family = ? "
+                               "WHERE UserId = ?"),
+                {user.UserId, user.UserName, user.GroupUserId, user.Name, user.Family, editUserId});
+    } else {
+      updateOne(QStringLiteral("UPDATE Users SET UserId = ?, UserName = ?, Password = ?, GroupUserId = ?, "
+                               "Name = ?, Family = ? WHERE UserId = ?"),
+                {user.UserId, user.UserName, digest, user.GroupUserId, user.Name, user.Family, editUserId});
+    }
+  });
+  if (!kept)
+    return SaveUserResult::LocksOut;
+  return result;
+}
+
+DeleteUserResult DeleteUser(qint64 userId, qint64 signedInUserId) {
+  if (userId == signedInUserId && signedInUserId != 0)
+    return DeleteUserResult::SignedIn;
+  const bool kept = PermissionsStore::WriteKeepingAdministration(
+      [&] { TLib::ExecSql(QStringLiteral("DELETE FROM Users WHERE UserId = ?"), {userId}); });
+  return kept ? DeleteUserResult::Deleted : DeleteUserResult::LocksOut;
+}
+
+void RefreshCurrentUser() {
+  const std::optional<UserRecord> user = LoadUser(CurrentUserId);
+  if (!user)
+    return;
+  CurrentUserName = user->UserName;
+  CurrentUserFirstName = user->Name;
+  CurrentUserFamily = user->Family;
+  CurrentUserFullName = user->Name + QStringLiteral("  ") + user->Family;
+  CurrentGroupId = QString::number(user->GroupUserId);
+  const QVariant groupName = TLib::ScalarQuery(
+      QStringLiteral("SELECT GroupName FROM GroupUser WHERE GroupUserId = ?"), {user->GroupUserId});
+  CurrentGroupName = groupName.isNull() ? QString() : groupName.toString();
+}
+
+// ---- User pictures ------------------------------------------------------------
+
+PictureCheck ReadPictureFile(const QString &path, QByteArray *bytes) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    return PictureCheck::Unreadable;
+  if (file.size() > kMaxPictureBytes)
+    return PictureCheck::TooLarge;
+  QByteArray data = file.read(kMaxPictureBytes + 1);
+  if (data.size() > kMaxPictureBytes)
+    return PictureCheck::TooLarge;
+  if (data.isEmpty())
+    return PictureCheck::NotAPicture;
+
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer, "JPEG");
+  reader.setAutoDetectImageFormat(false);
+  if (!reader.canRead())
+    return PictureCheck::NotAPicture;
+  const QSize size = reader.size();
+  if (!size.isValid())
+    return PictureCheck::NotAPicture;
+  if (size.width() > kMaxPictureSide || size.height() > kMaxPictureSide)
+    return PictureCheck::TooLarge;
+  if (reader.read().isNull())
+    return PictureCheck::NotAPicture;
+  buffer.close();
+  if (bytes)
+    *bytes = data;
+  return PictureCheck::Ok;
+}
+
+QString PictureCheckText(PictureCheck check) {
+  switch (check) {
+  case PictureCheck::Ok:
+    return QString();
+  case PictureCheck::Unreadable:
+    return QStringLiteral("فایل تصویر خوانده نشد.");
+  case PictureCheck::TooLarge:
+    return QStringLiteral("تصویر بزرگ‌تر از حد مجاز است (حداکثر ۲ مگابایت و ۴۰۰۰ نقطه).");
+  case PictureCheck::NotAPicture:
+    return QStringLiteral("فایل انتخاب‌شده تصویر JPEG نیست.");
+  }
+  return QString();
+}
+
+bool StoreUserPicture(qint64 userId, const QByteArray &bytes) {
+  // SavePic would insert a row for a missing user; a user's picture needs the user.
+  try {
+    if (!TLib::CheckExistValue(QStringLiteral("UserId"), QStringLiteral("Users"), userId))
+      return false;
+  } catch (const ZvError &) {
+    return false;
+  }
+  return TLib::SavePic(bytes, QStringLiteral("Users"), QStringLiteral("Pic"), QStringLiteral("UserId"), userId);
+}
+
+// ---- Groups -------------------------------------------------------------------
+
+QVector<TLib::ListItem> UserGroups() {
+  QSqlQuery query =
+      TLib::PrepareAndRun(QStringLiteral("SELECT GroupUserId, GroupName FROM GroupUser WHERE GroupUserId > 0"));
+  QVector<TLib::ListItem> items;
+  while (query.next())
+    items.append({query.value(0).toLongLong(), query.value(1).toString()});
+  return items;
+}
+
+Statement GroupsStatement() {
+  return {QStringLiteral("SELECT GroupUserId, GroupName, Comment FROM GroupUser WHERE GroupUserId > 0"), {}};
+}
+
+std::optional<GroupRecord> LoadGroup(qint64 groupId) {
+  auto query = TLib::RunQuery(
+      QStringLiteral("SELECT GroupUserId, GroupName, Comment FROM GroupUser WHERE GroupUserId = ?"), {groupId});
+  if (!query->isValid())
+    return std::nullopt;
+  return GroupRecord{query->value(0).toLongLong(), query->value(1).toString(), query->value(2).toString()};
+}
+
+qint64 NextGroupId() {
+  return std::max<qint64>(1, TLib::NewMaxKey(QStringLiteral("GroupUserId"), QStringLiteral("GroupUser")));
+}
+
+bool GroupIdTaken(qint64 code, qint64 editGroupId) {
+  return code != editGroupId &&
+         TLib::CheckExistValue(QStringLiteral("GroupUserId"), QStringLiteral("GroupUser"), code);
+}
+
+SaveGroupResult SaveGroup(const GroupRecord &group, qint64 editGroupId) {
+  const bool isNew = editGroupId < 1;
+  if (group.GroupUserId < 1)
+    return SaveGroupResult::CodeNotPositive;
+  Transaction transaction;
+  if (GroupIdTaken(group.GroupUserId, isNew ? 0 : editGroupId))
+    return SaveGroupResult::DuplicateCode;
+  if (isNew) {
+    TLib::ExecSql(QStringLiteral("INSERT INTO GroupUser (GroupUserId, GroupName, Comment) VALUES (?, ?, ?)"),
+                  {group.GroupUserId, group.GroupName, textOrNull(group.Comment)});
+  } else {
+    // A group that users or rights refer to keeps its number: the references refuse it.
+    updateOne(QStringLiteral("UPDATE GroupUser SET GroupUserId = ?, GroupName = ?, Comment = ? WHERE GroupUserId = ?"),
+              {group.GroupUserId, group.GroupName, textOrNull(group.Comment), editGroupId});
+  }
+  transaction.commit();
+  return SaveGroupResult::Saved;
+}
+
+DeleteGroupResult DeleteGroup(qint64 groupId) {
+  if (groupId == 0)
+    return DeleteGroupResult::Reserved;
+  Transaction transaction;
+  if (TLib::CheckExistValue(QStringLiteral("GroupUserId"), QStringLiteral("Users"), groupId))
+    return DeleteGroupResult::HasUsers;
+  TLib::ExecSql(QStringLiteral("DELETE FROM SecurityAction WHERE GroupUserId = ?"), {groupId});
+  TLib::ExecSql(QStringLiteral("DELETE FROM SecurityForm WHERE GroupUserId = ?"), {groupId});
+  TLib::ExecSql(QStringLiteral("DELETE FROM GroupUser WHERE GroupUserId = ?"), {groupId});
+  transaction.commit();
+  return DeleteGroupResult::Deleted;
+}
+
+} // namespace UsersStore

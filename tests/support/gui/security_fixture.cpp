@@ -1,0 +1,82 @@
+#include "gui/security_fixture.h"
+
+#include "common/programfolder.h"
+#include "core/testdb.h"
+#include "gui/modaldriver.h"
+#include "security/core/securityvalues.h"
+#include "security/core/signin.h"
+#include "shell/mainform.h"
+#include "windowservices/dialogservices.h"
+#include "windowservices/messagedialog.h"
+#include "windowservices/seams.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFontDatabase>
+#include <QtTest>
+
+QString SecurityWindowTest::docked() {
+  return DockedWindow ? DockedWindow->objectName() : QString();
+}
+
+void SecurityWindowTest::trigger(QWidget *window, const char *action) {
+  auto *command = window->findChild<QAction *>(QLatin1String(action));
+  if (!command)
+    qFatal("no command %s in %s", action, qPrintable(window->objectName()));
+  QVERIFY2(command->isEnabled(), action);
+  command->trigger();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QAction *SecurityWindowTest::mainAction(const char *name) {
+  return MainForm->findChild<QAction *>(QLatin1String(name));
+}
+
+void SecurityWindowTest::signIn(const QString &userName, const QString &password) {
+  QVERIFY(SignIn::SignIn(userName, password));
+  MainForm->dressForSignedInUser();
+  MainForm->showHomePage();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void SecurityWindowTest::screenshot(QWidget *window, const QString &fileName) {
+  const QString folder = qEnvironmentVariable("PELARIN_SCREENSHOT_DIR");
+  if (!folder.isEmpty())
+    QVERIFY(window->grab().save(QDir(folder).filePath(fileName)));
+}
+
+void SecurityWindowTest::initTestCase() {
+  QVERIFY(m_settings.install());
+  QDir::setCurrent(m_work.path()); // Error.log goes here
+  Seams::setTestMode(true);
+  TLib::InstallMessagePresenter();
+  if (qEnvironmentVariableIsSet("PELARIN_SCREENSHOT_DIR")) { // the program's font, for the pictures
+    const int id = QFontDatabase::addApplicationFont(sourcePath("resources/fonts/Vazirmatn-Regular.ttf"));
+    QApplication::setFont(QFont(QFontDatabase::applicationFontFamilies(id).value(0), 9));
+  }
+}
+
+void SecurityWindowTest::init() {
+  m_db = std::make_unique<TestDb>();
+  ProgramFolder::setPath(m_db->folder());
+  SignIn::ClearCurrentUser();
+  Seams::clear();
+  MainForm = new TMainForm;
+  MainForm->resize(1280, 760);
+  MainForm->show();
+  QVERIFY(waitUntil([] { return docked() == QLatin1String("LoginForm"); }));
+  signIn(QStringLiteral("admin"), QStringLiteral("admin"));
+  QCOMPARE(docked(), QStringLiteral("MainMenuForm"));
+  Seams::clear(); // the start's own notes (no font folder in a test folder)
+}
+
+void SecurityWindowTest::cleanup() {
+  destroyMainForm();
+  for (QWidget *w : QApplication::topLevelWidgets())
+    if (!w->parentWidget())
+      delete w;
+  m_db.reset();
+  ProgramFolder::setPath(QString());
+  SignIn::ClearCurrentUser();
+}
