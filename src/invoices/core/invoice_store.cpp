@@ -9,6 +9,7 @@
 #include "common/zverror.h"
 
 #include <QMap>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -86,23 +87,39 @@ void moveStock(Prepared &update, qint64 kalaOptionId, qint64 delta) {
 const QString kMoveStockSql =
     QStringLiteral("UPDATE KalaOption SET Number = IFNULL(Number,0) + ? WHERE KalaOptionId = ?");
 
-InvoiceLine lineFromRecord(const QSqlQuery &q) {
+// Column positions of a FactorDetails result, looked up once per query
+// rather than by name for every value of every row.
+struct LineColumns {
+  int id, row, option, code, name, details, number, vahed, price, sum, takhfif, tax, total, vahedName;
+  explicit LineColumns(const QSqlRecord &r)
+      : id(r.indexOf(QStringLiteral("FactorDetailsId"))), row(r.indexOf(QStringLiteral("Row"))),
+        option(r.indexOf(QStringLiteral("KalaOptionId"))), code(r.indexOf(QStringLiteral("KalaOptionCode"))),
+        name(r.indexOf(QStringLiteral("KalaOptionName"))), details(r.indexOf(QStringLiteral("Details"))),
+        number(r.indexOf(QStringLiteral("Number"))), vahed(r.indexOf(QStringLiteral("VahedId"))),
+        price(r.indexOf(QStringLiteral("Price"))), sum(r.indexOf(QStringLiteral("SumPrice"))),
+        takhfif(r.indexOf(QStringLiteral("Takhfif"))), tax(r.indexOf(QStringLiteral("Tax"))),
+        total(r.indexOf(QStringLiteral("TotalPrice"))), vahedName(r.indexOf(QStringLiteral("VahedName"))) {}
+};
+
+InvoiceLine lineFromRecord(const QSqlQuery &q, const LineColumns &c) {
   InvoiceLine line;
-  line.FactorDetailsId = q.value(QStringLiteral("FactorDetailsId")).toLongLong();
-  line.Row = q.value(QStringLiteral("Row")).toInt();
-  line.KalaOptionId = q.value(QStringLiteral("KalaOptionId")).toLongLong();
-  line.KalaOptionCode = text(q.value(QStringLiteral("KalaOptionCode")));
-  line.KalaOptionName = text(q.value(QStringLiteral("KalaOptionName")));
-  line.Details = text(q.value(QStringLiteral("Details")));
-  line.Number = q.value(QStringLiteral("Number")).toLongLong();
-  const QVariant vahed = q.value(QStringLiteral("VahedId"));
+  line.FactorDetailsId = q.value(c.id).toLongLong();
+  line.Row = q.value(c.row).toInt();
+  line.KalaOptionId = q.value(c.option).toLongLong();
+  line.KalaOptionCode = text(q.value(c.code));
+  line.KalaOptionName = text(q.value(c.name));
+  line.Details = text(q.value(c.details));
+  line.Number = q.value(c.number).toLongLong();
+  const QVariant vahed = q.value(c.vahed);
   if (!vahed.isNull())
     line.VahedId = vahed.toLongLong();
-  line.Price = q.value(QStringLiteral("Price")).toLongLong();
-  line.SumPrice = q.value(QStringLiteral("SumPrice")).toLongLong();
-  line.Takhfif = q.value(QStringLiteral("Takhfif")).toLongLong();
-  line.Tax = q.value(QStringLiteral("Tax")).toLongLong();
-  line.TotalPrice = q.value(QStringLiteral("TotalPrice")).toLongLong();
+  line.Price = q.value(c.price).toLongLong();
+  line.SumPrice = q.value(c.sum).toLongLong();
+  line.Takhfif = q.value(c.takhfif).toLongLong();
+  line.Tax = q.value(c.tax).toLongLong();
+  line.TotalPrice = q.value(c.total).toLongLong();
+  if (c.vahedName >= 0)
+    line.VahedName = text(q.value(c.vahedName));
   return line;
 }
 
@@ -227,11 +244,9 @@ std::optional<Invoice> LoadInvoice(qint64 factorId) {
       QStringLiteral("SELECT d.*, v.VahedName FROM FactorDetails d LEFT JOIN Vahed v ON v.VahedId = d.VahedId "
                      "WHERE d.FactorId = ? ORDER BY d.Row, d.FactorDetailsId"),
       {factorId});
-  while (d.next()) {
-    InvoiceLine line = lineFromRecord(d);
-    line.VahedName = text(d.value(QStringLiteral("VahedName")));
-    invoice.lines.append(line);
-  }
+  const LineColumns columns(d.record());
+  while (d.next())
+    invoice.lines.append(lineFromRecord(d, columns));
   Renumber(invoice);
   invoice.storedQuantities = storedGoodsQuantities(factorId);
   return invoice;
@@ -506,26 +521,30 @@ SaveResult SaveInvoice(Invoice &invoice) {
         stock[it.key()] -= oldSign * it.value();
     }
     QSqlQuery d = TLib::PrepareAndRun(QStringLiteral("SELECT * FROM FactorDetails WHERE FactorId = ?"), {h.FactorId});
+    const LineColumns columns(d.record());
     while (d.next()) {
-      const InvoiceLine line = lineFromRecord(d);
+      const InvoiceLine line = lineFromRecord(d, columns);
       storedLines.insert(line.FactorDetailsId, line);
     }
   }
   const int newSign = StockSign(h.FactorTypeId);
   QHash<qint64, qint64> newQuantities;
   {
-    Prepared isGoods(QStringLiteral("SELECT KalaOrKhadamat = 1 FROM KalaOption WHERE KalaOptionId = ?"));
-    QHash<qint64, bool> goods;
-    for (const InvoiceLine &line : lines) {
-      auto it = goods.constFind(line.KalaOptionId);
-      if (it == goods.cend()) {
-        QSqlQuery &q = isGoods.run({line.KalaOptionId});
-        it = goods.insert(line.KalaOptionId, q.next() && flag(q.value(0)));
-        q.finish();
-      }
-      if (*it)
+    // Which of the lines' options are goods, in one statement: the ids go in
+    // as one bound JSON array.
+    QStringList ids;
+    for (const InvoiceLine &line : lines)
+      ids << QString::number(line.KalaOptionId);
+    QSet<qint64> goods;
+    QSqlQuery q = TLib::PrepareAndRun(
+        QStringLiteral("SELECT KalaOptionId FROM KalaOption WHERE KalaOrKhadamat = 1 AND KalaOptionId IN "
+                       "(SELECT value FROM json_each(?))"),
+        {QStringLiteral("[") + ids.join(QLatin1Char(',')) + QStringLiteral("]")});
+    while (q.next())
+      goods.insert(q.value(0).toLongLong());
+    for (const InvoiceLine &line : lines)
+      if (goods.contains(line.KalaOptionId))
         newQuantities[line.KalaOptionId] += line.Number;
-    }
   }
   for (auto it = newQuantities.cbegin(); it != newQuantities.cend(); ++it)
     stock[it.key()] += newSign * it.value();
