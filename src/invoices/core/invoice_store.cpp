@@ -190,6 +190,16 @@ qint64 NextFactorNo(int factorTypeId, int factorPrintTypeId) {
                          pairCondition(factorTypeId, factorPrintTypeId));
 }
 
+bool FactorNoTaken(int factorTypeId, int factorPrintTypeId, qint64 factorNo, qint64 exceptFactorId) {
+  if (!validKind(factorTypeId) || !validPrintType(factorPrintTypeId))
+    return false;
+  return TLib::ScalarQuery(QStringLiteral("SELECT COUNT(*) FROM Factor WHERE ") +
+                               pairCondition(factorTypeId, factorPrintTypeId) +
+                               QStringLiteral(" AND FactorNo = ? AND FactorId <> ?"),
+                           {factorNo, exceptFactorId})
+             .toLongLong() != 0;
+}
+
 Invoice NewInvoice(int factorTypeId, qint64 presetPersonId) {
   Invoice invoice;
   invoice.header.FactorTypeId = validKind(factorTypeId) ? factorTypeId : Sale;
@@ -306,6 +316,19 @@ bool SetOfficial(Invoice &invoice, bool official, QString *message) {
 }
 
 // ---- Lines -----------------------------------------------------------------------
+
+std::optional<EntryOption> LoadEntryOption(qint64 kalaOptionId) {
+  QSqlQuery q = TLib::PrepareAndRun(
+      QStringLiteral("SELECT Price, Number, KalaOrKhadamat = 1 FROM KalaOption WHERE KalaOptionId = ?"), {kalaOptionId});
+  if (!q.next())
+    return std::nullopt;
+  EntryOption o;
+  o.price = q.value(0).toLongLong();
+  o.goods = flag(q.value(2));
+  if (o.goods && !q.value(1).isNull())
+    o.stock = q.value(1).toLongLong();
+  return o;
+}
 
 std::optional<qint64> AvailableStock(const Invoice &invoice, qint64 kalaOptionId, int exceptIndex) {
   if (invoice.header.FactorTypeId == Purchase)
@@ -463,11 +486,7 @@ SaveResult SaveInvoice(Invoice &invoice) {
   QString note;
   if (h.FactorNoTyped && h.FactorNo > 0) {
     if (pairChanged || h.FactorNo != storedNo) {
-      const bool taken = TLib::ScalarQuery(QStringLiteral("SELECT COUNT(*) FROM Factor WHERE ") + pair +
-                                               QStringLiteral(" AND FactorNo = ? AND FactorId <> ?"),
-                                           {h.FactorNo, h.FactorId})
-                             .toLongLong() != 0;
-      if (taken)
+      if (FactorNoTaken(h.FactorTypeId, h.FactorPrintTypeId, h.FactorNo, h.FactorId))
         return refuse(MessageKind::Error, Msg::DuplicateNumber);
     }
   } else if (!pairChanged && storedNo > 0) {

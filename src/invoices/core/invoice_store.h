@@ -43,6 +43,9 @@ bool OfficialFromSearch(const InvoicePerson &person);
 // The next number of the (kind, print type) pair: the largest + 1, 1 for none.
 qint64 NextFactorNo(int factorTypeId, int factorPrintTypeId);
 
+// Another invoice of the pair already carries the number.
+bool FactorNoTaken(int factorTypeId, int factorPrintTypeId, qint64 factorNo, qint64 exceptFactorId);
+
 // A new, unsaved invoice of the kind, dated today, with the preset customer's
 // name and official flag (when the customer has RasmiOrNot) and the pair's next number.
 Invoice NewInvoice(int factorTypeId, qint64 presetPersonId = 0);
@@ -76,6 +79,15 @@ struct LineResult {
   QString message; // why not (empty when there is nothing to say)
   int index = -1;  // the line's index once stored in the invoice
 };
+
+// What the entry panel shows of a chosen option: its price and stock figure
+// (none for a service or an option without one).
+struct EntryOption {
+  qint64 price = 0;
+  std::optional<qint64> stock;
+  bool goods = false;
+};
+std::optional<EntryOption> LoadEntryOption(qint64 kalaOptionId);
 
 // Stock a line of the option may use on this invoice: the option's stock plus
 // what the stored invoice took of it (a saved sale), minus what it added (a
