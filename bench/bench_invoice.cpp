@@ -16,8 +16,10 @@
 #include "common/records.h"
 #include "common/zverror.h"
 #include "invoices/core/invoice_store.h"
+#include "invoices/core/invoicevalues.h"
+#include "invoices/factorouteditform.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSqlDriver>
@@ -337,7 +339,9 @@ void printRatio(const char *name, const Stats &program, const Stats &raw) {
 } // namespace
 
 int main(int argc, char **argv) {
-  QCoreApplication app(argc, argv);
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
   if (argc != 2 && !(argc == 4 && QByteArray(argv[2]) == "--once")) {
     std::fprintf(stderr, "usage: bench_invoice DB [--once new|resave]\n");
     return 1;
@@ -430,6 +434,25 @@ int main(int argc, char **argv) {
       const Stats sFloor = stats(floor);
       std::printf("%-36s raw %8.3f / %8.3f\n", "one-row commit (the disk's floor)", sFloor.median, sFloor.min);
       if (durable) {
+        // The editor on a stored 100-line invoice: built, shown and painted once.
+        std::vector<double> paint;
+        for (int run = 0; run < 10; ++run) {
+          Invoice inv = newInvoice(options);
+          saveOrThrow(inv);
+          EditFactorId = inv.header.FactorId;
+          IsNewFactor = false;
+          QElapsedTimer clock;
+          clock.start();
+          auto *form = new TFactorOutEditForm;
+          form->show();
+          form->repaint();
+          paint.push_back(msSince(clock));
+          delete form;
+        }
+        const Stats sPaint = stats(paint);
+        std::printf("%-36s program %8.3f / %8.3f\n", "editor on a 100-line invoice, painted", sPaint.median,
+                    sPaint.min);
+        std::printf("WINDOW invoice_editor_first_paint_100 %.3f\n", sPaint.min);
         printRatio("invoice_save_new_100", sNew, qNew);
         printRatio("invoice_resave_10_changed", sResave, qResave);
         printRatio("invoice_open_100_core", sOpen, qOpen);
