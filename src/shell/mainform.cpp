@@ -4,6 +4,8 @@
 #include "customers/core/customervalues.h"
 #include "customers/personeditform.h"
 #include "customers/personlistform.h"
+#include "invoices/core/invoicevalues.h"
+#include "invoices/factorouteditform.h"
 #include "common/appvalues.h"
 #include "common/clock.h"
 #include "common/connection.h"
@@ -540,7 +542,13 @@ void TMainForm::personNew() {
 }
 void TMainForm::personOperation() {}
 void TMainForm::factorOutList() {}
-void TMainForm::factorNew() {}
+void TMainForm::factorNew() {
+  EditFactorId = 0;
+  IsNewFactor = true;
+  OpenPreviewAfterSave = true;
+  DefaultFactorTypeId = 1;
+  TLib::ShowDialog(new TFactorOutEditForm);
+}
 void TMainForm::kalaList() {
   TLib::show(new TKalaListForm);
 }

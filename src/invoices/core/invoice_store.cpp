@@ -1,0 +1,776 @@
+#include "invoices/core/invoice_store.h"
+
+#include "common/appvalues.h"
+#include "common/calendar.h"
+#include "common/clock.h"
+#include "common/connection.h"
+#include "common/records.h"
+#include "common/settings.h"
+#include "common/zverror.h"
+
+#include <QMap>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <limits>
+
+namespace Invoices {
+
+namespace {
+
+// Widths of the stored text columns; longer values are cut, never refused.
+constexpr int kLineCodeWidth = 10;
+constexpr int kLineNameWidth = 50;
+constexpr int kDetailsWidth = 100;
+constexpr int kPersonNameWidth = 100;
+constexpr int kCmntWidth = 250;
+
+[[noreturn]] void raise(const QSqlQuery &query) {
+  const QSqlError error = query.lastError();
+  throw ZvError(ZvErrorClass::Database, error.databaseText().isEmpty() ? error.text() : error.databaseText());
+}
+
+// A statement prepared once and run for many rows (the save's line writes).
+class Prepared {
+public:
+  explicit Prepared(const QString &text) : m_query(SQLConn()) {
+    m_query.setForwardOnly(true);
+    if (!m_query.prepare(text))
+      raise(m_query);
+  }
+  QSqlQuery &run(const QVariantList &params) {
+    for (int i = 0; i < params.size(); ++i)
+      m_query.bindValue(i, params.at(i));
+    if (!m_query.exec())
+      raise(m_query);
+    return m_query;
+  }
+
+private:
+  QSqlQuery m_query;
+};
+
+QVariant nullIfZero(qint64 id) { return id == 0 ? QVariant() : QVariant(id); }
+QVariant optionalId(const std::optional<qint64> &id) { return id ? QVariant(*id) : QVariant(); }
+QString text(const QVariant &v) { return v.isNull() ? QString() : v.toString(); }
+bool flag(const QVariant &v) { return !v.isNull() && v.toLongLong() != 0; }
+
+QString pairCondition(int factorTypeId, int factorPrintTypeId) {
+  // Both are program integers checked to be 1..3 and 1..2.
+  return QStringLiteral("FactorPrintTypeId = %1 AND FactorTypeId = %2").arg(factorPrintTypeId).arg(factorTypeId);
+}
+
+bool validKind(int kind) { return kind == Sale || kind == Purchase || kind == ProForma; }
+bool validPrintType(int type) { return type == Official || type == Unofficial; }
+
+// Goods quantity per option held by the stored lines of an invoice (services
+// and options without the goods flag hold nothing).
+QHash<qint64, qint64> storedGoodsQuantities(qint64 factorId) {
+  QHash<qint64, qint64> result;
+  QSqlQuery q = TLib::PrepareAndRun(
+      QStringLiteral("SELECT d.KalaOptionId, SUM(d.Number) FROM FactorDetails d "
+                     "JOIN KalaOption o ON o.KalaOptionId = d.KalaOptionId "
+                     "WHERE d.FactorId = ? AND o.KalaOrKhadamat = 1 GROUP BY d.KalaOptionId"),
+      {factorId});
+  while (q.next())
+    result.insert(q.value(0).toLongLong(), q.value(1).toLongLong());
+  return result;
+}
+
+// Moves the option's stock by delta; a NULL stock counts as 0.
+void moveStock(Prepared &update, qint64 kalaOptionId, qint64 delta) {
+  if (delta != 0)
+    update.run({delta, kalaOptionId});
+}
+
+const QString kMoveStockSql =
+    QStringLiteral("UPDATE KalaOption SET Number = IFNULL(Number,0) + ? WHERE KalaOptionId = ?");
+
+// Column positions of a FactorDetails result, looked up once per query
+// rather than by name for every value of every row.
+struct LineColumns {
+  int id, row, option, code, name, details, number, vahed, price, sum, takhfif, tax, total, vahedName;
+  explicit LineColumns(const QSqlRecord &r)
+      : id(r.indexOf(QStringLiteral("FactorDetailsId"))), row(r.indexOf(QStringLiteral("Row"))),
+        option(r.indexOf(QStringLiteral("KalaOptionId"))), code(r.indexOf(QStringLiteral("KalaOptionCode"))),
+        name(r.indexOf(QStringLiteral("KalaOptionName"))), details(r.indexOf(QStringLiteral("Details"))),
+        number(r.indexOf(QStringLiteral("Number"))), vahed(r.indexOf(QStringLiteral("VahedId"))),
+        price(r.indexOf(QStringLiteral("Price"))), sum(r.indexOf(QStringLiteral("SumPrice"))),
+        takhfif(r.indexOf(QStringLiteral("Takhfif"))), tax(r.indexOf(QStringLiteral("Tax"))),
+        total(r.indexOf(QStringLiteral("TotalPrice"))), vahedName(r.indexOf(QStringLiteral("VahedName"))) {}
+};
+
+InvoiceLine lineFromRecord(const QSqlQuery &q, const LineColumns &c) {
+  InvoiceLine line;
+  line.FactorDetailsId = q.value(c.id).toLongLong();
+  line.Row = q.value(c.row).toInt();
+  line.KalaOptionId = q.value(c.option).toLongLong();
+  line.KalaOptionCode = text(q.value(c.code));
+  line.KalaOptionName = text(q.value(c.name));
+  line.Details = text(q.value(c.details));
+  line.Number = q.value(c.number).toLongLong();
+  const QVariant vahed = q.value(c.vahed);
+  if (!vahed.isNull())
+    line.VahedId = vahed.toLongLong();
+  line.Price = q.value(c.price).toLongLong();
+  line.SumPrice = q.value(c.sum).toLongLong();
+  line.Takhfif = q.value(c.takhfif).toLongLong();
+  line.Tax = q.value(c.tax).toLongLong();
+  line.TotalPrice = q.value(c.total).toLongLong();
+  if (c.vahedName >= 0)
+    line.VahedName = text(q.value(c.vahedName));
+  return line;
+}
+
+bool sameStoredLine(const InvoiceLine &a, const InvoiceLine &b) {
+  return a.Row == b.Row && a.KalaOptionId == b.KalaOptionId && a.KalaOptionCode == b.KalaOptionCode &&
+         a.KalaOptionName == b.KalaOptionName && a.Details == b.Details && a.Number == b.Number &&
+         a.VahedId == b.VahedId && a.Price == b.Price && a.SumPrice == b.SumPrice && a.Takhfif == b.Takhfif &&
+         a.Tax == b.Tax && a.TotalPrice == b.TotalPrice;
+}
+
+// The amounts a stored line must satisfy; guards the save against a line
+// built elsewhere than EnterLine (and against odd rows of older files).
+bool lineConsistent(const InvoiceLine &line, bool official) {
+  qint64 gross = 0, total = 0;
+  if (line.KalaOptionId <= 0 || line.Number <= 0 || line.Number > std::numeric_limits<qint32>::max() ||
+      line.Price < 0 || __builtin_mul_overflow(line.Price, line.Number, &gross) || gross != line.SumPrice ||
+      line.Takhfif < 0 || line.Takhfif > line.SumPrice || line.Tax < 0 || (!official && line.Tax != 0) ||
+      __builtin_add_overflow(line.SumPrice - line.Takhfif, line.Tax, &total) || total != line.TotalPrice)
+    return false;
+  return true;
+}
+
+SaveResult refuse(MessageKind kind, const QString &message) {
+  SaveResult r;
+  r.kind = kind;
+  r.message = message;
+  return r;
+}
+
+std::optional<TaxRate> currentTaxRate() { return ParseTaxRate(TLib::ReadSetting(QStringLiteral("TaxValue"))); }
+
+} // namespace
+
+QString Today() { return TodayDate.isEmpty() ? TLib::ZvMiladyToShamsiStr(Clock::now()) : TodayDate; }
+
+// ---- Customers --------------------------------------------------------------------
+
+std::optional<InvoicePerson> LoadInvoicePerson(qint64 personId) {
+  if (personId <= 0)
+    return std::nullopt;
+  QSqlQuery q = TLib::PrepareAndRun(
+      QStringLiteral("SELECT PersonFullName, PersonGroupId, NationalCode, RasmiOrNot FROM Person WHERE PersonId = ?"),
+      {personId});
+  if (!q.next())
+    return std::nullopt;
+  InvoicePerson p;
+  p.PersonId = personId;
+  p.PersonFullName = text(q.value(0));
+  p.PersonGroupId = q.value(1).toInt();
+  p.NationalCode = text(q.value(2)).trimmed();
+  if (!q.value(3).isNull())
+    p.RasmiOrNot = q.value(3).toLongLong() != 0;
+  return p;
+}
+
+bool OfficialFromSearch(const InvoicePerson &person) {
+  if (person.RasmiOrNot)
+    return *person.RasmiOrNot;
+  return person.PersonGroupId == 2 && !person.NationalCode.isEmpty();
+}
+
+// ---- Opening ----------------------------------------------------------------------
+
+qint64 NextFactorNo(int factorTypeId, int factorPrintTypeId) {
+  if (!validKind(factorTypeId) || !validPrintType(factorPrintTypeId))
+    return 0;
+  return TLib::NewMaxKey(QStringLiteral("FactorNo"), QStringLiteral("Factor"),
+                         pairCondition(factorTypeId, factorPrintTypeId));
+}
+
+bool FactorNoTaken(int factorTypeId, int factorPrintTypeId, qint64 factorNo, qint64 exceptFactorId) {
+  if (!validKind(factorTypeId) || !validPrintType(factorPrintTypeId))
+    return false;
+  return TLib::ScalarQuery(QStringLiteral("SELECT COUNT(*) FROM Factor WHERE ") +
+                               pairCondition(factorTypeId, factorPrintTypeId) +
+                               QStringLiteral(" AND FactorNo = ? AND FactorId <> ?"),
+                           {factorNo, exceptFactorId})
+             .toLongLong() != 0;
+}
+
+Invoice NewInvoice(int factorTypeId, qint64 presetPersonId) {
+  Invoice invoice;
+  invoice.header.FactorTypeId = validKind(factorTypeId) ? factorTypeId : Sale;
+  invoice.header.FactorDate = Today();
+  if (const auto person = LoadInvoicePerson(presetPersonId)) {
+    invoice.header.PersonId = person->PersonId;
+    invoice.header.PersonFullName = person->PersonFullName;
+    if (person->RasmiOrNot)
+      invoice.header.FactorPrintTypeId = *person->RasmiOrNot ? Official : Unofficial;
+  }
+  invoice.header.FactorNo = NextFactorNo(invoice.header.FactorTypeId, invoice.header.FactorPrintTypeId);
+  return invoice;
+}
+
+std::optional<Invoice> LoadInvoice(qint64 factorId) {
+  QSqlQuery h = TLib::PrepareAndRun(QStringLiteral("SELECT * FROM Factor WHERE FactorId = ?"), {factorId});
+  if (!h.next())
+    return std::nullopt;
+  Invoice invoice;
+  InvoiceHeader &hd = invoice.header;
+  auto v = [&h](const char *name) { return h.value(QLatin1String(name)); };
+  hd.FactorId = factorId;
+  hd.FactorTypeId = v("FactorTypeId").toInt();
+  hd.FactorPrintTypeId = v("FactorPrintTypeId").toInt() == Official ? Official : Unofficial;
+  hd.FactorNo = v("FactorNo").toLongLong();
+  hd.FactorDate = text(v("FactorDate"));
+  hd.PersonId = v("PersonId").toLongLong();
+  hd.PersonFullName = text(v("PersonFullName"));
+  hd.SabtNo = text(v("SabtNo"));
+  hd.CodeEghtesadi = text(v("CodeEghtesadi"));
+  hd.Address = text(v("Address"));
+  hd.CityId = text(v("CityId"));
+  hd.CodePosty = text(v("CodePosty"));
+  hd.NationalCode = text(v("NationalCode"));
+  hd.Mobile = text(v("Mobile"));
+  hd.Phone = text(v("Phone"));
+  hd.NaghdPay = flag(v("NaghdPay"));
+  hd.Cmnt = text(v("Cmnt"));
+  hd.SumPrice = v("SumPrice").toLongLong();
+  hd.SumTakhfif = v("SumTakhfif").toLongLong();
+  hd.SumTax = v("SumTax").toLongLong();
+  hd.TotalPrice = v("TotalPrice").toLongLong();
+  hd.RowNumber = v("RowNumber").toInt();
+  hd.Pay = flag(v("Pay"));
+  hd.PayDate = text(v("PayDate"));
+  hd.RelationNo = text(v("RelationNo"));
+  invoice.storedTypeId = hd.FactorTypeId;
+  invoice.storedPrintTypeId = v("FactorPrintTypeId").toInt();
+  invoice.storedFactorNo = hd.FactorNo;
+
+  QSqlQuery d = TLib::PrepareAndRun(
+      QStringLiteral("SELECT d.*, v.VahedName FROM FactorDetails d LEFT JOIN Vahed v ON v.VahedId = d.VahedId "
+                     "WHERE d.FactorId = ? ORDER BY d.Row, d.FactorDetailsId"),
+      {factorId});
+  const LineColumns columns(d.record());
+  while (d.next())
+    invoice.lines.append(lineFromRecord(d, columns));
+  Renumber(invoice);
+  invoice.storedQuantities = storedGoodsQuantities(factorId);
+  return invoice;
+}
+
+// ---- Header changes ---------------------------------------------------------------
+
+bool SetKind(Invoice &invoice, int factorTypeId) {
+  if (!validKind(factorTypeId))
+    return false;
+  const bool changed = invoice.header.FactorTypeId != factorTypeId;
+  invoice.header.FactorTypeId = factorTypeId;
+  if (changed && !invoice.header.FactorNoTyped) {
+    const bool backToStoredPair =
+        !invoice.isNew() && factorTypeId == invoice.storedTypeId && invoice.header.FactorPrintTypeId == invoice.storedPrintTypeId;
+    invoice.header.FactorNo = backToStoredPair ? invoice.storedFactorNo
+                                               : NextFactorNo(factorTypeId, invoice.header.FactorPrintTypeId);
+  }
+  return true;
+}
+
+bool SetOfficial(Invoice &invoice, bool official, QString *message) {
+  const int type = official ? Official : Unofficial;
+  if (invoice.header.FactorPrintTypeId == type)
+    return true;
+  TaxRate rate;
+  if (official) {
+    const auto parsed = currentTaxRate();
+    if (!parsed) {
+      if (message)
+        *message = Msg::BadTaxValue;
+      return false;
+    }
+    rate = *parsed;
+  }
+  QVector<LineAmounts> repriced;
+  repriced.reserve(invoice.lines.size());
+  for (const InvoiceLine &line : invoice.lines) {
+    const LineCalc calc = RepriceLine(line.amounts(), official, rate);
+    if (!calc.ok) {
+      if (message)
+        *message = calc.message;
+      return false;
+    }
+    repriced.append(calc.amounts);
+  }
+  for (int i = 0; i < invoice.lines.size(); ++i)
+    invoice.lines[i].setAmounts(repriced.at(i));
+  invoice.header.FactorPrintTypeId = type;
+  if (!invoice.header.FactorNoTyped) {
+    const bool backToStoredPair =
+        !invoice.isNew() && invoice.header.FactorTypeId == invoice.storedTypeId && type == invoice.storedPrintTypeId;
+    invoice.header.FactorNo = backToStoredPair ? invoice.storedFactorNo
+                                               : NextFactorNo(invoice.header.FactorTypeId, type);
+  }
+  return true;
+}
+
+// ---- Lines -----------------------------------------------------------------------
+
+std::optional<EntryOption> LoadEntryOption(qint64 kalaOptionId) {
+  QSqlQuery q = TLib::PrepareAndRun(
+      QStringLiteral("SELECT Price, Number, KalaOrKhadamat = 1 FROM KalaOption WHERE KalaOptionId = ?"), {kalaOptionId});
+  if (!q.next())
+    return std::nullopt;
+  EntryOption o;
+  o.price = q.value(0).toLongLong();
+  o.goods = flag(q.value(2));
+  if (o.goods && !q.value(1).isNull())
+    o.stock = q.value(1).toLongLong();
+  return o;
+}
+
+std::optional<qint64> AvailableStock(const Invoice &invoice, qint64 kalaOptionId, int exceptIndex) {
+  if (invoice.header.FactorTypeId == Purchase)
+    return std::nullopt;
+  QSqlQuery q = TLib::PrepareAndRun(
+      QStringLiteral("SELECT Number, KalaOrKhadamat = 1 FROM KalaOption WHERE KalaOptionId = ?"), {kalaOptionId});
+  if (!q.next() || q.value(0).isNull() || !flag(q.value(1)))
+    return std::nullopt;
+  qint64 available = q.value(0).toLongLong();
+  // Give back what the stored invoice moved for this option.
+  available -= StockSign(invoice.storedTypeId) * invoice.storedQuantities.value(kalaOptionId);
+  for (int i = 0; i < invoice.lines.size(); ++i)
+    if (i != exceptIndex && invoice.lines.at(i).KalaOptionId == kalaOptionId)
+      available -= invoice.lines.at(i).Number;
+  return available;
+}
+
+LineResult EnterLine(Invoice &invoice, const LineEntry &entry, int replaceIndex) {
+  LineResult result;
+  if (replaceIndex >= invoice.lines.size())
+    replaceIndex = -1;
+  if (entry.kalaOptionId <= 0 || entry.kalaOptionName.trimmed().isEmpty()) {
+    result.message = Msg::NoGoods;
+    return result;
+  }
+  const ParsedAmount quantity = ParseAmount(entry.quantity);
+  if (quantity.status == ParsedAmount::Empty || (quantity.status == ParsedAmount::Ok && quantity.value <= 0)) {
+    result.message = Msg::QuantityNotPositive;
+    return result;
+  }
+  if (quantity.status != ParsedAmount::Ok) {
+    result.message = Msg::QuantityInvalid;
+    return result;
+  }
+  const ParsedAmount price = ParseAmount(entry.price);
+  if (price.status == ParsedAmount::Empty) {
+    result.message = Msg::PriceEmpty;
+    return result;
+  }
+  if (price.status != ParsedAmount::Ok || price.value < 0) {
+    result.message = Msg::PriceInvalid;
+    return result;
+  }
+  ParsedAmount discount = ParseAmount(entry.discount);
+  if (discount.status == ParsedAmount::Empty)
+    discount = {ParsedAmount::Ok, 0};
+  if (discount.status != ParsedAmount::Ok || discount.value < 0) {
+    result.message = Msg::DiscountInvalid;
+    return result;
+  }
+
+  QSqlQuery option = TLib::PrepareAndRun(
+      QStringLiteral("SELECT o.KalaOptionCode, o.VahedId, v.VahedName FROM KalaOption o "
+                     "LEFT JOIN Vahed v ON v.VahedId = o.VahedId WHERE o.KalaOptionId = ?"),
+      {entry.kalaOptionId});
+  if (!option.next()) {
+    result.message = Msg::GoodsMissing;
+    return result;
+  }
+
+  TaxRate rate;
+  if (invoice.header.official()) {
+    const auto parsed = currentTaxRate(); // read anew for every line
+    if (!parsed) {
+      result.message = Msg::BadTaxValue;
+      return result;
+    }
+    rate = *parsed;
+  }
+  const LineCalc calc = ComputeLine(price.value, quantity.value, discount.value, entry.discountUnit,
+                                    invoice.header.official(), rate);
+  if (!calc.ok) {
+    result.message = calc.message;
+    return result;
+  }
+
+  if (const auto available = AvailableStock(invoice, entry.kalaOptionId, replaceIndex)) {
+    if (quantity.value > *available) {
+      result.message = Msg::NoStock;
+      return result;
+    }
+  }
+
+  InvoiceLine line;
+  if (replaceIndex >= 0)
+    line.FactorDetailsId = invoice.lines.at(replaceIndex).FactorDetailsId;
+  line.KalaOptionId = entry.kalaOptionId;
+  line.KalaOptionCode = text(option.value(0)).left(kLineCodeWidth);
+  line.KalaOptionName = entry.kalaOptionName.left(kLineNameWidth);
+  line.Details = entry.details.left(kDetailsWidth);
+  if (!option.value(1).isNull())
+    line.VahedId = option.value(1).toLongLong();
+  line.VahedName = text(option.value(2));
+  line.setAmounts(calc.amounts);
+
+  // The sums must stay representable too.
+  QVector<InvoiceLine> next = invoice.lines;
+  if (replaceIndex >= 0)
+    next[replaceIndex] = line;
+  else
+    next.append(line);
+  if (!ComputeTotals(next)) {
+    result.message = Msg::SumTooLarge;
+    return result;
+  }
+  invoice.lines = std::move(next);
+  Renumber(invoice);
+  result.ok = true;
+  result.index = replaceIndex >= 0 ? replaceIndex : static_cast<int>(invoice.lines.size()) - 1;
+  return result;
+}
+
+// ---- Save ------------------------------------------------------------------------
+
+SaveResult SaveInvoice(Invoice &invoice) {
+  InvoiceHeader h = invoice.header;
+  if (!validKind(h.FactorTypeId) || !validPrintType(h.FactorPrintTypeId))
+    return refuse(MessageKind::Error, QStringLiteral("نوع فاکتور معتبر نیست."));
+  const std::optional<Totals> totals = ComputeTotals(invoice.lines);
+  if (!totals)
+    return refuse(MessageKind::Error, Msg::SumTooLarge);
+  if (totals->TotalPrice < 0)
+    return refuse(MessageKind::Error, Msg::TotalBelowZero);
+  if (totals->SumTakhfif > totals->SumGross)
+    return refuse(MessageKind::Error, Msg::DiscountAboveGross);
+  if (invoice.lines.isEmpty())
+    return refuse(MessageKind::Information, Msg::NoLines);
+  for (int i = 0; i < invoice.lines.size(); ++i)
+    if (!lineConsistent(invoice.lines.at(i), h.official()))
+      return refuse(MessageKind::Error,
+                    QStringLiteral("ردیف %1 فاکتور نادرست است؛ آن را دوباره وارد کنید.").arg(i + 1));
+
+  QVector<InvoiceLine> lines = invoice.lines;
+  for (int i = 0; i < lines.size(); ++i)
+    lines[i].Row = i + 1;
+
+  Transaction tx;
+  const bool isNew = h.FactorId == 0;
+  int storedType = 0, storedPrint = 0;
+  qint64 storedNo = 0;
+  if (!isNew) {
+    QSqlQuery s = TLib::PrepareAndRun(
+        QStringLiteral("SELECT FactorTypeId, FactorPrintTypeId, FactorNo FROM Factor WHERE FactorId = ?"),
+        {h.FactorId});
+    if (!s.next())
+      return refuse(MessageKind::Error, QStringLiteral("این فاکتور دیگر وجود ندارد."));
+    storedType = s.value(0).toInt();
+    storedPrint = s.value(1).toInt();
+    storedNo = s.value(2).toLongLong();
+  }
+
+  // The number, inside the transaction: nobody else can take one until commit.
+  const bool pairChanged = isNew || storedType != h.FactorTypeId || storedPrint != h.FactorPrintTypeId;
+  const QString pair = pairCondition(h.FactorTypeId, h.FactorPrintTypeId);
+  QString note;
+  if (h.FactorNoTyped && h.FactorNo > 0) {
+    if (pairChanged || h.FactorNo != storedNo) {
+      if (FactorNoTaken(h.FactorTypeId, h.FactorPrintTypeId, h.FactorNo, h.FactorId))
+        return refuse(MessageKind::Error, Msg::DuplicateNumber);
+    }
+  } else if (!pairChanged && storedNo > 0) {
+    h.FactorNo = storedNo;
+  } else {
+    const qint64 next = TLib::NewMaxKey(QStringLiteral("FactorNo"), QStringLiteral("Factor"), pair);
+    if (h.FactorNo > 0 && h.FactorNo != next)
+      note = QStringLiteral("شماره فاکتور %1 در این فاصله به فاکتور دیگری داده شد؛ این فاکتور با شماره %2 ذخیره شد.")
+                 .arg(h.FactorNo)
+                 .arg(next);
+    h.FactorNo = next;
+  }
+
+  // The customer's particulars as they are now; a customer deleted meanwhile is dropped.
+  h.SabtNo = h.CodeEghtesadi = h.Address = h.CityId = h.CodePosty = h.NationalCode = h.Mobile = h.Phone = QString();
+  if (h.PersonId > 0) {
+    QSqlQuery p = TLib::PrepareAndRun(
+        QStringLiteral("SELECT SabtNo, CodeEghtesadi, Address, CityId, CodePosti, NationalCode, Mobile, Phone "
+                       "FROM Person WHERE PersonId = ?"),
+        {h.PersonId});
+    if (p.next()) {
+      h.SabtNo = text(p.value(0));
+      h.CodeEghtesadi = text(p.value(1));
+      h.Address = text(p.value(2));
+      h.CityId = text(p.value(3));
+      h.CodePosty = text(p.value(4));
+      h.NationalCode = text(p.value(5));
+      h.Mobile = text(p.value(6));
+      h.Phone = text(p.value(7));
+    } else {
+      h.PersonId = 0;
+    }
+  }
+  h.PersonFullName = h.PersonFullName.left(kPersonNameWidth);
+  h.Cmnt = h.Cmnt.left(kCmntWidth);
+  h.SumPrice = totals->SumPrice;
+  h.SumTakhfif = totals->SumTakhfif;
+  h.SumTax = totals->SumTax;
+  h.TotalPrice = totals->TotalPrice;
+  h.RowNumber = totals->RowNumber;
+  h.Pay = false; // saved again = unpaid; PayDate stays
+
+  // What the stored invoice holds now, read under the write lock.
+  QHash<qint64, qint64> stock; // option -> stock delta
+  QHash<qint64, InvoiceLine> storedLines;
+  if (!isNew) {
+    const int oldSign = StockSign(storedType);
+    if (oldSign != 0) {
+      const QHash<qint64, qint64> held = storedGoodsQuantities(h.FactorId);
+      for (auto it = held.cbegin(); it != held.cend(); ++it)
+        stock[it.key()] -= oldSign * it.value();
+    }
+    QSqlQuery d = TLib::PrepareAndRun(QStringLiteral("SELECT * FROM FactorDetails WHERE FactorId = ?"), {h.FactorId});
+    const LineColumns columns(d.record());
+    while (d.next()) {
+      const InvoiceLine line = lineFromRecord(d, columns);
+      storedLines.insert(line.FactorDetailsId, line);
+    }
+  }
+  const int newSign = StockSign(h.FactorTypeId);
+  QHash<qint64, qint64> newQuantities;
+  {
+    // Which of the lines' options are goods, in one statement: the ids go in
+    // as one bound JSON array.
+    QStringList ids;
+    for (const InvoiceLine &line : lines)
+      ids << QString::number(line.KalaOptionId);
+    QSet<qint64> goods;
+    QSqlQuery q = TLib::PrepareAndRun(
+        QStringLiteral("SELECT KalaOptionId FROM KalaOption WHERE KalaOrKhadamat = 1 AND KalaOptionId IN "
+                       "(SELECT value FROM json_each(?))"),
+        {QStringLiteral("[") + ids.join(QLatin1Char(',')) + QStringLiteral("]")});
+    while (q.next())
+      goods.insert(q.value(0).toLongLong());
+    for (const InvoiceLine &line : lines)
+      if (goods.contains(line.KalaOptionId))
+        newQuantities[line.KalaOptionId] += line.Number;
+  }
+  for (auto it = newQuantities.cbegin(); it != newQuantities.cend(); ++it)
+    stock[it.key()] += newSign * it.value();
+
+  // Header.
+  if (isNew)
+    h.FactorId = TLib::NewMaxKey(QStringLiteral("FactorId"), QStringLiteral("Factor"));
+  const QVariantList headerValues{h.FactorTypeId,
+                                  h.FactorPrintTypeId,
+                                  h.FactorDate,
+                                  nullIfZero(h.PersonId),
+                                  h.PersonFullName,
+                                  h.SabtNo,
+                                  h.CodeEghtesadi,
+                                  h.Address,
+                                  h.CityId,
+                                  h.CodePosty,
+                                  h.NationalCode,
+                                  h.Mobile,
+                                  h.Phone,
+                                  h.NaghdPay ? 1 : 0,
+                                  h.SumPrice,
+                                  h.Cmnt,
+                                  h.SumTakhfif,
+                                  h.SumTax,
+                                  h.RowNumber,
+                                  h.TotalPrice,
+                                  h.FactorNo,
+                                  0,
+                                  h.FactorId};
+  if (isNew) {
+    TLib::ExecSql(QStringLiteral("INSERT INTO Factor (FactorTypeId, FactorPrintTypeId, FactorDate, PersonId, "
+                                 "PersonFullName, SabtNo, CodeEghtesadi, Address, CityId, CodePosty, NationalCode, "
+                                 "Mobile, Phone, NaghdPay, SumPrice, Cmnt, SumTakhfif, SumTax, RowNumber, TotalPrice, "
+                                 "FactorNo, Pay, FactorId) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+                  headerValues);
+  } else {
+    TLib::ExecSql(QStringLiteral("UPDATE Factor SET FactorTypeId = ?, FactorPrintTypeId = ?, FactorDate = ?, "
+                                 "PersonId = ?, PersonFullName = ?, SabtNo = ?, CodeEghtesadi = ?, Address = ?, "
+                                 "CityId = ?, CodePosty = ?, NationalCode = ?, Mobile = ?, Phone = ?, NaghdPay = ?, "
+                                 "SumPrice = ?, Cmnt = ?, SumTakhfif = ?, SumTax = ?, RowNumber = ?, TotalPrice = ?, "
+                                 "FactorNo = ?, Pay = ? WHERE FactorId = ?"),
+                  headerValues);
+  }
+
+  // Lines: rewrite the changed ones, add the new ones, delete the dropped ones.
+  {
+    const QString columns = QStringLiteral("Row = ?, KalaOptionId = ?, KalaOptionCode = ?, KalaOptionName = ?, "
+                                           "Number = ?, VahedId = ?, Price = ?, Takhfif = ?, Tax = ?, "
+                                           "SumPrice = ?, Details = ?, TotalPrice = ?");
+    std::optional<Prepared> update, insert;
+    qint64 nextDetailsId = 0;
+    for (InvoiceLine &line : lines) {
+      const QVariantList values{line.Row,     line.KalaOptionId, line.KalaOptionCode, line.KalaOptionName,
+                                line.Number,  optionalId(line.VahedId), line.Price,   line.Takhfif,
+                                line.Tax,     line.SumPrice,     line.Details,        line.TotalPrice};
+      const auto stored = storedLines.constFind(line.FactorDetailsId);
+      if (line.FactorDetailsId != 0 && stored != storedLines.cend()) {
+        const bool same = sameStoredLine(*stored, line);
+        storedLines.erase(stored);
+        if (same)
+          continue;
+        if (!update)
+          update.emplace(QStringLiteral("UPDATE FactorDetails SET ") + columns +
+                         QStringLiteral(" WHERE FactorDetailsId = ?"));
+        update->run(QVariantList(values) << line.FactorDetailsId);
+      } else {
+        if (!insert) {
+          insert.emplace(QStringLiteral("INSERT INTO FactorDetails (Row, KalaOptionId, KalaOptionCode, "
+                                        "KalaOptionName, Number, VahedId, Price, Takhfif, Tax, SumPrice, Details, "
+                                        "TotalPrice, FactorId, FactorDetailsId) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
+          nextDetailsId = TLib::NewMaxKey(QStringLiteral("FactorDetailsId"), QStringLiteral("FactorDetails"));
+        }
+        line.FactorDetailsId = nextDetailsId++;
+        insert->run(QVariantList(values) << h.FactorId << line.FactorDetailsId);
+      }
+    }
+    if (!storedLines.isEmpty()) {
+      Prepared drop(QStringLiteral("DELETE FROM FactorDetails WHERE FactorDetailsId = ?"));
+      for (auto it = storedLines.cbegin(); it != storedLines.cend(); ++it)
+        drop.run({it.key()});
+    }
+  }
+
+  // Stock: only the difference to what the invoice held before.
+  {
+    Prepared update(kMoveStockSql);
+    for (auto it = stock.cbegin(); it != stock.cend(); ++it)
+      moveStock(update, it.key(), it.value());
+  }
+  tx.commit();
+
+  h.FactorNoTyped = false;
+  invoice.header = h;
+  invoice.lines = lines;
+  invoice.storedTypeId = h.FactorTypeId;
+  invoice.storedPrintTypeId = h.FactorPrintTypeId;
+  invoice.storedFactorNo = h.FactorNo;
+  invoice.storedQuantities = newQuantities;
+  SaveResult result;
+  result.saved = true;
+  if (!note.isEmpty()) {
+    result.kind = MessageKind::Information;
+    result.message = note;
+  }
+  return result;
+}
+
+// ---- Actions on a stored invoice -----------------------------------------------------
+
+bool DeleteInvoice(qint64 factorId) {
+  Transaction tx;
+  const QVariant kind = TLib::ScalarQuery(QStringLiteral("SELECT FactorTypeId FROM Factor WHERE FactorId = ?"), {factorId});
+  if (!kind.isValid())
+    return false;
+  const int sign = StockSign(kind.toInt());
+  if (sign != 0) {
+    Prepared update(kMoveStockSql);
+    const QHash<qint64, qint64> held = storedGoodsQuantities(factorId);
+    for (auto it = held.cbegin(); it != held.cend(); ++it)
+      moveStock(update, it.key(), -sign * it.value());
+  }
+  TLib::ExecSql(QStringLiteral("DELETE FROM FactorDetails WHERE FactorId = ?"), {factorId});
+  TLib::ExecSql(QStringLiteral("DELETE FROM Factor WHERE FactorId = ?"), {factorId});
+  tx.commit();
+  return true;
+}
+
+QString Shortage::text() const {
+  return QStringLiteral("محصول: ") + KalaOptionName + QStringLiteral(" موجودی: ") +
+         (stock ? QString::number(*stock) : QString()) + QStringLiteral("\r\n") +
+         QStringLiteral("موجودی محصول کم است");
+}
+
+QString ConvertResult::successText() const {
+  return QStringLiteral("ش فاکتور : ") + QString::number(FactorNo) + QStringLiteral("\r\n") +
+         QStringLiteral("با موفقیت به فاکتور تبدیل شد");
+}
+
+ConvertResult ConvertProForma(qint64 factorId) {
+  ConvertResult result;
+  Transaction tx;
+  QSqlQuery h = TLib::PrepareAndRun(
+      QStringLiteral("SELECT FactorTypeId, FactorPrintTypeId FROM Factor WHERE FactorId = ?"), {factorId});
+  if (!h.next()) {
+    result.message = QStringLiteral("این فاکتور دیگر وجود ندارد.");
+    return result;
+  }
+  if (h.value(0).toInt() != ProForma) {
+    result.message = QStringLiteral("این فاکتور پیش فاکتور نیست.");
+    return result;
+  }
+  const int printType = h.value(1).toInt() == Official ? Official : Unofficial;
+  h.finish();
+
+  // One check per option over all its lines: two lines of 3 against a stock of 5 are short.
+  struct Need {
+    qint64 option;
+    QString name;
+    qint64 quantity;
+    QVariant stock;
+  };
+  QVector<Need> needs;
+  {
+    QSqlQuery q = TLib::PrepareAndRun(
+        QStringLiteral("SELECT d.KalaOptionId, MIN(d.Row), SUM(d.Number), o.Number FROM FactorDetails d "
+                       "JOIN KalaOption o ON o.KalaOptionId = d.KalaOptionId "
+                       "WHERE d.FactorId = ? AND o.KalaOrKhadamat = 1 GROUP BY d.KalaOptionId ORDER BY MIN(d.Row)"),
+        {factorId});
+    while (q.next())
+      needs.append({q.value(0).toLongLong(), QString(), q.value(2).toLongLong(), q.value(3)});
+  }
+  for (Need &need : needs) {
+    if (!need.stock.isNull() && need.quantity <= need.stock.toLongLong())
+      continue;
+    Shortage s;
+    s.KalaOptionId = need.option;
+    s.KalaOptionName = text(TLib::ScalarQuery(
+        QStringLiteral("SELECT KalaOptionName FROM FactorDetails WHERE FactorId = ? AND KalaOptionId = ? "
+                       "ORDER BY Row, FactorDetailsId LIMIT 1"),
+        {factorId, need.option}));
+    s.needed = need.quantity;
+    if (!need.stock.isNull())
+      s.stock = need.stock.toLongLong();
+    result.shortages.append(s);
+  }
+  if (!result.shortages.isEmpty())
+    return result; // rolled back: nothing was written
+
+  {
+    Prepared update(kMoveStockSql);
+    for (const Need &need : needs)
+      moveStock(update, need.option, -need.quantity);
+  }
+  result.FactorNo = TLib::NewMaxKey(QStringLiteral("FactorNo"), QStringLiteral("Factor"), pairCondition(Sale, printType));
+  TLib::ExecSql(QStringLiteral("UPDATE Factor SET FactorTypeId = ?, FactorDate = ?, FactorNo = ? WHERE FactorId = ?"),
+                {int(Sale), Today(), result.FactorNo, factorId});
+  tx.commit();
+  result.converted = true;
+  return result;
+}
+
+bool SetPaid(qint64 factorId, bool paid) {
+  QSqlQuery q = TLib::PrepareAndRun(
+      QStringLiteral("UPDATE Factor SET Pay = ?, PayDate = ? WHERE FactorId = ? AND IFNULL(FactorTypeId, 0) <> 3"),
+      {paid ? 1 : 0, paid ? QVariant(Today()) : QVariant(), factorId});
+  return q.numRowsAffected() > 0;
+}
+
+} // namespace Invoices

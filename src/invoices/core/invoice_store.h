@@ -1,0 +1,149 @@
+// The invoice's statements: opening a new or stored invoice, entering a line,
+// the save, the delete, the pro-forma -> sale conversion and paying. The
+// editor, the preview, the list and the stress tool all go through these.
+//
+// Stock rule kept by every write here: the stock of a goods option equals its
+// stock before any invoice, moved by the lines of every stored invoice as last
+// saved (sale minus, purchase plus, pro-forma and services nothing). A save
+// applies only the difference to what the invoice held before; a delete gives
+// it back. Each write is one transaction (BEGIN IMMEDIATE), so a killed
+// process leaves either the old invoice and stock or the new ones.
+//
+// Database errors come out as ZvError("EDatabaseError"); nothing is written then.
+#pragma once
+
+#include "invoices/core/invoice_model.h"
+
+#include <QString>
+#include <QVector>
+#include <optional>
+
+namespace Invoices {
+
+// Today's Solar date as the program shows it (TodayDate, or the clock's when unset).
+QString Today();
+
+// ---- Customers on invoices ---------------------------------------------------
+
+struct InvoicePerson {
+  qint64 PersonId = 0;
+  QString PersonFullName;
+  int PersonGroupId = 0;
+  QString NationalCode;
+  std::optional<bool> RasmiOrNot;
+};
+std::optional<InvoicePerson> LoadInvoicePerson(qint64 personId);
+
+// The official flag a customer chosen in the search gives: RasmiOrNot when
+// set, else a legal entity (group 2) with a national code.
+bool OfficialFromSearch(const InvoicePerson &person);
+
+// ---- Opening -----------------------------------------------------------------
+
+// The next number of the (kind, print type) pair: the largest + 1, 1 for none.
+qint64 NextFactorNo(int factorTypeId, int factorPrintTypeId);
+
+// Another invoice of the pair already carries the number.
+bool FactorNoTaken(int factorTypeId, int factorPrintTypeId, qint64 factorNo, qint64 exceptFactorId);
+
+// A new, unsaved invoice of the kind, dated today, with the preset customer's
+// name and official flag (when the customer has RasmiOrNot) and the pair's next number.
+Invoice NewInvoice(int factorTypeId, qint64 presetPersonId = 0);
+
+// A stored invoice with its lines in row order (renumbered 1..n); none when missing.
+std::optional<Invoice> LoadInvoice(qint64 factorId);
+
+// ---- Header changes ----------------------------------------------------------
+
+// Kind and official flag: a number the user did not type is drawn again for
+// the new pair (the save re-checks it inside its transaction). Changing the
+// official flag re-prices every line's tax with the current TaxValue;
+// returns false with the message (bad TaxValue, overflow) and changes nothing.
+bool SetKind(Invoice &invoice, int factorTypeId);
+bool SetOfficial(Invoice &invoice, bool official, QString *message);
+
+// ---- Lines -------------------------------------------------------------------
+
+struct LineEntry {
+  qint64 kalaOptionId = 0;
+  QString kalaOptionName; // goods name as shown
+  QString details;
+  QString quantity; // as typed
+  QString price;
+  QString discount;
+  DiscountUnit discountUnit = DiscountUnit::Rial;
+};
+
+struct LineResult {
+  bool ok = false;
+  QString message; // why not (empty when there is nothing to say)
+  int index = -1;  // the line's index once stored in the invoice
+};
+
+// What the entry panel shows of a chosen option: its price and stock figure
+// (none for a service or an option without one).
+struct EntryOption {
+  qint64 price = 0;
+  std::optional<qint64> stock;
+  bool goods = false;
+};
+std::optional<EntryOption> LoadEntryOption(qint64 kalaOptionId);
+
+// Stock a line of the option may use on this invoice: the option's stock plus
+// what the stored invoice took of it (a saved sale), minus what it added (a
+// saved purchase), minus the other in-memory lines of the option (all but
+// exceptIndex). None when nothing limits it: a purchase, a service, an option
+// without a stock figure, or an unknown option.
+std::optional<qint64> AvailableStock(const Invoice &invoice, qint64 kalaOptionId, int exceptIndex = -1);
+
+// Builds a line from the entry and the option's stored code and unit, checks
+// the stock and appends it (replaceIndex < 0) or rewrites the line at
+// replaceIndex (keeping its key and row). TaxValue is read anew.
+LineResult EnterLine(Invoice &invoice, const LineEntry &entry, int replaceIndex = -1);
+
+// ---- Save --------------------------------------------------------------------
+
+enum class MessageKind { None, Information, Warning, Error };
+
+struct SaveResult {
+  bool saved = false;
+  MessageKind kind = MessageKind::None;
+  QString message; // the refusal, or a note on success (a number taken meanwhile)
+};
+
+// Checks and writes header, lines and stock difference in one transaction.
+// On success the invoice holds its keys, number, totals, the customer's
+// particulars and the stored snapshot; Pay becomes false (PayDate kept).
+SaveResult SaveInvoice(Invoice &invoice);
+
+// ---- Actions on a stored invoice -----------------------------------------------
+
+// Deletes the invoice and its lines and gives its stock back; false when missing.
+bool DeleteInvoice(qint64 factorId);
+
+struct Shortage {
+  qint64 KalaOptionId = 0;
+  QString KalaOptionName;
+  qint64 needed = 0;
+  std::optional<qint64> stock; // none: the option has no stock figure
+  QString text() const;        // the warning the preview shows for it
+};
+
+struct ConvertResult {
+  bool converted = false;
+  qint64 FactorNo = 0;            // the new sale number
+  QVector<Shortage> shortages;    // one per short goods option; nothing changed then
+  QString message;                // "not a pro-forma" and the like
+  QString successText() const;    // "ش فاکتور : N" CR LF "با موفقیت به فاکتور تبدیل شد"
+};
+
+// Pro-forma -> sale: every goods option of the lines must have stock for the
+// sum of its lines; then stock moves once, the invoice becomes a sale dated
+// today with the next sale number of its print type. All in one transaction.
+ConvertResult ConvertProForma(qint64 factorId);
+
+// Pay = 1 and PayDate today, or Pay = 0 and PayDate NULL; pro-formas never.
+// False when nothing changed (missing, pro-forma).
+bool SetPaid(qint64 factorId, bool paid);
+
+} // namespace Invoices

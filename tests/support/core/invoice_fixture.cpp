@@ -1,0 +1,93 @@
+#include "invoice_fixture.h"
+
+#include "common/records.h"
+
+#include <QSqlQuery>
+
+namespace InvoiceFixture {
+
+void fillShop() {
+  TLib::ExecSql("INSERT INTO KalaGroup (KalaGroupId, KalaGroupName) VALUES (1, 'لوازم التحرير'), (2, 'خدمات')");
+  TLib::ExecSql("INSERT INTO Kala (KalaId, KalaGroupId, KalaName) VALUES (1, 1, 'خودكار'), (2, 1, 'كتاب'), "
+                "(3, 1, 'چراغ مطالعه'), (4, 2, 'تعمير'), (5, 2, 'ارسال'), (6, 1, 'كابل')");
+  TLib::ExecSql("INSERT INTO KalaOption (KalaOptionId, KalaOptionName, KalaId, KalaOptionCode, Price, Number, "
+                "KalaOrKhadamat, VahedId, Active) VALUES "
+                "(1, 'آبي', 1, 'P-1', 33333, 10, 1, 1627, 1), "
+                "(2, 'جلد سخت', 2, 'B-2', 250000, 5, 1, 1627, 1), "
+                "(3, 'سفيد', 3, 'L-3', 1200000, NULL, 1, 1627, 1), "
+                "(4, 'در محل', 4, 'S-4', 500000, NULL, 0, 1627, 1), "
+                "(5, 'پيك', 5, 'S-5', 90000, NULL, 0, 1627, 1), "
+                "(6, 'يك متري', 6, 'C-6-LONGCODE-X', 12500, 1000, 1, 1627, 1)");
+  TLib::ExecSql("INSERT INTO Person (PersonId, PersonGroupId, PersonFullName, Address, CodePosti, Mobile, "
+                "NationalCode, CodeEghtesadi, SabtNo, Active, RasmiOrNot) VALUES "
+                "(1, 1, 'علي رضايي', 'تهران، خيابان آزادي', '1234567890', '09121234567', '0012345679', "
+                "'411111111111', '', 1, 1), "
+                "(2, 1, 'مريم كريمي', 'اصفهان', '', '09131234567', '', '', '', 1, 0), "
+                "(3, 2, 'شركت نمونه', 'شيراز', '', '', '10100123456', '411222333444', '12345', 1, NULL), "
+                "(4, 2, 'فروشگاه بي شناسه', 'تبريز', '', '', '', '', '', 1, NULL)");
+}
+
+void fillManyOptions(int count) {
+  TLib::ExecSql("INSERT OR IGNORE INTO KalaGroup (KalaGroupId, KalaGroupName) VALUES (9, 'انبار')");
+  TLib::ExecSql("INSERT OR IGNORE INTO Kala (KalaId, KalaGroupId, KalaName) VALUES (9, 9, 'قطعه')");
+  for (int i = 0; i < count; ++i) {
+    const qint64 id = 100 + i;
+    const bool service = i % 3 == 2;
+    TLib::ExecSql("INSERT INTO KalaOption (KalaOptionId, KalaOptionName, KalaId, KalaOptionCode, Price, Number, "
+                  "KalaOrKhadamat, VahedId, Active) VALUES (?, ?, 9, ?, ?, ?, ?, 1627, 1)",
+                  {id, QStringLiteral("مدل %1").arg(i), QStringLiteral("Q-%1").arg(i), qint64(1000 + 37 * i),
+                   service ? QVariant() : QVariant(qint64(500 + (i * 7919) % 1000)), service ? 0 : 1});
+  }
+}
+
+QHash<qint64, qint64> stockSnapshot() {
+  QHash<qint64, qint64> result;
+  QSqlQuery q = TLib::PrepareAndRun("SELECT KalaOptionId, IFNULL(Number, 0) FROM KalaOption");
+  while (q.next())
+    result.insert(q.value(0).toLongLong(), q.value(1).toLongLong());
+  return result;
+}
+
+qint64 stockOf(qint64 kalaOptionId) {
+  const QVariant v = TLib::ScalarQuery("SELECT Number FROM KalaOption WHERE KalaOptionId = ?", {kalaOptionId});
+  return v.isNull() ? -999999 : v.toLongLong();
+}
+
+QStringList consistencyProblems(const QHash<qint64, qint64> &startStock) {
+  QStringList problems;
+  QSqlQuery h = TLib::PrepareAndRun(
+      "SELECT f.FactorId, f.SumPrice, f.SumTakhfif, f.SumTax, f.TotalPrice, f.RowNumber, "
+      "IFNULL(SUM(d.TotalPrice - d.Tax), 0), IFNULL(SUM(d.Takhfif), 0), IFNULL(SUM(d.Tax), 0), "
+      "IFNULL(SUM(d.TotalPrice), 0), COUNT(d.FactorDetailsId) "
+      "FROM Factor f LEFT JOIN FactorDetails d ON d.FactorId = f.FactorId GROUP BY f.FactorId");
+  while (h.next()) {
+    for (int i = 0; i < 5; ++i)
+      if (h.value(1 + i).toLongLong() != h.value(6 + i).toLongLong()) {
+        problems << QStringLiteral("invoice %1: header column %2 is %3, lines give %4")
+                        .arg(h.value(0).toLongLong())
+                        .arg(i)
+                        .arg(h.value(1 + i).toLongLong())
+                        .arg(h.value(6 + i).toLongLong());
+      }
+  }
+  QSqlQuery bad = TLib::PrepareAndRun(
+      "SELECT FactorDetailsId FROM FactorDetails WHERE SumPrice <> Price * Number "
+      "OR TotalPrice <> SumPrice - Takhfif + Tax OR FactorId NOT IN (SELECT FactorId FROM Factor)");
+  while (bad.next())
+    problems << QStringLiteral("line %1 is inconsistent or orphaned").arg(bad.value(0).toLongLong());
+
+  QHash<qint64, qint64> expected = startStock;
+  QSqlQuery moves = TLib::PrepareAndRun(
+      "SELECT d.KalaOptionId, SUM(CASE f.FactorTypeId WHEN 1 THEN -d.Number WHEN 2 THEN d.Number ELSE 0 END) "
+      "FROM FactorDetails d JOIN Factor f ON f.FactorId = d.FactorId "
+      "JOIN KalaOption o ON o.KalaOptionId = d.KalaOptionId WHERE o.KalaOrKhadamat = 1 GROUP BY d.KalaOptionId");
+  while (moves.next())
+    expected[moves.value(0).toLongLong()] += moves.value(1).toLongLong();
+  const QHash<qint64, qint64> now = stockSnapshot();
+  for (auto it = now.cbegin(); it != now.cend(); ++it)
+    if (expected.value(it.key()) != it.value())
+      problems << QStringLiteral("option %1: stock %2, expected %3").arg(it.key()).arg(it.value()).arg(expected.value(it.key()));
+  return problems;
+}
+
+} // namespace InvoiceFixture
