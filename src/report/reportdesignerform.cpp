@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QDir>
@@ -613,6 +614,15 @@ void TReportDesignerForm::insertField(const QString &field) {
     return;
   m_text->insertPlainText(u'[' + field + u']');
   applyProperties();
+}
+
+void TReportDesignerForm::closeEvent(QCloseEvent *event) {
+  if (m_modified && TLib::Message(QStringLiteral("تغییرات قالب ذخیره شود؟"), ZvMsgType::Confirmation, ZvMsgButton::YesNo) &&
+      !save()) {
+    event->ignore(); // the save failed: the design stays open
+    return;
+  }
+  QDialog::closeEvent(event);
 }
 
 bool TReportDesignerForm::save() {

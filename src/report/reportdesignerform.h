@@ -43,6 +43,10 @@ public:
   // Called by the canvas when an object was dragged or resized (mm, within its band).
   void objectGeometryChanged(const QString &name, const QRectF &rect);
 
+protected:
+  // Unsaved changes: asks whether to save them before the window closes.
+  void closeEvent(QCloseEvent *event) override;
+
 private:
   QString m_path;
   Report::ReportTemplate m_tpl;

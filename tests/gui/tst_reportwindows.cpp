@@ -220,6 +220,15 @@ private slots:
     QCOMPARE(Seams::shownTexts().size(), 1);
     QVERIFY(Seams::shownTexts().first().contains(QStringLiteral("ذخیره نشد")));
     QCOMPARE(readAll(path), before);
+    // Closing with the changes asks; "Yes" tries again, fails again and keeps the window.
+    Seams::clear();
+    designer.show();
+    Seams::queueMessageAnswer(true);
+    QVERIFY(!designer.close());
+    QCOMPARE(Seams::shownTexts().size(), 2);
+    QCOMPARE(readAll(path), before);
+    Seams::queueMessageAnswer(false);
+    QVERIFY(designer.close());
   }
 
   void reportOptionDialog() {

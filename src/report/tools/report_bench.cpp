@@ -136,6 +136,9 @@ int main(int argc, char **argv) {
   });
   out << "customer list, 10,000 customers (" << list.pageCount() << " pages): preview's first page " << listFirst
       << " ms (cpu " << g_lastCpu << " ms)\n";
+  const QString dump = qEnvironmentVariable("PELARIN_REPORT_DUMP"); // a folder for a look at the list
+  if (!dump.isEmpty())
+    renderPage(list, 0, 100).save(QDir(dump).filePath("customer-list.png"));
   const double listPdf = medianMs(1, [&] { writePdf(list, pdf); });
   out << "customer list, 10,000 customers: PDF of all pages " << listPdf << " ms (cpu " << g_lastCpu << " ms, " << QFileInfo(pdf).size() / 1024 << " KiB)\n";
   TConnectionForm::destroy();
