@@ -11,7 +11,8 @@ TAboutForm::TAboutForm(QWidget *parent)
   font.setBold(true);
   title->setFont(font);
   auto *text =
-      new QLabel(QStringLiteral("Zerovan نرم‌افزارهای مالی و بازرگانی را برای کسب‌وکارهای کوچک می‌سازد "
+      new QLabel(QStringLiteral("Zerovan نرم‌افزارهای مالی و بازرگانی را "
+                                "برای کسب‌وکارهای کوچک می‌سازد "
                                 "و پشتیبانی آن‌ها را بر عهده دارد.\n"
                                 "برای پشتیبانی از منوی امکانات، پشتیبانی از راه دور را انتخاب کنید."),
                  this);

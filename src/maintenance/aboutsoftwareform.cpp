@@ -6,7 +6,8 @@
 #include <QVBoxLayout>
 
 TAboutSoftwareForm::TAboutSoftwareForm(QWidget *parent)
-    : TAboutBox(QStringLiteral("AboutSoftwareForm"), QStringLiteral("درباره نرم‌افزار"), parent) {
+    : TAboutBox(QStringLiteral("AboutSoftwareForm"), QStringLiteral("درباره نرم‌افزار"),
+                parent) {
   column()->setSpacing(8);
   auto add = [this](const char *name, const QString &text, int sizeDelta, bool bold) {
     auto *label = new QLabel(text, this);
@@ -26,7 +27,8 @@ TAboutSoftwareForm::TAboutSoftwareForm(QWidget *parent)
   add("VersionLabel", QStringLiteral("نسخه \u2066%1\u2069").arg(CurrentVersion), 1, false);
   add("BuildDateLabel", QStringLiteral("تاریخ ساخت \u2066%1\u2069").arg(BuildDate), 0, false);
   add("CreditsLabel",
-      QStringLiteral("مدیریت مشتریان، کالا و خدمات و فاکتورهای فروش، خرید و پیش‌فاکتور.\n"
+      QStringLiteral("مدیریت مشتریان، کالا و خدمات و "
+                     "فاکتورهای فروش، خرید و پیش‌فاکتور.\n"
                      "طراحی و برنامه‌نویسی: گروه نرم‌افزاری Zerovan"),
       0, false);
   add("FontLabel", QStringLiteral("قلم Vazirmatn با مجوز SIL Open Font License"), -1, false);

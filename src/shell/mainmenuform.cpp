@@ -42,8 +42,9 @@ TMainMenuForm::TMainMenuForm(QWidget *parent) : QWidget(parent) {
   picture->setAlignment(Qt::AlignCenter);
   layout->addWidget(picture);
 
-  layout->addWidget(
-      centred(this, "TitleLabel", QStringLiteral("نرم‌افزار مدیریت فاکتور"), titrFont(26, true)));
+  layout->addWidget(centred(this, "TitleLabel",
+                            QStringLiteral("نرم‌افزار مدیریت فاکتور"),
+                            titrFont(26, true)));
 
   auto *logo = new QLabel(this);
   logo->setObjectName(QStringLiteral("LogoImage"));

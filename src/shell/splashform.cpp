@@ -95,7 +95,8 @@ void InitializeThread::run() {
     handOver([this, value] { m_splash->showPercent(value); });
     pause(step.pauseMs);
   }
-  QMetaObject::invokeMethod(m_splash, [this] { m_splash->finishStartup(); }, Qt::BlockingQueuedConnection);
+  QMetaObject::invokeMethod(
+      m_splash, [this] { m_splash->finishStartup(); }, Qt::BlockingQueuedConnection);
 }
 
 // ---- TSplashForm -------------------------------------------------------------

@@ -42,8 +42,7 @@ void SecureMenu(QWidget *mainForm, const QString &groupId) {
       if (QAction *action = actionNamed(mainForm, right.actionName))
         action->setEnabled(right.allowed);
   } catch (const ZvError &error) {
-    Seams::messageBox(mainForm, QMessageBox::NoIcon, ProgramTitle(), error.message(),
-                      QMessageBox::Ok);
+    Seams::messageBox(mainForm, QMessageBox::NoIcon, ProgramTitle(), error.message(), QMessageBox::Ok);
   }
 }
 

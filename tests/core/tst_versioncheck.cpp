@@ -44,7 +44,10 @@ private slots:
     QTest::newRow("line break after the version") << reply << 200 << QByteArray("9.0\r\n") << true << "9.0";
     QTest::newRow("blanks and lone line feed")
         << reply << 200 << QByteArray(" \t1.2.10 \n") << true << "1.2.10";
-    QTest::newRow("byte-order mark") << reply << 200 << QByteArray("\xEF\xBB\xBF" "1.3\n") << true << "1.3";
+    QTest::newRow("byte-order mark") << reply << 200
+                                     << QByteArray("\xEF\xBB\xBF"
+                                                   "1.3\n")
+                                     << true << "1.3";
     QTest::newRow("equal, with line break") << reply << 200 << QByteArray("1.2.9.0\n") << false << "1.2.9.0";
     QTest::newRow("blank inside the version still fails")
         << reply << 200 << QByteArray("1. 3\n") << false << "1. 3";

@@ -8,8 +8,8 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLibraryInfo>
-#include <QRegularExpression>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(ZvMsgType)
@@ -100,7 +100,8 @@ void TstMessageDialog::answers() {
   else
     driver.then(ModalDriver::clickButton(how));
 
-  const bool answer = TLib::Message(QStringLiteral("آیا ادامه می‌دهید؟"), ZvMsgType::Warning, buttons);
+  const bool answer =
+      TLib::Message(QStringLiteral("آیا ادامه می‌دهید؟"), ZvMsgType::Warning, buttons);
   QVERIFY(!driver.timedOut());
   QCOMPARE(driver.seenCount(), 1);
   QCOMPARE(driver.seenNames().value(0), QStringLiteral("AMessageDlgForm"));
@@ -179,7 +180,8 @@ void TstMessageDialog::withoutMnemonic_data() {
   QTest::newRow("leading") << QStringLiteral("&بله") << QStringLiteral("بله");
   QTest::newRow("inside a word") << QStringLiteral("ب&له") << QStringLiteral("بله");
   QTest::newRow("Latin key in brackets") << QStringLiteral("بله (&Y)") << QStringLiteral("بله");
-  QTest::newRow("escaped ampersand stays") << QStringLiteral("ذخیره && &بستن") << QStringLiteral("ذخیره && بستن");
+  QTest::newRow("escaped ampersand stays")
+      << QStringLiteral("ذخیره && &بستن") << QStringLiteral("ذخیره && بستن");
   QTest::newRow("none") << QStringLiteral("خیر") << QStringLiteral("خیر");
 }
 

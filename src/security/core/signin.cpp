@@ -53,8 +53,8 @@ bool SignIn(const QString &userName, const QString &password) {
 
     // Everything is read before anything is set: a failing read (it throws)
     // leaves nobody signed in rather than a user without a group.
-    const QVariant groupName = TLib::ScalarQuery(
-        QStringLiteral("SELECT GroupName FROM GroupUser WHERE GroupUserId = ?"), {groupId});
+    const QVariant groupName =
+        TLib::ScalarQuery(QStringLiteral("SELECT GroupName FROM GroupUser WHERE GroupUserId = ?"), {groupId});
 
     CurrentUserId = userId;
     CurrentUserName = name;
