@@ -23,15 +23,15 @@ UpdateDbFixture::UpdateDbFixture(const QString &programFolder)
   QFile schema(sourcePath(QStringLiteral("db/update_schema.sql")));
   if (!schema.open(QIODevice::ReadOnly))
     throw std::runtime_error("cannot read db/update_schema.sql");
-  // The schema file holds plain statements ended by semicolons and no literals.
-  for (const QString &statement : QString::fromUtf8(schema.readAll()).split(QLatin1Char(';'))) {
-    QString sql;
-    for (const QString &line : statement.split(QLatin1Char('\n')))
-      if (!line.trimmed().startsWith(QLatin1String("--")))
-        sql += line + QLatin1Char('\n');
-    if (!sql.trimmed().isEmpty())
-      exec(sql);
-  }
+  // The schema file holds plain statements ended by semicolons, comments on
+  // lines of their own and no literals.
+  QString sql;
+  for (const QString &line : QString::fromUtf8(schema.readAll()).split(QLatin1Char('\n')))
+    if (!line.trimmed().startsWith(QLatin1String("--")))
+      sql += line + QLatin1Char('\n');
+  for (const QString &statement : sql.split(QLatin1Char(';')))
+    if (!statement.trimmed().isEmpty())
+      exec(statement);
 }
 
 UpdateDbFixture::~UpdateDbFixture() {
