@@ -1,0 +1,86 @@
+#include "updater/core/updatepack.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+#include <zip.h>
+
+namespace UpdatePack {
+
+namespace {
+
+bool fail(zip_t *archive, QString *error, const QString &text) {
+  *error = text;
+  if (archive)
+    zip_discard(archive);
+  return false;
+}
+
+} // namespace
+
+bool PackFolder(const QString &folder, const QString &archivePath, QString *error) {
+  const QDir root(folder);
+  if (!root.exists())
+    return fail(nullptr, error, QStringLiteral("No folder %1").arg(folder));
+  const QString temporary = archivePath + QStringLiteral(".part");
+  QFile::remove(temporary);
+  int code = 0;
+  zip_t *archive = zip_open(QFile::encodeName(temporary).constData(), ZIP_CREATE | ZIP_EXCL, &code);
+  if (!archive) {
+    zip_error_t zerror;
+    zip_error_init_with_code(&zerror, code);
+    const QString text = QString::fromUtf8(zip_error_strerror(&zerror));
+    zip_error_fini(&zerror);
+    return fail(nullptr, error, text);
+  }
+  QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                  QDirIterator::Subdirectories);
+  QStringList paths;
+  while (it.hasNext())
+    paths << it.next();
+  paths.sort(); // a folder comes before what it holds
+  for (const QString &path : paths) {
+    const QString name = root.relativeFilePath(path);
+    struct stat st;
+    if (lstat(QFile::encodeName(path).constData(), &st) != 0)
+      return fail(archive, error, QStringLiteral("Cannot read %1").arg(path));
+    zip_int64_t index = -1;
+    if (S_ISDIR(st.st_mode)) {
+      index = zip_dir_add(archive, name.toUtf8().constData(), ZIP_FL_ENC_UTF_8);
+    } else if (S_ISREG(st.st_mode)) {
+      zip_source_t *source = zip_source_file(archive, QFile::encodeName(path).constData(), 0, -1);
+      if (source) {
+        index = zip_file_add(archive, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
+        if (index < 0)
+          zip_source_free(source);
+        else
+          zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 9);
+      }
+    } else {
+      return fail(archive, error, QStringLiteral("Not a plain file or folder: %1").arg(path));
+    }
+    if (index < 0)
+      return fail(archive, error, QString::fromUtf8(zip_strerror(archive)));
+    const zip_uint32_t attributes = zip_uint32_t(st.st_mode & 0xFFFF) << 16;
+    zip_file_set_external_attributes(archive, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX, attributes);
+  }
+  if (zip_close(archive) < 0) {
+    const QString text = QString::fromUtf8(zip_strerror(archive));
+    zip_discard(archive);
+    QFile::remove(temporary);
+    *error = text;
+    return false;
+  }
+  QFile::remove(archivePath);
+  if (!QFile::rename(temporary, archivePath)) {
+    QFile::remove(temporary);
+    *error = QStringLiteral("Cannot write %1").arg(archivePath);
+    return false;
+  }
+  return true;
+}
+
+} // namespace UpdatePack

@@ -1,0 +1,263 @@
+// Database upgrade by the updater: cutting scripts at GO lines, choosing and
+// ordering the pending scripts, and running them all or nothing.
+#include "common/connection.h"
+#include "core/testdb.h"
+#include "core/updatedb_fixture.h"
+#include "updater/core/dbupgrade.h"
+
+#include <QSqlQuery>
+#include <QtTest>
+
+namespace {
+
+QString dbVersionText() {
+  QSqlQuery query(SQLConn());
+  query.exec(QStringLiteral("SELECT SettingValue FROM Setting WHERE SettingName = 'DBVersion'"));
+  return query.next() ? query.value(0).toString() : QStringLiteral("<missing>");
+}
+
+void setDbVersion(const QString &value) {
+  QSqlQuery query(SQLConn());
+  query.prepare(QStringLiteral("UPDATE Setting SET SettingValue = ? WHERE SettingName = 'DBVersion'"));
+  query.addBindValue(value);
+  QVERIFY(query.exec());
+}
+
+bool hasTable(const QString &name) {
+  QSqlQuery query(SQLConn());
+  query.prepare(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?"));
+  query.addBindValue(name);
+  return query.exec() && query.next() && query.value(0).toInt() == 1;
+}
+
+QStringList rows(const QString &sql) {
+  QStringList out;
+  QSqlQuery query(SQLConn());
+  if (!query.exec(sql))
+    return {QStringLiteral("<error>")};
+  while (query.next())
+    out << query.value(0).toString();
+  return out;
+}
+
+// A new write transaction can start: the upgrade left none open.
+bool noTransactionLeftOpen() {
+  QSqlQuery query(SQLConn());
+  if (!query.exec(QStringLiteral("BEGIN IMMEDIATE")))
+    return false;
+  return query.exec(QStringLiteral("ROLLBACK"));
+}
+
+const QString kProgram = QStringLiteral("4.9.0.0");
+
+} // namespace
+
+class TstUpdaterUpgrade : public QObject {
+  Q_OBJECT
+
+private slots:
+  void splitsOnlyAtGoLines_data() {
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QStringList>("batches");
+
+    QTest::newRow("LF") << "CREATE TABLE a(x);\nGO\nINSERT INTO a VALUES (1);\n"
+                        << QStringList{"CREATE TABLE a(x);", "INSERT INTO a VALUES (1);"};
+    QTest::newRow("CRLF, blanks around GO")
+        << "CREATE TABLE a(x);\r\n  GO \r\nINSERT INTO a VALUES (1);\r\nGO\r\n"
+        << QStringList{"CREATE TABLE a(x);", "INSERT INTO a VALUES (1);"};
+    QTest::newRow("statements on lines of one batch stay together")
+        << "CREATE TABLE a(x);\r\nINSERT INTO a VALUES (1);\r\n"
+        << QStringList{"CREATE TABLE a(x);\r\nINSERT INTO a VALUES (1);"};
+    QTest::newRow("inside a word") << "SELECT CATEGORY, GOODS FROM GO_TABLE;\nGO"
+                                   << QStringList{"SELECT CATEGORY, GOODS FROM GO_TABLE;"};
+    QTest::newRow("GO line inside a literal") << "INSERT INTO a VALUES ('x\nGO\ny');\nGO\nSELECT 1;"
+                                              << QStringList{"INSERT INTO a VALUES ('x\nGO\ny');", "SELECT 1;"};
+    QTest::newRow("doubled quote in a literal")
+        << "INSERT INTO a VALUES ('it''s\nGO\n');\nGO\nSELECT 1;"
+        << QStringList{"INSERT INTO a VALUES ('it''s\nGO\n');", "SELECT 1;"};
+    QTest::newRow("GO line inside a quoted name") << "CREATE TABLE \"a\nGO\nb\"(x);"
+                                                  << QStringList{"CREATE TABLE \"a\nGO\nb\"(x);"};
+    QTest::newRow("line comment") << "SELECT 1; -- GO\nSELECT 2;\n-- GO\n"
+                                  << QStringList{"SELECT 1; -- GO\nSELECT 2;\n-- GO"};
+    QTest::newRow("block comment") << "SELECT 1; /* end\nGO\n*/ SELECT 2;"
+                                   << QStringList{"SELECT 1; /* end\nGO\n*/ SELECT 2;"};
+    QTest::newRow("GO after a statement on its line is no separator")
+        << "SELECT 1; GO\nSELECT 2;" << QStringList{"SELECT 1; GO\nSELECT 2;"};
+    QTest::newRow("lower case is no separator") << "SELECT 1;\ngo\nSELECT 2;"
+                                                << QStringList{"SELECT 1;\ngo\nSELECT 2;"};
+    QTest::newRow("empty batches dropped") << "GO\n\nGO\r\nSELECT 1;\nGO\n  \nGO" << QStringList{"SELECT 1;"};
+  }
+
+  void splitsOnlyAtGoLines() {
+    QFETCH(QString, script);
+    QFETCH(QStringList, batches);
+    QStringList got = DbUpgrade::SplitBatches(script);
+    for (QString &batch : got)
+      batch = batch.trimmed();
+    QCOMPARE(got, batches);
+  }
+
+  void failingScriptLeavesSchemaAndVersion() {
+    TestDb db;
+    UpdateDbFixture update(db.folder());
+    setDbVersion(QStringLiteral("3"));
+    update.addScript(1, 2, QStringLiteral("1.0.0.0"), QStringLiteral("CREATE TABLE Old2(x);"));
+    update.addScript(2, 4, QStringLiteral("4.0.0.0"),
+                     QStringLiteral("CREATE TABLE New4(x);\r\nGO\r\nINSERT INTO New4 VALUES (4);\r\n"));
+    update.addScript(3, 5, QStringLiteral("4.9.0.0"),
+                     QStringLiteral("CREATE TABLE New5(x);\nGO\nINSERT INTO Missing VALUES (1);\n"));
+
+    DbUpgrade::Result failed = DbUpgrade::RunUpgrade(update.path(), kProgram);
+    QVERIFY(!failed.ok);
+    QVERIFY2(failed.errorText.contains(QLatin1String("Missing")), qPrintable(failed.errorText));
+    QCOMPARE(failed.log.value(0), QStringLiteral("خطا در اجرای اسکریپت ارتقای پایگاه داده شماره اسکریپت :5"));
+    QCOMPARE(dbVersionText(), QStringLiteral("3"));
+    QVERIFY(!hasTable(QStringLiteral("New4")));
+    QVERIFY(!hasTable(QStringLiteral("New5")));
+    QVERIFY(!hasTable(QStringLiteral("Old2")));
+    QVERIFY(noTransactionLeftOpen());
+
+    update.setScript(3, QStringLiteral("CREATE TABLE New5(x);\nGO\nINSERT INTO New5 SELECT x + 1 FROM New4;\n"));
+    DbUpgrade::Result fixed = DbUpgrade::RunUpgrade(update.path(), kProgram);
+    QVERIFY2(fixed.ok, qPrintable(fixed.errorText));
+    QCOMPARE(fixed.dbVersion, 5.0);
+    QCOMPARE(dbVersionText(), QStringLiteral("5")); // a whole number, no decimals
+    QCOMPARE(rows(QStringLiteral("SELECT x FROM New5")), QStringList{"5"});
+    QVERIFY(!hasTable(QStringLiteral("Old2")));
+    QCOMPARE(fixed.log, (QStringList{QStringLiteral("اسکریپت ارتقای پایگاه داده با موفقیت انجام شد شماره اسکریپت :4"),
+                                      QStringLiteral("اسکریپت ارتقای پایگاه داده با موفقیت انجام شد شماره اسکریپت :5")}));
+
+    // Nothing pending now: nothing runs and the two up-to-date lines are logged.
+    DbUpgrade::Result again = DbUpgrade::RunUpgrade(update.path(), kProgram);
+    QVERIFY(again.ok);
+    QCOMPARE(again.log, (QStringList{QStringLiteral("پایگاه داده کاملا بروز است و نیازی به بروزرسانی ندارد"),
+                                      QStringLiteral("نسخه پایگاه داده : 5")}));
+    QCOMPARE(rows(QStringLiteral("SELECT x FROM New5")), QStringList{"5"});
+  }
+
+  void runsByNumberNotStoredOrder() {
+    TestDb db;
+    UpdateDbFixture update(db.folder());
+    // Stored 5 then 4; 5 needs the table 4 makes. Numbers 10 and 9 tell a
+    // number order from a text order.
+    update.addScript(1, 5, kProgram, QStringLiteral("INSERT INTO T4 VALUES ('five');"));
+    update.addScript(2, 4, kProgram, QStringLiteral("CREATE TABLE T4(x);"));
+    update.addScript(3, 10, kProgram, QStringLiteral("INSERT INTO T4 VALUES ('ten');"));
+    update.addScript(4, 9, kProgram, QStringLiteral("INSERT INTO T4 VALUES ('nine');"));
+    DbUpgrade::Result result = DbUpgrade::RunUpgrade(update.path(), kProgram);
+    QVERIFY2(result.ok, qPrintable(result.errorText));
+    QCOMPARE(rows(QStringLiteral("SELECT x FROM T4 ORDER BY rowid")), (QStringList{"five", "nine", "ten"}));
+    QCOMPARE(dbVersionText(), QStringLiteral("10"));
+  }
+
+  void laterProgramVersionWaits() {
+    TestDb db;
+    UpdateDbFixture update(db.folder());
+    update.addScript(1, 1, QStringLiteral("4.9.0.0"), QStringLiteral("CREATE TABLE One(x);"));
+    // As text 4.10.0.0 sorts before 4.9.0.0; as a version it is later.
+    update.addScript(2, 2, QStringLiteral("4.10.0.0"), QStringLiteral("CREATE TABLE Two(x);"));
+    // Script 3 would fit the program but must not overtake script 2.
+    update.addScript(3, 3, QStringLiteral("4.0.0.0"), QStringLiteral("CREATE TABLE Three(x);"));
+    DbUpgrade::Result result = DbUpgrade::RunUpgrade(update.path(), kProgram);
+    QVERIFY2(result.ok, qPrintable(result.errorText));
+    QCOMPARE(dbVersionText(), QStringLiteral("1"));
+    QVERIFY(hasTable(QStringLiteral("One")));
+    QVERIFY(!hasTable(QStringLiteral("Two")));
+    QVERIFY(!hasTable(QStringLiteral("Three")));
+
+    DbUpgrade::Result later = DbUpgrade::RunUpgrade(update.path(), QStringLiteral("4.10.0.0"));
+    QVERIFY2(later.ok, qPrintable(later.errorText));
+    QCOMPARE(dbVersionText(), QStringLiteral("3"));
+  }
+
+  void goInLiteralReachesTheDatabase() {
+    TestDb db;
+    UpdateDbFixture update(db.folder());
+    update.addScript(1, 1, kProgram,
+                     QStringLiteral("CREATE TABLE Note(t TEXT);\r\nGO\r\n"
+                                    "INSERT INTO Note VALUES ('GOLD\r\nGO\r\nend'); -- GO\r\n"
+                                    "INSERT INTO Note VALUES ('دو');\r\nGO"));
+    DbUpgrade::Result result = DbUpgrade::RunUpgrade(update.path(), kProgram);
+    QVERIFY2(result.ok, qPrintable(result.errorText));
+    QCOMPARE(rows(QStringLiteral("SELECT t FROM Note ORDER BY rowid")),
+             (QStringList{QStringLiteral("GOLD\r\nGO\r\nend"), QStringLiteral("دو")}));
+  }
+
+  void refusedOrBrokenScriptsRollBackEverything_data() {
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("BEGIN") << "BEGIN;" << "BEGIN";
+    QTest::newRow("COMMIT after a comment") << "/* done */ -- now\n commit;" << "COMMIT";
+    QTest::newRow("END") << "END TRANSACTION;" << "END";
+    QTest::newRow("ROLLBACK") << "ROLLBACK;" << "ROLLBACK";
+    QTest::newRow("SAVEPOINT") << "SAVEPOINT s;" << "SAVEPOINT";
+    QTest::newRow("VACUUM") << "VACUUM;" << "VACUUM";
+    QTest::newRow("VACUUM INTO") << "VACUUM INTO '/tmp/pelarin-copy.db';" << "VACUUM";
+    QTest::newRow("ATTACH") << "ATTACH DATABASE ':memory:' AS other;" << "ATTACH";
+    QTest::newRow("broken reference") << "CREATE TABLE P(id INTEGER PRIMARY KEY);\n"
+                                         "CREATE TABLE C(p INTEGER REFERENCES P(id));\n"
+                                         "INSERT INTO C VALUES (9);"
+                                      << "Foreign key";
+    QTest::newRow("syntax error") << "CREATE TABLEX;" << "syntax";
+  }
+
+  void refusedOrBrokenScriptsRollBackEverything() {
+    QFETCH(QString, script);
+    QFETCH(QString, error);
+    TestDb db;
+    UpdateDbFixture update(db.folder());
+    setDbVersion(QStringLiteral("3"));
+    update.addScript(1, 4, kProgram, QStringLiteral("CREATE TABLE Before(x);"));
+    update.addScript(2, 5, kProgram, QStringLiteral("CREATE TABLE Same(x);\nGO\n") + script);
+    DbUpgrade::Result result = DbUpgrade::RunUpgrade(update.path(), kProgram);
+    QVERIFY(!result.ok);
+    QVERIFY2(result.errorText.contains(error, Qt::CaseInsensitive), qPrintable(result.errorText));
+    QCOMPARE(result.dbVersion, 3.0);
+    QCOMPARE(dbVersionText(), QStringLiteral("3"));
+    QVERIFY(!hasTable(QStringLiteral("Before")));
+    QVERIFY(!hasTable(QStringLiteral("Same")));
+    QVERIFY(!QFile::exists(QStringLiteral("/tmp/pelarin-copy.db")));
+    QVERIFY(noTransactionLeftOpen());
+  }
+
+  void badVersionsFailBeforeAnythingRuns_data() {
+    QTest::addColumn<QString>("dbVersion"); // "<missing>": no row
+    QTest::addColumn<QString>("appVer");
+    QTest::newRow("DBVersion not a number") << "3a" << "1.0.0.0";
+    QTest::newRow("DBVersion with a comma") << "3,5" << "1.0.0.0";
+    QTest::newRow("DBVersion negative") << "-1" << "1.0.0.0";
+    QTest::newRow("no DBVersion row") << "<missing>" << "1.0.0.0";
+    QTest::newRow("AppVer not a version") << "0" << "4.9.x";
+  }
+
+  void badVersionsFailBeforeAnythingRuns() {
+    QFETCH(QString, dbVersion);
+    QFETCH(QString, appVer);
+    TestDb db;
+    UpdateDbFixture update(db.folder());
+    if (dbVersion == QLatin1String("<missing>"))
+      QVERIFY(QSqlQuery(SQLConn()).exec(QStringLiteral("DELETE FROM Setting WHERE SettingName = 'DBVersion'")));
+    else
+      setDbVersion(dbVersion);
+    update.addScript(1, 9, appVer, QStringLiteral("CREATE TABLE Nine(x);"));
+    DbUpgrade::Result result = DbUpgrade::RunUpgrade(update.path(), kProgram);
+    QVERIFY(!result.ok);
+    QVERIFY(!result.errorText.isEmpty());
+    QVERIFY(!hasTable(QStringLiteral("Nine")));
+    QCOMPARE(dbVersionText(), dbVersion);
+    QVERIFY(noTransactionLeftOpen());
+  }
+
+  void emptyVersionCountsAsZeroAndMissingUpdateDbFails() {
+    TestDb db;
+    setDbVersion(QString());
+    QCOMPARE(DbUpgrade::ReadDbVersion(), 0.0);
+    DbUpgrade::Result result = DbUpgrade::RunUpgrade(db.folder() + QStringLiteral("/Update/DB.sqlite"), kProgram);
+    QVERIFY(!result.ok);
+    QCOMPARE(result.log.value(0), QStringLiteral("اتصال به جدول بروزرسانی پایگاه داده برقرار نشد"));
+    QVERIFY(!QFile::exists(db.folder() + QStringLiteral("/Update/DB.sqlite"))); // never created
+  }
+};
+
+QTEST_GUILESS_MAIN(TstUpdaterUpgrade)
+#include "tst_updater_upgrade.moc"
