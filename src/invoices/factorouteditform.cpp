@@ -85,13 +85,18 @@ bool sameContent(const Invoice &a, const Invoice &b) {
 
 TFactorOutEditForm::TFactorOutEditForm(QWidget *parent) : QDialog(parent) {
   setUpDialog(this, QStringLiteral("FactorOutEditForm"), QStringLiteral("ثبت و ویرایش فاکتور"));
-  // Left through aReturn (Esc) or a successful save only.
-  setWindowFlags((windowFlags() | Qt::CustomizeWindowHint) & ~Qt::WindowCloseButtonHint);
   resize(1100, 660);
   buildControls();
   bindKeys();
   TLib::InstallLetterNormalizer(this);
   openInvoice();
+}
+
+TFactorOutEditForm::~TFactorOutEditForm() {
+  // The focus leaves its box now, while the window is whole, and the checks see m_closing.
+  m_closing = true;
+  if (QWidget *focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
+    focused->clearFocus();
 }
 
 void TFactorOutEditForm::buildControls() {
@@ -225,14 +230,17 @@ void TFactorOutEditForm::buildControls() {
            .withFooter(ZvFooterKind::Sum)
            .notSortable()});
   m_grid->view()->setContextMenuPolicy(Qt::CustomContextMenu);
-  m_gridMenu = new QMenu(this);
-  m_gridMenu->setObjectName(QStringLiteral("DetailsGridMenu"));
-  m_gridMenu->addAction(m_up);
-  m_gridMenu->addAction(m_delete);
-  m_gridMenu->addAction(m_detailsEdit);
-  m_gridMenu->addAction(m_down);
-  connect(m_grid->view(), &QWidget::customContextMenuRequested, this,
-          [this](const QPoint &pos) { m_gridMenu->popup(m_grid->view()->viewport()->mapToGlobal(pos)); });
+  // The grid's menu lives only while it is open.
+  connect(m_grid->view(), &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("DetailsGridMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(m_up);
+    menu->addAction(m_delete);
+    menu->addAction(m_detailsEdit);
+    menu->addAction(m_down);
+    menu->popup(m_grid->view()->viewport()->mapToGlobal(pos));
+  });
   connect(m_grid, &ZvGrid::cellClicked, this, [this](int row, const QString &) {
     m_grid->setCurrentRow(row);
     detailsEdit();
@@ -281,9 +289,19 @@ void TFactorOutEditForm::buildControls() {
   connect(m_number, &QLineEdit::textEdited, this, &TFactorOutEditForm::numberEdited);
   // A name typed by hand is no longer the chosen customer.
   connect(m_person, &QLineEdit::textEdited, this, [this] { m_invoice.header.PersonId = 0; });
-  onLeave(m_kind, [this] { setEntryEnabled(true); });
-  onLeave(m_official, [this] { setEntryEnabled(true); });
-  onLeave(m_number, [this] { numberLeft(); });
+  // Not while closing: the focus leaves every box when the window goes.
+  onLeave(m_kind, [this] {
+    if (!m_closing)
+      setEntryEnabled(true);
+  });
+  onLeave(m_official, [this] {
+    if (!m_closing)
+      setEntryEnabled(true);
+  });
+  onLeave(m_number, [this] {
+    if (!m_closing)
+      numberLeft();
+  });
 }
 
 void TFactorOutEditForm::bindKeys() {

@@ -13,7 +13,6 @@
 class QAction;
 class QCheckBox;
 class QLabel;
-class QMenu;
 class QPushButton;
 class ShamsiDateEdit;
 class ZvCombo;
@@ -24,6 +23,7 @@ class TFactorOutEditForm : public QDialog {
   Q_OBJECT
 public:
   explicit TFactorOutEditForm(QWidget *parent = nullptr);
+  ~TFactorOutEditForm() override;
 
   const Invoices::Invoice &invoice() const { return m_invoice; }
   ZvGrid *grid() const { return m_grid; }
@@ -87,7 +87,6 @@ private:
   ZvCombo *m_discountUnit = nullptr;
   QPushButton *m_saveRecordButton = nullptr;
   ZvGrid *m_grid = nullptr;
-  QMenu *m_gridMenu = nullptr;
   ZvEdit *m_cmnt = nullptr;
   QCheckBox *m_cash = nullptr;
 

@@ -10,6 +10,7 @@
 #include "core/testdb.h"
 #include "gui/catalogue_fixture.h"
 #include "gui/modaldriver.h"
+#include "customers/personsearchform.h"
 #include "invoices/core/invoice_store.h"
 #include "invoices/core/invoicevalues.h"
 #include "invoices/factorouteditform.h"
@@ -309,6 +310,52 @@ private slots:
     QCOMPARE(TLib::ScalarQuery("SELECT MAX(FactorNo) FROM Factor").toLongLong(), qint64(2));
   }
 
+  void customerAndPaidInvoice() {
+    TestDb db;
+    fillShop();
+    QPointer<TFactorOutEditForm> form = openNew();
+    auto *person = child<ZvEdit>(form, "PersonFullNameEdit");
+    auto *official = child<QCheckBox>(form, "OfficialCheck");
+    // Enter in the customer box opens the search; a legal entity with a national id makes it official.
+    ModalDriver driver;
+    driver.then([](QWidget *modal) {
+      auto *search = qobject_cast<TPersonSearchForm *>(modal);
+      if (!search)
+        qFatal("expected the customer search, got %s", qPrintable(modal->objectName()));
+      search->grid()->locate(QStringLiteral("PersonId"), CompanyWithId);
+      search->select();
+    });
+    QTest::keyClick(person, Qt::Key_Return);
+    QVERIFY(driver.idle());
+    QCOMPARE(person->text(), QStringLiteral("شركت نمونه"));
+    QVERIFY(official->isChecked());
+    QCOMPARE(form->invoice().header.PersonId, qint64(CompanyWithId));
+    QCOMPARE(PresetPersonId, qint64(0));
+    // A name typed by hand is no longer that customer.
+    QTest::keyClicks(person, "x");
+    QCOMPARE(form->invoice().header.PersonId, qint64(0));
+
+    QTest::keyClick(child<QWidget>(form, "FactorDateEdit"), Qt::Key_Return);
+    enterLine(form, Repair, "1");
+    form->saveRecord();
+    form->save();
+    const qint64 id = lastFactorId();
+    QVERIFY(TLib::ScalarQuery("SELECT PersonId FROM Factor WHERE FactorId = ?", {id}).isNull());
+
+    // A paid invoice: the save asks first, and No leaves it paid.
+    QVERIFY(Invoices::SetPaid(id, true));
+    QPointer<TFactorOutEditForm> paid = openExisting(id);
+    Seams::clear();
+    Seams::queueMessageAnswer(false);
+    paid->save();
+    QCOMPARE(Seams::shownTexts().size(), 1);
+    QVERIFY(paid->isVisible());
+    QCOMPARE(TLib::ScalarQuery("SELECT Pay FROM Factor WHERE FactorId = ?", {id}).toInt(), 1);
+    Seams::queueMessageAnswer(true);
+    paid->save();
+    QCOMPARE(TLib::ScalarQuery("SELECT Pay FROM Factor WHERE FactorId = ?", {id}).toInt(), 0);
+  }
+
   // An official sale of five lines, for the screenshot in the documents.
   void screenshot() {
     const QString folder = qEnvironmentVariable("PELARIN_SCREENSHOT_DIR");
@@ -336,7 +383,7 @@ private slots:
     enterLine(form, Delivery, "1");
     QApplication::processEvents();
     QVERIFY(form->grab().save(QDir(folder).filePath(QStringLiteral("invoice-editor.png"))));
-    delete form; // with the date edit's calendar, which the fixture's sweep would free twice
+    delete form; // freed here, with its children, before the shared sweep of top-level windows
   }
 };
 

@@ -131,12 +131,14 @@ bool sameStoredLine(const InvoiceLine &a, const InvoiceLine &b) {
 }
 
 // The amounts a stored line must satisfy; guards the save against a line
-// built elsewhere than EnterLine (and against odd rows of older files).
-bool lineConsistent(const InvoiceLine &line, bool official) {
+// built elsewhere than EnterLine (and against odd rows of older files). The
+// tax itself is not re-checked: older files keep the tax a line had when it
+// was stored, also after the official flag changed.
+bool lineConsistent(const InvoiceLine &line) {
   qint64 gross = 0, total = 0;
   if (line.KalaOptionId <= 0 || line.Number <= 0 || line.Number > std::numeric_limits<qint32>::max() ||
       line.Price < 0 || __builtin_mul_overflow(line.Price, line.Number, &gross) || gross != line.SumPrice ||
-      line.Takhfif < 0 || line.Takhfif > line.SumPrice || line.Tax < 0 || (!official && line.Tax != 0) ||
+      line.Takhfif < 0 || line.Takhfif > line.SumPrice || line.Tax < 0 ||
       __builtin_add_overflow(line.SumPrice - line.Takhfif, line.Tax, &total) || total != line.TotalPrice)
     return false;
   return true;
@@ -457,7 +459,7 @@ SaveResult SaveInvoice(Invoice &invoice) {
   if (invoice.lines.isEmpty())
     return refuse(MessageKind::Information, Msg::NoLines);
   for (int i = 0; i < invoice.lines.size(); ++i)
-    if (!lineConsistent(invoice.lines.at(i), h.official()))
+    if (!lineConsistent(invoice.lines.at(i)))
       return refuse(MessageKind::Error,
                     QStringLiteral("ردیف %1 فاکتور نادرست است؛ آن را دوباره وارد کنید.").arg(i + 1));
 
