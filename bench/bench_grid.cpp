@@ -91,7 +91,7 @@ int main(int argc, char **argv) {
   const int runs = qEnvironmentVariableIntValue("BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("BENCH_RUNS") : 7;
   try {
     TConnectionForm::open(path);
-    auto rawDb = std::make_unique<RawDb>(path);
+    auto rawDb = std::make_unique<RawDb>(TConnectionForm::nativeHandle());
     RawDb &raw = *rawDb;
     const QVariantList today{TLib::ZvMiladyToShamsiStr(Clock::now())};
     std::printf("bench_grid: %s, %d runs, minimum CPU time of the user-interface thread\n", qPrintable(path), runs);

@@ -5,6 +5,9 @@
 #include <QSqlDatabase>
 #include <QString>
 
+struct sqlite3;
+struct sqlite3_stmt;
+
 class TConnectionForm {
 public:
   // Name of the one connection; QSqlDatabase::database(kConnectionName).
@@ -26,7 +29,24 @@ public:
 
   // The path of DB/Pelarin.db below the given program folder.
   static QString defaultDatabasePath(const QString &programFolder);
+
+  // SQLConn's own SQLite handle, for the native reader (common/fastquery.h);
+  // nullptr while the connection is closed.
+  static sqlite3 *nativeHandle();
 };
+
+// Statements prepared once on SQLConn and kept while it stays open, for the
+// statements run often (next numbers, an invoice's lines, lookups) and the
+// lists read again. A taken statement is the taker's until it gives it back
+// (reset, values cleared); taking the same text meanwhile prepares a second
+// one. Closing or reopening the connection finalizes them all first.
+namespace StatementCache {
+// Throws ZvError with the database's message when the text does not prepare.
+sqlite3_stmt *take(const QString &sql);
+void giveBack(const QString &sql, sqlite3_stmt *statement);
+void clear();
+int idleCount();
+} // namespace StatementCache
 
 // The connection every query is created on.
 QSqlDatabase SQLConn();
