@@ -29,17 +29,17 @@ sqlite3 *driverHandle(const QSqlDatabase &db) {
   return *static_cast<sqlite3 *const *>(handle.constData());
 }
 
-// Idle prepared statements by their text, on the handle they were prepared on.
+// Kept statements by their text, on the handle they were prepared on.
 struct Statements {
   sqlite3 *db = nullptr;
-  QHash<QString, sqlite3_stmt *> idle;
+  QHash<QString, StatementCache::Slot *> kept;
 };
 Statements &statements() {
   static Statements s;
   return s;
 }
-// More different texts than this and the idle ones are let go.
-constexpr int kMaxIdleStatements = 64;
+// More different texts than this and the kept ones are let go.
+constexpr int kMaxKeptStatements = 64;
 
 void runPragma(QSqlDatabase &db, const QString &pragma) {
   QSqlQuery query(db);
@@ -132,7 +132,13 @@ QString TConnectionForm::defaultDatabasePath(const QString &programFolder) {
 
 sqlite3 *TConnectionForm::nativeHandle() { return s_handle; }
 
-sqlite3_stmt *StatementCache::take(const QString &sql) {
+struct StatementCache::Slot {
+  sqlite3_stmt *statement = nullptr;
+  bool taken = false;
+  bool dropped = false; // let go while taken: finalized when it comes back
+};
+
+StatementCache::Taken StatementCache::take(const QString &sql) {
   sqlite3 *db = s_handle;
   Statements &s = statements();
   if (s.db != db) {
@@ -141,11 +147,10 @@ sqlite3_stmt *StatementCache::take(const QString &sql) {
   }
   if (!db)
     throw databaseError(QStringLiteral("Driver not loaded"));
-  const auto it = s.idle.find(sql);
-  if (it != s.idle.end()) {
-    sqlite3_stmt *statement = it.value();
-    s.idle.erase(it);
-    return statement;
+  const auto it = s.kept.constFind(sql);
+  if (it != s.kept.constEnd() && !it.value()->taken) {
+    it.value()->taken = true;
+    return {it.value()->statement, it.value()};
   }
   sqlite3_stmt *statement = nullptr;
   const QByteArray text = sql.toUtf8();
@@ -161,32 +166,47 @@ sqlite3_stmt *StatementCache::take(const QString &sql) {
   }
   if (!statement) // only blanks or a comment: nothing to run
     throw databaseError(QStringLiteral("Unable to execute statement"));
-  return statement;
+  if (it != s.kept.constEnd())
+    return {statement, nullptr}; // the kept one is taken: this one is not kept
+  if (s.kept.size() >= kMaxKeptStatements)
+    clear();
+  auto *slot = new Slot{statement, true, false};
+  s.kept.insert(sql, slot);
+  return {statement, slot};
 }
 
-void StatementCache::giveBack(const QString &sql, sqlite3_stmt *statement) {
-  if (!statement)
+void StatementCache::giveBack(const Taken &taken) {
+  if (!taken.statement)
     return;
-  Statements &s = statements();
-  sqlite3_reset(statement);
-  sqlite3_clear_bindings(statement);
-  if (sqlite3_db_handle(statement) != s.db || s.idle.contains(sql)) {
-    sqlite3_finalize(statement);
+  if (!taken.slot || taken.slot->dropped) {
+    sqlite3_finalize(taken.statement);
+    delete taken.slot;
     return;
   }
-  if (s.idle.size() >= kMaxIdleStatements)
-    clear();
-  s.idle.insert(sql, statement);
+  sqlite3_reset(taken.statement);
+  sqlite3_clear_bindings(taken.statement);
+  taken.slot->taken = false;
 }
 
 void StatementCache::clear() {
   Statements &s = statements();
-  for (sqlite3_stmt *statement : std::as_const(s.idle))
-    sqlite3_finalize(statement);
-  s.idle.clear();
+  for (Slot *slot : std::as_const(s.kept)) {
+    if (slot->taken) {
+      slot->dropped = true;
+      continue;
+    }
+    sqlite3_finalize(slot->statement);
+    delete slot;
+  }
+  s.kept.clear();
 }
 
-int StatementCache::idleCount() { return int(statements().idle.size()); }
+int StatementCache::idleCount() {
+  int idle = 0;
+  for (const Slot *slot : std::as_const(statements().kept))
+    idle += slot->taken ? 0 : 1;
+  return idle;
+}
 
 QSqlDatabase SQLConn() { return QSqlDatabase::database(TConnectionForm::kConnectionName, false); }
 

@@ -39,11 +39,17 @@ public:
 // statements run often (next numbers, an invoice's lines, lookups) and the
 // lists read again. A taken statement is the taker's until it gives it back
 // (reset, values cleared); taking the same text meanwhile prepares a second
-// one. Closing or reopening the connection finalizes them all first.
+// one, let go when given back. Closing or reopening the connection finalizes
+// the kept ones first (and a taken one when it comes back).
 namespace StatementCache {
+struct Slot;
+struct Taken {
+  sqlite3_stmt *statement = nullptr;
+  Slot *slot = nullptr; // null: not kept
+};
 // Throws ZvError with the database's message when the text does not prepare.
-sqlite3_stmt *take(const QString &sql);
-void giveBack(const QString &sql, sqlite3_stmt *statement);
+Taken take(const QString &sql);
+void giveBack(const Taken &taken);
 void clear();
 int idleCount();
 } // namespace StatementCache

@@ -54,25 +54,26 @@ void bind(sqlite3_stmt *statement, int index, const QVariant &value) {
 
 } // namespace
 
-FastQuery::FastQuery(const QString &sql, const QVariantList &params) : m_sql(sql) {
+FastQuery::FastQuery(const QString &sql, const QVariantList &params) {
   if (!TConnectionForm::nativeHandle()) {
     // Not open: the Qt path reports it as it always has.
     PrepareAndRun(sql, params);
     throw ZvError(ZvErrorClass::Database, QStringLiteral("Driver not loaded"));
   }
-  m_statement = StatementCache::take(sql);
+  m_taken = StatementCache::take(sql);
+  m_statement = m_taken.statement;
   try {
     if (sqlite3_bind_parameter_count(m_statement) != params.size())
       throw ZvError(ZvErrorClass::Database, QStringLiteral("Parameter count mismatch"));
     for (int i = 0; i < params.size(); ++i)
       bind(m_statement, i + 1, params[i]);
   } catch (...) {
-    StatementCache::giveBack(m_sql, m_statement);
+    StatementCache::giveBack(m_taken);
     throw;
   }
 }
 
-FastQuery::~FastQuery() { StatementCache::giveBack(m_sql, m_statement); }
+FastQuery::~FastQuery() { StatementCache::giveBack(m_taken); }
 
 bool FastQuery::next() {
   const int rc = sqlite3_step(m_statement);
@@ -92,6 +93,16 @@ int FastQuery::columnCount() const { return sqlite3_column_count(m_statement); }
 
 QString FastQuery::columnName(int column) const {
   return QString::fromUtf8(sqlite3_column_name(m_statement, column));
+}
+
+FastQuery::Type FastQuery::type(int column) const {
+  switch (sqlite3_column_type(m_statement, column)) {
+  case SQLITE_INTEGER: return Type::Integer;
+  case SQLITE_FLOAT: return Type::Real;
+  case SQLITE_TEXT: return Type::Text;
+  case SQLITE_BLOB: return Type::Blob;
+  default: return Type::Null;
+  }
 }
 
 bool FastQuery::isNull(int column) const { return sqlite3_column_type(m_statement, column) == SQLITE_NULL; }

@@ -5,11 +5,11 @@
 // prepared once per connection and reused (StatementCache in connection.h).
 #pragma once
 
+#include "common/connection.h"
+
 #include <QByteArrayView>
 #include <QString>
 #include <QVariant>
-
-struct sqlite3_stmt;
 
 namespace TLib {
 
@@ -28,6 +28,8 @@ public:
 
   int columnCount() const;
   QString columnName(int column) const;
+  enum class Type { Integer, Real, Text, Blob, Null };
+  Type type(int column) const;
   bool isNull(int column) const;
   qint64 intValue(int column) const;
   double realValue(int column) const;
@@ -43,7 +45,7 @@ public:
   sqlite3_stmt *statement() const { return m_statement; }
 
 private:
-  QString m_sql;
+  StatementCache::Taken m_taken;
   sqlite3_stmt *m_statement = nullptr;
 };
 

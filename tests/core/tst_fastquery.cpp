@@ -139,14 +139,21 @@ private slots:
     QCOMPARE(TLib::NewMaxKey("KalaGroupId", "KalaGroup"), qint64(1));
     QCOMPARE(StatementCache::idleCount(), 1);
     const QString sql = "SELECT MAX(KalaGroupId) AS MaxKeyField From KalaGroup";
-    sqlite3_stmt *first = StatementCache::take(sql);
-    StatementCache::giveBack(sql, first);
-    sqlite3_stmt *again = StatementCache::take(sql);
-    QCOMPARE(again, first); // prepared once
+    const StatementCache::Taken first = StatementCache::take(sql);
+    StatementCache::giveBack(first);
+    const StatementCache::Taken again = StatementCache::take(sql);
+    QCOMPARE(again.statement, first.statement); // prepared once
     // Taken meanwhile: the same text runs on a second statement.
     TLib::ExecSql("INSERT INTO KalaGroup (KalaGroupId, KalaGroupName) VALUES (7, 'x')");
     QCOMPARE(TLib::NewMaxKey("KalaGroupId", "KalaGroup"), qint64(8));
-    StatementCache::giveBack(sql, again);
+    QCOMPARE(StatementCache::idleCount(), 0);
+    // Let go while taken (the connection closes): finalized when it comes back.
+    const StatementCache::Taken held = StatementCache::take(sql);
+    StatementCache::clear();
+    StatementCache::giveBack(held);
+    StatementCache::giveBack(again);
+    QCOMPARE(StatementCache::idleCount(), 0);
+    QCOMPARE(TLib::NewMaxKey("KalaGroupId", "KalaGroup"), qint64(8));
     QCOMPARE(StatementCache::idleCount(), 1);
 
     // Inside a transaction the kept statement sees its writes; after the rollback it does not.
