@@ -129,18 +129,14 @@ int main(int argc, char **argv) {
     auto grid = invoiceGrid();
     grid->open(kOpened, today);
     Times reload, rawReload;
-    for (int i = 0; i < runs; ++i) {
-      timeOnce(reload, [&] { grid->refresh(); });
-      timeOnce(rawReload, [&] { raw.run(kOpened, today); });
-    }
+    for (int i = 0; i < runs; ++i)
+      timePair(i, reload, [&] { grid->refresh(); }, rawReload, [&] { raw.run(kOpened, today); });
     line("grid reload (same statement, same rows)", reload);
     line("  native SQLite", rawReload);
 
     Times saleTab, rawSale;
-    for (int i = 0; i < runs; ++i) {
-      timeOnce(saleTab, [&] { grid->open(kSaleTab, today); });
-      timeOnce(rawSale, [&] { raw.run(kSaleTab, today); });
-    }
+    for (int i = 0; i < runs; ++i)
+      timePair(i, saleTab, [&] { grid->open(kSaleTab, today); }, rawSale, [&] { raw.run(kSaleTab, today); });
     line("grid, sale tab", saleTab);
     line("  native SQLite", rawSale);
     grid->open(kOpened, today);

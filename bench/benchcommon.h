@@ -53,6 +53,19 @@ inline void timeOnce(Times &times, const std::function<void()> &work) {
   times.add(double(wall.nsecsElapsed()) / 1e6, cpuMs() - cpu);
 }
 
+// One run of the program's work and one of the reference, in turns first, so
+// that neither always finds the pages the other has just read.
+inline void timePair(int run, Times &program, const std::function<void()> &programWork, Times &reference,
+                     const std::function<void()> &referenceWork) {
+  if (run % 2 == 0) {
+    timeOnce(program, programWork);
+    timeOnce(reference, referenceWork);
+  } else {
+    timeOnce(reference, referenceWork);
+    timeOnce(program, programWork);
+  }
+}
+
 inline Times timeRuns(int runs, const std::function<void()> &work) {
   Times t;
   for (int i = 0; i < runs; ++i)
