@@ -71,7 +71,6 @@ touch "$out/ratios" "$out/plans"
   if [ -s "$out/plans" ]; then
     echo
     echo "Query plans (\`EXPLAIN QUERY PLAN\` on the same file):"
-    echo
     current=""
     while IFS= read -r line; do
       rest="${line#PLAN }"
