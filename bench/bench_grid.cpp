@@ -1,63 +1,31 @@
-// bench_grid [DATABASE]
+// bench_grid DB
 //
-// Times the data grid on the invoice list's size: loading 200,000 invoice rows,
-// sorting a column, working out the footers, searching, and the process memory
-// the rows take (VmRSS before and after). With a database path whose file has a
-// Factor table, the rows are the invoice list's query over that table;
-// otherwise 200,000 invoice-like rows are made in memory.
+// The data grid on the invoice list of a large database (made by bench_generate):
+// first load and reload of every invoice next to the same statement read through
+// the native library, the memory the rows take next to the bytes of the values,
+// and sorting, searching and footers alone and combined (search after a sort,
+// sort during a search, footers of a sorted search) next to the same operation
+// on rows in read order without a search. Prints figures and RATIO lines; it
+// never fails on a time. The database is only read.
+#include "common/calendar.h"
+#include "common/clock.h"
 #include "common/connection.h"
 #include "common/records.h"
 #include "common/zverror.h"
 #include "controls/zvgrid.h"
 
+#include "benchcommon.h"
+
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
-#include <QTextStream>
+#include <QTableView>
+
 #include <cstdio>
-#include <ctime>
+#include <memory>
+
+using namespace bench;
 
 namespace {
-
-constexpr int kRows = 200000;
-
-long rssKiB() {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly))
-    return -1;
-  for (const QByteArray &line : status.readAll().split('\n'))
-    if (line.startsWith("VmRSS:"))
-      return line.mid(6).trimmed().split(' ').value(0).toLong();
-  return -1;
-}
-
-// The user-interface thread's CPU time: unlike the wall clock it does not grow
-// when other programs share the processors.
-double cpuMs() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
-// Wall-clock and CPU time of one step.
-class Stopwatch {
-public:
-  Stopwatch() { restart(); }
-  void restart() {
-    m_wall.restart();
-    m_cpu = cpuMs();
-  }
-  void report(const char *what) {
-    std::printf("%-36s %9.1f ms wall %9.1f ms cpu\n", what, m_wall.nsecsElapsed() / 1e6, cpuMs() - m_cpu);
-    restart();
-  }
-
-private:
-  QElapsedTimer m_wall;
-  double m_cpu = 0;
-};
 
 QVector<ZvGridColumn> invoiceColumns() {
   return {
@@ -74,53 +42,38 @@ QVector<ZvGridColumn> invoiceColumns() {
   };
 }
 
-// The invoice list's query: Factor with its print type name, newest first.
-const char *kInvoiceQuery =
+// The invoice list's statement: the invoices with their print type name, newest first.
+const QString kColumns = QStringLiteral(
     "SELECT Factor.FactorNo, Factor.FactorDate, Factor.PersonId, Factor.PersonFullName, "
     "Factor.FactorPrintTypeId, FactorPrintType.FactorPrintTypeName, Factor.NaghdPay, Factor.SumPrice, "
     "Factor.SumTakhfif, Factor.SumTax, Factor.TotalPrice, Factor.FactorId, Factor.Pay, Factor.FactorTypeId "
-    "FROM Factor LEFT OUTER JOIN FactorPrintType ON Factor.FactorPrintTypeId = FactorPrintType.FactorPrintTypeId "
-    "WHERE (Factor.FactorId IS NOT NULL) ORDER BY Factor.FactorId DESC";
+    "FROM Factor LEFT OUTER JOIN FactorPrintType ON Factor.FactorPrintTypeId = FactorPrintType.FactorPrintTypeId ");
+const QString kOpened =
+    kColumns + QStringLiteral("WHERE (Factor.FactorId IS NOT NULL) AND (Factor.FactorDate <= ?) ORDER BY Factor.FactorId DESC");
+const QString kSaleTab = kColumns + QStringLiteral("WHERE (Factor.FactorId IS NOT NULL) AND (Factor.FactorTypeId = 1) "
+                                                   "AND (Factor.FactorDate <= ?) ORDER BY Factor.FactorId DESC");
 
-void fillInMemory(ZvGridData &data) {
-  static const QStringList fields = {"FactorNo",   "FactorDate", "PersonId",   "PersonFullName",
-                                     "FactorPrintTypeId", "FactorPrintTypeName", "NaghdPay", "SumPrice",
-                                     "SumTakhfif", "SumTax",     "TotalPrice", "FactorId",
-                                     "Pay",        "FactorTypeId"};
-  static const QStringList first = {"علي", "محمد", "زهرا", "فاطمه", "حسين", "مريم", "رضا", "سارا", "مهدي", "نرگس"};
-  static const QStringList last = {"احمدي", "محمدي", "حسيني", "رضايي", "كريمي", "موسوي", "جعفري", "صادقي"};
-  static const QStringList printTypes = {"رسمي", "غير رسمي"};
-  QRandomGenerator random(1403);
-  data.reset(fields);
-  data.reserve(kRows);
-  QVariantList row;
-  row.resize(fields.size());
-  for (int i = 0; i < kRows; ++i) {
-    const int id = kRows - i;
-    const qint64 sum = 10000 * qint64(1 + random.bounded(50000));
-    const qint64 off = sum / 100 * random.bounded(10);
-    const bool official = random.bounded(2) == 0;
-    const qint64 tax = official ? (sum - off) / 10 : 0;
-    row[0] = qint64(1 + id / 6);
-    row[1] = QStringLiteral("%1/%2/%3")
-                 .arg(1399 + id % 6)
-                 .arg(1 + random.bounded(12), 2, 10, QLatin1Char('0'))
-                 .arg(1 + random.bounded(29), 2, 10, QLatin1Char('0'));
-    row[2] = 1 + random.bounded(100000);
-    row[3] = first[random.bounded(first.size())] + QLatin1Char(' ') + last[random.bounded(last.size())] +
-             QLatin1Char(' ') + QString::number(random.bounded(1000));
-    row[4] = official ? 1 : 2;
-    row[5] = printTypes[official ? 0 : 1];
-    row[6] = random.bounded(2);
-    row[7] = sum - off;
-    row[8] = off;
-    row[9] = tax;
-    row[10] = sum - off + tax;
-    row[11] = qint64(id);
-    row[12] = random.bounded(2);
-    row[13] = 1 + random.bounded(3);
-    data.appendRow(row.constData(), int(row.size()));
-  }
+std::unique_ptr<ZvGrid> invoiceGrid() {
+  auto grid = std::make_unique<ZvGrid>();
+  grid->addCalcField("NaghdPayStr", [](const ZvGridRecord &r) {
+    return r.intValue("NaghdPay") ? QStringLiteral("نقدی") : QStringLiteral("غیر نقدی");
+  });
+  grid->addCalcField("PayStr", [](const ZvGridRecord &r) {
+    return r.intValue("Pay") ? QStringLiteral("پرداخت شده") : QStringLiteral("پرداخت نشده");
+  });
+  grid->setColumns(invoiceColumns());
+  grid->setTickBoxes(true);
+  grid->setTickSumField("TotalPrice");
+  grid->setSearchPanel(true);
+  grid->resize(1200, 700);
+  grid->show();
+  QApplication::processEvents();
+  return grid;
+}
+
+void line(const char *what, const Times &t, const char *extra = "") {
+  std::printf("  %-46s min %8.2f ms cpu  %8.2f ms wall  (median wall %8.2f)%s\n", what, t.cpu, t.wall, t.median(),
+              extra);
 }
 
 } // namespace
@@ -130,90 +83,156 @@ int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   QApplication::setLayoutDirection(Qt::RightToLeft);
-  const QString databasePath = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+  if (argc < 2 || !QFileInfo(QString::fromLocal8Bit(argv[1])).isFile()) {
+    std::fprintf(stderr, "usage: bench_grid DB (a database made by bench_generate)\n");
+    return 2;
+  }
+  const QString path = QString::fromLocal8Bit(argv[1]);
+  const int runs = qEnvironmentVariableIntValue("BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("BENCH_RUNS") : 7;
+  try {
+    TConnectionForm::open(path);
+    auto rawDb = std::make_unique<RawDb>(TConnectionForm::nativeHandle());
+    RawDb &raw = *rawDb;
+    const QVariantList today{TLib::ZvMiladyToShamsiStr(Clock::now())};
+    std::printf("bench_grid: %s, %d runs, minimum CPU time of the user-interface thread\n", qPrintable(path), runs);
 
-  bool fromDatabase = false;
-  if (!databasePath.isEmpty() && QFileInfo::exists(databasePath)) {
-    try {
-      TConnectionForm::create();
-      TConnectionForm::open(databasePath);
-      fromDatabase = TLib::ScalarQuery("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'Factor'")
-                         .toInt() == 1;
-    } catch (const ZvError &e) {
-      std::printf("cannot open %s: %s\n", qPrintable(databasePath), qPrintable(e.message()));
+    // Warm the file into the page cache and size the data.
+    double dataBytes = 0;
+    const long rows = raw.run(kOpened, today, &dataBytes);
+    std::printf("invoice list as opened: %ld rows, %.1f MiB of values (8 bytes a number, UTF-8 texts)\n", rows,
+                dataBytes / 1048576.0);
+
+    // 1. First load into a new grid. The first one in the process writes every
+    // page of its memory for the first time (the memory is measured there);
+    // later grids take the blocks earlier ones gave back.
+    Times coldLoad, firstLoad, rawOpened, firstPaint;
+    long rssGrowth = 0;
+    std::size_t stored = 0;
+    for (int i = 0; i <= runs; ++i) {
+      auto grid = invoiceGrid();
+      const long before = rssKiB();
+      timeOnce(i == 0 ? coldLoad : firstLoad, [&] { grid->open(kOpened, today); });
+      timeOnce(firstPaint, [&] { grid->view()->viewport()->repaint(); });
+      if (i == 0) {
+        rssGrowth = rssKiB() - before;
+        stored = grid->model()->store().memoryUse();
+      }
+      timeOnce(rawOpened, [&] { raw.run(kOpened, today); });
     }
+    line("grid first load in the process", coldLoad);
+    line("grid first load, a new grid", firstLoad);
+    line("  first paint", firstPaint);
+    line("  native SQLite, same statement", rawOpened);
+    std::printf("  memory: VmRSS grew %.1f MiB (rows as stored %.1f MiB) for %.1f MiB of values\n",
+                rssGrowth / 1024.0, stored / 1048576.0, dataBytes / 1048576.0);
+
+    auto grid = invoiceGrid();
+    grid->open(kOpened, today);
+    Times reload, rawReload;
+    for (int i = 0; i < runs; ++i)
+      timePair(i, reload, [&] { grid->refresh(); }, rawReload, [&] { raw.run(kOpened, today); });
+    line("grid reload (same statement, same rows)", reload);
+    line("  native SQLite", rawReload);
+
+    Times saleTab, rawSale;
+    for (int i = 0; i < runs; ++i)
+      timePair(i, saleTab, [&] { grid->open(kSaleTab, today); }, rawSale, [&] { raw.run(kSaleTab, today); });
+    line("grid, sale tab", saleTab);
+    line("  native SQLite", rawSale);
+    grid->open(kOpened, today);
+
+    // 2. Sorting, searching and footers, alone and combined.
+    const QString needle = QStringLiteral("محمد");
+    auto sortTimes = [&](const char *marker, bool searching) {
+      grid->setSearchText(searching ? needle : QString());
+      Times t;
+      for (int i = 0; i < runs; ++i) {
+        grid->setSortMarker(QString());
+        timeOnce(t, [&] { grid->setSortMarker(QString::fromLatin1(marker)); });
+      }
+      grid->setSortMarker(QString());
+      grid->setSearchText(QString());
+      return t;
+    };
+    auto searchTimes = [&](const QString &text, const char *marker) {
+      grid->setSortMarker(QString::fromLatin1(marker));
+      Times t;
+      for (int i = 0; i < runs; ++i) {
+        grid->setSearchText(QString());
+        timeOnce(t, [&] { grid->setSearchText(text); });
+      }
+      grid->setSearchText(QString());
+      grid->setSortMarker(QString());
+      return t;
+    };
+    auto footerTimes = [&](const QString &text, const char *marker) {
+      grid->setSortMarker(QString::fromLatin1(marker));
+      grid->setSearchText(text);
+      const Times t = timeRuns(runs * 3, [&] { grid->model()->recalculateFooters(); });
+      grid->setSearchText(QString());
+      grid->setSortMarker(QString());
+      return t;
+    };
+
+    struct SortCase {
+      const char *name, *marker;
+    };
+    const SortCase sorts[] = {{"grid_sort_name_while_searching", "PersonFullName:A"},
+                              {"grid_sort_amount_while_searching", "TotalPrice:D"},
+                              {"grid_sort_date_while_searching", "FactorDate:A"}};
+    for (const SortCase &s : sorts) {
+      const Times plain = sortTimes(s.marker, false);
+      const Times searching = sortTimes(s.marker, true);
+      std::printf("sort %s\n", s.marker);
+      line("  all rows in read order", plain);
+      line("  while the search shows some", searching);
+      ratio(s.name, searching, plain);
+    }
+
+    struct SearchCase {
+      const char *name;
+      QString text;
+    };
+    const SearchCase searches[] = {{"grid_search_name_after_sort", needle},
+                                   {"grid_search_digits_after_sort", QStringLiteral("1403")},
+                                   {"grid_search_amount_after_sort", QStringLiteral("2,5")}};
+    for (const SearchCase &s : searches) {
+      const Times plain = searchTimes(s.text, "");
+      const Times sorted = searchTimes(s.text, "PersonFullName:A");
+      grid->setSearchText(s.text);
+      std::printf("search \"%s\" (%d rows shown)\n", qPrintable(s.text), grid->rowCount());
+      grid->setSearchText(QString());
+      line("  rows in read order", plain);
+      line("  after a sort by name", sorted);
+      ratio(s.name, sorted, plain);
+    }
+
+    const Times footers = footerTimes(QString(), "");
+    const Times footersSorted = footerTimes(QString(), "PersonFullName:A");
+    const Times footersSearch = footerTimes(needle, "");
+    const Times footersBoth = footerTimes(needle, "PersonFullName:A");
+    std::printf("footers (a count and four sums)\n");
+    line("  all rows in read order", footers);
+    line("  after a sort", footersSorted);
+    line("  of a search", footersSearch);
+    line("  of a search after a sort", footersBoth);
+
+    ratio("grid_first_load_in_process", coldLoad, rawOpened);
+    ratio("grid_first_load", firstLoad, rawOpened);
+    ratio("grid_reload", reload, rawReload);
+    ratio("invoice_list_sale_tab", saleTab, rawSale);
+    ratio("grid_memory_MiB", rssGrowth / 1024.0, dataBytes / 1048576.0);
+    ratio("grid_footers_after_sort", footersSorted, footers);
+    ratio("grid_footers_search_after_sort", footersBoth, footersSearch);
+    grid.reset();
+    rawDb.reset(); // its statements go before the connection closes
+    TConnectionForm::destroy();
+  } catch (const ZvError &e) {
+    std::fprintf(stderr, "bench_grid: %s\n", qPrintable(e.message()));
+    return 1;
+  } catch (const std::exception &e) {
+    std::fprintf(stderr, "bench_grid: %s\n", e.what());
+    return 1;
   }
-
-  ZvGrid grid;
-  grid.addCalcField("NaghdPayStr", [](const ZvGridRecord &r) {
-    return r.intValue("NaghdPay") ? QStringLiteral("نقدی") : QStringLiteral("غیر نقدی");
-  });
-  grid.addCalcField("PayStr", [](const ZvGridRecord &r) {
-    return r.intValue("Pay") ? QStringLiteral("پرداخت شده") : QStringLiteral("پرداخت نشده");
-  });
-  grid.setColumns(invoiceColumns());
-  grid.setTickBoxes(true);
-  grid.setTickSumField("TotalPrice");
-  grid.setSearchPanel(true);
-  grid.resize(1200, 700);
-  grid.show();
-  QApplication::processEvents();
-
-  const long rssBefore = rssKiB();
-  Stopwatch timer;
-  if (fromDatabase) {
-    grid.open(QString::fromLatin1(kInvoiceQuery));
-  } else {
-    grid.loadRows(fillInMemory);
-    grid.setReloader([&grid] { grid.loadRows(fillInMemory); });
-  }
-  std::printf("rows: %d (%s)\n", grid.recordCount(),
-              fromDatabase ? qPrintable(QStringLiteral("invoice list query on ") + databasePath)
-                           : "made in memory");
-  timer.report(fromDatabase ? "load (query + rows into grid)" : "load (make rows + into grid)");
-  QApplication::processEvents(); // the first paint of the loaded grid
-  timer.report("first paint");
-  const long rssAfter = rssKiB();
-
-  struct Sort {
-    const char *label;
-    const char *field;
-  };
-  const Sort sorts[] = {{"sort TotalPrice ascending", "TotalPrice"},
-                        {"sort TotalPrice descending", "TotalPrice"},
-                        {"sort FactorDate (text)", "FactorDate"},
-                        {"sort PersonFullName (Persian text)", "PersonFullName"},
-                        {"sort PayStr (calculated text)", "PayStr"}};
-  for (const Sort &s : sorts) {
-    timer.restart();
-    grid.clickTitle(QString::fromLatin1(s.field));
-    timer.report(s.label);
-  }
-
-  timer.restart();
-  grid.model()->recalculateFooters();
-  timer.report("footers (count + 4 sums)");
-  std::printf("  footer TotalPrice = %s\n", qPrintable(grid.footerText("TotalPrice")));
-
-  timer.restart();
-  grid.tickAll();
-  timer.report("tick all rows (count + sum)");
-  std::printf("  ticked %d, sum %s\n", grid.tickedCount(), qPrintable(ZvGrid::formatNumber(grid.tickedSum())));
-
-  timer.restart();
-  grid.setSearchText(QStringLiteral("محمد"));
-  timer.report("search panel (one word)");
-  std::printf("  %d rows shown\n", grid.rowCount());
-  grid.setSearchText(QString());
-
-  timer.restart();
-  TLib::Refresh_PreservePosition(&grid);
-  timer.report("Refresh_PreservePosition");
-
-  std::printf("memory: VmRSS %ld KiB before, %ld KiB after loading: %.1f MB for the rows\n", rssBefore, rssAfter,
-              (rssAfter - rssBefore) / 1024.0);
-  std::printf("  (rows as stored: about %.1f MB)\n", grid.model()->store().memoryUse() / 1048576.0);
-  if (fromDatabase)
-    TConnectionForm::close();
   return 0;
 }

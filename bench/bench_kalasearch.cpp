@@ -29,13 +29,12 @@
 #include <QSqlRecord>
 #include <QTableView>
 
-#include <sqlite3.h>
-
-#include "benchstats.h"
+#include "benchcommon.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -55,46 +54,6 @@ Stats timeRuns(int runs, const std::function<void()> &work) {
   }
   return stats(samples);
 }
-
-// The same statement through the native library: prepare, bind, step every
-// row and read every column, as the program's reading does.
-class RawDb {
-public:
-  explicit RawDb(const QString &path) {
-    if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-      throw ZvError(ZvErrorClass::Database, QString::fromUtf8(sqlite3_errmsg(m_db)));
-  }
-  ~RawDb() { sqlite3_close(m_db); }
-
-  int run(const Catalogue::Statement &statement) {
-    sqlite3_stmt *stmt = nullptr;
-    const QByteArray sql = statement.sql.toUtf8();
-    if (sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK)
-      throw ZvError(ZvErrorClass::Database, QString::fromUtf8(sqlite3_errmsg(m_db)));
-    std::vector<QByteArray> texts;
-    for (int i = 0; i < statement.params.size(); ++i) {
-      texts.push_back(statement.params[i].toString().toUtf8());
-      sqlite3_bind_text(stmt, i + 1, texts.back().constData(), int(texts.back().size()), SQLITE_STATIC);
-    }
-    int rows = 0;
-    const int columns = sqlite3_column_count(stmt);
-    volatile std::size_t sink = 0;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-      ++rows;
-      for (int c = 0; c < columns; ++c) {
-        if (sqlite3_column_type(stmt, c) == SQLITE_TEXT)
-          sink = sink + std::size_t(sqlite3_column_bytes(stmt, c));
-        else
-          sink = sink + std::size_t(sqlite3_column_int64(stmt, c));
-      }
-    }
-    sqlite3_finalize(stmt);
-    return rows;
-  }
-
-private:
-  sqlite3 *m_db = nullptr;
-};
 
 void typeOne(QWidget *target, QChar c) {
   QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
@@ -123,7 +82,8 @@ int main(int argc, char **argv) {
   const QString path = QString::fromLocal8Bit(argv[1]);
   try {
     TConnectionForm::open(path);
-    RawDb raw(path);
+    auto rawDb = std::make_unique<bench::RawDb>(TConnectionForm::nativeHandle());
+    bench::RawDb &raw = *rawDb;
     const int options = TLib::ScalarQuery(QStringLiteral("SELECT COUNT(*) FROM KalaOption")).toInt();
     std::printf("bench_kalasearch: %s\n  %d goods options, %d goods, %d groups\n\n", qPrintable(path),
                 options, TLib::ScalarQuery(QStringLiteral("SELECT COUNT(*) FROM Kala")).toInt(),
@@ -135,43 +95,47 @@ int main(int argc, char **argv) {
                                          "(SELECT KalaId FROM Kala ORDER BY KalaId LIMIT 1 OFFSET 777)"))
             .toString();
     const QString typed = name.left(std::min<qsizetype>(name.size(), 8));
-    std::printf("1. Search statement per keystroke (typing \"%s\"), program vs native SQLite\n",
+    std::printf("1. Search statement per keystroke (typing \"%s\"), program vs native SQLite (minimum CPU ms)\n",
                 qPrintable(typed));
     ZvGrid grid;
     const int runs = 15;
     std::vector<QString> texts{QString()};
     for (int i = 1; i <= typed.size(); ++i)
       texts.push_back(typed.left(i));
-    std::vector<double> programAll, rawAll;
+    bench::Times firstOpen;
+    double programTyping = 0, rawTyping = 0;
     for (const QString &text : texts) {
       const Catalogue::Statement statement =
           text.isEmpty() ? Catalogue::SearchStatement() : Catalogue::SearchStatement(text);
       int rows = 0;
-      const Stats program = timeRuns(runs, [&] {
-        grid.open(statement.sql, statement.params);
-        rows = grid.recordCount();
-      });
-      const Stats qtsql = timeRuns(runs, [&] {
-        QSqlQuery query = TLib::PrepareAndRun(statement.sql, statement.params);
-        const int columns = query.record().count();
-        volatile int sink = 0;
-        while (query.next())
-          for (int c = 0; c < columns; ++c)
-            sink = sink + int(query.value(c).isNull());
-      });
-      int rawRows = 0;
-      const Stats native = timeRuns(runs, [&] { rawRows = raw.run(statement); });
+      long rawRows = 0;
+      bench::Times program, native;
+      for (int i = 0; i < runs; ++i) {
+        const bool first = text.isEmpty() && i == 0 && firstOpen.wallSamples.empty();
+        bench::timePair(
+            i, first ? firstOpen : program,
+            [&] {
+              grid.open(statement.sql, statement.params);
+              rows = grid.recordCount();
+            },
+            native, [&] { rawRows = raw.run(statement.sql, statement.params); });
+      }
       if (rawRows != rows)
-        std::printf("  !! row counts differ: program %d, native %d\n", rows, rawRows);
-      programAll.push_back(program.median);
-      rawAll.push_back(native.median);
+        std::printf("  !! row counts differ: program %d, native %ld\n", rows, rawRows);
       const QByteArray label =
           text.isEmpty() ? QByteArray("(opening list, all options)") : ("\"" + text.toUtf8() + "\"");
-      std::printf("  %-30s program %7.2f ms (min %6.2f)   QtSql only %7.2f ms (min %6.2f)   native %7.2f ms "
-                  "(min %6.2f)   %5d rows\n",
-                  label.constData(), program.median, program.min, qtsql.median, qtsql.min, native.median,
-                  native.min, rows);
+      std::printf("  %-30s program %7.2f ms   native %7.2f ms   %5d rows\n", label.constData(), program.cpu,
+                  native.cpu, rows);
+      if (text.isEmpty()) {
+        std::printf("  %-30s program %7.2f ms (the first list read in the process)\n", "", firstOpen.cpu);
+        bench::ratio("goods_list_first_in_process", firstOpen, native);
+        bench::ratio("goods_list", program, native);
+      } else {
+        programTyping += program.cpu;
+        rawTyping += native.cpu;
+      }
     }
+    bench::ratio("goods_search_typing", programTyping, rawTyping);
 
     // For comparison: the list reading every option column instead of the six it uses.
     {
@@ -179,14 +143,14 @@ int main(int argc, char **argv) {
       wide.sql.replace(QRegularExpression(QStringLiteral("^SELECT .*? FROM")),
                        QStringLiteral("SELECT KalaOption.*, KalaGroup.KalaGroupName, Kala.KalaName FROM"));
       int rows = 0;
-      const Stats program = timeRuns(runs, [&] {
+      const bench::Times program = bench::timeRuns(runs, [&] {
         grid.open(wide.sql, wide.params);
         rows = grid.recordCount();
       });
-      const Stats native = timeRuns(runs, [&] { raw.run(wide); });
-      std::printf("  %-30s program %7.2f ms (min %6.2f)   native %7.2f ms (min %6.2f)   %5d rows\n",
-                  ("\"" + typed.left(1).toUtf8() + "\", every option column").constData(), program.median, program.min,
-                  native.median, native.min, rows);
+      const bench::Times native = bench::timeRuns(runs, [&] { raw.run(wide.sql, wide.params); });
+      std::printf("  %-30s program %7.2f ms   native %7.2f ms   %5d rows\n",
+                  ("\"" + typed.left(1).toUtf8() + "\", every option column").constData(), program.cpu, native.cpu,
+                  rows);
     }
 
     std::printf("\n2. Search window: one typed character -> re-query -> repaint\n");
@@ -260,6 +224,7 @@ int main(int argc, char **argv) {
       print("goods click (its options)", stats(kalaClicks), kalas->rowCount());
       delete form;
     }
+    rawDb.reset(); // its statements go before the connection closes
     TConnectionForm::destroy();
   } catch (const ZvError &error) {
     std::fprintf(stderr, "bench_kalasearch: %s\n", qPrintable(error.message()));

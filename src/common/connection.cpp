@@ -4,9 +4,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
+
+#include <sqlite3.h>
 
 const char *const TConnectionForm::kConnectionName = "SQLConn";
 
@@ -14,6 +18,28 @@ namespace {
 const int kBusyTimeoutMs = 5000;
 
 ZvError databaseError(const QString &text) { return ZvError(ZvErrorClass::Database, text); }
+
+// The open connection's native handle, kept from open() to close().
+sqlite3 *s_handle = nullptr;
+
+sqlite3 *driverHandle(const QSqlDatabase &db) {
+  const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+  if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+    return nullptr;
+  return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
+// Kept statements by their text, on the handle they were prepared on.
+struct Statements {
+  sqlite3 *db = nullptr;
+  QHash<QString, StatementCache::Slot *> kept;
+};
+Statements &statements() {
+  static Statements s;
+  return s;
+}
+// More different texts than this and the kept ones are let go.
+constexpr int kMaxKeptStatements = 64;
 
 void runPragma(QSqlDatabase &db, const QString &pragma) {
   QSqlQuery query(db);
@@ -30,6 +56,8 @@ void TConnectionForm::create() {
 void TConnectionForm::open(const QString &databasePath) {
   create();
   QSqlDatabase db = QSqlDatabase::database(kConnectionName, false);
+  StatementCache::clear();
+  s_handle = nullptr;
   if (db.isOpen())
     db.close();
   // SQLite would silently create an empty file; a missing database is an error here.
@@ -51,6 +79,7 @@ void TConnectionForm::open(const QString &databasePath) {
     db.close();
     throw;
   }
+  s_handle = driverHandle(db);
 }
 
 void TConnectionForm::close() {
@@ -61,6 +90,9 @@ void TConnectionForm::close() {
       // as the tables grow; cheap when nothing changed.
       QSqlQuery(db).exec(QStringLiteral("PRAGMA optimize"));
     }
+    // The driver cannot close a handle with statements still prepared on it.
+    StatementCache::clear();
+    s_handle = nullptr;
     db.close();
   }
 }
@@ -87,6 +119,8 @@ void TConnectionForm::destroy() {
     return;
   {
     QSqlDatabase db = QSqlDatabase::database(kConnectionName, false);
+    StatementCache::clear();
+    s_handle = nullptr;
     db.close();
   }
   QSqlDatabase::removeDatabase(kConnectionName);
@@ -94,6 +128,84 @@ void TConnectionForm::destroy() {
 
 QString TConnectionForm::defaultDatabasePath(const QString &programFolder) {
   return QDir(programFolder).filePath(QStringLiteral("DB/Pelarin.db"));
+}
+
+sqlite3 *TConnectionForm::nativeHandle() { return s_handle; }
+
+struct StatementCache::Slot {
+  sqlite3_stmt *statement = nullptr;
+  bool taken = false;
+  bool dropped = false; // let go while taken: finalized when it comes back
+};
+
+StatementCache::Taken StatementCache::take(const QString &sql) {
+  sqlite3 *db = s_handle;
+  Statements &s = statements();
+  if (s.db != db) {
+    clear();
+    s.db = db;
+  }
+  if (!db)
+    throw databaseError(QStringLiteral("Driver not loaded"));
+  const auto it = s.kept.constFind(sql);
+  if (it != s.kept.constEnd() && !it.value()->taken) {
+    it.value()->taken = true;
+    return {it.value()->statement, it.value()};
+  }
+  sqlite3_stmt *statement = nullptr;
+  const QByteArray text = sql.toUtf8();
+  const char *tail = nullptr;
+  if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &statement, &tail) != SQLITE_OK) {
+    sqlite3_finalize(statement);
+    throw databaseError(QString::fromUtf8(sqlite3_errmsg(db)));
+  }
+  // One statement per text, as the Qt driver allows (and with its message).
+  if (tail && !QByteArrayView(tail, text.constData() + text.size() - tail).trimmed().isEmpty()) {
+    sqlite3_finalize(statement);
+    throw databaseError(QString::fromUtf8(sqlite3_errmsg(db)));
+  }
+  if (!statement) // only blanks or a comment: nothing to run
+    throw databaseError(QStringLiteral("Unable to execute statement"));
+  if (it != s.kept.constEnd())
+    return {statement, nullptr}; // the kept one is taken: this one is not kept
+  if (s.kept.size() >= kMaxKeptStatements)
+    clear();
+  auto *slot = new Slot{statement, true, false};
+  s.kept.insert(sql, slot);
+  return {statement, slot};
+}
+
+void StatementCache::giveBack(const Taken &taken) {
+  if (!taken.statement)
+    return;
+  if (!taken.slot || taken.slot->dropped) {
+    sqlite3_finalize(taken.statement);
+    delete taken.slot;
+    return;
+  }
+  sqlite3_reset(taken.statement);
+  sqlite3_clear_bindings(taken.statement);
+  taken.slot->taken = false;
+}
+
+void StatementCache::clear() {
+  Statements &s = statements();
+  for (Slot *slot : std::as_const(s.kept)) {
+    if (slot->taken) {
+      slot->dropped = true;
+      continue;
+    }
+    sqlite3_finalize(slot->statement);
+    delete slot;
+  }
+  s.kept.clear();
+}
+
+int StatementCache::idleCount() {
+  int idle = 0;
+  for (const Slot *slot : std::as_const(statements().kept))
+    idle += slot->taken ? 0 : 1;
+  return idle;
 }
 
 QSqlDatabase SQLConn() { return QSqlDatabase::database(TConnectionForm::kConnectionName, false); }

@@ -5,6 +5,9 @@
 #include <QSqlDatabase>
 #include <QString>
 
+struct sqlite3;
+struct sqlite3_stmt;
+
 class TConnectionForm {
 public:
   // Name of the one connection; QSqlDatabase::database(kConnectionName).
@@ -26,7 +29,30 @@ public:
 
   // The path of DB/Pelarin.db below the given program folder.
   static QString defaultDatabasePath(const QString &programFolder);
+
+  // SQLConn's own SQLite handle, for the native reader (common/fastquery.h);
+  // nullptr while the connection is closed.
+  static sqlite3 *nativeHandle();
 };
+
+// Statements prepared once on SQLConn and kept while it stays open, for the
+// statements run often (next numbers, an invoice's lines, lookups) and the
+// lists read again. A taken statement is the taker's until it gives it back
+// (reset, values cleared); taking the same text meanwhile prepares a second
+// one, let go when given back. Closing or reopening the connection finalizes
+// the kept ones first (and a taken one when it comes back).
+namespace StatementCache {
+struct Slot;
+struct Taken {
+  sqlite3_stmt *statement = nullptr;
+  Slot *slot = nullptr; // null: not kept
+};
+// Throws ZvError with the database's message when the text does not prepare.
+Taken take(const QString &sql);
+void giveBack(const Taken &taken);
+void clear();
+int idleCount();
+} // namespace StatementCache
 
 // The connection every query is created on.
 QSqlDatabase SQLConn();

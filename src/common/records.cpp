@@ -1,6 +1,7 @@
 #include "common/records.h"
 
 #include "common/connection.h"
+#include "common/fastquery.h"
 #include "common/zverror.h"
 
 #include <QSqlError>
@@ -40,8 +41,8 @@ std::unique_ptr<QSqlQuery> RunQuery(const QString &sqlquery, const QVariantList 
 }
 
 QVariant ScalarQuery(const QString &sqlquery, const QVariantList &params) {
-  QSqlQuery query = PrepareAndRun(sqlquery, params);
-  return query.next() ? query.value(0) : QVariant();
+  // Lookups run often: the statement is prepared once and kept.
+  return FastScalar(sqlquery, params);
 }
 
 void DeleteRecord(const QString &tableName, const QString &field1Id, const QVariant &field1Value,

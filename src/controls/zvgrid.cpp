@@ -1,6 +1,7 @@
 #include "controls/zvgrid.h"
 
 #include "common/connection.h"
+#include "common/fastquery.h"
 #include "common/records.h"
 #include "common/zverror.h"
 
@@ -14,13 +15,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QSqlDriver>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTextOption>
 #include <QVBoxLayout>
 #include <memory>
-#include <sqlite3.h>
 
 namespace {
 
@@ -396,81 +395,16 @@ void ZvGrid::updateFooterVisibility() {
 
 // --------------------------------------------------------------------- rows
 
-namespace {
-
-sqlite3 *nativeHandle() {
-  const QVariant handle = SQLConn().driver() ? SQLConn().driver()->handle() : QVariant();
-  if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-    return nullptr;
-  return *static_cast<sqlite3 *const *>(handle.constData());
-}
-
-[[noreturn]] void raiseNative(sqlite3 *db) {
-  throw ZvError(ZvErrorClass::Database, QString::fromUtf8(sqlite3_errmsg(db)));
-}
-
-// Binds the values as the Qt driver does: numbers as numbers, texts as texts.
-void bindValue(sqlite3 *db, sqlite3_stmt *statement, int index, const QVariant &value) {
-  int rc = SQLITE_OK;
-  if (!value.isValid() || value.isNull()) {
-    rc = sqlite3_bind_null(statement, index);
-  } else {
-    switch (value.metaType().id()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-      rc = sqlite3_bind_int64(statement, index, value.toLongLong());
-      break;
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-      rc = sqlite3_bind_double(statement, index, value.toDouble());
-      break;
-    case QMetaType::QByteArray: {
-      const QByteArray bytes = value.toByteArray();
-      rc = sqlite3_bind_blob(statement, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
-      break;
-    }
-    default: {
-      const QByteArray text = value.toString().toUtf8();
-      rc = sqlite3_bind_text(statement, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-      break;
-    }
-    }
-  }
-  if (rc != SQLITE_OK)
-    raiseNative(db);
-}
-
-} // namespace
-
 void ZvGrid::open(const QString &sql, const QVariantList &params) {
-  sqlite3 *db = nativeHandle();
-  if (!db) {
+  if (!TConnectionForm::nativeHandle()) {
     QSqlQuery query = TLib::PrepareAndRun(sql, params); // throws before the rows change
     loadRows([&](ZvGridData &data) { data.loadFromQuery(query); });
   } else {
     // Large lists read straight from SQLite on SQLConn's own handle: the same
-    // statement and bound values, without a QVariant per value.
-    sqlite3_stmt *statement = nullptr;
-    const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &statement, nullptr) != SQLITE_OK)
-      raiseNative(db); // the rows stay as they were
-    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> guard(statement, sqlite3_finalize);
-    if (sqlite3_bind_parameter_count(statement) != params.size())
-      throw ZvError(ZvErrorClass::Database, QStringLiteral("Parameter count mismatch"));
-    for (int i = 0; i < params.size(); ++i)
-      bindValue(db, statement, i + 1, params[i]);
-    const int expected = m_model->recordCount();
-    loadRows([&](ZvGridData &data) { data.loadFromStatement(statement, expected); });
+    // statement (kept for the next refresh) and bound values, without a
+    // QVariant per value.
+    TLib::FastQuery query(sql, params); // throws before the rows change
+    loadRows([&](ZvGridData &data) { data.loadFromStatement(query.statement()); });
   }
   m_sql = sql;
   m_params = params;

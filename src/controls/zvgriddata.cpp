@@ -5,21 +5,79 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringDecoder>
+#include <QStringEncoder>
 #include <sqlite3.h>
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <numeric>
+
+#if defined(Q_OS_LINUX)
+#include <sys/mman.h>
+#endif
 
 namespace {
 
-// Distinct texts a column pools before pooling stops paying off, the size of
-// its table (a power of two, twice the limit) and the longest text pooled.
-constexpr int kPoolLimit = 4096;
-constexpr std::size_t kPoolSlots = 8192;
-constexpr qsizetype kPooledLength = 64;
-constexpr quint32 kFreeSlot = 0xFFFFFFFFu; // the length of an empty slot
+// Distinct texts a column keeps as codes before codes stop paying off, the
+// size of its hash table (a power of two, twice the limit) and the longest
+// text (in UTF-8 bytes) given a code.
+constexpr int kCodeLimit = 4096;
+constexpr std::size_t kCodeSlots = 8192;
+constexpr qsizetype kCodedLength = 64;
+
+// Short texts compare faster inline than through a call.
+inline bool sameBytes(const char *a, const char *b, std::size_t n) {
+  while (n >= 8) {
+    quint64 x, y;
+    std::memcpy(&x, a, 8);
+    std::memcpy(&y, b, 8);
+    if (x != y)
+      return false;
+    a += 8;
+    b += 8;
+    n -= 8;
+  }
+  while (n--)
+    if (*a++ != *b++)
+      return false;
+  return true;
+}
+
+quint32 hashBytes(const char *p, qsizetype n) {
+  quint64 h = 0x9E3779B97F4A7C15ull ^ quint64(n);
+  while (n >= 8) {
+    quint64 w;
+    std::memcpy(&w, p, 8);
+    h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 32;
+    p += 8;
+    n -= 8;
+  }
+  if (n > 0) {
+    quint64 w = 0;
+    std::memcpy(&w, p, std::size_t(n));
+    h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 29;
+  }
+  return quint32(h ^ (h >> 32));
+}
+
+// UTF-8 decoded into a reused buffer (no allocation per text).
+class Utf8Reader {
+public:
+  QStringView operator()(QByteArrayView utf8) {
+    if (m_buffer.size() < utf8.size())
+      m_buffer.resize(utf8.size());
+    QChar *end = m_decoder.appendToBuffer(m_buffer.data(), utf8);
+    return QStringView(m_buffer.constData(), end - m_buffer.constData());
+  }
+
+private:
+  QStringDecoder m_decoder{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
+  QString m_buffer;
+};
 
 ZvGridData::Kind kindOf(const QVariant &value) {
   switch (value.metaType().id()) {
@@ -96,29 +154,180 @@ const PersianWeights &weights() {
 
 } // namespace
 
+// ---------------------------------------------------------------- memory
+
+namespace ZvGridMemory {
+
+namespace {
+// From this size a block is mapped: growing it then costs no copy (the
+// system moves the pages), and pages not written yet take no memory.
+constexpr std::size_t kMapFrom = std::size_t(64) << 10;
+constexpr std::size_t kFirstMap = std::size_t(16) << 20;
+} // namespace
+
+namespace {
+// Blocks given back, with their room and the bytes already written.
+struct Kept {
+  void *block;
+  std::size_t bytes;
+  std::size_t ready;
+};
+std::vector<Kept> &kept() {
+  static auto *blocks = new std::vector<Kept>; // never destroyed: grids may outlive statics
+  return *blocks;
+}
+std::size_t s_keptReady = 0;
+// Written bytes kept for the next lists at most (a large list's worth).
+constexpr std::size_t kKeepAtMost = std::size_t(48) << 20;
+} // namespace
+
+void *grow(void *block, std::size_t oldBytes, std::size_t &newBytes, bool &mapped, std::size_t &readyBytes) {
+#if defined(Q_OS_LINUX)
+  if (newBytes >= kMapFrom) {
+    void *p = MAP_FAILED;
+    if (mapped) {
+      p = mremap(block, oldBytes, newBytes, MREMAP_MAYMOVE);
+    } else {
+      std::size_t ready = 0;
+      // A kept block with room enough, the most written one first.
+      std::vector<Kept> &blocks = kept();
+      auto best = blocks.end();
+      for (auto it = blocks.begin(); it != blocks.end(); ++it)
+        if (it->bytes >= newBytes && (best == blocks.end() || it->ready > best->ready))
+          best = it;
+      if (best != blocks.end()) {
+        p = best->block;
+        newBytes = best->bytes;
+        ready = best->ready;
+        s_keptReady -= best->ready;
+        blocks.erase(best);
+      } else {
+        // Address room is plentiful: a list of ordinary size never moves its block.
+        const std::size_t room = std::max(newBytes, kFirstMap);
+        p = mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (p == MAP_FAILED)
+          p = mmap(nullptr, newBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        else
+          newBytes = room;
+      }
+      if (p != MAP_FAILED && block) {
+        ready = std::max(ready, prepare(p, ready, oldBytes, newBytes));
+        std::memcpy(p, block, oldBytes);
+        std::free(block);
+      }
+      readyBytes = ready;
+    }
+    if (p == MAP_FAILED)
+      throw std::bad_alloc();
+    mapped = true;
+    return p;
+  }
+#else
+  Q_UNUSED(oldBytes);
+#endif
+  void *p = std::realloc(block, newBytes);
+  if (!p)
+    throw std::bad_alloc();
+  readyBytes = newBytes;
+  return p;
+}
+
+std::size_t prepare(void *block, std::size_t ready, std::size_t needed, std::size_t capacity) {
+#if defined(Q_OS_LINUX)
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+  constexpr std::size_t kPage = 4096;
+  constexpr std::size_t kStretch = std::size_t(128) << 10;
+  std::size_t target = std::max(needed, ready + kStretch);
+  target = std::min((target + kPage - 1) / kPage * kPage, capacity);
+  const std::size_t from = ready / kPage * kPage;
+  // Kernels without it fault page by page, as without the call.
+  if (target > from)
+    madvise(static_cast<char *>(block) + from, target - from, MADV_POPULATE_WRITE);
+  return target;
+#else
+  Q_UNUSED(block);
+  Q_UNUSED(ready);
+  Q_UNUSED(needed);
+  return capacity;
+#endif
+}
+
+void release(void *block, std::size_t bytes, bool mapped, std::size_t readyBytes) {
+  if (!block)
+    return;
+#if defined(Q_OS_LINUX)
+  if (mapped) {
+    if (s_keptReady + readyBytes <= kKeepAtMost) {
+      kept().push_back({block, bytes, readyBytes});
+      s_keptReady += readyBytes;
+    } else {
+      munmap(block, bytes);
+    }
+    return;
+  }
+#else
+  Q_UNUSED(bytes);
+  Q_UNUSED(mapped);
+  Q_UNUSED(readyBytes);
+#endif
+  std::free(block);
+}
+
+} // namespace ZvGridMemory
+
 // ---------------------------------------------------------------- ZvGridRecord
 
-QVariant ZvGridRecord::value(const QString &field) const {
-  const int f = m_data.fieldIndex(field);
-  return m_data.isFilled(m_row, f) ? m_data.value(m_row, f) : QVariant();
-}
+int ZvGridRecord::field(const QString &name) const { return m_data.lookupField(name, m_cache); }
+int ZvGridRecord::field(const char *name) const { return m_data.lookupField(name, m_cache); }
 
-qint64 ZvGridRecord::intValue(const QString &field) const {
-  const int f = m_data.fieldIndex(field);
-  return m_data.isFilled(m_row, f) ? m_data.intValue(m_row, f) : 0;
-}
+QVariant ZvGridRecord::valueAt(int f) const { return m_data.isFilled(m_row, f) ? m_data.value(m_row, f) : QVariant(); }
+qint64 ZvGridRecord::intAt(int f) const { return m_data.isFilled(m_row, f) ? m_data.intValue(m_row, f) : 0; }
+QString ZvGridRecord::textAt(int f) const { return m_data.isFilled(m_row, f) ? m_data.text(m_row, f) : QString(); }
+bool ZvGridRecord::nullAt(int f) const { return !m_data.isFilled(m_row, f) || m_data.isNull(m_row, f); }
 
-QString ZvGridRecord::text(const QString &field) const {
-  const int f = m_data.fieldIndex(field);
-  return m_data.isFilled(m_row, f) ? m_data.text(m_row, f) : QString();
-}
-
-bool ZvGridRecord::isNull(const QString &field) const {
-  const int f = m_data.fieldIndex(field);
-  return !m_data.isFilled(m_row, f) || m_data.isNull(m_row, f);
-}
+QVariant ZvGridRecord::value(const QString &name) const { return valueAt(field(name)); }
+QVariant ZvGridRecord::value(const char *name) const { return valueAt(field(name)); }
+qint64 ZvGridRecord::intValue(const QString &name) const { return intAt(field(name)); }
+qint64 ZvGridRecord::intValue(const char *name) const { return intAt(field(name)); }
+QString ZvGridRecord::text(const QString &name) const { return textAt(field(name)); }
+QString ZvGridRecord::text(const char *name) const { return textAt(field(name)); }
+bool ZvGridRecord::isNull(const QString &name) const { return nullAt(field(name)); }
+bool ZvGridRecord::isNull(const char *name) const { return nullAt(field(name)); }
 
 // ------------------------------------------------------------------ ZvGridData
+
+int ZvGridData::lookupField(const QString &name, ZvFieldCache *cache) const {
+  if (!cache)
+    return fieldIndex(name);
+  // The same text object as before (a literal, or a string the cache still
+  // holds, so its address cannot have been reused) names the same field.
+  for (const ZvFieldCache::ByString &e : cache->strings)
+    if (!e.name.isNull() && e.name.constData() == name.constData() && e.name.size() == name.size())
+      return e.field;
+  const int f = fieldIndex(name);
+  ZvFieldCache::ByString &slot = cache->strings[cache->nextString];
+  cache->nextString = (cache->nextString + 1) % ZvFieldCache::kSize;
+  slot.name = name.isNull() ? QString(QLatin1String("")) : name;
+  slot.field = f;
+  return f;
+}
+
+int ZvGridData::lookupField(const char *name, ZvFieldCache *cache) const {
+  if (!cache || !name)
+    return fieldIndex(QString::fromUtf8(name));
+  for (const ZvFieldCache::ByLiteral &e : cache->literals)
+    if (e.key == name && qstrcmp(e.name.constData(), name) == 0)
+      return e.field;
+  const int f = fieldIndex(QString::fromUtf8(name));
+  ZvFieldCache::ByLiteral &slot = cache->literals[cache->nextLiteral];
+  cache->nextLiteral = (cache->nextLiteral + 1) % ZvFieldCache::kSize;
+  slot.key = name;
+  slot.name = QByteArray(name);
+  slot.field = f;
+  return f;
+}
 
 void ZvGridData::addCalcField(const QString &name, CalcFunction function) {
   m_calcNames << name;
@@ -128,15 +337,47 @@ void ZvGridData::addCalcField(const QString &name, CalcFunction function) {
 void ZvGridData::clearCalcFields() {
   m_calcNames.clear();
   m_calcFunctions.clear();
+  m_calcCaches.clear();
+}
+
+void ZvGridData::clearColumn(Column &c) {
+  c.kind = Kind::Empty;
+  c.filled = 0;
+  c.wide = false;
+  c.narrow.clear();
+  c.ints.clear();
+  c.reals.clear();
+  c.coded = true;
+  c.codes.clear();
+  c.distinct.clear();
+  if (!c.table.empty())
+    std::memset(c.table.data(), 0, c.table.size() * sizeof(quint16));
+  c.spans.clear();
+  c.hasLast = false;
+  for (Memo &m : c.memo)
+    m = Memo();
+  c.variants.clear();
+  c.nulls.clear();
 }
 
 void ZvGridData::reset(const QStringList &fieldNames) {
+  m_rowCount = 0;
+  m_reserve = 0;
+  m_text.clear();
+  m_readFieldCount = int(fieldNames.size());
+  m_calcCaches.assign(m_calcFunctions.size(), ZvFieldCache());
+  const QStringList all = fieldNames + m_calcNames;
+  bool same = int(m_columns.size()) == all.size();
+  for (int i = 0; same && i < all.size(); ++i)
+    same = m_columns[i].name == all[i];
+  if (same) { // a reload: the columns keep their room
+    for (Column &c : m_columns)
+      clearColumn(c);
+    return;
+  }
   m_columns.clear();
   m_index.clear();
   m_exactIndex.clear();
-  m_rowCount = 0;
-  m_readFieldCount = int(fieldNames.size());
-  const QStringList all = fieldNames + m_calcNames;
   m_columns.resize(all.size());
   for (int i = 0; i < all.size(); ++i) {
     m_columns[i].name = all[i];
@@ -148,10 +389,7 @@ void ZvGridData::reset(const QStringList &fieldNames) {
   }
 }
 
-void ZvGridData::reserve(int rows) {
-  for (Column &c : m_columns)
-    c.nulls.reserve(rows);
-}
+void ZvGridData::reserve(int rows) { m_reserve = std::max(rows, 0); }
 
 int ZvGridData::fieldIndex(const QString &name) const {
   // Names usually come as the query wrote them; other cases are found too.
@@ -173,142 +411,232 @@ bool ZvGridData::isNumeric(int field) const {
   return k == Kind::Integer || k == Kind::Real;
 }
 
-ZvGridData::Span ZvGridData::storeText(Column &column, QStringView text) {
-  // A repeat of the last text (lists read in key order repeat dates and
-  // names, calculations return a few texts) shares its span.
-  if (column.hasLast && column.view(column.lastSpan) == text)
-    return column.lastSpan;
-  const bool poolable = column.pooling && text.size() <= kPooledLength;
-  std::size_t slot = 0;
-  if (poolable) {
-    if (column.pool.empty())
-      column.pool.assign(kPoolSlots, Span{0, kFreeSlot});
-    slot = qHash(text) & (kPoolSlots - 1);
-    while (column.pool[slot].length != kFreeSlot) {
-      if (column.view(column.pool[slot]) == text) {
-        column.lastSpan = column.pool[slot];
-        column.hasLast = true;
-        return column.lastSpan;
-      }
-      slot = (slot + 1) & (kPoolSlots - 1);
-    }
-  }
-  const Span span{quint32(column.chars.size()), quint32(text.size())};
-  column.chars.insert(column.chars.end(), reinterpret_cast<const char16_t *>(text.data()),
-                      reinterpret_cast<const char16_t *>(text.data()) + text.size());
-  if (poolable) {
-    if (column.pooled < kPoolLimit) {
-      column.pool[slot] = span;
-      ++column.pooled;
-    } else { // too many distinct texts: they are not worth a table
-      column.pooling = false;
-      column.pool = {};
-    }
-  }
-  column.lastSpan = span;
-  column.hasLast = true;
+ZvGridData::Span ZvGridData::storeBytes(const char *text, qsizetype size) {
+  if (m_text.size() + std::size_t(size) > std::numeric_limits<quint32>::max())
+    throw std::bad_alloc();
+  const Span span{quint32(m_text.size()), quint32(size)};
+  m_text.append(text, std::size_t(size));
   return span;
 }
 
-void ZvGridData::becomeKind(Column &column, Kind kind) {
-  if (column.kind == Kind::Variant)
+void ZvGridData::uncode(Column &c) {
+  c.spans.reserve(std::max<std::size_t>(c.codes.capacity(), std::size_t(m_reserve)));
+  c.spans.clear();
+  for (std::size_t r = 0; r < c.codes.size(); ++r)
+    c.spans.push_back(c.distinct.empty() ? Span() : c.distinct[c.codes[r]]);
+  c.codes.release();
+  c.table.release();
+  c.distinct = {};
+  c.coded = false;
+  for (Memo &m : c.memo)
+    m = Memo();
+}
+
+void ZvGridData::widen(Column &c) {
+  c.ints.reserve(std::max<std::size_t>(c.narrow.capacity(), std::size_t(m_reserve)));
+  c.ints.clear();
+  for (qint32 v : c.narrow)
+    c.ints.push_back(v);
+  c.narrow.release();
+  c.wide = true;
+}
+
+void ZvGridData::becomeKind(Column &c, Kind kind) {
+  if (c.kind == Kind::Variant)
     return; // already holds anything
-  const std::size_t n = column.nulls.size();
-  if (column.kind == Kind::Empty) {
-    column.kind = kind;
+  const std::size_t n = std::size_t(c.filled);
+  const std::size_t room = std::max(n, std::size_t(m_reserve));
+  if (c.kind == Kind::Empty) {
+    c.kind = kind;
     switch (kind) {
-    case Kind::Integer: column.ints.assign(n, 0); column.ints.reserve(column.nulls.capacity()); break;
-    case Kind::Real: column.reals.assign(n, 0.0); column.reals.reserve(column.nulls.capacity()); break;
-    case Kind::Text: column.spans.assign(n, Span()); column.spans.reserve(column.nulls.capacity()); break;
-    default: column.variants.assign(n, QVariant()); column.variants.reserve(column.nulls.capacity()); break;
+    case Kind::Integer: c.narrow.reserve(room); c.narrow.resize(n, 0); break;
+    case Kind::Real: c.reals.reserve(room); c.reals.resize(n, 0.0); break;
+    case Kind::Text: c.codes.reserve(room); c.codes.resize(n, 0); break;
+    default: c.variants.reserve(room); c.variants.assign(n, QVariant()); break;
     }
     return;
   }
-  if (column.kind == Kind::Integer && kind == Kind::Real) {
-    column.reals.reserve(std::max(column.nulls.capacity(), n));
-    for (qint64 v : column.ints)
-      column.reals.push_back(double(v));
-    column.ints = {};
-    column.kind = Kind::Real;
+  if (c.kind == Kind::Integer && kind == Kind::Real) {
+    c.reals.reserve(room);
+    for (std::size_t r = 0; r < n; ++r)
+      c.reals.push_back(double(c.wide ? c.ints[r] : c.narrow[r]));
+    c.ints.release();
+    c.narrow.release();
+    c.kind = Kind::Real;
     return;
   }
   // Mixed kinds: keep every value as it was read.
   std::vector<QVariant> vars;
-  vars.reserve(std::max(column.nulls.capacity(), n));
+  vars.reserve(room);
   for (std::size_t r = 0; r < n; ++r) {
-    if (column.nulls[r]) {
+    if ((r >> 6) < c.nulls.size() && ((c.nulls[r >> 6] >> (r & 63)) & 1u)) {
       vars.emplace_back();
       continue;
     }
-    switch (column.kind) {
-    case Kind::Integer: vars.emplace_back(column.ints[r]); break;
-    case Kind::Real: vars.emplace_back(column.reals[r]); break;
-    case Kind::Text: vars.emplace_back(column.view(column.spans[r]).toString()); break;
-    default: break;
+    switch (c.kind) {
+    case Kind::Integer: vars.emplace_back(qint64(c.wide ? c.ints[r] : c.narrow[r])); break;
+    case Kind::Real: vars.emplace_back(c.reals[r]); break;
+    case Kind::Text: vars.emplace_back(QString::fromUtf8(bytes(textSpan(c, int(r))))); break;
+    default: vars.emplace_back(); break;
     }
   }
-  column.ints = {};
-  column.reals = {};
-  column.chars = {};
-  column.spans = {};
-  column.pool = {};
-  column.hasLast = false;
-  column.variants = std::move(vars);
-  column.kind = Kind::Variant;
+  c.narrow.release();
+  c.ints.release();
+  c.reals.release();
+  c.codes.release();
+  c.table.release();
+  c.distinct = {};
+  c.spans.release();
+  c.hasLast = false;
+  for (Memo &m : c.memo)
+    m = Memo();
+  c.variants = std::move(vars);
+  c.kind = Kind::Variant;
 }
 
-void ZvGridData::putNull(Column &column) {
-  column.nulls.push_back(true);
-  switch (column.kind) {
+void ZvGridData::putNull(Column &c) {
+  const std::size_t row = std::size_t(c.filled);
+  const std::size_t word = row >> 6;
+  if (c.nulls.size() <= word)
+    c.nulls.resize(word + 1, 0);
+  c.nulls[word] |= quint64(1) << (row & 63);
+  switch (c.kind) {
   case Kind::Empty: break;
-  case Kind::Integer: column.ints.push_back(0); break;
-  case Kind::Real: column.reals.push_back(0.0); break;
-  case Kind::Text: column.spans.emplace_back(); break;
-  case Kind::Variant: column.variants.emplace_back(); break;
+  case Kind::Integer:
+    if (c.wide)
+      c.ints.push_back(0);
+    else
+      c.narrow.push_back(0);
+    break;
+  case Kind::Real: c.reals.push_back(0.0); break;
+  case Kind::Text:
+    if (c.coded)
+      c.codes.push_back(0);
+    else
+      c.spans.push_back(Span());
+    break;
+  case Kind::Variant: c.variants.emplace_back(); break;
   }
+  ++c.filled;
 }
 
-void ZvGridData::putInt(Column &column, qint64 value) {
-  if (column.kind == Kind::Real) {
-    putReal(column, double(value));
+void ZvGridData::putInt(Column &c, qint64 value) {
+  if (c.kind == Kind::Integer) {
+    if (!c.wide) {
+      if (value == qint64(qint32(value))) {
+        c.narrow.push_back(qint32(value));
+        ++c.filled;
+        return;
+      }
+      widen(c);
+    }
+    c.ints.push_back(value);
+    ++c.filled;
     return;
   }
-  if (column.kind != Kind::Integer) {
-    becomeKind(column, Kind::Integer);
-    if (column.kind == Kind::Variant) {
-      column.nulls.push_back(false);
-      column.variants.emplace_back(value);
-      return;
-    }
+  if (c.kind == Kind::Real) {
+    putReal(c, double(value));
+    return;
   }
-  column.nulls.push_back(false);
-  column.ints.push_back(value);
+  becomeKind(c, Kind::Integer);
+  if (c.kind == Kind::Variant)
+    putVariant(c, QVariant(value));
+  else
+    putInt(c, value);
 }
 
-void ZvGridData::putReal(Column &column, double value) {
-  if (column.kind != Kind::Real) {
-    becomeKind(column, Kind::Real);
-    if (column.kind == Kind::Variant) {
-      column.nulls.push_back(false);
-      column.variants.emplace_back(value);
+void ZvGridData::putReal(Column &c, double value) {
+  if (c.kind != Kind::Real) {
+    becomeKind(c, Kind::Real);
+    if (c.kind == Kind::Variant) {
+      putVariant(c, QVariant(value));
       return;
     }
   }
-  column.nulls.push_back(false);
-  column.reals.push_back(value);
+  c.reals.push_back(value);
+  ++c.filled;
 }
 
-void ZvGridData::putText(Column &column, QStringView value) {
-  if (column.kind != Kind::Text) {
-    becomeKind(column, Kind::Text);
-    if (column.kind == Kind::Variant) {
-      column.nulls.push_back(false);
-      column.variants.emplace_back(value.toString());
+void ZvGridData::putVariant(Column &c, const QVariant &value) {
+  if (c.kind != Kind::Variant)
+    becomeKind(c, Kind::Variant);
+  c.variants.push_back(value);
+  ++c.filled;
+}
+
+void ZvGridData::putUtf8(Column &c, const char *text, qsizetype size) {
+  if (c.kind != Kind::Text) {
+    becomeKind(c, Kind::Text);
+    if (c.kind == Kind::Variant) {
+      putVariant(c, QVariant(QString::fromUtf8(text, size)));
       return;
     }
   }
-  column.nulls.push_back(false);
-  column.spans.push_back(storeText(column, value));
+  if (c.coded) {
+    if (size <= kCodedLength) {
+      if (c.table.empty())
+        c.table.resize(kCodeSlots, 0);
+      std::size_t slot = hashBytes(text, size) & (kCodeSlots - 1);
+      while (quint16 entry = c.table[slot]) {
+        const Span &s = c.distinct[entry - 1];
+        if (s.length == quint32(size) && sameBytes(m_text.data() + s.offset, text, std::size_t(size))) {
+          c.codes.push_back(quint16(entry - 1));
+          ++c.filled;
+          return;
+        }
+        slot = (slot + 1) & (kCodeSlots - 1);
+      }
+      if (int(c.distinct.size()) < kCodeLimit) {
+        c.distinct.push_back(storeBytes(text, size));
+        c.table[slot] = quint16(c.distinct.size());
+        c.codes.push_back(quint16(c.distinct.size() - 1));
+        ++c.filled;
+        return;
+      }
+    }
+    uncode(c); // too many distinct texts, or a long one: a span per row from now on
+  }
+  // Lists read in key order repeat names one after another.
+  if (!(c.hasLast && c.last.length == quint32(size) &&
+        sameBytes(m_text.data() + c.last.offset, text, std::size_t(size)))) {
+    c.last = storeBytes(text, size);
+    c.hasLast = true;
+  }
+  c.spans.push_back(c.last);
+  ++c.filled;
+}
+
+void ZvGridData::putText(Column &c, const QString &value) {
+  // A calculation returns the same few texts on every row: one that was just
+  // stored is taken again without converting it.
+  if (c.kind == Kind::Text) {
+    for (const Memo &m : c.memo) {
+      if (m.text.isNull() || m.text.constData() != value.constData() || m.text.size() != value.size())
+        continue;
+      if (c.coded && m.code >= 0) {
+        c.codes.push_back(quint16(m.code));
+        ++c.filled;
+        return;
+      }
+      if (!c.coded && m.code < 0) {
+        c.spans.push_back(m.span);
+        ++c.filled;
+        return;
+      }
+    }
+  }
+  if (m_scratch.size() < value.size() * 3)
+    m_scratch.resize(value.size() * 3);
+  QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+  char *end = encoder.appendToBuffer(m_scratch.data(), value);
+  putUtf8(c, m_scratch.constData(), end - m_scratch.constData());
+  if (c.kind != Kind::Text || value.isNull())
+    return;
+  Memo &m = c.memo[c.memoNext];
+  c.memoNext = (c.memoNext + 1) % 2;
+  m.text = value;
+  m.code = c.coded ? int(c.codes[c.codes.size() - 1]) : -1;
+  m.span = c.coded ? Span() : c.spans[c.spans.size() - 1];
 }
 
 void ZvGridData::append(Column &column, const QVariant &value) {
@@ -331,10 +659,7 @@ void ZvGridData::append(Column &column, const QVariant &value) {
   case Kind::Text: putText(column, value.toString()); return;
   default: break;
   }
-  if (column.kind != Kind::Variant)
-    becomeKind(column, Kind::Variant);
-  column.nulls.push_back(false);
-  column.variants.push_back(value);
+  putVariant(column, value);
 }
 
 void ZvGridData::appendRow(const QVariantList &values) { appendRow(values.constData(), int(values.size())); }
@@ -348,8 +673,11 @@ void ZvGridData::appendRow(const QVariant *values, int count) {
 void ZvGridData::finishRow() {
   const int row = m_rowCount++;
   // Earlier fields of this row are already stored, so a calculation may read them.
-  for (std::size_t i = 0; i < m_calcFunctions.size(); ++i)
-    append(m_columns[m_readFieldCount + i], m_calcFunctions[i](ZvGridRecord(*this, row)));
+  const std::size_t calcs = std::min(m_calcFunctions.size(), m_columns.size() - std::size_t(m_readFieldCount));
+  if (m_calcCaches.size() < calcs)
+    m_calcCaches.resize(calcs);
+  for (std::size_t i = 0; i < calcs; ++i)
+    append(m_columns[m_readFieldCount + i], m_calcFunctions[i](ZvGridRecord(*this, row, &m_calcCaches[i])));
 }
 
 void ZvGridData::loadFromStatement(sqlite3_stmt *statement, int expectedRows) {
@@ -360,9 +688,6 @@ void ZvGridData::loadFromStatement(sqlite3_stmt *statement, int expectedRows) {
   reset(names);
   if (expectedRows > 0)
     reserve(expectedRows + expectedRows / 16);
-  // Texts are decoded into one reused buffer and stored from there.
-  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  QString buffer;
   for (;;) {
     const int rc = sqlite3_step(statement);
     if (rc == SQLITE_DONE)
@@ -371,25 +696,30 @@ void ZvGridData::loadFromStatement(sqlite3_stmt *statement, int expectedRows) {
       throw ZvError(ZvErrorClass::Database,
                     QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(statement))));
     for (int i = 0; i < n; ++i) {
-      Column &column = m_columns[i];
+      Column &c = m_columns[i];
       switch (sqlite3_column_type(statement, i)) {
-      case SQLITE_INTEGER: putInt(column, sqlite3_column_int64(statement, i)); break;
-      case SQLITE_FLOAT: putReal(column, sqlite3_column_double(statement, i)); break;
+      case SQLITE_INTEGER: {
+        const qint64 v = sqlite3_column_int64(statement, i);
+        if (c.kind == Kind::Integer && !c.wide && v == qint64(qint32(v))) {
+          c.narrow.push_back(qint32(v));
+          ++c.filled;
+        } else {
+          putInt(c, v);
+        }
+        break;
+      }
+      case SQLITE_FLOAT: putReal(c, sqlite3_column_double(statement, i)); break;
       case SQLITE_TEXT: {
         const char *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, i));
-        const int bytes = sqlite3_column_bytes(statement, i);
-        if (buffer.size() < bytes)
-          buffer.resize(bytes);
-        QChar *end = decoder.appendToBuffer(buffer.data(), QByteArrayView(text, bytes));
-        putText(column, QStringView(buffer.constData(), end - buffer.constData()));
+        putUtf8(c, text, sqlite3_column_bytes(statement, i));
         break;
       }
       case SQLITE_BLOB: {
         const char *blob = static_cast<const char *>(sqlite3_column_blob(statement, i));
-        append(column, QVariant(QByteArray(blob, sqlite3_column_bytes(statement, i))));
+        putVariant(c, QVariant(QByteArray(blob, sqlite3_column_bytes(statement, i))));
         break;
       }
-      default: putNull(column); break;
+      default: putNull(c); break;
       }
     }
     finishRow();
@@ -416,12 +746,12 @@ void ZvGridData::loadFromQuery(QSqlQuery &query) {
 
 QVariant ZvGridData::value(int row, int field) const {
   const Column &c = m_columns[field];
-  if (c.nulls[row])
+  if (isNull(row, field))
     return QVariant();
   switch (c.kind) {
-  case Kind::Integer: return QVariant(c.ints[row]);
+  case Kind::Integer: return QVariant(qint64(c.wide ? c.ints[row] : c.narrow[row]));
   case Kind::Real: return QVariant(c.reals[row]);
-  case Kind::Text: return QVariant(c.view(c.spans[row]).toString());
+  case Kind::Text: return QVariant(QString::fromUtf8(bytes(textSpan(c, row))));
   case Kind::Variant: return c.variants[row];
   case Kind::Empty: break;
   }
@@ -430,12 +760,12 @@ QVariant ZvGridData::value(int row, int field) const {
 
 qint64 ZvGridData::intValue(int row, int field) const {
   const Column &c = m_columns[field];
-  if (c.nulls[row])
+  if (isNull(row, field))
     return 0;
   switch (c.kind) {
-  case Kind::Integer: return c.ints[row];
+  case Kind::Integer: return c.wide ? c.ints[row] : c.narrow[row];
   case Kind::Real: return qint64(std::llround(c.reals[row]));
-  case Kind::Text: return c.view(c.spans[row]).trimmed().toLongLong();
+  case Kind::Text: return bytes(textSpan(c, row)).trimmed().toLongLong();
   case Kind::Variant: return c.variants[row].toLongLong();
   case Kind::Empty: break;
   }
@@ -444,12 +774,12 @@ qint64 ZvGridData::intValue(int row, int field) const {
 
 double ZvGridData::realValue(int row, int field) const {
   const Column &c = m_columns[field];
-  if (c.nulls[row])
+  if (isNull(row, field))
     return 0.0;
   switch (c.kind) {
-  case Kind::Integer: return double(c.ints[row]);
+  case Kind::Integer: return double(c.wide ? c.ints[row] : c.narrow[row]);
   case Kind::Real: return c.reals[row];
-  case Kind::Text: return c.view(c.spans[row]).trimmed().toDouble();
+  case Kind::Text: return QString::fromUtf8(bytes(textSpan(c, row))).trimmed().toDouble();
   case Kind::Variant: return c.variants[row].toDouble();
   case Kind::Empty: break;
   }
@@ -458,21 +788,68 @@ double ZvGridData::realValue(int row, int field) const {
 
 QString ZvGridData::text(int row, int field) const {
   const Column &c = m_columns[field];
-  if (c.nulls[row])
+  if (isNull(row, field))
     return QString();
   switch (c.kind) {
-  case Kind::Integer: return QString::number(c.ints[row]);
+  case Kind::Integer: return QString::number(c.wide ? c.ints[row] : c.narrow[row]);
   case Kind::Real: return QString::number(c.reals[row], 'g', 15);
-  case Kind::Text: return c.view(c.spans[row]).toString();
+  case Kind::Text: return QString::fromUtf8(bytes(textSpan(c, row)));
   case Kind::Variant: return c.variants[row].toString();
   case Kind::Empty: break;
   }
   return QString();
 }
 
-QStringView ZvGridData::textView(int row, int field) const {
+QByteArrayView ZvGridData::utf8(int row, int field) const {
   const Column &c = m_columns[field];
-  return c.kind == Kind::Text && !c.nulls[row] ? c.view(c.spans[row]) : QStringView();
+  return c.kind == Kind::Text && !isNull(row, field) ? bytes(textSpan(c, row)) : QByteArrayView();
+}
+
+qint64 ZvGridData::intSum(int field, const quint8 *mask) const {
+  const Column &c = m_columns[field];
+  if (c.kind != Kind::Integer) {
+    qint64 sum = 0;
+    for (int r = 0; r < m_rowCount; ++r)
+      if (!mask || mask[r])
+        sum += intValue(r, field);
+    return sum;
+  }
+  // NULL rows hold 0.
+  auto add = [&](const auto &values) {
+    qint64 sum = 0;
+    const std::size_t n = std::min(values.size(), std::size_t(m_rowCount));
+    if (mask) {
+      for (std::size_t r = 0; r < n; ++r)
+        sum += mask[r] ? qint64(values[r]) : 0;
+    } else {
+      for (std::size_t r = 0; r < n; ++r)
+        sum += qint64(values[r]);
+    }
+    return sum;
+  };
+  return c.wide ? add(c.ints) : add(c.narrow);
+}
+
+double ZvGridData::realSum(int field, const quint8 *mask) const {
+  double sum = 0;
+  for (int r = 0; r < m_rowCount; ++r)
+    if (!mask || mask[r])
+      sum += realValue(r, field);
+  return sum;
+}
+
+int ZvGridData::distinctCount(int field) const {
+  const Column &c = m_columns[field];
+  return c.kind == Kind::Text && c.coded ? int(c.distinct.size()) : -1;
+}
+
+QByteArrayView ZvGridData::distinctText(int field, int code) const {
+  return bytes(m_columns[field].distinct[code]);
+}
+
+int ZvGridData::code(int row, int field) const {
+  const Column &c = m_columns[field];
+  return c.kind == Kind::Text && c.coded ? int(c.codes[row]) : -1;
 }
 
 int ZvGridData::compareText(QStringView a, QStringView b) {
@@ -496,13 +873,16 @@ int ZvGridData::compareText(QStringView a, QStringView b) {
 
 int ZvGridData::compare(int field, int rowA, int rowB) const {
   const Column &c = m_columns[field];
-  const bool na = c.nulls[rowA], nb = c.nulls[rowB];
+  const bool na = isNull(rowA, field), nb = isNull(rowB, field);
   if (na || nb)
     return na == nb ? 0 : (na ? -1 : 1);
   switch (c.kind) {
-  case Kind::Integer: return c.ints[rowA] < c.ints[rowB] ? -1 : (c.ints[rowA] > c.ints[rowB] ? 1 : 0);
+  case Kind::Integer: {
+    const qint64 a = intValue(rowA, field), b = intValue(rowB, field);
+    return a < b ? -1 : (a > b ? 1 : 0);
+  }
   case Kind::Real: return c.reals[rowA] < c.reals[rowB] ? -1 : (c.reals[rowA] > c.reals[rowB] ? 1 : 0);
-  case Kind::Text: return compareText(c.view(c.spans[rowA]), c.view(c.spans[rowB]));
+  case Kind::Text: return compareText(text(rowA, field), text(rowB, field));
   case Kind::Variant: {
     const QPartialOrdering o = QVariant::compare(c.variants[rowA], c.variants[rowB]);
     if (o == QPartialOrdering::Less)
@@ -522,15 +902,18 @@ bool ZvGridData::sortedOrder(int field, bool descending, std::vector<int> &order
   if (field < 0 || field >= fieldCount())
     return false;
   const Column &c = m_columns[field];
-  const std::vector<bool> &nulls = c.nulls;
 
   // Nulls come first (last when descending), in read order; ties keep the read
   // order in both directions.
   std::vector<int> nullRows;
   std::vector<int> rows;
-  rows.reserve(m_rowCount);
-  for (int r = 0; r < m_rowCount; ++r)
-    (nulls[r] ? nullRows : rows).push_back(r);
+  if (c.nulls.empty()) {
+    rows = order;
+  } else {
+    rows.reserve(m_rowCount);
+    for (int r = 0; r < m_rowCount; ++r)
+      (isNull(r, field) ? nullRows : rows).push_back(r);
+  }
   auto finish = [&](const std::vector<int> &sorted) {
     order.clear();
     if (!descending)
@@ -564,45 +947,40 @@ bool ZvGridData::sortedOrder(int field, bool descending, std::vector<int> &order
   case Kind::Empty:
     return true;
   case Kind::Integer:
-    sortPairs(c.ints);
+    if (c.wide)
+      sortPairs(c.ints);
+    else
+      sortPairs(c.narrow);
     return true;
   case Kind::Real:
     sortPairs(c.reals);
     return true;
   case Kind::Text: {
-    auto spanKey = [](const Span &span) { return (quint64(span.offset) << 32) | span.length; };
-    if (c.pooling) {
-      // Few distinct texts (the column kept its table): rank them once, then
-      // place the rows by rank with a counting sort, which is stable.
-      std::vector<Span> distinct;
-      for (const Span &slot : c.pool)
-        if (slot.length != kFreeSlot)
-          distinct.push_back(slot);
-      std::sort(distinct.begin(), distinct.end(),
-                [&c](const Span &a, const Span &b) { return compareText(c.view(a), c.view(b)) < 0; });
-      QHash<quint64, int> rankOf;
-      rankOf.reserve(int(distinct.size()));
-      for (std::size_t i = 0; i < distinct.size(); ++i)
-        rankOf.insert(spanKey(distinct[i]), descending ? int(distinct.size() - 1 - i) : int(i));
-      const int unranked = int(distinct.size());
-      std::vector<int> rowRank(rows.size());
-      std::vector<int> start(distinct.size() + 2, 0);
-      bool all = true;
-      for (std::size_t i = 0; i < rows.size() && all; ++i) {
-        // Texts too long for the table are not ranked: then the general way.
-        rowRank[i] = rankOf.value(spanKey(c.spans[rows[i]]), unranked);
-        all = rowRank[i] != unranked;
-        ++start[rowRank[i] + 1];
-      }
-      if (all) {
-        for (std::size_t i = 1; i < start.size(); ++i)
-          start[i] += start[i - 1];
-        std::vector<int> sorted(rows.size());
-        for (std::size_t i = 0; i < rows.size(); ++i)
-          sorted[start[rowRank[i]]++] = rows[i];
-        finish(sorted);
-        return true;
-      }
+    Utf8Reader read;
+    if (c.coded) {
+      // Few distinct texts: rank them once, then place the rows by rank with
+      // a counting sort, which is stable.
+      const int n = int(c.distinct.size());
+      std::vector<QString> texts;
+      texts.reserve(n);
+      for (const Span &s : c.distinct)
+        texts.push_back(read(bytes(s)).toString());
+      std::vector<int> byText(n);
+      std::iota(byText.begin(), byText.end(), 0);
+      std::sort(byText.begin(), byText.end(), [&](int a, int b) { return compareText(texts[a], texts[b]) < 0; });
+      std::vector<int> rank(n);
+      for (int i = 0; i < n; ++i)
+        rank[byText[i]] = descending ? n - 1 - i : i;
+      std::vector<int> start(n + 1, 0);
+      for (int r : rows)
+        ++start[rank[c.codes[r]] + 1];
+      for (int i = 1; i <= n; ++i)
+        start[i] += start[i - 1];
+      std::vector<int> sorted(rows.size());
+      for (int r : rows)
+        sorted[start[rank[c.codes[r]]]++] = r;
+      finish(sorted);
+      return true;
     }
     // Many distinct texts: write every text's sort weights once into one
     // buffer (big-endian, so memcmp orders them) and sort small keys over it.
@@ -617,13 +995,13 @@ bool ZvGridData::sortedOrder(int field, bool descending, std::vector<int> &order
     const PersianWeights &w = weights();
     std::size_t total = 0;
     for (int r : rows)
-      total += c.spans[r].length;
+      total += c.spans[r].length; // UTF-8 bytes: at least as many as UTF-16 units
     std::vector<quint16> buffer;
     buffer.reserve(total);
     std::vector<Key> keys;
     keys.reserve(rows.size());
     for (int r : rows) {
-      const QStringView t = c.view(c.spans[r]);
+      const QStringView t = read(bytes(c.spans[r]));
       const char16_t *p = reinterpret_cast<const char16_t *>(t.data());
       Key k{{0, 0, 0}, int(buffer.size()), int(t.size()), r};
       for (qsizetype i = 0; i < t.size(); ++i) {
@@ -681,12 +1059,12 @@ bool ZvGridData::sortedOrder(int field, bool descending, std::vector<int> &order
 }
 
 std::size_t ZvGridData::memoryUse() const {
-  std::size_t bytes = 0;
+  std::size_t bytes = m_text.size();
   for (const Column &c : m_columns) {
-    bytes += c.nulls.capacity() / 8;
-    bytes += c.ints.capacity() * sizeof(qint64) + c.reals.capacity() * sizeof(double);
-    bytes += c.chars.capacity() * sizeof(char16_t) + c.spans.capacity() * sizeof(Span);
-    bytes += c.pool.capacity() * sizeof(Span) + c.variants.capacity() * sizeof(QVariant);
+    bytes += c.nulls.size() * sizeof(quint64);
+    bytes += c.narrow.size() * sizeof(qint32) + c.ints.size() * sizeof(qint64) + c.reals.size() * sizeof(double);
+    bytes += c.codes.size() * sizeof(quint16) + c.table.size() * sizeof(quint16) + c.distinct.size() * sizeof(Span);
+    bytes += c.spans.size() * sizeof(Span) + c.variants.size() * sizeof(QVariant);
   }
   return bytes;
 }

@@ -3,6 +3,7 @@
 #include "common/textchecks.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 
@@ -51,6 +52,96 @@ bool foldedContains(QStringView haystack, QStringView needle) {
   return false;
 }
 
+// UTF-8 decoded into folded UTF-16 units; `out` has room for `size` units
+// (a byte never gives more than one unit, four bytes give two).
+qsizetype decodeFolded(const uchar *s, qsizetype size, char16_t *out) {
+  qsizetype o = 0;
+  qsizetype i = 0;
+  while (i < size) {
+    const uchar b = s[i];
+    if (b < 0x80) {
+      out[o++] = fold(b);
+      ++i;
+      continue;
+    }
+    char32_t cp = 0xFFFD;
+    int length = 1;
+    if ((b & 0xE0) == 0xC0 && i + 1 < size) {
+      cp = (char32_t(b & 0x1F) << 6) | (s[i + 1] & 0x3F);
+      length = 2;
+    } else if ((b & 0xF0) == 0xE0 && i + 2 < size) {
+      cp = (char32_t(b & 0x0F) << 12) | (char32_t(s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F);
+      length = 3;
+    } else if ((b & 0xF8) == 0xF0 && i + 3 < size) {
+      cp = (char32_t(b & 0x07) << 18) | (char32_t(s[i + 1] & 0x3F) << 12) | (char32_t(s[i + 2] & 0x3F) << 6) |
+           (s[i + 3] & 0x3F);
+      length = 4;
+    }
+    i += length;
+    if (cp >= 0x10000 && cp <= 0x10FFFF) {
+      cp -= 0x10000;
+      out[o++] = char16_t(0xD800 + (cp >> 10));
+      out[o++] = char16_t(0xDC00 + (cp & 0x3FF));
+    } else {
+      out[o++] = fold(char16_t(cp > 0xFFFF ? 0xFFFD : cp));
+    }
+  }
+  return o;
+}
+
+// The needle is folded already; the units are compared as they are.
+bool unitsContain(const char16_t *h, qsizetype n, const char16_t *p, qsizetype m) {
+  if (m == 0)
+    return true;
+  for (qsizetype i = 0; i + m <= n; ++i) {
+    if (h[i] != p[0])
+      continue;
+    qsizetype j = 1;
+    while (j < m && h[i + j] == p[j])
+      ++j;
+    if (j == m)
+      return true;
+  }
+  return false;
+}
+
+// Looks for a folded needle in stored UTF-8 texts, through one reused buffer.
+class Utf8Finder {
+public:
+  explicit Utf8Finder(const QString &needle)
+      : m_needle(reinterpret_cast<const char16_t *>(needle.constData())), m_size(needle.size()) {}
+  bool operator()(QByteArrayView text) {
+    if (text.size() < m_size)
+      return false;
+    if (m_buffer.size() < std::size_t(text.size()))
+      m_buffer.resize(std::size_t(text.size()));
+    const qsizetype n = decodeFolded(reinterpret_cast<const uchar *>(text.data()), text.size(), m_buffer.data());
+    return unitsContain(m_buffer.data(), n, m_needle, m_size);
+  }
+
+private:
+  const char16_t *m_needle;
+  qsizetype m_size;
+  std::vector<char16_t> m_buffer;
+};
+
+// Digits of a number into a buffer, as QString::number writes them.
+qsizetype writeNumber(qint64 value, char16_t *out) {
+  char16_t digits[24];
+  qsizetype n = 0;
+  quint64 v = value < 0 ? quint64(0) - quint64(value) : quint64(value);
+  do {
+    digits[n++] = char16_t('0' + v % 10);
+    v /= 10;
+  } while (v);
+  qsizetype o = 0;
+  if (value < 0)
+    out[o++] = u'-';
+  while (n)
+    out[o++] = digits[--n];
+  return o;
+}
+
 struct NumberFormat {
   bool grouping = false;
   int decimals = 0;
@@ -63,6 +154,33 @@ NumberFormat parseFormat(const QString &format) {
   if (dot >= 0)
     f.decimals = int(format.size() - dot - 1);
   return f;
+}
+
+// A number as formatNumber() shows it with a format, folded, into a buffer
+// (no allocation); `out` has room for 64 + decimals units and the separators.
+qsizetype writeShown(qint64 value, const NumberFormat &f, QStringView separator, char16_t *out) {
+  char16_t digits[24];
+  qsizetype n = 0;
+  quint64 v = value < 0 ? quint64(0) - quint64(value) : quint64(value);
+  do {
+    digits[n++] = char16_t('0' + v % 10);
+    v /= 10;
+  } while (v);
+  qsizetype o = 0;
+  if (value < 0)
+    out[o++] = u'-';
+  for (qsizetype i = n; i > 0; --i) {
+    out[o++] = digits[i - 1];
+    if (f.grouping && i > 1 && (i - 1) % 3 == 0)
+      for (QChar c : separator)
+        out[o++] = fold(c.unicode());
+  }
+  if (f.decimals > 0) {
+    out[o++] = u'.';
+    for (int d = 0; d < f.decimals; ++d)
+      out[o++] = u'0';
+  }
+  return o;
 }
 
 } // namespace
@@ -153,9 +271,9 @@ void ZvGridModel::endLoad() {
   if (!sorted) {
     m_sortField.clear();
     m_sortDescending = false;
-    m_sorted.resize(n);
-    std::iota(m_sorted.begin(), m_sorted.end(), 0);
+    std::vector<int>().swap(m_sorted);
   }
+  computeMatches();
   rebuildView();
   m_ticked.assign(n, 0);
   m_tickedCount = 0;
@@ -167,12 +285,13 @@ void ZvGridModel::endLoad() {
 }
 
 int ZvGridModel::rowOfRecord(int record) const {
-  if (record < 0)
+  if (record < 0 || record >= recordCount())
     return -1;
-  for (std::size_t i = 0; i < m_view.size(); ++i)
-    if (m_view[i] == record)
-      return int(i);
-  return -1;
+  if (!m_searching && m_sorted.empty())
+    return record;
+  const std::vector<int> &shown = m_searching ? m_view : m_sorted;
+  const auto it = std::find(shown.begin(), shown.end(), record);
+  return it == shown.end() ? -1 : int(it - shown.begin());
 }
 
 // ------------------------------------------------------------ sort and filter
@@ -195,12 +314,16 @@ bool ZvGridModel::sortBy(const QString &field, bool descending) {
   m_sorted = std::move(order);
   m_sortField = m_store.fieldName(f);
   m_sortDescending = descending;
-  rebuildView();
+  rebuildView(); // the search's matches stay as they were
 
   // Persistent indexes (the current row, the selection) follow their records.
-  std::vector<int> rowOf(m_store.rowCount(), -1);
-  for (std::size_t r = 0; r < m_view.size(); ++r)
-    rowOf[m_view[r]] = int(r);
+  std::vector<int> rowOf;
+  if (!before.isEmpty()) {
+    rowOf.assign(m_store.rowCount(), -1);
+    const int shown = shownCount();
+    for (int r = 0; r < shown; ++r)
+      rowOf[recordAt(r)] = r;
+  }
   QModelIndexList after;
   after.reserve(before.size());
   for (int i = 0; i < before.size(); ++i) {
@@ -216,8 +339,7 @@ void ZvGridModel::clearSort() {
   beginResetModel();
   m_sortField.clear();
   m_sortDescending = false;
-  m_sorted.resize(m_store.rowCount());
-  std::iota(m_sorted.begin(), m_sorted.end(), 0);
+  std::vector<int>().swap(m_sorted);
   rebuildView();
   endResetModel();
 }
@@ -234,42 +356,129 @@ void ZvGridModel::setSearchText(const QString &text) {
   beginResetModel();
   m_search = text;
   m_expandedRecord = -1;
+  computeMatches();
   rebuildView();
   computeFooters();
   endResetModel();
   emit footersChanged();
 }
 
-void ZvGridModel::rebuildView() {
+// Marks the records whose shown text holds the search text in any column.
+// Column by column in record order, so the order the rows are shown in costs
+// nothing; a record found in one column is not looked at again.
+void ZvGridModel::computeMatches() {
   const QString needle = folded(m_search.trimmed());
-  if (needle.isEmpty()) {
-    m_view = m_sorted;
+  m_searching = !needle.isEmpty();
+  if (!m_searching) {
+    std::vector<quint8>().swap(m_match);
     return;
   }
-  m_view.clear();
-  for (int record : m_sorted)
-    if (matches(record, needle))
-      m_view.push_back(record);
-}
+  const int n = m_store.rowCount();
+  m_match.assign(n, 0);
+  quint8 *match = m_match.data();
 
-bool ZvGridModel::matches(int record, const QString &needle) const {
+  // What a number shows: digits, a minus, the decimal point and the group separator.
+  const QString separator = folded(QLocale().groupSeparator());
+  bool numberLike = true;
+  bool digitsOnly = true;
+  bool zerosOnly = true;
+  for (QChar ch : needle) {
+    const char16_t u = ch.unicode();
+    const bool digit = u >= '0' && u <= '9';
+    digitsOnly = digitsOnly && (digit || u == '-');
+    zerosOnly = zerosOnly && u == '0';
+    numberLike = numberLike && (digit || u == '-' || u == '.' || separator.contains(ch));
+  }
+  const char16_t *needleUnits = reinterpret_cast<const char16_t *>(needle.constData());
+  const qsizetype needleSize = needle.size();
+  Utf8Finder find(needle);
+
   for (int c = 0; c < m_columns.size(); ++c) {
     const int f = m_columnFields[c];
-    if (f < 0 || m_store.isNull(record, f))
+    if (f < 0)
       continue;
-    const ZvGridData::Kind kind = m_store.kind(f);
-    if (kind == ZvGridData::Kind::Text) {
-      if (foldedContains(m_store.textView(record, f), needle))
-        return true;
-      continue;
+    const QString &format = m_columns[c].format;
+    switch (m_store.kind(f)) {
+    case ZvGridData::Kind::Empty:
+      break;
+    case ZvGridData::Kind::Text: {
+      const int distinct = m_store.distinctCount(f);
+      if (distinct >= 0) {
+        // Few distinct texts: each is looked at once.
+        std::vector<quint8> codeMatches(distinct);
+        bool any = false;
+        for (int code = 0; code < distinct; ++code)
+          any = (codeMatches[code] = find(m_store.distinctText(f, code))) || any;
+        if (!any)
+          break;
+        for (int r = 0; r < n; ++r)
+          if (!match[r] && codeMatches[m_store.code(r, f)] && !m_store.isNull(r, f))
+            match[r] = 1;
+        break;
+      }
+      for (int r = 0; r < n; ++r)
+        if (!match[r] && !m_store.isNull(r, f) && find(m_store.utf8(r, f)))
+          match[r] = 1;
+      break;
     }
-    // Numbers match as shown (grouped) and as plain digits.
-    if (foldedContains(m_store.text(record, f), needle))
-      return true;
-    if (!m_columns[c].format.isEmpty() && foldedContains(displayText(record, c), needle))
-      return true;
+    case ZvGridData::Kind::Integer: {
+      if (!numberLike)
+        break; // no number shows this text
+      const NumberFormat nf = parseFormat(format);
+      // Zeros after the point of a format with decimals are in every value.
+      const bool everyValue = zerosOnly && nf.decimals >= needleSize;
+      // A text of digits found in the grouped number is found in its plain digits too.
+      const bool shownToo = !digitsOnly && !format.isEmpty();
+      const QString groupSeparator = QLocale().groupSeparator();
+      std::vector<char16_t> shown(std::size_t(64 + nf.decimals + 8 * groupSeparator.size()));
+      char16_t digits[32];
+      for (int r = 0; r < n; ++r) {
+        if (match[r] || m_store.isNull(r, f))
+          continue;
+        if (everyValue) {
+          match[r] = 1;
+          continue;
+        }
+        const qint64 value = m_store.intValue(r, f);
+        const qsizetype size = writeNumber(value, digits);
+        if (unitsContain(digits, size, needleUnits, needleSize) ||
+            (shownToo &&
+             unitsContain(shown.data(), writeShown(value, nf, groupSeparator, shown.data()), needleUnits, needleSize)))
+          match[r] = 1;
+      }
+      break;
+    }
+    default:
+      // Reals and mixed values: as shown, and as plain text.
+      for (int r = 0; r < n; ++r) {
+        if (match[r] || m_store.isNull(r, f))
+          continue;
+        if (foldedContains(m_store.text(r, f), needle) ||
+            (!format.isEmpty() && foldedContains(displayText(r, c), needle)))
+          match[r] = 1;
+      }
+      break;
+    }
   }
-  return false;
+}
+
+void ZvGridModel::rebuildView() {
+  if (!m_searching) {
+    std::vector<int>().swap(m_view);
+    return;
+  }
+  const int n = m_store.rowCount();
+  m_view.clear();
+  m_view.reserve(std::size_t(std::count(m_match.begin(), m_match.end(), quint8(1))));
+  if (m_sorted.empty()) {
+    for (int r = 0; r < n; ++r)
+      if (m_match[r])
+        m_view.push_back(r);
+  } else {
+    for (int r : m_sorted)
+      if (m_match[r])
+        m_view.push_back(r);
+  }
 }
 
 // -------------------------------------------------------------------- footers
@@ -279,7 +488,7 @@ void ZvGridModel::computeFooters() {
   for (int c = 0; c < m_columns.size(); ++c) {
     const ZvFooterKind kind = m_columns[c].footer;
     if (kind == ZvFooterKind::Count) {
-      m_footers[c] = qint64(m_view.size());
+      m_footers[c] = qint64(shownCount());
       continue;
     }
     if (kind != ZvFooterKind::Sum)
@@ -289,24 +498,12 @@ void ZvGridModel::computeFooters() {
       m_footers[c] = qint64(0);
       continue;
     }
+    // Sums do not depend on the order: they run over the records as read.
+    const quint8 *mask = m_searching ? m_match.data() : nullptr;
     switch (m_store.kind(f)) {
-    case ZvGridData::Kind::Empty:
-      m_footers[c] = qint64(0);
-      break;
-    case ZvGridData::Kind::Integer: {
-      qint64 sum = 0;
-      for (int r : m_view)
-        sum += m_store.intValue(r, f);
-      m_footers[c] = sum;
-      break;
-    }
-    default: {
-      double sum = 0;
-      for (int r : m_view)
-        sum += m_store.realValue(r, f);
-      m_footers[c] = sum;
-      break;
-    }
+    case ZvGridData::Kind::Empty: m_footers[c] = qint64(0); break;
+    case ZvGridData::Kind::Integer: m_footers[c] = m_store.intSum(f, mask); break;
+    default: m_footers[c] = m_store.realSum(f, mask); break;
     }
   }
 }
@@ -366,14 +563,15 @@ void ZvGridModel::setTicked(int row, bool ticked) {
 }
 
 void ZvGridModel::tickShown() {
-  for (int r : m_view) {
-    if (m_ticked[r])
+  const int n = recordCount();
+  for (int r = 0; r < n; ++r) {
+    if (m_ticked[r] || (m_searching && !m_match[r]))
       continue;
     m_ticked[r] = 1;
     ++m_tickedCount;
     m_tickedSum += tickValue(r);
   }
-  if (m_tickBox && !m_view.empty())
+  if (m_tickBox && shownCount() > 0)
     emit dataChanged(index(0, tickColumn()), index(shownCount() - 1, tickColumn()), {Qt::CheckStateRole});
   emit tickedChanged(m_tickedCount, m_tickedSum);
 }
@@ -382,7 +580,7 @@ void ZvGridModel::untickAll() {
   std::fill(m_ticked.begin(), m_ticked.end(), 0);
   m_tickedCount = 0;
   m_tickedSum = 0;
-  if (m_tickBox && !m_view.empty())
+  if (m_tickBox && shownCount() > 0)
     emit dataChanged(index(0, tickColumn()), index(shownCount() - 1, tickColumn()), {Qt::CheckStateRole});
   emit tickedChanged(0, 0);
 }
@@ -390,9 +588,15 @@ void ZvGridModel::untickAll() {
 std::vector<int> ZvGridModel::tickedRecords() const {
   std::vector<int> out;
   out.reserve(m_tickedCount);
-  for (int r : m_sorted)
-    if (m_ticked[r])
-      out.push_back(r);
+  if (m_sorted.empty()) {
+    for (int r = 0; r < recordCount(); ++r)
+      if (m_ticked[r])
+        out.push_back(r);
+  } else {
+    for (int r : m_sorted)
+      if (m_ticked[r])
+        out.push_back(r);
+  }
   return out;
 }
 

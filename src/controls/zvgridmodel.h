@@ -75,9 +75,15 @@ public:
   void beginLoad();
   void endLoad();
 
-  int shownCount() const { return int(m_view.size()); }
+  int shownCount() const { return m_searching ? int(m_view.size()) : m_store.rowCount(); }
   int recordCount() const { return m_store.rowCount(); }
-  int recordAt(int row) const { return row >= 0 && row < shownCount() ? m_view[row] : -1; }
+  int recordAt(int row) const {
+    if (row < 0 || row >= shownCount())
+      return -1;
+    if (m_searching)
+      return m_view[row];
+    return m_sorted.empty() ? row : m_sorted[row];
+  }
   int rowOfRecord(int record) const;
 
   // Sorting all rows in memory by one field; false when the field is missing or
@@ -129,10 +135,10 @@ signals:
 
 private:
   void resolveFields();
+  void computeMatches();
   void rebuildView();
   void computeFooters();
   qint64 tickValue(int record) const;
-  bool matches(int record, const QString &needle) const;
 
   ZvGridData m_store;
   QVector<ZvGridColumn> m_columns;
@@ -140,8 +146,14 @@ private:
   bool m_expander = false;
   bool m_tickBox = false;
 
-  std::vector<int> m_sorted; // every record, in the current order
-  std::vector<int> m_view;   // the shown records (the search applied to m_sorted)
+  // The order and the search as permutations of the records. Without a sort
+  // m_sorted is empty (read order); without a search m_view is empty and every
+  // record is shown. m_match keeps which records the search matched, so a sort
+  // during a search does not match again.
+  std::vector<int> m_sorted;
+  std::vector<int> m_view;
+  std::vector<quint8> m_match;
+  bool m_searching = false;
   QString m_sortField;
   bool m_sortDescending = false;
   QString m_search;

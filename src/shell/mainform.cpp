@@ -110,14 +110,15 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent) {
   // Key preview: typed Persian yeh and keheh reach every docked window as Arabic letters.
   TLib::InstallLetterNormalizer(this);
 
-  bool newer = false;
+  // The version check does not hold up the window: the answer shows the
+  // update label when it comes (no request at all without an update server).
   try {
-    newer = VersionCheck::CheckForNewerVersion();
+    VersionCheck::StartCheck(this, [this](bool newer) {
+      if (newer)
+        TLib::InformationLabel(m_updateLabel, m_updateLabel->text(), kUpdateLabelColour, true);
+    });
   } catch (...) {
-    newer = false;
   }
-  if (newer)
-    TLib::InformationLabel(m_updateLabel, m_updateLabel->text(), kUpdateLabelColour, true);
 }
 
 TMainForm::~TMainForm() {

@@ -6,6 +6,7 @@
 #include "shell/core/versioncheck.h"
 
 #include <QElapsedTimer>
+#include <QNetworkProxy>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -118,6 +119,81 @@ private slots:
     QVERIFY(!VersionCheck::FetchAndCompare(QUrl("https://updates.invalid/app/Zerovan/Pelarin/version.txt"),
                                            3000));
     QVERIFY(clock.elapsed() < 3500);
+  }
+
+  // With no update server configured nothing is asked of the network. Every
+  // request goes through a loopback proxy that counts them; a configured
+  // server's request shows up there, so the count is real.
+  void noRequestWithoutAConfiguredServer_data() {
+    QTest::addColumn<QString>("server");
+    QTest::newRow("not set") << QString();
+    QTest::newRow("the shipped placeholder") << QString::fromLatin1(VersionCheck::kDefaultServer);
+    QTest::newRow("the placeholder with a slash") << QStringLiteral("https://updates.invalid/ ");
+  }
+
+  void noRequestWithoutAConfiguredServer() {
+    QFETCH(QString, server);
+    LoopbackHttp proxy(LoopbackHttp::Mode::Reply, 200, QByteArray("99.0"));
+    QNetworkProxy::setApplicationProxy(
+        QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), quint16(proxy.baseUrl().port())));
+    TLib::SaveSetting(QLatin1String(VersionCheck::kServerSetting), server);
+    QVERIFY(!VersionCheck::IsConfigured());
+    QVERIFY(!VersionCheck::CheckForNewerVersion());
+    QObject receiver;
+    bool called = false;
+    QVERIFY(!VersionCheck::StartCheck(&receiver, [&](bool) { called = true; }));
+    QTest::qWait(300);
+    QCOMPARE(proxy.requests().size(), 0);
+    QVERIFY(!called);
+    QVERIFY(LatestVersion.isEmpty());
+
+    if (VersionCheck::IsOnline()) {
+      TLib::SaveSetting(QLatin1String(VersionCheck::kServerSetting), QStringLiteral("http://pelarin-updates.invalid"));
+      QVERIFY(VersionCheck::IsConfigured());
+      QVERIFY(VersionCheck::CheckForNewerVersion());
+      QCOMPARE(proxy.requests().size(), 1);
+      QVERIFY(proxy.requests().first().contains(QLatin1String(VersionCheck::kVersionFilePath)));
+    }
+    QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+    TLib::SaveSetting(QLatin1String(VersionCheck::kServerSetting), QString());
+  }
+
+  // The start-up check sends its request and returns at once; the answer (or
+  // the time-out of a server that never answers) comes later.
+  void startCheckDoesNotWait_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("newer");
+    QTest::addColumn<QString>("latest");
+    QTest::newRow("newer version") << int(LoopbackHttp::Mode::Reply) << true << "1.3";
+    QTest::newRow("server never answers") << int(LoopbackHttp::Mode::Silent) << false << "";
+  }
+
+  void startCheckDoesNotWait() {
+    QFETCH(int, mode);
+    QFETCH(bool, newer);
+    QFETCH(QString, latest);
+    if (!VersionCheck::IsOnline())
+      QSKIP("the machine reports no network connection");
+    LoopbackHttp server(LoopbackHttp::Mode(mode), 200, QByteArray("1.3\n"));
+    TLib::SaveSetting(QLatin1String(VersionCheck::kServerSetting), server.baseUrl().toString());
+    TLib::SaveSetting(QLatin1String(VersionCheck::kTimeoutSetting), QStringLiteral("600"));
+    QObject receiver;
+    int calls = 0;
+    bool answer = false;
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(VersionCheck::StartCheck(&receiver, [&](bool isNewer) {
+      ++calls;
+      answer = isNewer;
+    }));
+    QVERIFY2(clock.elapsed() < 300, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(calls, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 3000);
+    QCOMPARE(answer, newer);
+    QCOMPARE(LatestVersion, latest);
+    QCOMPARE(server.requests().size(), 1);
+    TLib::SaveSetting(QLatin1String(VersionCheck::kServerSetting), QString());
+    TLib::SaveSetting(QLatin1String(VersionCheck::kTimeoutSetting), QString());
   }
 
 private:

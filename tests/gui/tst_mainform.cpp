@@ -180,9 +180,10 @@ private slots:
     }
     openMainForm();
     TLib::SaveSetting(QLatin1String(VersionCheck::kServerSetting), QStringLiteral("http://127.0.0.1:1"));
-    QCOMPARE(LatestVersion, QStringLiteral("999.0.0.0"));
+    // The answer comes while the window is already up.
+    QTRY_COMPARE(LatestVersion, QStringLiteral("999.0.0.0"));
     auto *label = MainForm->findChild<QLabel *>(QStringLiteral("UpdateLabel"));
-    QVERIFY(label->isVisible());
+    QTRY_VERIFY(label->isVisible());
 
     QTest::mouseClick(label, Qt::LeftButton);
     QVERIFY(!MainForm->isVisible());

@@ -129,6 +129,10 @@ private slots:
   void exportTickedRows();
   void refreshKeepsRecordInVisibleRow_data();
   void refreshKeepsRecordInVisibleRow();
+  void sortAndSearchCombined_data();
+  void sortAndSearchCombined();
+  void searchAndSortSurviveRefresh();
+  void largeColumnsKeepTheirValues();
   void sampleGridLayout();
 };
 
@@ -479,6 +483,40 @@ void TstZvGrid::refreshKeepsRecordInVisibleRow() {
   QCOMPARE(grid.topRow(), expectedTop >= 0 ? expectedTop : grid.view()->verticalScrollBar()->maximum());
 }
 
+// Twelve invoices for the combined sort and search: names that share parts,
+// amounts that share digits, a NULL amount and an amount past 32 bits.
+const QStringList kMixFields = {"FactorNo", "PersonFullName", "TotalPrice", "Pay"};
+QVector<QVariantList> mixRows() {
+  return {
+      {1, QStringLiteral("بهرام احمدي"), qint64(2500), 1},      {2, QStringLiteral("آرش بهرامي"), qint64(12500), 0},
+      {3, QStringLiteral("ژاله پرتوي"), qint64(700), 1},        {4, QStringLiteral("بهناز كريمي"), QVariant(), 0},
+      {5, QStringLiteral("ياسر نوري"), qint64(25000), 0},       {6, QStringLiteral("مريم بهرامي"), qint64(5000000000), 1},
+      {7, QStringLiteral("كامران احمدي"), qint64(250), 0},      {8, QStringLiteral("بهرام گلزار"), qint64(9000), 1},
+      {9, QStringLiteral("سارا مهرابي"), qint64(1250), 0},      {10, QStringLiteral("رضا بهاري"), qint64(-2500), 1},
+      {11, QStringLiteral("احمد بهرامي"), qint64(33), 0},       {12, QStringLiteral("پرويز نوري"), qint64(2500), 1},
+  };
+}
+
+std::unique_ptr<ZvGrid> mixGrid() {
+  auto grid = std::make_unique<ZvGrid>();
+  grid->addCalcField("PayStr", [](const ZvGridRecord &r) {
+    return r.intValue("Pay") ? QStringLiteral("پرداخت شده") : QStringLiteral("پرداخت نشده");
+  });
+  grid->setColumns({ZvGridColumn("FactorNo", "ش").withFooter(ZvFooterKind::Count),
+                    ZvGridColumn("PersonFullName", "نام", 160),
+                    ZvGridColumn("TotalPrice", "مبلغ", 110).withFormat("#,##0").withFooter(ZvFooterKind::Sum),
+                    ZvGridColumn("PayStr", "وضعیت", 110)});
+  grid->setRows(kMixFields, mixRows());
+  return grid;
+}
+
+QList<int> numbers(const ZvGrid &grid) {
+  QList<int> out;
+  for (int r = 0; r < grid.rowCount(); ++r)
+    out << grid.value(r, "FactorNo").toInt();
+  return out;
+}
+
 // A sample of what the invoice list shows: Persian rows, grouped amounts,
 // footers under their columns and an open detail panel. Saved as a picture
 // when PELARIN_SCREENSHOT_DIR names a folder.
@@ -554,6 +592,138 @@ void TstZvGrid::sampleGridLayout() {
   bar->setValue(bar->maximum() / 2);
   QApplication::processEvents();
   QCOMPARE(grid->footerCellRect("TotalPrice").left(), titleRect("TotalPrice").left());
+}
+
+void TstZvGrid::sortAndSearchCombined_data() {
+  QTest::addColumn<QString>("marker");
+  QTest::addColumn<QString>("search");
+  QTest::addColumn<QList<int>>("expected"); // FactorNo in the shown order
+  QTest::addColumn<QString>("sum");
+  // Names holding "بهرام", by amount: the NULL amount would come first, but it is not a match.
+  QTest::newRow("name, by amount") << "TotalPrice:A" << "بهرام" << QList<int>{11, 1, 8, 2, 6} << "5,000,024,033";
+  QTest::newRow("name, by amount down") << "TotalPrice:D" << "بهرام" << QList<int>{6, 2, 8, 1, 11} << "5,000,024,033";
+  QTest::newRow("name, by name") << "PersonFullName:A" << "بهرام" << QList<int>{2, 11, 1, 8, 6} << "5,000,024,033";
+  // Digits match plain and grouped amounts; the minus sign stays out of the grouping.
+  QTest::newRow("digits, by amount") << "TotalPrice:A" << "250" << QList<int>{10, 7, 9, 1, 12, 2, 5}
+                                     << "41,500";
+  // As shown: "25,000" does not hold "2,5".
+  QTest::newRow("grouped, by name down") << "PersonFullName:D" << "2,5" << QList<int>{10, 12, 1, 2} << "15,000";
+  QTest::newRow("Persian digits, unsorted") << "" << "۲۵۰۰" << QList<int>{1, 2, 5, 10, 12} << "40,000";
+  QTest::newRow("past 32 bits") << "TotalPrice:D" << "5,000,000" << QList<int>{6} << "5,000,000,000";
+  QTest::newRow("calculated text, by number down") << "FactorNo:D" << "نشده" << QList<int>{11, 9, 7, 5, 4, 2}
+                                                   << "39,033";
+  QTest::newRow("Persian yeh finds Arabic yeh") << "TotalPrice:A" << QString::fromUtf16(u"نوری")
+                                                << QList<int>{12, 5} << "27,500";
+  QTest::newRow("no match") << "TotalPrice:A" << "zz" << QList<int>{} << "0";
+}
+
+// Search after a sort and a sort during a search give the same rows in the same
+// order, and the footers add up the shown rows whatever the order.
+void TstZvGrid::sortAndSearchCombined() {
+  QFETCH(QString, marker);
+  QFETCH(QString, search);
+  QFETCH(QList<int>, expected);
+  QFETCH(QString, sum);
+
+  auto sortThenSearch = mixGrid();
+  QVERIFY(sortThenSearch->setSortMarker(marker));
+  sortThenSearch->setSearchText(search);
+  QCOMPARE(numbers(*sortThenSearch), expected);
+  QCOMPARE(sortThenSearch->footerValue("FactorNo").toInt(), expected.size());
+  QCOMPARE(sortThenSearch->footerText("TotalPrice"), sum);
+
+  auto searchThenSort = mixGrid();
+  searchThenSort->setSearchText(search);
+  QVERIFY(searchThenSort->setSortMarker(marker));
+  QCOMPARE(numbers(*searchThenSort), expected);
+  QCOMPARE(searchThenSort->footerText("TotalPrice"), sum);
+
+  // Ticking every shown row ticks the matches, listed in the shown order.
+  searchThenSort->setTickBoxes(true);
+  searchThenSort->setTickSumField("TotalPrice");
+  searchThenSort->tickAll();
+  QCOMPARE(searchThenSort->tickedCount(), expected.size());
+  QList<int> ticked;
+  for (const QVariant &v : searchThenSort->tickedValues("FactorNo"))
+    ticked << v.toInt();
+  QCOMPARE(ticked, expected);
+
+  // Clearing the search shows every row in the sorted order.
+  searchThenSort->setSearchText(QString());
+  QCOMPARE(searchThenSort->rowCount(), 12);
+  auto sortedOnly = mixGrid();
+  QVERIFY(sortedOnly->setSortMarker(marker));
+  QCOMPARE(numbers(*searchThenSort), numbers(*sortedOnly));
+  QCOMPARE(searchThenSort->footerText("TotalPrice"), QStringLiteral("5,000,051,233"));
+}
+
+// A refresh reads new rows: the sort and the search are applied to them again.
+void TstZvGrid::searchAndSortSurviveRefresh() {
+  TestDb db;
+  TLib::ExecSql("CREATE TEMP TABLE GridRows (FactorNo INTEGER, PersonFullName TEXT, TotalPrice BIGINT)");
+  const QString insert = "INSERT INTO GridRows VALUES (?, ?, ?)";
+  TLib::ExecSql(insert, {1, QStringLiteral("بهرام احمدي"), 300});
+  TLib::ExecSql(insert, {2, QStringLiteral("آرش بهرامي"), 100});
+  TLib::ExecSql(insert, {3, QStringLiteral("ژاله پرتوي"), 200});
+  ZvGrid grid;
+  grid.setColumns({ZvGridColumn("FactorNo", "ش"), ZvGridColumn("PersonFullName", "نام"),
+                   ZvGridColumn("TotalPrice", "مبلغ").withFormat("#,##0").withFooter(ZvFooterKind::Sum)});
+  grid.open("SELECT * FROM GridRows ORDER BY FactorNo");
+  grid.setSortMarker("TotalPrice:A");
+  grid.setSearchText(QStringLiteral("بهرام"));
+  QCOMPARE(numbers(grid), (QList<int>{2, 1}));
+
+  TLib::ExecSql(insert, {4, QStringLiteral("بهرام گلزار"), 50});
+  TLib::ExecSql("UPDATE GridRows SET PersonFullName = 'بهرام پرتوي' WHERE FactorNo = 3");
+  TLib::ExecSql("UPDATE GridRows SET PersonFullName = 'آرش نوري' WHERE FactorNo = 2");
+  grid.refresh();
+  QCOMPARE(grid.sortMarker(), QStringLiteral("TotalPrice:A"));
+  QCOMPARE(numbers(grid), (QList<int>{4, 3, 1}));
+  QCOMPARE(grid.footerText("TotalPrice"), QStringLiteral("550"));
+  grid.setSearchText(QString());
+  QCOMPARE(numbers(grid), (QList<int>{4, 2, 3, 1}));
+}
+
+// Columns past what the compact forms hold: thousands of distinct names, a
+// number past 32 bits after small ones, NULLs, a column of mixed kinds.
+void TstZvGrid::largeColumnsKeepTheirValues() {
+  constexpr int kRows = 6000;
+  QVector<QVariantList> rows;
+  qint64 total = 0;
+  for (int i = 0; i < kRows; ++i) {
+    const qint64 amount = i == 4000 ? qint64(1) << 40 : qint64(i);
+    const QVariant nullable = i % 7 == 0 ? QVariant() : QVariant(qint64(i % 3));
+    const QVariant mixed = i == 10 ? QVariant(QStringLiteral("ده")) : QVariant(i);
+    rows << QVariantList{i, QStringLiteral("مشتري %1").arg(i), amount, nullable, mixed};
+    total += amount;
+  }
+  ZvGrid grid;
+  grid.setColumns({ZvGridColumn("Id", "ش"), ZvGridColumn("Name", "نام"),
+                   ZvGridColumn("Amount", "مبلغ").withFooter(ZvFooterKind::Sum), ZvGridColumn("Kind", "نوع"),
+                   ZvGridColumn("Mixed", "م")});
+  grid.setRows({"Id", "Name", "Amount", "Kind", "Mixed"}, rows);
+  QCOMPARE(grid.footerValue("Amount").toLongLong(), total);
+  for (int i : {0, 1, 3999, 4000, 4001, kRows - 1}) {
+    QCOMPARE(grid.value(i, "Name").toString(), QStringLiteral("مشتري %1").arg(i));
+    QCOMPARE(grid.value(i, "Amount").toLongLong(), i == 4000 ? qint64(1) << 40 : qint64(i));
+    QCOMPARE(grid.value(i, "Kind").isNull(), i % 7 == 0);
+  }
+  QCOMPARE(grid.value(10, "Mixed").toString(), QStringLiteral("ده"));
+  QCOMPARE(grid.value(11, "Mixed").toInt(), 11);
+
+  QVERIFY(grid.setSortMarker("Amount:D"));
+  QCOMPARE(grid.value(0, "Id").toInt(), 4000);
+  QCOMPARE(grid.value(1, "Id").toInt(), kRows - 1);
+  QVERIFY(grid.setSortMarker("Kind:A")); // NULLs first, ties in read order
+  QCOMPARE(grid.value(0, "Id").toInt(), 0);
+  QCOMPARE(grid.value(1, "Id").toInt(), 7);
+  QVERIFY(grid.setSortMarker("Name:D"));
+  QCOMPARE(grid.value(0, "Name").toString(), QStringLiteral("مشتري 999"));
+
+  grid.setSearchText(QStringLiteral("مشتری 4000")); // typed with the Persian yeh
+  QCOMPARE(grid.rowCount(), 1);
+  QCOMPARE(grid.value(0, "Id").toInt(), 4000);
+  QCOMPARE(grid.footerValue("Amount").toLongLong(), qint64(1) << 40);
 }
 
 QTEST_MAIN(TstZvGrid)

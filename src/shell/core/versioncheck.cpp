@@ -28,15 +28,31 @@ int TimeoutMs() {
   return ok && value > 0 ? value : kDefaultTimeoutMs;
 }
 
+namespace {
+// LatestVersion from a 200 answer; true when it is newer than CurrentVersion.
+bool compareAnswer(const Answer &answer) {
+  if (!answer.answered || answer.status != 200)
+    return false;
+  LatestVersion = VersionFileText(answer.body);
+  bool ok = false;
+  const bool newer = IsNewerVersion(LatestVersion, CurrentVersion, &ok);
+  return ok && newer;
+}
+
+QNetworkRequest versionRequest(const QUrl &url, int timeoutMs) {
+  QNetworkRequest request(url);
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+  request.setTransferTimeout(timeoutMs);
+  return request;
+}
+} // namespace
+
 Answer Fetch(const QUrl &url, int timeoutMs) {
   Answer answer;
   if (!url.isValid())
     return answer;
   QNetworkAccessManager manager;
-  QNetworkRequest request(url);
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-  request.setTransferTimeout(timeoutMs);
-  QNetworkReply *reply = manager.get(request);
+  QNetworkReply *reply = manager.get(versionRequest(url, timeoutMs));
 
   QEventLoop loop;
   QTimer deadline;
@@ -80,19 +96,47 @@ QString VersionFileText(const QByteArray &body) {
   return text.trimmed();
 }
 
-bool FetchAndCompare(const QUrl &url, int timeoutMs) {
-  const Answer answer = Fetch(url, timeoutMs);
-  if (!answer.answered || answer.status != 200)
-    return false;
-  LatestVersion = VersionFileText(answer.body);
-  bool ok = false;
-  const bool newer = IsNewerVersion(LatestVersion, CurrentVersion, &ok);
-  return ok && newer;
+bool FetchAndCompare(const QUrl &url, int timeoutMs) { return compareAnswer(Fetch(url, timeoutMs)); }
+
+bool IsConfigured() {
+  QString server = TLib::GetSetting(QLatin1String(kServerSetting)).trimmed();
+  while (server.endsWith(u'/'))
+    server.chop(1);
+  return !server.isEmpty() && server != QLatin1String(kDefaultServer);
 }
 
 bool CheckForNewerVersion() {
+  if (!IsConfigured())
+    return false;
   InternetAvailable = IsOnline();
   return InternetAvailable && FetchAndCompare(VersionFileUrl(), TimeoutMs());
+}
+
+bool StartCheck(QObject *receiver, std::function<void(bool newer)> done) {
+  if (!IsConfigured())
+    return false;
+  InternetAvailable = IsOnline();
+  const QUrl url = VersionFileUrl();
+  if (!InternetAvailable || !url.isValid())
+    return false;
+  const int timeoutMs = TimeoutMs();
+  auto *manager = new QNetworkAccessManager(receiver);
+  QNetworkReply *reply = manager->get(versionRequest(url, timeoutMs));
+  // A request still running after the time-out counts as no answer.
+  QTimer::singleShot(timeoutMs, reply, &QNetworkReply::abort);
+  QObject::connect(reply, &QNetworkReply::finished, manager, [reply, manager, done = std::move(done)] {
+    Answer answer;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid() && reply->error() != QNetworkReply::OperationCanceledError) {
+      answer.answered = true;
+      answer.status = status.toInt();
+      answer.body = reply->readAll();
+    }
+    reply->deleteLater();
+    manager->deleteLater();
+    done(compareAnswer(answer));
+  });
+  return true;
 }
 
 } // namespace VersionCheck

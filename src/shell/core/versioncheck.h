@@ -1,11 +1,14 @@
 // The check for a newer version at start-up: is the computer online, and what
-// does the maker's version file say. The request runs on the calling thread and
-// waits for its answer, at most the time-out.
+// does the maker's version file say. Nothing is asked while no update server is
+// configured; at start-up the request runs while the program goes on.
 #pragma once
 
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
+#include <functional>
+
+class QObject;
 
 namespace VersionCheck {
 
@@ -43,8 +46,20 @@ QString VersionFileText(const QByteArray &body);
 // LatestVersion is newer than CurrentVersion. Every failure gives false.
 bool FetchAndCompare(const QUrl &url, int timeoutMs);
 
-// The start-up check: InternetAvailable from IsOnline(), then, when online,
+// True when the UpdateServer setting names a server other than the shipped
+// placeholder: without one no check is made and no connection attempted.
+bool IsConfigured();
+
+// The check, waited on: false without asking when no server is configured;
+// otherwise InternetAvailable from IsOnline(), then, when online,
 // FetchAndCompare with the configured server and time-out.
 bool CheckForNewerVersion();
+
+// The start-up check without waiting: when a server is configured and the
+// computer is online, the request is sent and `done` is called later on the
+// receiver's thread (not after the receiver is gone) with whether a newer
+// version is out (LatestVersion set as FetchAndCompare does). False when no
+// request was sent (no server configured, offline).
+bool StartCheck(QObject *receiver, std::function<void(bool newer)> done);
 
 } // namespace VersionCheck
