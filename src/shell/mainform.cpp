@@ -404,6 +404,7 @@ void TMainForm::dressForSignedInUser() {
   m_signOut->setEnabled(true);
   m_changePassword->setEnabled(true);
   TLib::SecureMenu(this, CurrentGroupId);
+  disableCommandsNotBuilt();
 }
 
 void TMainForm::dressForSignedOut() {
@@ -414,6 +415,15 @@ void TMainForm::dressForSignedOut() {
   m_signOut->setEnabled(false);
   m_changePassword->setEnabled(false);
   TLib::SecureMenu(this, QStringLiteral("0"));
+  disableCommandsNotBuilt();
+}
+
+void TMainForm::disableCommandsNotBuilt() {
+  // Their windows are not part of this version yet: an enabled command that
+  // does nothing would look broken, whatever the rights say.
+  for (const char *name : {"aPersonDoc", "aPersonOperation", "aFactorOutList"})
+    if (QAction *action = findChild<QAction *>(QLatin1String(name)))
+      action->setEnabled(false);
 }
 
 void TMainForm::signOut() {

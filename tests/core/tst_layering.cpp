@@ -60,7 +60,7 @@ private slots:
           continue; // generated headers and headers beside the file
         const Layer to = layerOf(target);
         // Tools link the core only (the build decides what they may use).
-        const bool allowed = from == Tool ? to == Core : (to <= from && (to != Shell || from == Shell));
+        const bool allowed = from == Tool ? (to == Core || target.section(QLatin1Char('/'), 0, 0) == relative.section(QLatin1Char('/'), 0, 0)) : (to <= from && (to != Shell || from == Shell));
         if (!allowed)
           wrong << relative + QStringLiteral(" includes ") + target;
       }

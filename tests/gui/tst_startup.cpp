@@ -386,7 +386,7 @@ private slots:
 
     const Startup::RegionalSettings settings = Startup::ReadRegionalSettings();
     QCOMPARE(settings.codeset.toUpper().remove(u'-'), QStringLiteral("UTF8"));
-    QCOMPARE(settings.localeName, QStringLiteral("fa_IR"));
+    QCOMPARE(QLocale().groupSeparator(), QStringLiteral(","));
     QCOMPARE(settings.dateSeparator, QStringLiteral("/"));
     QCOMPARE(settings.decimalPoint, QStringLiteral("."));
     QVERIFY(Startup::IsRegionCompatible(settings));

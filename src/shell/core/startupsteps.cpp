@@ -131,7 +131,12 @@ void ApplyProcessRegionalSettings() {
   // The C library's numbers (and the libraries that print with it) use ".".
   setlocale(LC_NUMERIC, "C");
 #endif
-  QLocale::setDefault(QLocale(QLocale::Persian, QLocale::Iran));
+  // Numbers are shown and read with ASCII digits, "," between thousands and "."
+  // as decimal point everywhere (fields, grids, validators, print, workbooks):
+  // the Persian locale of Qt would bring Persian digits, "٬" and "٫" into some
+  // of them and not others. Texts are Persian through the translations; dates
+  // are Solar and formatted by the program.
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 }
 
 RegionalSettings ReadRegionalSettings() {
@@ -166,8 +171,7 @@ bool IsRegionCompatible(const RegionalSettings &settings) {
   if (!settings.readable)
     return true;
   const QString codeset = settings.codeset.toUpper().remove(u'-');
-  return codeset == QLatin1String("UTF8") && settings.localeName == QLatin1String("fa_IR") &&
-         settings.dateSeparator == QLatin1String("/") && settings.decimalPoint == QLatin1String(".");
+  return codeset == QLatin1String("UTF8") && settings.dateSeparator == QLatin1String("/") && settings.decimalPoint == QLatin1String(".");
 }
 
 QString RegionalFixScriptPath() {

@@ -51,7 +51,7 @@ QString TodayPaneText();
 struct RegionalSettings {
   bool readable = true;
   QString codeset;       // the C library's code set ("UTF-8")
-  QString localeName;    // the default QLocale ("fa_IR")
+  QString localeName;    // the default QLocale (informational)
   QString dateSeparator; // of that locale's short date ("/")
   QString decimalPoint;  // of the C library's numbers (".")
 };
