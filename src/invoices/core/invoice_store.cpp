@@ -4,6 +4,7 @@
 #include "common/calendar.h"
 #include "common/clock.h"
 #include "common/connection.h"
+#include "common/fastquery.h"
 #include "common/records.h"
 #include "common/settings.h"
 #include "common/zverror.h"
@@ -68,13 +69,12 @@ bool validPrintType(int type) { return type == Official || type == Unofficial; }
 // and options without the goods flag hold nothing).
 QHash<qint64, qint64> storedGoodsQuantities(qint64 factorId) {
   QHash<qint64, qint64> result;
-  QSqlQuery q = TLib::PrepareAndRun(
-      QStringLiteral("SELECT d.KalaOptionId, SUM(d.Number) FROM FactorDetails d "
-                     "JOIN KalaOption o ON o.KalaOptionId = d.KalaOptionId "
-                     "WHERE d.FactorId = ? AND o.KalaOrKhadamat = 1 GROUP BY d.KalaOptionId"),
-      {factorId});
+  TLib::FastQuery q(QStringLiteral("SELECT d.KalaOptionId, SUM(d.Number) FROM FactorDetails d "
+                                   "JOIN KalaOption o ON o.KalaOptionId = d.KalaOptionId "
+                                   "WHERE d.FactorId = ? AND o.KalaOrKhadamat = 1 GROUP BY d.KalaOptionId"),
+                    {factorId});
   while (q.next())
-    result.insert(q.value(0).toLongLong(), q.value(1).toLongLong());
+    result.insert(q.intValue(0), q.intValue(1));
   return result;
 }
 
@@ -87,39 +87,45 @@ void moveStock(Prepared &update, qint64 kalaOptionId, qint64 delta) {
 const QString kMoveStockSql =
     QStringLiteral("UPDATE KalaOption SET Number = IFNULL(Number,0) + ? WHERE KalaOptionId = ?");
 
-// Column positions of a FactorDetails result, looked up once per query
-// rather than by name for every value of every row.
+// Column positions of a result by name, looked up once per query rather
+// than for every value of every row.
+int columnOf(const TLib::FastQuery &q, const char *name) {
+  for (int i = 0; i < q.columnCount(); ++i)
+    if (q.columnName(i).compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+      return i;
+  return -1;
+}
+
 struct LineColumns {
   int id, row, option, code, name, details, number, vahed, price, sum, takhfif, tax, total, vahedName;
-  explicit LineColumns(const QSqlRecord &r)
-      : id(r.indexOf(QStringLiteral("FactorDetailsId"))), row(r.indexOf(QStringLiteral("Row"))),
-        option(r.indexOf(QStringLiteral("KalaOptionId"))), code(r.indexOf(QStringLiteral("KalaOptionCode"))),
-        name(r.indexOf(QStringLiteral("KalaOptionName"))), details(r.indexOf(QStringLiteral("Details"))),
-        number(r.indexOf(QStringLiteral("Number"))), vahed(r.indexOf(QStringLiteral("VahedId"))),
-        price(r.indexOf(QStringLiteral("Price"))), sum(r.indexOf(QStringLiteral("SumPrice"))),
-        takhfif(r.indexOf(QStringLiteral("Takhfif"))), tax(r.indexOf(QStringLiteral("Tax"))),
-        total(r.indexOf(QStringLiteral("TotalPrice"))), vahedName(r.indexOf(QStringLiteral("VahedName"))) {}
+  explicit LineColumns(const TLib::FastQuery &q)
+      : id(columnOf(q, "FactorDetailsId")), row(columnOf(q, "Row")), option(columnOf(q, "KalaOptionId")),
+        code(columnOf(q, "KalaOptionCode")), name(columnOf(q, "KalaOptionName")), details(columnOf(q, "Details")),
+        number(columnOf(q, "Number")), vahed(columnOf(q, "VahedId")), price(columnOf(q, "Price")),
+        sum(columnOf(q, "SumPrice")), takhfif(columnOf(q, "Takhfif")), tax(columnOf(q, "Tax")),
+        total(columnOf(q, "TotalPrice")), vahedName(columnOf(q, "VahedName")) {}
 };
 
-InvoiceLine lineFromRecord(const QSqlQuery &q, const LineColumns &c) {
+QString textAt(const TLib::FastQuery &q, int column) { return q.isNull(column) ? QString() : q.text(column); }
+
+InvoiceLine lineFromRecord(const TLib::FastQuery &q, const LineColumns &c) {
   InvoiceLine line;
-  line.FactorDetailsId = q.value(c.id).toLongLong();
-  line.Row = q.value(c.row).toInt();
-  line.KalaOptionId = q.value(c.option).toLongLong();
-  line.KalaOptionCode = text(q.value(c.code));
-  line.KalaOptionName = text(q.value(c.name));
-  line.Details = text(q.value(c.details));
-  line.Number = q.value(c.number).toLongLong();
-  const QVariant vahed = q.value(c.vahed);
-  if (!vahed.isNull())
-    line.VahedId = vahed.toLongLong();
-  line.Price = q.value(c.price).toLongLong();
-  line.SumPrice = q.value(c.sum).toLongLong();
-  line.Takhfif = q.value(c.takhfif).toLongLong();
-  line.Tax = q.value(c.tax).toLongLong();
-  line.TotalPrice = q.value(c.total).toLongLong();
+  line.FactorDetailsId = q.intValue(c.id);
+  line.Row = int(q.intValue(c.row));
+  line.KalaOptionId = q.intValue(c.option);
+  line.KalaOptionCode = textAt(q, c.code);
+  line.KalaOptionName = textAt(q, c.name);
+  line.Details = textAt(q, c.details);
+  line.Number = q.intValue(c.number);
+  if (!q.isNull(c.vahed))
+    line.VahedId = q.intValue(c.vahed);
+  line.Price = q.intValue(c.price);
+  line.SumPrice = q.intValue(c.sum);
+  line.Takhfif = q.intValue(c.takhfif);
+  line.Tax = q.intValue(c.tax);
+  line.TotalPrice = q.intValue(c.total);
   if (c.vahedName >= 0)
-    line.VahedName = text(q.value(c.vahedName));
+    line.VahedName = textAt(q, c.vahedName);
   return line;
 }
 
@@ -217,12 +223,15 @@ Invoice NewInvoice(int factorTypeId, qint64 presetPersonId) {
 }
 
 std::optional<Invoice> LoadInvoice(qint64 factorId) {
-  QSqlQuery h = TLib::PrepareAndRun(QStringLiteral("SELECT * FROM Factor WHERE FactorId = ?"), {factorId});
+  TLib::FastQuery h(QStringLiteral("SELECT * FROM Factor WHERE FactorId = ?"), {factorId});
   if (!h.next())
     return std::nullopt;
   Invoice invoice;
   InvoiceHeader &hd = invoice.header;
-  auto v = [&h](const char *name) { return h.value(QLatin1String(name)); };
+  auto v = [&h](const char *name) {
+    const int column = columnOf(h, name);
+    return column < 0 ? QVariant() : h.value(column);
+  };
   hd.FactorId = factorId;
   hd.FactorTypeId = v("FactorTypeId").toInt();
   hd.FactorPrintTypeId = v("FactorPrintTypeId").toInt() == Official ? Official : Unofficial;
@@ -252,11 +261,11 @@ std::optional<Invoice> LoadInvoice(qint64 factorId) {
   invoice.storedPrintTypeId = v("FactorPrintTypeId").toInt();
   invoice.storedFactorNo = hd.FactorNo;
 
-  QSqlQuery d = TLib::PrepareAndRun(
+  TLib::FastQuery d(
       QStringLiteral("SELECT d.*, v.VahedName FROM FactorDetails d LEFT JOIN Vahed v ON v.VahedId = d.VahedId "
                      "WHERE d.FactorId = ? ORDER BY d.Row, d.FactorDetailsId"),
       {factorId});
-  const LineColumns columns(d.record());
+  const LineColumns columns(d);
   while (d.next())
     invoice.lines.append(lineFromRecord(d, columns));
   Renumber(invoice);
@@ -541,8 +550,8 @@ SaveResult SaveInvoice(Invoice &invoice) {
       for (auto it = held.cbegin(); it != held.cend(); ++it)
         stock[it.key()] -= oldSign * it.value();
     }
-    QSqlQuery d = TLib::PrepareAndRun(QStringLiteral("SELECT * FROM FactorDetails WHERE FactorId = ?"), {h.FactorId});
-    const LineColumns columns(d.record());
+    TLib::FastQuery d(QStringLiteral("SELECT * FROM FactorDetails WHERE FactorId = ?"), {h.FactorId});
+    const LineColumns columns(d);
     while (d.next()) {
       const InvoiceLine line = lineFromRecord(d, columns);
       storedLines.insert(line.FactorDetailsId, line);
@@ -557,12 +566,11 @@ SaveResult SaveInvoice(Invoice &invoice) {
     for (const InvoiceLine &line : lines)
       ids << QString::number(line.KalaOptionId);
     QSet<qint64> goods;
-    QSqlQuery q = TLib::PrepareAndRun(
-        QStringLiteral("SELECT KalaOptionId FROM KalaOption WHERE KalaOrKhadamat = 1 AND KalaOptionId IN "
-                       "(SELECT value FROM json_each(?))"),
-        {QStringLiteral("[") + ids.join(QLatin1Char(',')) + QStringLiteral("]")});
+    TLib::FastQuery q(QStringLiteral("SELECT KalaOptionId FROM KalaOption WHERE KalaOrKhadamat = 1 AND "
+                                     "KalaOptionId IN (SELECT value FROM json_each(?))"),
+                      {QStringLiteral("[") + ids.join(QLatin1Char(',')) + QStringLiteral("]")});
     while (q.next())
-      goods.insert(q.value(0).toLongLong());
+      goods.insert(q.intValue(0));
     for (const InvoiceLine &line : lines)
       if (goods.contains(line.KalaOptionId))
         newQuantities[line.KalaOptionId] += line.Number;
