@@ -3,10 +3,12 @@
 // Times the backup and the restore of a large database (made by bench_generate)
 // against SQLite's backup API alone, on a copy of DB in a temporary program
 // folder. Prints, per step, the median and the minimum of RUNS runs (3 by
-// default) in milliseconds, and one line per measured path:
+// default): wall time and processor time of the process in milliseconds, and
+// one line per measured path:
 //   RATIO <name> <program_ms> <raw_ms> <ratio>
-// where raw is the backup API copying the same database, and the archive's size
-// against the file's. Prints figures only; it never fails on a time.
+// with the minimum processor time (all threads), raw being the backup API
+// copying the same database; and the archive's size against the file's
+// (RATIO backup_archive_MiB). Prints figures only; it never fails on a time.
 #include "common/clock.h"
 #include "common/connection.h"
 #include "common/snapshot.h"
@@ -42,8 +44,13 @@ double cpuMilliseconds() {
   return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
+struct Timing {
+  Stats wall;
+  Stats cpu;
+};
+
 // Runs the step the given number of times; false from the step stops the program.
-Stats timed(const char *label, int runs, const std::function<bool()> &step) {
+Timing timed(const char *label, int runs, const std::function<bool()> &step) {
   std::vector<double> samples, cpu;
   for (int i = 0; i < runs; ++i) {
     QElapsedTimer timer;
@@ -56,15 +63,16 @@ Stats timed(const char *label, int runs, const std::function<bool()> &step) {
     samples.push_back(milliseconds(timer));
     cpu.push_back(cpuMilliseconds() - cpuBefore);
   }
-  const Stats s = stats(samples);
-  std::printf("  %-34s runs %d  median %8.0f ms  min %8.0f ms  processor %8.0f ms\n", label, runs, s.median,
-              s.min, stats(cpu).median);
+  const Timing t{stats(samples), stats(cpu)};
+  std::printf("  %-34s runs %d  wall median %8.0f ms  min %8.0f ms  processor min %8.0f ms\n", label, runs,
+              t.wall.median, t.wall.min, t.cpu.min);
   std::fflush(stdout);
-  return s;
+  return t;
 }
 
-void ratio(const char *name, const Stats &program, const Stats &raw) {
-  std::printf("RATIO %s %.0f %.0f %.2f\n", name, program.median, raw.median, program.median / raw.median);
+// Minimum processor time of the whole process: the backup uses two threads.
+void ratio(const char *name, const Timing &program, const Timing &raw) {
+  std::printf("RATIO %s %.3f %.3f %.2f\n", name, program.cpu.min, raw.cpu.min, program.cpu.min / raw.cpu.min);
 }
 
 } // namespace
@@ -93,7 +101,7 @@ int main(int argc, char **argv) {
   Clock::setSource([&tick] { return QDateTime(QDate(2024, 4, 30), QTime(9, 0, 0)).addSecs(tick++); });
 
   const QString copy = QDir(program.path()).filePath(QStringLiteral("raw.db"));
-  const Stats raw = timed("backup API alone", runs, [&] {
+  const Timing raw = timed("backup API alone", runs, [&] {
     QString error;
     Snapshot::Options options;
     options.checkIntegrity = false;
@@ -114,7 +122,7 @@ int main(int argc, char **argv) {
 
   // The program's backup: snapshot, integrity check beside Deflate level 1, fsync, rename.
   QString archive;
-  const Stats backup = timed("backup (window, exit, admin)", runs, [&] {
+  const Timing backup = timed("backup (window, exit, admin)", runs, [&] {
     if (!archive.isEmpty())
       QFile::remove(archive);
     const Backup::Result result = Backup::MakeDatabaseBackup(program.path());
@@ -126,7 +134,7 @@ int main(int argc, char **argv) {
               100.0 * double(archiveSize) / double(size));
 
   // The restore as pelarin-admin runs it: inspect, extract, check, safety backup, replace.
-  const Stats restore = timed("restore (all steps)", runs, [&] {
+  const Timing restore = timed("restore (all steps)", runs, [&] {
     const Restore::Result result = Restore::Run(archive, program.path());
     if (!result.ok())
       std::fprintf(stderr, "%s\n", qPrintable(result.text));
@@ -136,7 +144,7 @@ int main(int argc, char **argv) {
       QFile::remove(QDir(Backup::backupFolder(program.path())).filePath(name));
     return result.ok();
   });
-  const Stats check = timed("restore: extract and check only", runs, [&] {
+  const Timing check = timed("restore: extract and check only", runs, [&] {
     Restore::Candidate candidate;
     QTemporaryDir work(QDir(program.path()).filePath(QStringLiteral("work-XXXXXX")));
     return Restore::Inspect(archive, &candidate).ok() && Restore::Extract(&candidate, work.path()).ok();
@@ -145,6 +153,8 @@ int main(int argc, char **argv) {
   ratio("backup", backup, raw);
   ratio("restore", restore, raw);
   ratio("restore_check", check, raw);
-  std::printf("ARCHIVE %lld %lld %.1f\n", archiveSize, size, 100.0 * double(archiveSize) / double(size));
+  // The archive against the database file, in MiB.
+  std::printf("RATIO backup_archive_MiB %.3f %.3f %.3f\n", double(archiveSize) / 1048576.0, double(size) / 1048576.0,
+              double(archiveSize) / double(size));
   return 0;
 }
