@@ -1,4 +1,4 @@
-#include "admin/backupcommands.h"
+#include "backupcommands.h"
 
 #include "common/calendar.h"
 #include "common/connection.h"

@@ -3,7 +3,7 @@
 // prints one invoice through its template into a PDF, with the program folder's
 // database and templates. One line of result; exit 0 on success, 1 on failure,
 // 2 on a wrong command line.
-#include "admin/backupcommands.h"
+#include "backupcommands.h"
 #include "common/appvalues.h"
 #include "common/calendar.h"
 #include "common/clock.h"

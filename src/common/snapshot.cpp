@@ -14,6 +14,9 @@ namespace {
 
 // A busy file (another connection committing) is waited on this long.
 const int kBusyWaitMs = 30000;
+// Reading through a memory map halves the integrity check of a large file (no
+// read call per page); only this connection's reads use it.
+const char *const kReadMapped = "PRAGMA mmap_size = 4294967296";
 
 class Connection {
 public:
@@ -116,12 +119,13 @@ bool Take(const QString &databasePath, const QString &targetPath, QString *error
     // still copied.
     ok = from.open(databasePath, SQLITE_OPEN_READWRITE, &error) ||
          from.open(databasePath, SQLITE_OPEN_READONLY, &error);
+    ok = ok && from.exec(kReadMapped, &error);
     Connection to;
     ok = ok && to.open(part, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &error);
     // The copy is private until it is renamed: no journal, no syncs while writing.
     ok = ok && to.exec("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF", &error);
     ok = ok && copyThroughBackupApi(from, to, &error);
-    ok = ok && (!options.checkIntegrity || integrityOk(to, &error));
+    ok = ok && (!options.checkIntegrity || (to.exec(kReadMapped, &error) && integrityOk(to, &error)));
   }
   if (ok && options.durable && !AtomicReplace::SyncFile(part)) {
     error = QStringLiteral("Cannot flush %1 to the disk").arg(part);
@@ -144,7 +148,8 @@ bool CheckIntegrity(const QString &databasePath, QString *errorText) {
     return false;
   }
   Connection db;
-  return db.open(databasePath, SQLITE_OPEN_READONLY, errorText) && integrityOk(db, errorText);
+  return db.open(databasePath, SQLITE_OPEN_READONLY, errorText) && db.exec(kReadMapped, errorText) &&
+         integrityOk(db, errorText);
 }
 
 } // namespace Snapshot

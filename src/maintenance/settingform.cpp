@@ -4,6 +4,7 @@
 #include "common/zverror.h"
 #include "controls/checkedcontrols.h"
 #include "controls/fieldchecks.h"
+#include "customers/core/customer_store.h"
 #include "maintenance/core/settingsstore.h"
 #include "windowservices/editorparts.h"
 #include "windowservices/messagedialog.h"
@@ -241,7 +242,7 @@ void TSettingForm::load() {
       return false;
     }
   };
-  const bool provincesRead = attempt([this] { EditorParts::fillCombo(m_ostan, SettingsStore::Provinces()); });
+  const bool provincesRead = attempt([this] { EditorParts::fillCombo(m_ostan, Customers::Provinces()); });
   QMap<QString, QString> values;
   const bool settingsRead = attempt([&values] { values = SettingsStore::ReadAll(); });
   if (settingsRead) {
@@ -316,7 +317,7 @@ void TSettingForm::fillCities() {
   if (!ok)
     return;
   try {
-    EditorParts::fillCombo(m_city, SettingsStore::Cities(province));
+    EditorParts::fillCombo(m_city, Customers::CitiesOf(province));
   } catch (const ZvError &error) {
     TLib::Message(QStringLiteral("Error: ") + error.message(), ZvMsgType::Error, ZvMsgButton::Ok);
   }

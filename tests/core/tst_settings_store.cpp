@@ -1,6 +1,6 @@
 // The settings window's store: the tax rate's check, keys stored all or none
-// (a missing row is inserted), the kind switch clearing both codes, the IBAN's
-// check and the province and city lists.
+// (a missing row is inserted), the kind switch clearing both codes and the
+// IBAN's check.
 #include "common/records.h"
 #include "common/settings.h"
 #include "common/zverror.h"
@@ -139,19 +139,6 @@ private slots:
     QCOMPARE(normal.has_value(), accepted);
     if (accepted)
       QCOMPARE(*normal, stored);
-  }
-
-  void citiesBelongToTheirProvince() {
-    TestDb db;
-    const QVector<TLib::ListItem> provinces = SettingsStore::Provinces();
-    QVERIFY(provinces.size() > 10);
-    for (int i = 1; i < provinces.size(); ++i)
-      QVERIFY(provinces.at(i - 1).name <= provinces.at(i).name);
-    const qint64 province = provinces.first().id;
-    const QVector<TLib::ListItem> cities = SettingsStore::Cities(province);
-    QVERIFY(!cities.isEmpty());
-    for (const TLib::ListItem &city : cities)
-      QCOMPARE(TLib::ScalarQuery("SELECT OstanId FROM City WHERE CityId = ?", {city.id}).toLongLong(), province);
   }
 };
 

@@ -23,14 +23,6 @@ QString latinDigits(QString text) {
   return text;
 }
 
-QVector<TLib::ListItem> listOf(const QString &sql, const QVariantList &params = {}) {
-  QVector<TLib::ListItem> items;
-  QSqlQuery query = TLib::PrepareAndRun(sql, params);
-  while (query.next())
-    items.append({query.value(0).toLongLong(), query.value(1).toString()});
-  return items;
-}
-
 } // namespace
 
 QMap<QString, QString> ReadAll() {
@@ -123,14 +115,6 @@ bool ShebaValid(const QString &digits) {
   for (const QChar c : rearranged)
     remainder = (remainder * 10 + (c.unicode() - u'0')) % 97;
   return remainder == 1;
-}
-
-QVector<TLib::ListItem> Provinces() {
-  return listOf(QStringLiteral("SELECT OstanId, OstanName FROM Ostan ORDER BY OstanName"));
-}
-
-QVector<TLib::ListItem> Cities(qint64 ostanId) {
-  return listOf(QStringLiteral("SELECT CityId, CityName FROM City WHERE OstanId = ? ORDER BY CityName"), {ostanId});
 }
 
 } // namespace SettingsStore

@@ -1,6 +1,5 @@
 // The business's settings as the settings window edits them: its particulars,
-// the backup question at exit and the tax rate, with their checks, and the
-// province and city lists of its address.
+// the backup question at exit and the tax rate, with their checks.
 #pragma once
 
 #include "common/records.h"
@@ -57,9 +56,5 @@ void SaveTax(const QString &typed);
 std::optional<QString> NormalizeSheba(const QString &typed);
 // ISO 13616 mod-97 check of an Iranian IBAN given as its 24 digits after "IR".
 bool ShebaValid(const QString &digits);
-
-// Provinces ordered by name; a province's cities ordered by name.
-QVector<TLib::ListItem> Provinces();
-QVector<TLib::ListItem> Cities(qint64 ostanId);
 
 } // namespace SettingsStore
