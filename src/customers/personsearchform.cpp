@@ -68,20 +68,7 @@ TPersonSearchForm::TPersonSearchForm(QWidget *parent) : QDialog(parent) {
   connect(&m_pause, &QTimer::timeout, this, &TPersonSearchForm::search);
   connect(m_searchEdit, &QLineEdit::textChanged, &m_pause, qOverload<>(&QTimer::start));
   // Insert anywhere enters a customer, hidden button or not; Down in the box goes to the list.
-  new KeyPreview(this, [this](QKeyEvent *event, QWidget *receiver) {
-    if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
-      return false;
-    if (event->key() == Qt::Key_Insert) {
-      if (m_new->isEnabled())
-        m_new->trigger();
-      return true;
-    }
-    if (event->key() == Qt::Key_Down && receiver == m_searchEdit) {
-      m_grid->view()->setFocus(Qt::TabFocusReason);
-      return true;
-    }
-    return false;
-  });
+  EditorParts::pickerKeys(this, m_new, m_searchEdit, m_grid->view());
   TLib::InstallLetterNormalizer(this);
 
   const Customers::Statement all = Customers::SearchOpeningStatement();

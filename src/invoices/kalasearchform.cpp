@@ -72,20 +72,7 @@ TKalaSearchForm::TKalaSearchForm(QWidget *parent) : QDialog(parent) {
   // Every change of the box runs the search.
   connect(m_searchEdit, &QLineEdit::textChanged, m_search, &QAction::trigger);
   // Insert anywhere creates an option; Down in the box goes to the list.
-  new KeyPreview(this, [this](QKeyEvent *event, QWidget *receiver) {
-    if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
-      return false;
-    if (event->key() == Qt::Key_Insert) {
-      if (m_new->isEnabled())
-        m_new->trigger();
-      return true;
-    }
-    if (event->key() == Qt::Key_Down && receiver == m_searchEdit) {
-      m_grid->view()->setFocus(Qt::TabFocusReason);
-      return true;
-    }
-    return false;
-  });
+  EditorParts::pickerKeys(this, m_new, m_searchEdit, m_grid->view());
   TLib::InstallLetterNormalizer(this);
 
   const Catalogue::Statement all = Catalogue::SearchStatement();

@@ -24,14 +24,10 @@ TGroupUserForm::TGroupUserForm(QWidget *parent) : QWidget(parent) {
   setWindowTitle(QStringLiteral("لیست گروه هاي كاربري"));
   setLayoutDirection(Qt::RightToLeft);
 
-  QAction *add = addCommand(this, "aNew", QStringLiteral("جدید"));
-  connect(add, &QAction::triggered, this, &TGroupUserForm::newGroup);
-  QAction *edit = addCommand(this, "aEdit", QStringLiteral("ویرایش"));
-  connect(edit, &QAction::triggered, this, &TGroupUserForm::editGroup);
-  QAction *remove = addCommand(this, "aDelete", QStringLiteral("حذف"));
-  connect(remove, &QAction::triggered, this, &TGroupUserForm::deleteGroup);
-  QAction *back = addCommand(this, "aReturn", QStringLiteral("بازگشت"));
-  connect(back, &QAction::triggered, this, &TGroupUserForm::returnToMenu);
+  QAction *add = addCommand(this, "aNew", QStringLiteral("جدید"), [this] { newGroup(); });
+  QAction *edit = addCommand(this, "aEdit", QStringLiteral("ویرایش"), [this] { editGroup(); });
+  QAction *remove = addCommand(this, "aDelete", QStringLiteral("حذف"), [this] { deleteGroup(); });
+  QAction *back = addCommand(this, "aReturn", QStringLiteral("بازگشت"), [this] { returnToMenu(); });
 
   m_count = new QLabel(this);
   m_count->setObjectName(QStringLiteral("CountLabel"));

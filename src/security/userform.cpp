@@ -26,14 +26,10 @@ TUserForm::TUserForm(QWidget *parent) : QWidget(parent) {
   setWindowTitle(QStringLiteral("لیست کاربران"));
   setLayoutDirection(Qt::RightToLeft);
 
-  QAction *add = addCommand(this, "aNew", QStringLiteral("جدید"));
-  connect(add, &QAction::triggered, this, &TUserForm::newUser);
-  QAction *edit = addCommand(this, "aEdit", QStringLiteral("ویرایش"));
-  connect(edit, &QAction::triggered, this, &TUserForm::editUser);
-  QAction *remove = addCommand(this, "aDelete", QStringLiteral("حذف"));
-  connect(remove, &QAction::triggered, this, &TUserForm::deleteUser);
-  QAction *back = addCommand(this, "aReturn", QStringLiteral("بازگشت"));
-  connect(back, &QAction::triggered, this, &TUserForm::returnToMenu);
+  QAction *add = addCommand(this, "aNew", QStringLiteral("جدید"), [this] { newUser(); });
+  QAction *edit = addCommand(this, "aEdit", QStringLiteral("ویرایش"), [this] { editUser(); });
+  QAction *remove = addCommand(this, "aDelete", QStringLiteral("حذف"), [this] { deleteUser(); });
+  QAction *back = addCommand(this, "aReturn", QStringLiteral("بازگشت"), [this] { returnToMenu(); });
 
   m_filter = new ZvCombo(this);
   m_filter->setObjectName(QStringLiteral("GroupFilterCombo"));

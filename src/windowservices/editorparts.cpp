@@ -99,6 +99,13 @@ QAction *addCommand(QWidget *window, const char *objectName, const QString &capt
   return action;
 }
 
+QAction *addCommand(QWidget *window, const char *objectName, const QString &caption,
+                    const std::function<void()> &run) {
+  QAction *action = addCommand(window, objectName, caption);
+  QObject::connect(action, &QAction::triggered, window, [run] { run(); });
+  return action;
+}
+
 QLabel *headingLabel(QWidget *parent, const QString &text) {
   auto *heading = new QLabel(text, parent);
   heading->setObjectName(QStringLiteral("HeadingLabel"));
@@ -209,6 +216,23 @@ void fillCombo(ZvCombo *combo, const QVector<TLib::ListItem> &items) {
 void selectValue(ZvCombo *combo, qint64 id) {
   const QSignalBlocker block(combo);
   combo->setValue(QString::number(id));
+}
+
+void pickerKeys(QWidget *picker, QAction *insert, QWidget *searchBox, QWidget *list) {
+  new KeyPreview(picker, [insert, searchBox, list](QKeyEvent *event, QWidget *receiver) {
+    if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+      return false;
+    if (event->key() == Qt::Key_Insert) {
+      if (insert->isEnabled())
+        insert->trigger();
+      return true;
+    }
+    if (event->key() == Qt::Key_Down && receiver == searchBox) {
+      list->setFocus(Qt::TabFocusReason);
+      return true;
+    }
+    return false;
+  });
 }
 
 } // namespace EditorParts

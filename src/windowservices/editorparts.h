@@ -30,6 +30,9 @@ void setUpDialog(QDialog *dialog, const QString &objectName, const QString &titl
 QPushButton *commandButton(QWidget *parent, QAction *action);
 // An action with its caption and object name, added to the window.
 QAction *addCommand(QWidget *window, const char *objectName, const QString &caption);
+// The same, running the function when triggered.
+QAction *addCommand(QWidget *window, const char *objectName, const QString &caption,
+                    const std::function<void()> &run);
 
 // The window's heading and its information label ("InfoLabel", hidden until used).
 QLabel *headingLabel(QWidget *parent, const QString &text);
@@ -66,6 +69,11 @@ void onLeave(QWidget *control, std::function<void()> check);
 void fillCombo(ZvCombo *combo, const QVector<TLib::ListItem> &items);
 // Selects the item whose value is the id; nothing when none is.
 void selectValue(ZvCombo *combo, qint64 id);
+
+// The keys of a picker (a search box over a list): Insert anywhere runs the
+// action that enters a new row, whether its button is shown or not; Down in
+// the search box moves to the list.
+void pickerKeys(QWidget *picker, QAction *insert, QWidget *searchBox, QWidget *list);
 
 } // namespace EditorParts
 

@@ -14,8 +14,8 @@ namespace {
 
 constexpr double kMmPerPoint = 25.4 / 72.0;
 
-FontSpec specOf(const ReportObject &o) {
-  FontSpec s;
+FontStyle styleOf(const ReportObject &o) {
+  FontStyle s;
   s.family = o.fontFamily.isEmpty() ? QStringLiteral("Vazirmatn") : o.fontFamily;
   s.pixelSize = qMax(1, int(std::lround(o.fontSize * kMmPerPoint * kUnitsPerMm)));
   s.bold = o.bold;
@@ -26,11 +26,11 @@ FontSpec specOf(const ReportObject &o) {
 class Measurer {
 public:
   // A report uses a handful of fonts: a short list beats hashing a key per text.
-  const QFont &font(const FontSpec &spec) { return entry(spec).font; }
-  int lineHeight(const FontSpec &spec) { return entry(spec).lineHeight; }
+  const QFont &font(const FontStyle &style) { return entry(style).font; }
+  int lineHeight(const FontStyle &style) { return entry(style).lineHeight; }
 
   // The text broken into lines no wider than width (explicit line breaks kept).
-  QStringList wrap(const QString &text, const FontSpec &spec, int width, bool rtl) {
+  QStringList wrap(const QString &text, const FontStyle &style, int width, bool rtl) {
     QStringList lines;
     const QStringList paragraphs = text.split(u'\n');
     QTextOption option;
@@ -41,7 +41,7 @@ public:
         lines << QString();
         continue;
       }
-      QTextLayout layout(paragraph, font(spec));
+      QTextLayout layout(paragraph, font(style));
       layout.setTextOption(option);
       layout.beginLayout();
       for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
@@ -60,24 +60,24 @@ public:
 
 private:
   struct Entry {
-    FontSpec spec;
+    FontStyle style;
     QFont font;
     int lineHeight = 0;
   };
   QVector<Entry> m_entries;
   int m_last = -1;
 
-  const Entry &entry(const FontSpec &spec) {
-    if (m_last >= 0 && m_entries.at(m_last).spec == spec)
+  const Entry &entry(const FontStyle &style) {
+    if (m_last >= 0 && m_entries.at(m_last).style == style)
       return m_entries.at(m_last);
     for (int i = 0; i < m_entries.size(); ++i)
-      if (m_entries.at(i).spec == spec) {
+      if (m_entries.at(i).style == style) {
         m_last = i;
         return m_entries.at(i);
       }
     Entry e;
-    e.spec = spec;
-    e.font = fontFor(spec);
+    e.style = style;
+    e.font = fontFor(style);
     e.lineHeight = int(std::ceil(QFontMetricsF(e.font).height()));
     m_entries.append(e);
     m_last = m_entries.size() - 1;
@@ -261,16 +261,16 @@ private:
       po.height = toUnits(o.h);
       if (o.kind == ObjectKind::Text) {
         po.text = textOf(o);
-        const FontSpec spec = specOf(o);
+        const FontStyle style = styleOf(o);
         const int pad = toUnits(o.padding);
         if (o.wordWrap)
-          po.lines = m_measure.wrap(po.text, spec, toUnits(o.w) - 2 * pad, o.rightToLeft);
+          po.lines = m_measure.wrap(po.text, style, toUnits(o.w) - 2 * pad, o.rightToLeft);
         else if (po.text.contains(u'\n'))
           po.lines = po.text.split(u'\n');
         else if (!po.text.isEmpty())
           po.single = true;
         if (band.stretch && o.wordWrap) {
-          const int needed = int(po.lines.size()) * m_measure.lineHeight(spec) + 2 * pad;
+          const int needed = int(po.lines.size()) * m_measure.lineHeight(style) + 2 * pad;
           po.height = qMax(po.height, needed);
           p.height = qMax(p.height, toUnits(o.y) + po.height);
         }
@@ -374,10 +374,10 @@ private:
   void emitText(LaidPage &page, const ReportObject &o, const PreparedObject &po, const QRect &rect) {
     if (po.text.isEmpty())
       return;
-    const FontSpec spec = specOf(o);
+    const FontStyle style = styleOf(o);
     const int pad = toUnits(o.padding);
     const QRect inner = rect.adjusted(pad, pad, -pad, -pad);
-    const int lineHeight = m_measure.lineHeight(spec);
+    const int lineHeight = m_measure.lineHeight(style);
     const int total = (po.single ? 1 : int(po.lines.size())) * lineHeight;
     int y = inner.top();
     if (o.vAlign == VAlign::Center)
@@ -389,7 +389,7 @@ private:
     p.objectName = o.name;
     p.rect = rect;
     p.text = po.text;
-    p.font = spec;
+    p.font = style;
     p.color = o.color;
     p.hAlign = o.hAlign;
     p.rightToLeft = o.rightToLeft;
@@ -421,12 +421,12 @@ private:
 
 } // namespace
 
-QFont fontFor(const FontSpec &spec) {
-  QFont font(spec.family);
-  font.setFamilies({spec.family, QStringLiteral("Vazirmatn")});
-  font.setPixelSize(qMax(1, spec.pixelSize));
-  font.setBold(spec.bold);
-  font.setItalic(spec.italic);
+QFont fontFor(const FontStyle &style) {
+  QFont font(style.family);
+  font.setFamilies({style.family, QStringLiteral("Vazirmatn")});
+  font.setPixelSize(qMax(1, style.pixelSize));
+  font.setBold(style.bold);
+  font.setItalic(style.italic);
   font.setHintingPreference(QFont::PreferNoHinting);
   return font;
 }

@@ -19,12 +19,12 @@ namespace Report {
 inline constexpr int kUnitsPerMm = 100;
 inline int toUnits(double mm) { return qRound(mm * kUnitsPerMm); }
 
-struct FontSpec {
+struct FontStyle {
   QString family;
   int pixelSize = 0; // in layout units
   bool bold = false;
   bool italic = false;
-  bool operator==(const FontSpec &o) const {
+  bool operator==(const FontStyle &o) const {
     return family == o.family && pixelSize == o.pixelSize && bold == o.bold && italic == o.italic;
   }
 };
@@ -49,7 +49,7 @@ struct Primitive {
   // is printed in singleLine.
   QVector<TextLine> lines;
   QRect singleLine;
-  FontSpec font;
+  FontStyle font;
   HAlign hAlign = HAlign::Right;
   bool rightToLeft = true;
   // Image
@@ -76,8 +76,8 @@ struct LaidReport {
 
 LaidReport layoutReport(const ReportTemplate &tpl, const ReportData &data);
 
-// QFont of a spec (pixel size in layout units, no hinting, so widths do not
+// QFont of a style (pixel size in layout units, no hinting, so widths do not
 // depend on the device).
-QFont fontFor(const FontSpec &spec);
+QFont fontFor(const FontStyle &style);
 
 } // namespace Report

@@ -49,7 +49,7 @@ void paintPage(QPainter &painter, const LaidReport &report, int page) {
   painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
   painter.setLayoutDirection(Qt::LeftToRight); // the page is never mirrored
   QFont currentFont;
-  FontSpec currentSpec;
+  FontStyle currentSpec;
   for (const Primitive &p : report.pages.at(page).items) {
     switch (p.kind) {
     case Primitive::Fill:
