@@ -1,8 +1,9 @@
 // pelarin-admin: the command-line companion kept in the program folder.
 //   pelarin-admin [--folder DIR] invoice-pdf FACTOR_ID FILE.pdf
 // prints one invoice through its template into a PDF, with the program folder's
-// database and templates. One line of result; exit 0 on success, 1 on failure,
-// 2 on a wrong command line.
+// database and templates; backup, verify and restore (backupcommands.h) let a
+// shop schedule its backups. One line of result; exit 0 on success, 1 on
+// failure, 2 on a wrong command line.
 #include "backupcommands.h"
 #include "common/appvalues.h"
 #include "common/calendar.h"
@@ -21,7 +22,10 @@
 namespace {
 
 int usage() {
-  QTextStream(stderr) << "usage: pelarin-admin [--folder DIR] invoice-pdf FACTOR_ID FILE.pdf\n";
+  QTextStream err(stderr);
+  err << "usage: pelarin-admin [--folder DIR] invoice-pdf FACTOR_ID FILE.pdf\n";
+  for (const QString &line : AdminBackup::Usage().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+    err << "       pelarin-admin [--folder DIR] " << line << "\n";
   return 2;
 }
 

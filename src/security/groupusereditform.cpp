@@ -42,7 +42,7 @@ TGroupUserEditForm::TGroupUserEditForm(QWidget *parent) : QDialog(parent) {
   auto *form = new QFormLayout;
   form->addRow(QStringLiteral("كد :"), m_code);
   form->addRow(QStringLiteral("گروه كاربري :"), m_name);
-  form->addRow(QStringLiteral("وظايف و مسئوليت ها :"), m_comment);
+  form->addRow(QStringLiteral("وظايف و مسئوليت‌ها :"), m_comment);
 
   auto *layout = new QVBoxLayout(this);
   layout->addLayout(headingRow(this, QStringLiteral("گروه كاربري"), &m_info));

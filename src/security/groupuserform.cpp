@@ -21,7 +21,7 @@ using namespace EditorParts;
 
 TGroupUserForm::TGroupUserForm(QWidget *parent) : QWidget(parent) {
   setObjectName(QStringLiteral("GroupUserForm"));
-  setWindowTitle(QStringLiteral("لیست گروه هاي كاربري"));
+  setWindowTitle(QStringLiteral("لیست گروه‌هاي كاربري"));
   setLayoutDirection(Qt::RightToLeft);
 
   QAction *add = addCommand(this, "aNew", QStringLiteral("جدید"), [this] { newGroup(); });

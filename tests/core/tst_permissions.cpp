@@ -73,7 +73,7 @@ private slots:
 
   void treeOrderAndStates() {
     const Node tree = BuildTree(kGroup);
-    QCOMPARE(tree.caption, QStringLiteral("فرم ها"));
+    QCOMPARE(tree.caption, QStringLiteral("فرم‌ها"));
     QCOMPARE(tree.kind, NodeKind::Form);
     QCOMPARE(tree.state, NodeState::FormFree);
     // Top windows by Sort; the test window comes last.

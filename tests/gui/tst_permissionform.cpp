@@ -86,7 +86,7 @@ private slots:
     QTreeWidget *tree = editor->tree();
     QCOMPARE(tree->topLevelItemCount(), 1);
     QTreeWidgetItem *root = tree->topLevelItem(0);
-    QCOMPARE(root->text(0), QStringLiteral("فرم ها"));
+    QCOMPARE(root->text(0), QStringLiteral("فرم‌ها"));
     QVERIFY(root->isExpanded());
     QCOMPARE(tree->currentItem(), root);
     QCOMPARE(tree->layoutDirection(), Qt::RightToLeft);

@@ -178,7 +178,7 @@ void setActionRight(qint64 actionId, qint64 groupId, bool allowed) {
 } // namespace
 
 QString RootCaption() {
-  return QStringLiteral("فرم ها");
+  return QStringLiteral("فرم‌ها");
 }
 
 Node BuildTree(qint64 groupId) {
