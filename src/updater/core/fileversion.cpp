@@ -50,3 +50,17 @@ QString Read(const QString &path) {
 QByteArray MarkerText(const QString &version) { return prefix() + version.toLatin1() + ';'; }
 
 } // namespace FileVersion
+
+namespace FileVersion {
+QString CarriedText(int major, int minor, int release, int build) {
+  if (build > 10) {
+    release += build / 10;
+    build %= 10;
+  }
+  if (release > 10) {
+    minor += release / 10;
+    release %= 10;
+  }
+  return QStringLiteral("%1.%2.%3.%4").arg(major).arg(minor).arg(release).arg(build);
+}
+} // namespace FileVersion

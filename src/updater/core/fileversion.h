@@ -16,3 +16,9 @@ QString Read(const QString &path);
 QByteArray MarkerText(const QString &version);
 
 } // namespace FileVersion
+
+namespace FileVersion {
+// The updater's own version as its caption shows it: a build above 10 carries
+// its tens into release, then a release above 10 carries into minor.
+QString CarriedText(int major, int minor, int release, int build);
+} // namespace FileVersion
