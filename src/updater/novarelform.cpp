@@ -16,6 +16,8 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QTabWidget>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -54,6 +56,12 @@ TNovarelForm::TNovarelForm(const UpdateSequence::Options &options, QWidget *pare
   m_memo = new QPlainTextEdit(updatePage);
   m_memo->setObjectName(QStringLiteral("UpdateMemo"));
   m_memo->setReadOnly(true);
+  // Every line starts at the right; each keeps the direction of its own text
+  // (an error text in English reads left to right).
+  QTextOption lines = m_memo->document()->defaultTextOption();
+  lines.setAlignment(Qt::AlignRight | Qt::AlignAbsolute);
+  lines.setTextDirection(Qt::LayoutDirectionAuto);
+  m_memo->document()->setDefaultTextOption(lines);
   m_updateButton = new QPushButton(QStringLiteral("بروزرسانی"), updatePage);
   m_updateButton->setObjectName(QStringLiteral("UpdateButton"));
   m_startButton = new QPushButton(QStringLiteral("اجرای Pelarin"), updatePage);
