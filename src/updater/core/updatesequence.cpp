@@ -179,6 +179,12 @@ void Runner::removeDownloads() {
 }
 
 Outcome Runner::update(const QString &versionText) {
+  // Without a key nothing can verify: stop before the backup and the download.
+  if (m_options.publicKey.size() != 32) {
+    log(QStringLiteral("امضای فایل بروزرسانی معتبر نیست؛ بروزرسانی انجام نشد"));
+    log(UpdateSignature::CheckText(UpdateSignature::Check::NoKey));
+    return Outcome::Failed;
+  }
   if (!takeLock() || !backUp())
     return Outcome::Failed;
   log(QStringLiteral("آغاز بروزرسانی به نسخه ") + versionText);
