@@ -334,15 +334,27 @@ private slots:
     QVERIFY(!QDir(QDir(f.root()).filePath(QStringLiteral("BackUp"))).exists());
   }
 
+  void missingSettingsEndWithALogLine_data() {
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("no DBPath") << QByteArray("[DB]\nApplicationPath=\\Files\n")
+                               << QStringLiteral("در فایل تنظیمات نام پایگاه داده وجود ندارد");
+    QTest::newRow("no ApplicationPath") << QByteArray("[DB]\nDBPath=\\DB\\Pelarin.db\n")
+                                        << QStringLiteral("در فایل تنظیمات مسیر پوشه فایل وجود ندارد");
+    QTest::newRow("DBPath out of the folder") << QByteArray("[DB]\nDBPath=\\..\\..\\etc\\x.db\nApplicationPath=\\Files\n")
+                                              << QStringLiteral("در فایل تنظیمات نام پایگاه داده وجود ندارد");
+  }
   void missingSettingsEndWithALogLine() {
+    QFETCH(QByteArray, ini);
+    QFETCH(QString, line);
     NovarelFixture f;
-    QFile ini(QDir(f.root()).filePath(QStringLiteral("Setting.ini")));
-    QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ini.write("[DB]\nApplicationPath=\\Files\n");
-    ini.close();
+    QFile file(QDir(f.root()).filePath(QStringLiteral("Setting.ini")));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(ini);
+    file.close();
     QStringList log;
     QCOMPARE(f.run(&log), Outcome::Failed);
-    QVERIFY(logHas(log, QStringLiteral("در فایل تنظیمات نام پایگاه داده وجود ندارد")));
+    QVERIFY2(logHas(log, line), qPrintable(log.join('\n')));
     QVERIFY(f.server().requests().isEmpty());
   }
 };

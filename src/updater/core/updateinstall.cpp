@@ -228,6 +228,15 @@ bool rollBack(const QString &root, const Journal &journal, QString *errorText) {
   return ok;
 }
 
+// Rolls back after a failure and says in the log how that went.
+void rollBackAndLog(const QString &root, const Journal &journal, QStringList *log) {
+  QString error;
+  if (rollBack(root, journal, &error))
+    *log << QStringLiteral("همه فایل‌های جایگزین‌شده به حالت قبل بازگردانده شدند");
+  else
+    *log << QStringLiteral("بازگرداندن فایل‌های قبلی کامل نشد") << error;
+}
+
 // Moves every staged file not yet in place into place.
 bool placeAll(const QString &root, const QList<Entry> &entries, QStringList *log, QString *errorText) {
   const QDir dir(root);
@@ -280,7 +289,7 @@ void keepOldCopies(const QString &root, const Journal &journal) {
   }
 }
 
-Result upgradeAndCommit(const QString &root, Journal journal, Result result) {
+Result updateDB(const QString &root, Journal journal, Result result) {
   QString error;
   if (!stepAllowed(QStringLiteral("upgrade"), QString())) {
     result.log << QStringLiteral("خطا در اجرای اسکریپت ارتقای پایگاه داده") << QStringLiteral("Upgrade stopped");
@@ -306,11 +315,7 @@ Result upgradeAndCommit(const QString &root, Journal journal, Result result) {
   }
   // The transaction of the upgrade has rolled back; the files follow.
   result.errorText = error;
-  QString rollbackError;
-  if (rollBack(root, journal, &rollbackError))
-    result.log << QStringLiteral("همه فایل‌های جایگزین‌شده به حالت قبل بازگردانده شدند");
-  else
-    result.log << QStringLiteral("بازگرداندن فایل‌های قبلی کامل نشد") << rollbackError;
+  rollBackAndLog(root, journal, &result.log);
   return result;
 }
 
@@ -422,11 +427,7 @@ Result Install(const Options &options) {
   auto fail = [&](const Item &item, const QString &error) {
     result.errorText = error;
     result.log << failedLine(item) << error;
-    QString rollbackError;
-    if (rollBack(options.root, journal, &rollbackError))
-      result.log << QStringLiteral("همه فایل‌های جایگزین‌شده به حالت قبل بازگردانده شدند");
-    else
-      result.log << QStringLiteral("بازگرداندن فایل‌های قبلی کامل نشد") << rollbackError;
+    rollBackAndLog(options.root, journal, &result.log);
     return result;
   };
   for (const QString &folder : journal.dirs)
@@ -448,14 +449,10 @@ Result Install(const Options &options) {
   }
   if (!placeAll(options.root, journal.entries, &result.log, &error)) {
     result.errorText = error;
-    QString rollbackError;
-    if (rollBack(options.root, journal, &rollbackError))
-      result.log << QStringLiteral("همه فایل‌های جایگزین‌شده به حالت قبل بازگردانده شدند");
-    else
-      result.log << QStringLiteral("بازگرداندن فایل‌های قبلی کامل نشد") << rollbackError;
+    rollBackAndLog(options.root, journal, &result.log);
     return result;
   }
-  return upgradeAndCommit(options.root, journal, result);
+  return updateDB(options.root, journal, result);
 }
 
 Result Recover(const QString &root) {
@@ -489,14 +486,10 @@ Result Recover(const QString &root) {
   QString error;
   if (!placeAll(root, journal.entries, &result.log, &error)) {
     result.errorText = error;
-    QString rollbackError;
-    if (rollBack(root, journal, &rollbackError))
-      result.log << QStringLiteral("همه فایل‌های جایگزین‌شده به حالت قبل بازگردانده شدند");
-    else
-      result.log << QStringLiteral("بازگرداندن فایل‌های قبلی کامل نشد") << rollbackError;
+    rollBackAndLog(root, journal, &result.log);
     return result;
   }
-  return upgradeAndCommit(root, journal, result);
+  return updateDB(root, journal, result);
 }
 
 void setFaultHook(std::function<bool(const QString &, const QString &)> hook) { faultHook() = std::move(hook); }

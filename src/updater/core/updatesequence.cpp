@@ -47,13 +47,19 @@ private:
   QString programPath() const {
     return m_root.filePath(m_settings.dbName + QLatin1String(UpdateStart::kProgramSuffix));
   }
-  bool connectDb();
+  bool ConnectDB();
   bool takeLock();
   bool recover();
   bool backUp();
   Outcome upgradeOnly();
   Outcome update(const QString &versionText);
   void removeDownloads();
+  Outcome succeeded() {
+    log(QStringLiteral("بروزرسانی با موفقیت انجام شد"));
+    if (m_hooks.inform)
+      m_hooks.inform(QStringLiteral("بروزرسانی با موفقیت به اتمام رسید"));
+    return Outcome::Updated;
+  }
 
   const Options &m_options;
   const Hooks &m_hooks;
@@ -67,7 +73,7 @@ private:
   QString m_extractFolder;
 };
 
-bool Runner::connectDb() {
+bool Runner::ConnectDB() {
   try {
     TConnectionForm::create();
     TConnectionForm::open(m_settings.dbPath);
@@ -159,10 +165,7 @@ Outcome Runner::upgradeOnly() {
   log(upgrade.log);
   if (!upgrade.ok)
     return Outcome::Failed;
-  log(QStringLiteral("بروزرسانی با موفقیت انجام شد"));
-  if (m_hooks.inform)
-    m_hooks.inform(QStringLiteral("بروزرسانی با موفقیت به اتمام رسید"));
-  return Outcome::Updated;
+  return succeeded();
 }
 
 void Runner::removeDownloads() {
@@ -265,10 +268,7 @@ Outcome Runner::update(const QString &versionText) {
   removeDownloads();
   if (!installed.ok)
     return Outcome::Failed;
-  log(QStringLiteral("بروزرسانی با موفقیت انجام شد"));
-  if (m_hooks.inform)
-    m_hooks.inform(QStringLiteral("بروزرسانی با موفقیت به اتمام رسید"));
-  return Outcome::Updated;
+  return succeeded();
 }
 
 Outcome Runner::run() {
@@ -287,7 +287,8 @@ Outcome Runner::run() {
     return Outcome::Failed;
   }
   log(lines);
-  if (m_settings.dbName.isEmpty())
+  // A missing key ends the run here, after the lines that name it.
+  if (m_settings.dbName.isEmpty() || m_settings.applicationPath.isEmpty())
     return Outcome::Failed;
   m_appVersion = FileVersion::Read(programPath());
   if (m_appVersion.isEmpty()) {
@@ -295,7 +296,7 @@ Outcome Runner::run() {
     log(QDir::toNativeSeparators(programPath()));
     return Outcome::Failed;
   }
-  if (!connectDb() || !recover())
+  if (!ConnectDB() || !recover())
     return Outcome::Failed;
 
   const QString url = VersionFileUrl(m_settings.server, m_settings.dbName);
