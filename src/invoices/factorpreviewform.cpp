@@ -163,13 +163,16 @@ void TFactorPreviewForm::buildControls() {
   m_printButton = new QToolButton(this);
   m_printButton->setObjectName(QStringLiteral("PrintMenuButton"));
   m_printButton->setText(QStringLiteral("چاپ فاکتور"));
-  m_printButton->setPopupMode(QToolButton::InstantPopup);
   m_printButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  auto *printMenu = new QMenu(m_printButton);
-  printMenu->setObjectName(QStringLiteral("PrintMenu"));
-  printMenu->addAction(m_print);
-  printMenu->addAction(m_savePdf);
-  m_printButton->setMenu(printMenu);
+  // The menu lives only while it is open.
+  connect(m_printButton, &QToolButton::clicked, this, [this] {
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("PrintMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(m_print);
+    menu->addAction(m_savePdf);
+    menu->popup(m_printButton->mapToGlobal(QPoint(0, m_printButton->height())));
+  });
   commands->addWidget(m_printButton);
   commands->addWidget(actionButton(this, m_printEdit));
   commands->addStretch();
