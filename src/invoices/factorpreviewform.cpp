@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -87,8 +88,8 @@ TFactorPreviewForm::TFactorPreviewForm(QWidget *parent) : QDialog(parent), m_fac
   setUpDialog(this, QStringLiteral("FactorPreviewForm"), QStringLiteral("نمایش فاکتور"));
   resize(1100, 560);
   buildControls();
-  if (!reload())
-    return;
+  reload();
+  m_grid->view()->setFocus();
 }
 
 void TFactorPreviewForm::buildControls() {
@@ -174,7 +175,9 @@ void TFactorPreviewForm::buildControls() {
     menu->popup(m_printButton->mapToGlobal(QPoint(0, m_printButton->height())));
   });
   commands->addWidget(m_printButton);
-  commands->addWidget(actionButton(this, m_printEdit));
+  QPushButton *design = actionButton(this, m_printEdit);
+  design->setMaximumWidth(48);
+  commands->addWidget(design);
   commands->addStretch();
   commands->addWidget(actionButton(this, m_return));
   layout->addLayout(commands);
