@@ -217,9 +217,6 @@ TFactorOutListForm::TFactorOutListForm(QWidget *parent) : QWidget(parent) {
 ZvGrid *TFactorOutListForm::makeGrid(const char *name) {
   auto *grid = new ZvGrid(this);
   grid->setObjectName(QLatin1String(name));
-  grid->addCalcField(QStringLiteral("NaghdPayStr"),
-                     [](const ZvGridRecord &r) { return NaghdPayText(r.intValue("NaghdPay") != 0); });
-  grid->addCalcField(QStringLiteral("PayStr"), [](const ZvGridRecord &r) { return PayText(r.intValue("Pay") != 0); });
   const QString money = QStringLiteral("#,##0");
   auto amount = [&](const char *field, const QString &title) {
     return ZvGridColumn(field, title, 115).withFormat(money).withFooter(ZvFooterKind::Sum);
@@ -281,12 +278,13 @@ void TFactorOutListForm::filter() {
     return;
   }
   ZvGrid *current = grid();
-  if (!storeOrRecord([&] { current->open(statement.sql, statement.params); }))
-    return;
-  // Only the open tab holds rows: a list of every invoice is held once.
+  // Only the open tab holds rows, so a list of every invoice is held once; the
+  // memory the others give back is what the new rows are read into.
   for (ZvGrid *other : m_grids)
     if (other != current && other->recordCount() > 0)
       other->clear();
+  if (!storeOrRecord([&] { current->open(statement.sql, statement.params); }))
+    return;
   showSelection(current->tickedCount(), current->tickedSum());
 }
 
@@ -338,11 +336,14 @@ void TFactorOutListForm::personSearch() {
   PersonSearchHideNew = true;
   SelectedPersonId = 0;
   TLib::ShowDialog(new TPersonSearchForm);
-  if (SelectedPersonId != 0) {
-    m_person->setText(SelectedPersonName);
-    m_personId = SelectedPersonId;
-  }
+  if (SelectedPersonId != 0)
+    setPersonFilter(SelectedPersonId, SelectedPersonName);
   m_person->setFocus();
+}
+
+void TFactorOutListForm::setPersonFilter(qint64 personId, const QString &name) {
+  m_personId = personId;
+  m_person->setText(name);
 }
 
 void TFactorOutListForm::clearPerson() {

@@ -38,6 +38,8 @@ public slots:
   void preview();         // aPreview
   void personSearch();    // aPersonSearch
   void clearPerson();     // double click on the customer box
+  // The customer filter as the search leaves it; applied by the next filter().
+  void setPersonFilter(qint64 personId, const QString &name);
   void selectAll();       // aSelectAll
   void unselectAll();     // aUnSelectAll
   void returnToMenu();    // aReturn

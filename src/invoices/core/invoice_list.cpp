@@ -9,10 +9,14 @@ const QString kBadFiscalYear = QStringLiteral("سال مالی باید چهار
 
 namespace {
 
+// The two texts are worked out by the statement: a list of every invoice then
+// holds them as a few repeated texts, with no work per row in the program.
 const QString kColumns = QStringLiteral(
     "SELECT Factor.FactorNo, Factor.FactorDate, Factor.PersonId, Factor.PersonFullName, "
     "Factor.FactorPrintTypeId, FactorPrintType.FactorPrintTypeName, Factor.NaghdPay, Factor.SumPrice, "
-    "Factor.SumTakhfif, Factor.SumTax, Factor.TotalPrice, Factor.FactorId, Factor.Pay, Factor.FactorTypeId "
+    "Factor.SumTakhfif, Factor.SumTax, Factor.TotalPrice, Factor.FactorId, Factor.Pay, Factor.FactorTypeId, "
+    "CASE WHEN IFNULL(Factor.NaghdPay, 0) <> 0 THEN ? ELSE ? END AS NaghdPayStr, "
+    "CASE WHEN IFNULL(Factor.Pay, 0) <> 0 THEN ? ELSE ? END AS PayStr "
     "FROM Factor LEFT OUTER JOIN FactorPrintType ON Factor.FactorPrintTypeId = FactorPrintType.FactorPrintTypeId "
     "WHERE (Factor.FactorId IS NOT NULL)");
 
@@ -28,6 +32,7 @@ ListStatement BuildListStatement(const ListFilter &filter) {
     return s;
   }
   QString sql = kColumns;
+  s.params << NaghdPayText(true) << NaghdPayText(false) << PayText(true) << PayText(false);
   auto add = [&](const char *condition, const QVariant &value) {
     sql += QLatin1String(" AND (") + QLatin1String(condition) + QLatin1Char(')');
     s.params << value;

@@ -32,7 +32,7 @@ extern const QString kBadFiscalYear;
 
 // SELECT FactorNo, FactorDate, PersonId, PersonFullName, FactorPrintTypeId,
 // FactorPrintTypeName, NaghdPay, SumPrice, SumTakhfif, SumTax, TotalPrice,
-// FactorId, Pay, FactorTypeId ... ORDER BY FactorId DESC.
+// FactorId, Pay, FactorTypeId, NaghdPayStr, PayStr ... ORDER BY FactorId DESC.
 // The fiscal year is the date range of that year: "1403/" <= FactorDate < "1403" + "0".
 ListStatement BuildListStatement(const ListFilter &filter);
 
