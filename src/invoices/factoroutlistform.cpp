@@ -66,14 +66,7 @@ TFactorOutListForm::TFactorOutListForm(QWidget *parent) : QWidget(parent) {
   m_return->setToolTip(QStringLiteral("كليد ميانبر Esc"));
 
   auto *layout = new QVBoxLayout(this);
-  auto *top = new QHBoxLayout;
-  top->addWidget(headingLabel(this, caption));
-  top->addSpacing(24);
-  m_info = infoLabel(this);
-  top->addWidget(m_info);
-  top->addStretch();
-  top->addWidget(commandButton(this, m_return));
-  layout->addLayout(top);
+  layout->addLayout(listHeadingRow(this, caption, &m_info, m_return));
 
   // Filter bar.
   auto *bar = new QHBoxLayout;
@@ -234,7 +227,7 @@ ZvGrid *TFactorOutListForm::makeGrid(const char *name) {
   grid->setSearchPanel(true);
   grid->setDetailPanel(true);
   grid->setDetailPanelHeights(120, 30);
-  InvoiceLinesGrid::SetColumns(grid->detailGrid());
+  InvoiceLinesGrid::SetColumns(grid->detailGrid(), QStringLiteral("قیمت"), true);
   grid->detailGrid()->setObjectName(QLatin1String(name) + QStringLiteral("Details"));
   grid->setDetailLoader([grid](ZvGrid *detail, int row) {
     std::optional<Invoice> invoice;

@@ -4,19 +4,18 @@
 
 namespace InvoiceLinesGrid {
 
-void SetColumns(ZvGrid *grid, const QString &priceTitle) {
+void SetColumns(ZvGrid *grid, const QString &priceTitle, bool sortable) {
   const QString money = QStringLiteral("#,##0");
+  auto column = [sortable](ZvGridColumn c) { return sortable ? c : c.notSortable(); };
   auto amount = [&](const char *field, const QString &title, int width) {
-    return ZvGridColumn(field, title, width).withFormat(money).withFooter(ZvFooterKind::Sum).notSortable();
+    return column(ZvGridColumn(field, title, width).withFormat(money).withFooter(ZvFooterKind::Sum));
   };
   grid->setColumns(
-      {ZvGridColumn("Row", QStringLiteral("ردیف"), 44).withFooter(ZvFooterKind::Count).notSortable(),
-       ZvGridColumn("KalaOptionCode", QStringLiteral("کد کالا/خدمات"), 96)
-           .withDirection(Qt::LeftToRight)
-           .notSortable(),
-       ZvGridColumn("KalaOptionName", QStringLiteral("نام کالا/خدمات"), 150).notSortable(),
-       ZvGridColumn("Details", QStringLiteral("شرح کالا"), 190).notSortable(),
-       ZvGridColumn("Number", QStringLiteral("تعداد"), 56).withFooter(ZvFooterKind::Sum).notSortable(),
+      {column(ZvGridColumn("Row", QStringLiteral("ردیف"), 44).withFooter(ZvFooterKind::Count)),
+       column(ZvGridColumn("KalaOptionCode", QStringLiteral("کد کالا/خدمات"), 96).withDirection(Qt::LeftToRight)),
+       column(ZvGridColumn("KalaOptionName", QStringLiteral("نام کالا/خدمات"), 150)),
+       column(ZvGridColumn("Details", QStringLiteral("شرح کالا"), 190)),
+       column(ZvGridColumn("Number", QStringLiteral("تعداد"), 56).withFooter(ZvFooterKind::Sum)),
        amount("Price", priceTitle, 104), amount("Takhfif", QStringLiteral("تخفیف"), 92),
        amount("Tax", QStringLiteral("مالیات"), 92), amount("TotalPrice", QStringLiteral("مجموع قیمت"), 120)});
 }

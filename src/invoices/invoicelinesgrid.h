@@ -11,8 +11,9 @@ class ZvGrid;
 namespace InvoiceLinesGrid {
 
 // Row (count), code, name, description, quantity (sum) and the four amounts
-// (summed, "#,##0"); priceTitle is the unit price's column title.
-void SetColumns(ZvGrid *grid, const QString &priceTitle = QStringLiteral("قیمت"));
+// (summed, "#,##0"); priceTitle is the unit price's column title. Lines that
+// are edited keep their order; shown ones may be sorted by a title click.
+void SetColumns(ZvGrid *grid, const QString &priceTitle = QStringLiteral("قیمت"), bool sortable = false);
 // The lines into the grid; current becomes the current row when it exists.
 void ShowLines(ZvGrid *grid, const QVector<Invoices::InvoiceLine> &lines, int current = -1);
 

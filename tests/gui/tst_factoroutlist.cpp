@@ -251,6 +251,10 @@ private slots:
     QCOMPARE(grid->detailPanelHeight(), 240);
     QCOMPARE(grid->detailGrid()->rowCount(), 4);
     QCOMPARE(grid->detailGrid()->footerText("Row"), QStringLiteral("4"));
+    grid->detailGrid()->clickTitle("Row");
+    grid->detailGrid()->clickTitle("Row");
+    QCOMPARE(grid->detailGrid()->sortMarker(), QStringLiteral("Row:D")); // the lines sort; the editor's never do
+    QCOMPARE(grid->detailGrid()->value(0, "Row").toInt(), 4);
     action(list, "aUnSelectAll")->trigger();
     for (qint64 id : {m_ids[0], m_ids[2]}) {
       QVERIFY(grid->locate("FactorId", id));
