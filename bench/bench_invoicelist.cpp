@@ -50,16 +50,6 @@ void printPlan(const char *name, const Invoices::ListStatement &s) {
     std::printf("PLAN %s %s\n", name, plan.text(3).toUtf8().constData());
 }
 
-long peakKiB() {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly))
-    return -1;
-  for (const QByteArray &l : status.readAll().split('\n'))
-    if (l.startsWith("VmHWM:"))
-      return l.mid(6).trimmed().split(' ').value(0).toLong();
-  return -1;
-}
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -212,7 +202,7 @@ int main(int argc, char **argv) {
     });
     std::printf("  %-34s min %9.3f ms cpu\n", "preview window of one invoice", preview.cpu);
 
-    const double peakMiB = double(std::max(listPeak, peakKiB() - rssStart)) / 1024.0;
+    const double peakMiB = double(std::max(listPeak, peakRssKiB() - rssStart)) / 1024.0;
     std::printf("  list memory: VmHWM %.1f MiB above the start (budget 100 MiB)\n", peakMiB);
     ratio("invoice_list_memory_MiB", peakMiB, 100.0);
   } catch (const ZvError &e) {
