@@ -78,14 +78,7 @@ TPersonListForm::TPersonListForm(QWidget *parent) : QWidget(parent) {
                         {{QStringLiteral("فعال"), QStringLiteral("1")}, {QStringLiteral("غیر فعال"), QStringLiteral("0")}});
 
   auto *layout = new QVBoxLayout(this);
-  auto *top = new QHBoxLayout;
-  top->addWidget(headingLabel(this, caption));
-  top->addSpacing(24);
-  m_info = infoLabel(this);
-  top->addWidget(m_info);
-  top->addStretch();
-  top->addWidget(commandButton(this, back));
-  layout->addLayout(top);
+  layout->addLayout(listHeadingRow(this, caption, &m_info, back));
 
   auto *filters = new QGridLayout;
   int column = 0;

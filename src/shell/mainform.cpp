@@ -6,6 +6,8 @@
 #include "customers/personlistform.h"
 #include "invoices/core/invoicevalues.h"
 #include "invoices/factorouteditform.h"
+#include "invoices/factoroutlistform.h"
+#include "invoices/factorpreviewform.h"
 #include "common/appvalues.h"
 #include "common/clock.h"
 #include "common/connection.h"
@@ -35,6 +37,7 @@
 #include "windowservices/messagedialog.h"
 #include "windowservices/picturecontrols.h"
 #include "windowservices/seams.h"
+#include "windowservices/windowopeners.h"
 
 #include <QAction>
 #include <QApplication>
@@ -107,6 +110,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent) {
 
   TLib::SetMainWindow(this, m_page);
   TLib::SetMainWindowHost(this);
+  registerWindowOpeners();
   // Key preview: typed Persian yeh and keheh reach every docked window as Arabic letters.
   TLib::InstallLetterNormalizer(this);
 
@@ -126,6 +130,8 @@ TMainForm::~TMainForm() {
     MainForm = nullptr;
   if (TLib::MainWindowHost() == this)
     TLib::SetMainWindowHost(nullptr);
+  // The invoice openers reach this window.
+  TLib::SetWindowOpener(TLib::CrossWindow::FactorNew, {});
 }
 
 void TMainForm::showHomePage() {
@@ -421,7 +427,7 @@ void TMainForm::dressForSignedOut() {
 void TMainForm::disableCommandsNotBuilt() {
   // Their windows are not part of this version yet: an enabled command that
   // does nothing would look broken, whatever the rights say.
-  for (const char *name : {"aPersonDoc", "aPersonOperation", "aFactorOutList"})
+  for (const char *name : {"aPersonDoc", "aPersonOperation"})
     if (QAction *action = findChild<QAction *>(QLatin1String(name)))
       action->setEnabled(false);
 }
@@ -552,13 +558,29 @@ void TMainForm::personNew() {
   TLib::ShowDialog(new TPersonEditForm);
 }
 void TMainForm::personOperation() {}
-void TMainForm::factorOutList() {}
+void TMainForm::factorOutList() {
+  TLib::show(new TFactorOutListForm);
+}
 void TMainForm::factorNew() {
+  openNewFactor(0);
+}
+
+void TMainForm::openNewFactor(qint64 personId) {
   EditFactorId = 0;
   IsNewFactor = true;
   OpenPreviewAfterSave = true;
   DefaultFactorTypeId = 1;
+  PresetPersonId = personId;
   TLib::ShowDialog(new TFactorOutEditForm);
+  Invoices::ShowSavedFactorPreview();
+}
+
+void TMainForm::registerWindowOpeners() {
+  TLib::SetWindowOpener(TLib::CrossWindow::FactorPreview, [](int factorId) {
+    PreviewFactorId = factorId;
+    TLib::ShowDialog(new TFactorPreviewForm);
+  });
+  TLib::SetWindowOpener(TLib::CrossWindow::FactorNew, [this](int personId) { openNewFactor(personId); });
 }
 void TMainForm::kalaList() {
   TLib::show(new TKalaListForm);

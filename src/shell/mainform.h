@@ -64,6 +64,10 @@ private slots:
   void webSite();
 
 private:
+  // New invoice, the customer preset when not 0, then the saved invoice's preview.
+  void openNewFactor(qint64 personId);
+  // The invoice preview and the new invoice for the windows of other subsystems.
+  void registerWindowOpeners();
   QAction *addCommand(QMenu *menu, const char *name, const QString &text, bool secured,
                       void (TMainForm::*slot)());
   void buildHeaderAndMenu();
