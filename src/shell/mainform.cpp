@@ -3,6 +3,8 @@
 #include "catalogue/kalalistform.h"
 #include "customers/core/customervalues.h"
 #include "customers/personeditform.h"
+#include "customers/persondocform.h"
+#include "customers/personoprationform.h"
 #include "customers/personlistform.h"
 #include "invoices/core/invoicevalues.h"
 #include "invoices/factorouteditform.h"
@@ -35,6 +37,7 @@
 #include "windowservices/messagedialog.h"
 #include "windowservices/picturecontrols.h"
 #include "windowservices/seams.h"
+#include "windowservices/windowopeners.h"
 
 #include <QAction>
 #include <QApplication>
@@ -107,6 +110,11 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent) {
 
   TLib::SetMainWindow(this, m_page);
   TLib::SetMainWindowHost(this);
+  // The invoice preview opens a customer's file through this.
+  TLib::SetWindowOpener(TLib::CrossWindow::PersonDoc, [](int personId) {
+    DocPersonId = personId;
+    TLib::show(new TPersonDocForm);
+  });
   // Key preview: typed Persian yeh and keheh reach every docked window as Arabic letters.
   TLib::InstallLetterNormalizer(this);
 
@@ -421,7 +429,7 @@ void TMainForm::dressForSignedOut() {
 void TMainForm::disableCommandsNotBuilt() {
   // Their windows are not part of this version yet: an enabled command that
   // does nothing would look broken, whatever the rights say.
-  for (const char *name : {"aPersonDoc", "aPersonOperation", "aFactorOutList"})
+  for (const char *name : {"aFactorOutList"})
     if (QAction *action = findChild<QAction *>(QLatin1String(name)))
       action->setEnabled(false);
 }
@@ -546,12 +554,17 @@ void TMainForm::finishClose() {
 void TMainForm::personList() {
   TLib::show(new TPersonListForm);
 }
-void TMainForm::personDoc() {}
+void TMainForm::personDoc() {
+  // Opens at the customer shown last (DocPersonId outlives the window).
+  TLib::show(new TPersonDocForm);
+}
 void TMainForm::personNew() {
   NewPersonId = 0;
   TLib::ShowDialog(new TPersonEditForm);
 }
-void TMainForm::personOperation() {}
+void TMainForm::personOperation() {
+  TLib::show(new TPersonOprationForm);
+}
 void TMainForm::factorOutList() {}
 void TMainForm::factorNew() {
   EditFactorId = 0;
