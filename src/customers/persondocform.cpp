@@ -7,6 +7,7 @@
 #include "controls/fieldchecks.h"
 #include "controls/zvgrid.h"
 #include "customers/core/customervalues.h"
+#include "customers/personcombos.h"
 #include "customers/personsearchform.h"
 #include "invoices/core/invoice_store.h"
 #include "invoices/core/invoicevalues.h"
@@ -31,9 +32,6 @@ using namespace EditorParts;
 
 namespace {
 
-const char *const kTrue = "True";
-const char *const kFalse = "False";
-
 ZvEdit *textEdit(QWidget *parent, const char *name, int maxLength, bool leftToRight = false) {
   auto *edit = new ZvEdit(parent);
   edit->setObjectName(QString::fromLatin1(name));
@@ -52,27 +50,6 @@ ZvCombo *combo(QWidget *parent, const char *name, std::initializer_list<std::pai
   return box;
 }
 
-std::optional<bool> boolValue(const ZvCombo *box) {
-  if (box->value() == QLatin1String(kTrue))
-    return true;
-  if (box->value() == QLatin1String(kFalse))
-    return false;
-  return std::nullopt;
-}
-
-std::optional<qint64> keyValue(const ZvCombo *box) {
-  bool ok = false;
-  const qint64 key = box->value().toLongLong(&ok);
-  return ok ? std::optional<qint64>(key) : std::nullopt;
-}
-
-void selectBool(ZvCombo *box, const std::optional<bool> &value) {
-  if (value)
-    box->setValue(QLatin1String(*value ? kTrue : kFalse));
-  else
-    box->setCurrentIndex(-1);
-}
-
 } // namespace
 
 TPersonDocForm::TPersonDocForm(QWidget *parent) : QWidget(parent) {
@@ -88,8 +65,8 @@ TPersonDocForm::TPersonDocForm(QWidget *parent) : QWidget(parent) {
   };
   QAction *searchCommand = command("aSearch", QStringLiteral("?"), &TPersonDocForm::search);
   m_save = addCommand(this, "aSave", QStringLiteral("ویرایش"), [this] { save(); });
-  m_toggle = command("aChangeState", QStringLiteral("تغییر وضعیت (Ctrl+Del)"), &TPersonDocForm::toggleState);
-  m_view = command("aFactorView", QStringLiteral("مشاهده فاکتور"), &TPersonDocForm::viewInvoice);
+  m_toggle = command("aStateChange", QStringLiteral("تغییر وضعیت (Ctrl+Del)"), &TPersonDocForm::toggleState);
+  m_view = command("aFactorPreview", QStringLiteral("مشاهده فاکتور"), &TPersonDocForm::viewInvoice);
   m_new = command("aFactorNew", QStringLiteral("فاکتور جدید"), &TPersonDocForm::newInvoice);
   m_edit = command("aFactorEdit", QStringLiteral("ویرایش فاکتور"), &TPersonDocForm::editInvoice);
   m_delete = command("aFactorDelete", QStringLiteral("حذف فاکتور"), &TPersonDocForm::deleteInvoice);
@@ -216,14 +193,14 @@ void TPersonDocForm::buildDetailsPage(QWidget *page) {
   m_codeEghtesadi = textEdit(page, "CodeEghtesadiEdit", Width::CodeEghtesadi, true);
   m_mobile = textEdit(page, "MobileEdit", Width::Mobile, true);
   m_phone = textEdit(page, "PhoneEdit", Width::Phone, true);
-  m_sex = combo(page, "SexCombo", {{QStringLiteral("مذکر"), QLatin1String(kTrue)}, {QStringLiteral("موئث"), QLatin1String(kFalse)}});
+  m_sex = combo(page, "SexCombo", {{QStringLiteral("مذکر"), PersonCombos::True}, {QStringLiteral("موئث"), PersonCombos::False}});
   m_address = textEdit(page, "AddressEdit", Width::Address);
   m_ostan = combo(page, "OstanCombo");
   m_city = combo(page, "CityCombo");
   m_codePosti = textEdit(page, "CodePostiEdit", Width::CodePosti, true);
   m_email = textEdit(page, "EmailEdit", Width::Email, true);
   m_rasmi = combo(page, "RasmiOrNotCombo",
-                  {{QStringLiteral("رسمی"), QLatin1String(kTrue)}, {QStringLiteral("غیر رسمی"), QLatin1String(kFalse)}});
+                  {{QStringLiteral("رسمی"), PersonCombos::True}, {QStringLiteral("غیر رسمی"), PersonCombos::False}});
   m_cmnt = new ZvMemo(page);
   m_cmnt->setObjectName(QStringLiteral("CmntMemo"));
   m_cmnt->setFixedHeight(60);
@@ -544,8 +521,8 @@ void TPersonDocForm::fillDetails() {
   selectValue(m_kind, r.PersonGroupId);
   if (m_kind->value().isEmpty())
     m_kind->setCurrentIndex(-1);
-  selectBool(m_rasmi, r.RasmiOrNot);
-  selectBool(m_sex, r.Sex);
+  PersonCombos::selectBool(m_rasmi, r.RasmiOrNot);
+  PersonCombos::selectBool(m_sex, r.Sex);
   applyKind();
   std::optional<qint64> ostan;
   if (r.CityId)
@@ -587,7 +564,7 @@ void TPersonDocForm::applyKind() {
 }
 
 void TPersonDocForm::fillCities() {
-  if (std::optional<qint64> ostan = keyValue(m_ostan))
+  if (std::optional<qint64> ostan = PersonCombos::chosenId(m_ostan))
     fillCombo(m_city, Customers::CitiesOf(*ostan));
   else
     fillCombo(m_city, {});
@@ -621,10 +598,10 @@ bool TPersonDocForm::save() {
   p.SabtNo = m_sabtNo->text();
   p.CodeEghtesadi = m_codeEghtesadi->text();
   p.Cmnt = m_cmnt->toPlainText();
-  changes.PersonGroupId = keyValue(m_kind);
-  changes.CityId = keyValue(m_city);
-  changes.Sex = boolValue(m_sex);
-  changes.RasmiOrNot = boolValue(m_rasmi);
+  changes.PersonGroupId = PersonCombos::chosenId(m_kind);
+  changes.CityId = PersonCombos::chosenId(m_city);
+  changes.Sex = PersonCombos::chosenBool(m_sex);
+  changes.RasmiOrNot = PersonCombos::chosenBool(m_rasmi);
 
   Customers::UpdateOutcome outcome = Customers::UpdateOutcome::Missing;
   if (!storeOrRecord([&] { outcome = Customers::UpdatePerson(m_person->PersonId, changes); })) {

@@ -54,7 +54,7 @@ public slots:
   void search();        // "?"
   bool save();          // "ویرایش"
   void toggleState();   // Ctrl+Del
-  void viewInvoice();   // aFactorView
+  void viewInvoice();   // aFactorPreview
   void newInvoice();    // aFactorNew
   void editInvoice();   // aFactorEdit
   void deleteInvoice(); // aFactorDelete

@@ -9,6 +9,7 @@
 #include "controls/shamsidateedit.h"
 #include "controls/zvgrid.h"
 #include "customers/core/customervalues.h"
+#include "customers/personcombos.h"
 #include "customers/persondocform.h"
 #include "invoices/core/invoiceprint_layouts.h"
 #include "report/core/reportlayout.h"
@@ -65,12 +66,6 @@ void fillWithAny(ZvCombo *box, const QVector<TLib::ListItem> &items) {
   box->setCurrentIndex(0);
 }
 
-std::optional<qint64> keyValue(const ZvCombo *box) {
-  bool ok = false;
-  const qint64 key = box->value().toLongLong(&ok);
-  return ok ? std::optional<qint64>(key) : std::nullopt;
-}
-
 } // namespace
 
 TPersonOprationForm::TPersonOprationForm(QWidget *parent) : QWidget(parent) {
@@ -88,7 +83,7 @@ TPersonOprationForm::TPersonOprationForm(QWidget *parent) : QWidget(parent) {
   QAction *none = command("aDeselectAll", QStringLiteral("عدم انتخاب"), &TPersonOprationForm::deselectAll);
   QAction *print = command("aPrintReport", QStringLiteral("چاپ گزارش"), &TPersonOprationForm::printReport);
   QAction *excel = command("aExportExcel", QStringLiteral("انتقال داده به اکسل"), &TPersonOprationForm::exportExcel);
-  QAction *state = command("aChangeState", QStringLiteral("تغییر وضعیت"), &TPersonOprationForm::switchState);
+  QAction *state = command("aStateChange", QStringLiteral("تغییر وضعیت"), &TPersonOprationForm::switchState);
   QAction *design = command("aReportEdit", QStringLiteral("..."), &TPersonOprationForm::reportEdit);
   QAction *back = command("aReturn", QStringLiteral("بازگشت"), &TPersonOprationForm::returnToMenu);
 
@@ -253,18 +248,18 @@ TPersonOprationForm::TPersonOprationForm(QWidget *parent) : QWidget(parent) {
 }
 
 void TPersonOprationForm::fillCitiesOfProvince() {
-  const std::optional<qint64> ostan = keyValue(m_ostan);
+  const std::optional<qint64> ostan = PersonCombos::chosenId(m_ostan);
   fillWithAny(m_city, ostan ? Customers::CitiesOf(*ostan) : Customers::AllCities());
 }
 
 void TPersonOprationForm::fillKalas() {
-  const std::optional<qint64> group = keyValue(m_kalaGroup);
+  const std::optional<qint64> group = PersonCombos::chosenId(m_kalaGroup);
   fillWithAny(m_kala, group ? Customers::KalasOfGroup(*group) : QVector<TLib::ListItem>{});
   fillOptions();
 }
 
 void TPersonOprationForm::fillOptions() {
-  const std::optional<qint64> kala = keyValue(m_kala);
+  const std::optional<qint64> kala = PersonCombos::chosenId(m_kala);
   fillWithAny(m_kalaOption, kala ? Customers::OptionsOfKala(*kala) : QVector<TLib::ListItem>{});
 }
 
@@ -288,11 +283,11 @@ Customers::ReportFilter TPersonOprationForm::currentFilter() const {
     f.official = true;
   else if (m_factorKind->value() == QLatin1String("3"))
     f.official = false;
-  f.ostanId = keyValue(m_ostan);
-  f.cityId = keyValue(m_city);
-  f.kalaGroupId = keyValue(m_kalaGroup);
-  f.kalaId = keyValue(m_kala);
-  f.kalaOptionId = keyValue(m_kalaOption);
+  f.ostanId = PersonCombos::chosenId(m_ostan);
+  f.cityId = PersonCombos::chosenId(m_city);
+  f.kalaGroupId = PersonCombos::chosenId(m_kalaGroup);
+  f.kalaId = PersonCombos::chosenId(m_kala);
+  f.kalaOptionId = PersonCombos::chosenId(m_kalaOption);
   f.dateFrom = m_from->isValid() ? m_from->date() : QString();
   f.dateTo = m_to->isValid() ? m_to->date() : QString();
   return f;

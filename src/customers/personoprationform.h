@@ -34,7 +34,7 @@ public slots:
   void deselectAll();  // aDeselectAll
   void printReport();  // aPrintReport
   void exportExcel();  // aExportExcel
-  void switchState();  // aChangeState
+  void switchState();  // aStateChange
   void reportEdit();   // aReportEdit
   void returnToMenu(); // aReturn
 

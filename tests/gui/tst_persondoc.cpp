@@ -101,7 +101,7 @@ private slots:
     QVERIFY(shownName(form).isEmpty());
     QCOMPARE(form->headerColour(), TPersonDocForm::missingColour());
     QVERIFY(!child<QAction>(form, "aSave")->isEnabled());
-    QVERIFY(!child<QAction>(form, "aChangeState")->isEnabled());
+    QVERIFY(!child<QAction>(form, "aStateChange")->isEnabled());
     key(form, Qt::Key_Up);
     QCOMPARE(DocPersonId, qint64(3));
     QCOMPARE(form->headerColour(), TPersonDocForm::inactiveColour());
@@ -131,7 +131,7 @@ private slots:
     TestDb db;
     QPointer<TPersonDocForm> form = openFile(5);
     QVERIFY(!form->pages()->isEnabled());
-    QVERIFY(!child<QAction>(form, "aChangeState")->isEnabled());
+    QVERIFY(!child<QAction>(form, "aStateChange")->isEnabled());
     QVERIFY(shownName(form).isEmpty());
     QVERIFY(!form->hasCustomer());
   }
@@ -143,7 +143,7 @@ private slots:
     key(form, Qt::Key_Delete, Qt::ControlModifier);
     QCOMPARE(form->headerColour(), TPersonDocForm::inactiveColour());
     QCOMPARE(TLib::ScalarQuery("SELECT Active FROM Person WHERE PersonId = 2").toInt(), 0);
-    child<QPushButton>(form, "ChangeStateButton")->click();
+    child<QPushButton>(form, "StateChangeButton")->click();
     QCOMPARE(form->headerColour(), TPersonDocForm::activeColour());
     QCOMPARE(TLib::ScalarQuery("SELECT Active FROM Person WHERE PersonId = 2").toInt(), 1);
   }
@@ -230,7 +230,7 @@ private slots:
     if (const QString dir = qEnvironmentVariable("PELARIN_SCREENSHOT_DIR"); !dir.isEmpty())
       form->grab().save(QDir(dir).filePath(QStringLiteral("customer-file.png")));
 
-    child<QPushButton>(form, "FactorViewButton")->click();
+    child<QPushButton>(form, "FactorPreviewButton")->click();
     child<QPushButton>(form, "FactorNewButton")->click();
     QCOMPARE(opened.size(), 2);
     QCOMPARE(opened[0], std::make_pair(TLib::CrossWindow::FactorPreview, int(factorId)));

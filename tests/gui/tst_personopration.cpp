@@ -147,7 +147,7 @@ private slots:
     TLib::ExecSql("UPDATE Person SET Active = 0 WHERE PersonId = 2");
     QPointer<TPersonOprationForm> form = openReport();
     ZvGrid *grid = form->grid();
-    trigger(form, "aChangeState"); // nothing ticked
+    trigger(form, "aStateChange"); // nothing ticked
     QCOMPARE(Seams::shownTexts(), QStringList{QStringLiteral("رکوردی انتخاب نشده.")});
     trigger(form, "aSelectAll");
     QCOMPARE(grid->tickedCount(), 4);
@@ -155,7 +155,7 @@ private slots:
     QCOMPARE(grid->tickedCount(), 0);
     grid->setTicked(0, true);
     grid->setTicked(1, true);
-    trigger(form, "aChangeState");
+    trigger(form, "aStateChange");
     QCOMPARE(TLib::ScalarQuery("SELECT GROUP_CONCAT(Active) FROM (SELECT Active FROM Person ORDER BY PersonId)")
                  .toString(),
              QStringLiteral("0,1,1,1"));

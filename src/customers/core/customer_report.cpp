@@ -29,14 +29,6 @@ const char *const kReportColumns =
     "LEFT OUTER JOIN City ON Person.CityId = City.CityId "
     "LEFT OUTER JOIN Ostan ON City.OstanId = Ostan.OstanId";
 
-QVector<Item> items(const QString &sql, const QVariantList &params = {}) {
-  QSqlQuery query = TLib::PrepareAndRun(sql, params);
-  QVector<Item> result;
-  while (query.next())
-    result.append({query.value(0).toLongLong(), query.value(1).toString()});
-  return result;
-}
-
 // The invoices a goods or date condition looks at, limited to the date range.
 QString dateRange(const ReportFilter &f, const QString &factor, QVariantList &params) {
   QString sql;
@@ -134,22 +126,22 @@ Statement ReportStatement(const ReportFilter &f) {
 }
 
 QVector<Item> KalaGroups() {
-  return items(QStringLiteral("SELECT KalaGroupId, KalaGroupName FROM KalaGroup ORDER BY KalaGroupName"));
+  return ReadItems(QStringLiteral("SELECT KalaGroupId, KalaGroupName FROM KalaGroup ORDER BY KalaGroupName"));
 }
 
 QVector<Item> KalasOfGroup(qint64 kalaGroupId) {
-  return items(QStringLiteral("SELECT KalaId, KalaName FROM Kala WHERE KalaGroupId = ? ORDER BY KalaName"),
+  return ReadItems(QStringLiteral("SELECT KalaId, KalaName FROM Kala WHERE KalaGroupId = ? ORDER BY KalaName"),
                {kalaGroupId});
 }
 
 QVector<Item> OptionsOfKala(qint64 kalaId) {
-  return items(QStringLiteral("SELECT KalaOptionId, KalaOptionName FROM KalaOption WHERE KalaId = ? "
+  return ReadItems(QStringLiteral("SELECT KalaOptionId, KalaOptionName FROM KalaOption WHERE KalaId = ? "
                               "ORDER BY KalaOptionName"),
                {kalaId});
 }
 
 QVector<Item> AllCities() {
-  return items(QStringLiteral("SELECT CityId, CityName FROM City ORDER BY CityName"));
+  return ReadItems(QStringLiteral("SELECT CityId, CityName FROM City ORDER BY CityName"));
 }
 
 int SwitchActive(const QVariantList &personIds) {

@@ -11,14 +11,6 @@ namespace Customers {
 
 namespace {
 
-QVector<Item> items(const QString &sql, const QVariantList &params = {}) {
-  QSqlQuery query = TLib::PrepareAndRun(sql, params);
-  QVector<Item> result;
-  while (query.next())
-    result.append({query.value(0).toLongLong(), query.value(1).toString()});
-  return result;
-}
-
 // Optional texts left empty are stored as NULL, never as an empty text.
 QVariant textOrNull(const QString &text) {
   return text.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(text);
@@ -62,6 +54,14 @@ const char *const kSearchColumns =
 
 } // namespace
 
+QVector<Item> ReadItems(const QString &sql, const QVariantList &params) {
+  QSqlQuery query = TLib::PrepareAndRun(sql, params);
+  QVector<Item> result;
+  while (query.next())
+    result.append({query.value(0).toLongLong(), query.value(1).toString()});
+  return result;
+}
+
 // LIKE pattern "contains the text": the typed wildcards are escaped with "\".
 QString ContainsPattern(const QString &text) {
   QString escaped;
@@ -93,11 +93,11 @@ QString ContainsCondition(const QStringList &columns, const QString &text, QVari
 // ---- The editor ---------------------------------------------------------------
 
 QVector<Item> Provinces() {
-  return items(QStringLiteral("SELECT OstanId, OstanName FROM Ostan ORDER BY OstanName"));
+  return ReadItems(QStringLiteral("SELECT OstanId, OstanName FROM Ostan ORDER BY OstanName"));
 }
 
 QVector<Item> CitiesOf(qint64 ostanId) {
-  return items(QStringLiteral("SELECT CityId, CityName FROM City WHERE OstanId = ? ORDER BY CityName"), {ostanId});
+  return ReadItems(QStringLiteral("SELECT CityId, CityName FROM City WHERE OstanId = ? ORDER BY CityName"), {ostanId});
 }
 
 bool NationalCodeTaken(const QString &nationalCode) {

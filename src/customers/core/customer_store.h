@@ -179,6 +179,9 @@ bool NationalCodeLooksValid(qint64 personGroupId, const QString &code);
 
 // ---- Pieces shared with the benchmark and the tests ---------------------------
 
+// The rows of a statement reading a key and a name, for the choice lists.
+QVector<Item> ReadItems(const QString &sql, const QVariantList &params = {});
+
 // "One of the columns contains the text" on Person, its bound values appended
 // to params: through the trigram index PersonSearch (so only its columns:
 // PersonFullName, NationalCode, Mobile, Phone) when the text is long enough,
