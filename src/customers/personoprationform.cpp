@@ -123,12 +123,8 @@ TPersonOprationForm::TPersonOprationForm(QWidget *parent) : QWidget(parent) {
   }
 
   auto *layout = new QVBoxLayout(this);
-  auto *top = new QHBoxLayout;
-  top->addWidget(headingLabel(this, caption));
+  QHBoxLayout *top = headingRow(this, caption, &m_info);
   top->addSpacing(24);
-  m_info = infoLabel(this);
-  top->addWidget(m_info);
-  top->addStretch();
   top->addWidget(commandButton(this, back));
   layout->addLayout(top);
 
