@@ -152,8 +152,11 @@ private slots:
     TestDb db;
     InvoiceFixture::fillShop();
     TLib::ExecSql("UPDATE Person SET Sex = 1, CityId = 1 WHERE PersonId = 2");
+    useProgramFontForPictures();
     QPointer<TPersonDocForm> form = openFile(2);
     QCOMPARE(child<ZvCombo>(form, "CityCombo")->currentText(), QStringLiteral("اراك"));
+    if (const QString dir = qEnvironmentVariable("PELARIN_SCREENSHOT_DIR"); !dir.isEmpty())
+      form->grab().save(QDir(dir).filePath(QStringLiteral("customer-file-particulars.png")));
     QVERIFY(!form->hasUnsavedChanges());
     QLabel *info = child<QLabel>(form, "InfoLabel");
     // Customer 1's code: refused, nothing stored.

@@ -102,11 +102,20 @@ private slots:
   void opensWithEveryoneAndFilters() {
     TestDb db;
     fillShopWithSales();
+    if (qEnvironmentVariableIsSet("PELARIN_SCREENSHOT_DIR")) { // the program's font, for the picture
+      const int id = QFontDatabase::addApplicationFont(sourcePath("resources/fonts/Vazirmatn-Regular.ttf"));
+      QApplication::setFont(QFont(QFontDatabase::applicationFontFamilies(id).value(0), 9));
+    }
     QPointer<TPersonOprationForm> form = openReport();
     ZvGrid *grid = form->grid();
     QCOMPARE(columnOf(grid, "PersonId"), (QVariantList{1, 2, 3, 4}));
     QCOMPARE(child<QLabel>(form, "CountLabel")->text(), QStringLiteral("تعداد : 4"));
     QCOMPARE(grid->columns().size(), 14);
+    if (const QString dir = qEnvironmentVariable("PELARIN_SCREENSHOT_DIR"); !dir.isEmpty()) {
+      grid->setTicked(1, true);
+      form->grab().save(QDir(dir).filePath(QStringLiteral("customer-report.png")));
+      grid->untickAll();
+    }
     // Enter in a box searches.
     ZvEdit *name = child<ZvEdit>(form, "FullNameFilterEdit");
     type(name, QStringLiteral("شركت"));
