@@ -173,6 +173,8 @@ TPersonDocForm::TPersonDocForm(QWidget *parent) : QWidget(parent) {
     }
   });
   TLib::InstallLetterNormalizer(this);
+  // Its size when shown as a dialog (docked, the page decides).
+  resize(1100, 640);
 
   fillCombo(m_ostan, Customers::Provinces());
   showNumber(DocPersonId > 0 ? DocPersonId : 1);
