@@ -3,6 +3,8 @@
 #include "catalogue/kalalistform.h"
 #include "customers/core/customervalues.h"
 #include "customers/personeditform.h"
+#include "customers/persondocform.h"
+#include "customers/personoprationform.h"
 #include "customers/personlistform.h"
 #include "invoices/core/invoicevalues.h"
 #include "invoices/factorouteditform.h"
@@ -130,8 +132,9 @@ TMainForm::~TMainForm() {
     MainForm = nullptr;
   if (TLib::MainWindowHost() == this)
     TLib::SetMainWindowHost(nullptr);
-  // The invoice openers reach this window.
-  TLib::SetWindowOpener(TLib::CrossWindow::FactorNew, {});
+  // The openers belong to this window's time.
+  for (const auto which : {TLib::CrossWindow::PersonDoc, TLib::CrossWindow::FactorPreview, TLib::CrossWindow::FactorNew})
+    TLib::SetWindowOpener(which, {});
 }
 
 void TMainForm::showHomePage() {
@@ -410,7 +413,6 @@ void TMainForm::dressForSignedInUser() {
   m_signOut->setEnabled(true);
   m_changePassword->setEnabled(true);
   TLib::SecureMenu(this, CurrentGroupId);
-  disableCommandsNotBuilt();
 }
 
 void TMainForm::dressForSignedOut() {
@@ -421,15 +423,6 @@ void TMainForm::dressForSignedOut() {
   m_signOut->setEnabled(false);
   m_changePassword->setEnabled(false);
   TLib::SecureMenu(this, QStringLiteral("0"));
-  disableCommandsNotBuilt();
-}
-
-void TMainForm::disableCommandsNotBuilt() {
-  // Their windows are not part of this version yet: an enabled command that
-  // does nothing would look broken, whatever the rights say.
-  for (const char *name : {"aPersonDoc", "aPersonOperation"})
-    if (QAction *action = findChild<QAction *>(QLatin1String(name)))
-      action->setEnabled(false);
 }
 
 void TMainForm::signOut() {
@@ -552,12 +545,17 @@ void TMainForm::finishClose() {
 void TMainForm::personList() {
   TLib::show(new TPersonListForm);
 }
-void TMainForm::personDoc() {}
+void TMainForm::personDoc() {
+  // Opens at the customer shown last (DocPersonId outlives the window).
+  TLib::ShowDialog(new TPersonDocForm);
+}
 void TMainForm::personNew() {
   NewPersonId = 0;
   TLib::ShowDialog(new TPersonEditForm);
 }
-void TMainForm::personOperation() {}
+void TMainForm::personOperation() {
+  TLib::show(new TPersonOprationForm);
+}
 void TMainForm::factorOutList() {
   TLib::show(new TFactorOutListForm);
 }
@@ -576,6 +574,11 @@ void TMainForm::openNewFactor(qint64 personId) {
 }
 
 void TMainForm::registerWindowOpeners() {
+  // The customer file is modal wherever it opens, also over the invoice preview.
+  TLib::SetWindowOpener(TLib::CrossWindow::PersonDoc, [](int personId) {
+    DocPersonId = personId;
+    TLib::ShowDialog(new TPersonDocForm);
+  });
   TLib::SetWindowOpener(TLib::CrossWindow::FactorPreview, [](int factorId) {
     PreviewFactorId = factorId;
     TLib::ShowDialog(new TFactorPreviewForm);

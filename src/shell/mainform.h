@@ -25,8 +25,6 @@ public:
   // Side panel, status bar and menu rights for the signed-in user / for nobody.
   void dressForSignedInUser() override;
   void dressForSignedOut();
-  // Keeps the commands whose windows come later disabled after the rights ran.
-  void disableCommandsNotBuilt();
   void showHomePage() override;
 
   QTabWidget *page() const { return m_page; }

@@ -230,6 +230,7 @@ private slots:
     openMainForm();
     QVERIFY(TLib::HasWindowOpener(TLib::CrossWindow::FactorPreview));
     QVERIFY(TLib::HasWindowOpener(TLib::CrossWindow::FactorNew));
+    QVERIFY(TLib::HasWindowOpener(TLib::CrossWindow::PersonDoc));
     QAction *list = MainForm->findChild<QAction *>(QStringLiteral("aFactorOutList"));
     QVERIFY(list);
     list->setEnabled(true); // as the rights of a signed-in user leave it
@@ -237,6 +238,7 @@ private slots:
     QVERIFY(waitUntil([] { return DockedWindow && DockedWindow->objectName() == QLatin1String("FactorOutListForm"); }));
     destroyMainForm();
     QVERIFY(!TLib::HasWindowOpener(TLib::CrossWindow::FactorNew));
+    QVERIFY(!TLib::HasWindowOpener(TLib::CrossWindow::PersonDoc));
   }
 
 private:
