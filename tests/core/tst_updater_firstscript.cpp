@@ -33,6 +33,7 @@ void exec(const QString &sql) {
 // names and the captions.
 QStringList state() {
   return column(QStringLiteral("SELECT type || ' ' || name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY name")) +
+         column(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY name")) +
          column(QStringLiteral("SELECT FactorTypeName FROM FactorType ORDER BY 1")) +
          column(QStringLiteral("SELECT FactorPrintTypeName FROM FactorPrintType ORDER BY 1")) +
          column(QStringLiteral("SELECT PersonGroupName FROM PersonGroup ORDER BY 1")) +
@@ -78,7 +79,9 @@ private slots:
     // The database as the older program made it.
     for (const char *sql : {"DROP TRIGGER TR_PersonSearch_Insert", "DROP TRIGGER TR_PersonSearch_Delete",
                             "DROP TRIGGER TR_PersonSearch_Update", "DROP TABLE PersonSearch",
-                            "DROP INDEX IX_Factor_Type_Id"})
+                            "DROP INDEX IX_Factor_Type_Id", "DROP INDEX IX_Person_City",
+                            "DROP INDEX IX_FactorDetails_KalaOption",
+                            "CREATE INDEX IX_FactorDetails_KalaOption ON FactorDetails (KalaOptionId)"})
       exec(QString::fromLatin1(sql));
     addCustomer(2, QStringLiteral("شرکت نمونه"), QStringLiteral("09351112233"));
     exec(QStringLiteral("UPDATE FactorType SET FactorTypeName = CASE FactorTypeId WHEN 2 THEN 'خرید' WHEN 3 THEN 'پیش فاکتور' ELSE FactorTypeName END"));
@@ -90,7 +93,7 @@ private slots:
 
     const DbUpgrade::Result result = DbUpgrade::RunUpgrade(shippedUpdateDb(), QStringLiteral("1.0.0.1"));
     QVERIFY2(result.ok, qPrintable(result.errorText));
-    QCOMPARE(column(QStringLiteral("SELECT SettingValue FROM Setting WHERE SettingName = 'DBVersion'")), QStringList{"1"});
+    QCOMPARE(column(QStringLiteral("SELECT SettingValue FROM Setting WHERE SettingName = 'DBVersion'")), QStringList{"2"});
     QCOMPARE(state(), fresh);
     // Customers stored before the upgrade are found, and new ones as they come.
     QCOMPARE(found(QStringLiteral("رضاي")), QStringList{"1"});
