@@ -2,8 +2,9 @@
 # Builds and runs the fuzz targets (clang and libFuzzer from Debian, not needed by
 # the program: apt-get install clang). Not part of CI.
 #   fuzz/build.sh                  build every target into build-fuzz/
+#   fuzz/build.sh build upgrade    build only the named targets
 #   fuzz/build.sh run 600          build, then fuzz each target for 600 seconds, one after another
-#   fuzz/build.sh run 600 upgrade  build, then fuzz only the named targets
+#   fuzz/build.sh run 600 upgrade  the same for the named targets only
 # Targets: report (template reader, expressions), numberwords, textchecks
 # (e-mail, national ids, dates, times, calendar), upgrade (GO splitter).
 # Needs a configured main build in build/ for the generated headers.
@@ -35,7 +36,8 @@ build_target() {
 }
 
 seed() {
-  local c=$out/report/corpus
+  local t c=$out/report/corpus
+  for t in report numberwords textchecks upgrade; do mkdir -p "$out/$t/corpus"; done
   # The shipped templates (template mode) and a few texts (expression mode).
   for f in resources/reports/*.fr3; do
     { printf '\x00'; cat "$f"; } > "$c/$(basename "$f").seed"
@@ -52,14 +54,18 @@ seed() {
   printf "CREATE TABLE a(x);\r\nGO\r\nINSERT INTO a VALUES('\nGO\n');\n  GO  \n/* GO\nGO */ SELECT 1\n-- GO\nGO\n[GO\nGO]" > "$c/mixed"
 }
 
+mode=${1:-build}
+shift || true
+seconds=600
+if [ "$mode" = run ]; then
+  seconds=${1:-600}
+  shift || true
+fi
+[ "$#" -gt 0 ] && targets=("$@")
 mkdir -p "$out"
 for t in "${targets[@]}"; do build_target "$t"; done
 seed
-if [ "${1:-}" = run ]; then
-  shift
-  seconds=${1:-600}
-  shift || true
-  [ "$#" -gt 0 ] && targets=("$@")
+if [ "$mode" = run ]; then
   for t in "${targets[@]}"; do
     (cd "$out/$t" && ASAN_OPTIONS=detect_leaks=0 "../${t}_fuzzer" -max_total_time="$seconds" -max_len=65536 \
        -rss_limit_mb=4096 -timeout=10 -print_final_stats=1 corpus 2>&1 | tee "$out/$t.log" | tail -20)

@@ -21,7 +21,7 @@ void checkCalendar(const uint8_t *data, size_t size) {
   std::memcpy(&y, data, 2), std::memcpy(&m, data + 2, 2), std::memcpy(&d, data + 4, 2);
   for (CalendarKind kind : {CalendarKind::Shamsi, CalendarKind::Milady}) {
     const bool valid = IsCalendarDateValid(kind, y, m, d);
-    if (valid != (CalendarMonthDays(kind, y, m) >= d && d >= 1))
+    if (valid != (y <= 9999 && CalendarMonthDays(kind, y, m) >= d && d >= 1))
       abort();
     if (valid != !ShamsiDateText(kind, y, m, d).isEmpty())
       abort();
@@ -58,8 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   try {
     const QString verdict = TLib::CheckDate(text);
     if (verdict == QLatin1String("ACCEPTED")) {
-      const int month = text.mid(5, 2).trimmed().toInt();
-      const int day = text.mid(8, 2).trimmed().toInt();
+      const int month = TLib::TrimBlanks(text.mid(5, 2)).toInt();
+      const int day = TLib::TrimBlanks(text.mid(8, 2)).toInt();
       if (month < 1 || month > 12 || day < 1 || day > 31)
         abort();
     }

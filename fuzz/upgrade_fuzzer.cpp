@@ -19,6 +19,13 @@ bool onlyGoLinesAndBlanks(QStringView gap) {
   return true;
 }
 
+bool endsBatch(const QString &s, qsizetype at) {
+  if (at == s.size())
+    return true;
+  const qsizetype end = s.indexOf(u'\n', at);
+  return QStringView(s).mid(at, end < 0 ? -1 : end - at).trimmed() == QLatin1String("GO");
+}
+
 bool hasGoLine(const QString &s) {
   for (QStringView line : QStringView(s).split(u'\n'))
     if (line.trimmed() == QLatin1String("GO"))
@@ -35,9 +42,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   for (const QString &batch : batches) {
     if (batch.trimmed().isEmpty())
       abort();
-    const qsizetype at = script.indexOf(batch, from);
-    if (at < 0)
-      abort();
+    // A batch starts at a line start and ends at the end or before a GO line; the
+    // lines passed over before it may only be GO or blank.
+    qsizetype at = from;
+    while (!QStringView(script).mid(at).startsWith(batch) || !endsBatch(script, at + batch.size())) {
+      const qsizetype end = script.indexOf(u'\n', at);
+      if (end < 0)
+        abort(); // the batch is not a piece of the script
+      at = end + 1;
+    }
     if (!onlyGoLinesAndBlanks(QStringView(script).mid(from, at - from)))
       abort(); // text was dropped between batches
     from = at + batch.size();

@@ -35,6 +35,7 @@
 #include <QThread>
 
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 
 using namespace Invoices;
@@ -69,22 +70,29 @@ int drive(const QString &database, int operations, quint64 seed) {
     invoices << q.value(0).toLongLong();
   auto addLine = [&](Invoice &inv) {
     LineEntry e;
+    e.kalaOptionName = QStringLiteral("کالا");
     e.kalaOptionId = options.at(pick(0, int(options.size()) - 1));
     e.details = QStringLiteral("شرح");
     e.quantity = QString::number(pick(1, 4));
     e.price = QString::number(pick(1000, 900000));
     e.discountUnit = pick(0, 1) ? DiscountUnit::Percent : DiscountUnit::Rial;
     e.discount = QString::number(pick(0, 30));
-    EnterLine(inv, e);
+    const LineResult r = EnterLine(inv, e);
+    if (!r.ok && std::getenv("CRASH_VERBOSE"))
+      std::fprintf(stderr, "line refused: %s\n", qPrintable(r.message));
+  };
+  // Lines the stock refuses are skipped, as the user would.
+  auto addLines = [&](Invoice &inv, int count) {
+    for (int tries = 0; (count > 0 || inv.lines.isEmpty()) && tries < 100; --count, ++tries)
+      addLine(inv);
   };
   for (int i = 0; i < operations; ++i) {
     const int dice = invoices.isEmpty() ? 0 : pick(0, 99);
     if (dice < 35) {
       say(QStringLiteral("begin create"));
       Invoice inv = NewInvoice(pick(1, 3), InvoiceFixture::UnofficialPerson);
-      for (int n = pick(1, 30); n > 0 || inv.lines.isEmpty(); --n)
-        addLine(inv);
-      if (!SaveInvoice(inv).saved)
+      addLines(inv, pick(1, 30));
+      if (inv.lines.isEmpty() || !SaveInvoice(inv).saved)
         continue;
       invoices << inv.header.FactorId;
       say(QStringLiteral("done %1 %2").arg(inv.header.FactorId).arg(invoiceState(inv.header.FactorId)));
@@ -235,10 +243,11 @@ private:
     return p;
   }
 
-  // Calls on the watched folder in an uncut run of this kind (learnt once).
+  // Calls on the watched folder in an uncut run of this kind, learnt again every
+  // tenth time (the database and the archives grow, and with them the calls).
   long callCount(Kind kind, int operations) {
     long &known = m_calls[int(kind)];
-    if (known == 0) {
+    if (known == 0 || ++m_sinceCount[int(kind)] % 10 == 0) {
       const QString countFile = m_folder + QStringLiteral(".count");
       QString archive;
       QProcess *p = start(kind, {QStringLiteral("LD_PRELOAD=") + tool(QStringLiteral("powercut_shim.so")),
@@ -250,8 +259,9 @@ private:
       delete p;
       QFile f(countFile);
       known = f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toLong() : 1;
-      std::printf("an uncut %s run makes %ld file system calls\n",
-                  kind == Kind::Invoices ? "invoice" : kind == Kind::Backup ? "backup" : "restore", known);
+      if (m_sinceCount[int(kind)] == 0)
+        std::printf("an uncut %s run makes %ld file system calls\n",
+                    kind == Kind::Invoices ? "invoice" : kind == Kind::Backup ? "backup" : "restore", known);
     }
     return std::max(known, 1L);
   }
@@ -423,7 +433,8 @@ private:
       ++m_leftovers;
     }
     for (const QFileInfo &f : QDir(m_folder + QStringLiteral("/DB")).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
-      if (f.fileName() != QLatin1String("Pelarin.db"))
+      // A lock left by a killed run stays: the next run must see it is stale.
+      if (f.fileName() != QLatin1String("Pelarin.db") && f.fileName() != QLatin1String("Pelarin.lock"))
         ++m_leftovers, f.isDir() ? QDir(f.filePath()).removeRecursively() : QFile::remove(f.filePath());
     // A few archives are enough to restore from; the oldest go.
     QStringList kept = archives();
@@ -446,6 +457,7 @@ private:
   QMap<QString, QString> m_archiveStamps;
   QStringList m_failures;
   long m_calls[3] = {0, 0, 0};
+  int m_sinceCount[3] = {0, 0, 0};
   int m_times[3] = {0, 0, 0};
   int m_runs[3] = {0, 0, 0};
   int m_hits[3][3] = {{0}};
@@ -456,6 +468,7 @@ private:
 
 int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);
+  std::setvbuf(stdout, nullptr, _IOLBF, 0); // progress shows while it runs
   const QStringList args = app.arguments();
   try {
     if (args.value(1) == QLatin1String("drive") && args.size() == 5)

@@ -14,7 +14,8 @@
 // length. The process then ends at once with exit code 99.
 //
 // Environment: CRASH_DIR (required), CRASH_AT (0: never cut, only count),
-// CRASH_SEED, CRASH_COUNT_FILE (the number of calls seen is written there at exit).
+// CRASH_SEED, CRASH_COUNT_FILE (the number of calls seen is written there at exit),
+// CRASH_TRACE (every counted call is written to standard error).
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <dlfcn.h>
@@ -424,8 +425,14 @@ static void cut(void) {
 }
 
 // Counts a call on a watched path; cuts before it runs when its turn has come.
-static void event(void) {
+static void event(const char *what, const char *path) {
   ++g_events;
+  if (getenv("CRASH_TRACE")) {
+    char line[PATH_MAX + 64];
+    int n = snprintf(line, sizeof line, "powercut: call %ld %s %s\n", g_events, what, path ? path : "");
+    load_write();
+    real_write(2, line, n < (int)sizeof line ? n : (int)sizeof line - 1);
+  }
   if (g_cutAt > 0 && g_events >= g_cutAt)
     cut();
 }
@@ -476,11 +483,11 @@ static int before_open(int dirfd, const char *path, int flags, char *abs) {
   if (!watched(abs))
     return 0;
   if ((flags & O_CREAT) && access(abs, F_OK) != 0) {
-    event();
+    event("create", abs);
     return 1;
   }
   if (flags & O_TRUNC)
-    event();
+    event("truncate", abs);
   return 0;
 }
 
@@ -542,23 +549,23 @@ static FILE *fopen_common(FILE *(*real)(const char *, const char *), const char 
 FILE *fopen(const char *path, const char *mode) { load_fopen(); return fopen_common(real_fopen, path, mode); }
 FILE *fopen64(const char *path, const char *mode) { load_fopen64(); return fopen_common(real_fopen64, path, mode); }
 
-static void on_fd_call(int fd) {
+static void on_fd_call(int fd, const char *what) {
   char path[PATH_MAX];
   if (active() && fd > 2 && fd_path(fd, path))
-    event();
+    event(what, path);
 }
 
-ssize_t write(int fd, const void *buf, size_t n) { load_write(); on_fd_call(fd); return real_write(fd, buf, n); }
-ssize_t pwrite(int fd, const void *buf, size_t n, off_t at) { load_pwrite(); on_fd_call(fd); return real_pwrite(fd, buf, n, at); }
-ssize_t pwrite64(int fd, const void *buf, size_t n, off_t at) { load_pwrite64(); on_fd_call(fd); return real_pwrite64(fd, buf, n, at); }
-int ftruncate(int fd, off_t size) { load_ftruncate(); on_fd_call(fd); return real_ftruncate(fd, size); }
-int ftruncate64(int fd, off_t size) { load_ftruncate64(); on_fd_call(fd); return real_ftruncate64(fd, size); }
+ssize_t write(int fd, const void *buf, size_t n) { load_write(); on_fd_call(fd, "write"); return real_write(fd, buf, n); }
+ssize_t pwrite(int fd, const void *buf, size_t n, off_t at) { load_pwrite(); on_fd_call(fd, "write"); return real_pwrite(fd, buf, n, at); }
+ssize_t pwrite64(int fd, const void *buf, size_t n, off_t at) { load_pwrite64(); on_fd_call(fd, "write"); return real_pwrite64(fd, buf, n, at); }
+int ftruncate(int fd, off_t size) { load_ftruncate(); on_fd_call(fd, "truncate"); return real_ftruncate(fd, size); }
+int ftruncate64(int fd, off_t size) { load_ftruncate64(); on_fd_call(fd, "truncate"); return real_ftruncate64(fd, size); }
 
 static int sync_common(int (*real)(int), int fd) {
   char path[PATH_MAX];
   if (!active() || !fd_path(fd, path))
     return real(fd);
-  event();
+  event("fsync", path);
   const int result = real(fd);
   if (result == 0) {
     g_inShim = 1;
@@ -584,7 +591,7 @@ static int rename_common(int fromfd, const char *from, int tofd, const char *to,
   }
   Op op;
   if (track) {
-    event();
+    event("rename", absTo);
     memset(&op, 0, sizeof op);
     op.kind = OP_RENAME;
     snprintf(op.path, PATH_MAX, "%s", absTo);
@@ -623,7 +630,7 @@ static int unlink_common(int dirfd, const char *path, int flags) {
   const int track = active() && path && (absolute(dirfd, path, abs), watched(abs));
   Op op;
   if (track) {
-    event();
+    event((flags & AT_REMOVEDIR) ? "rmdir" : "unlink", abs);
     memset(&op, 0, sizeof op);
     op.kind = (flags & AT_REMOVEDIR) ? OP_RMDIR : OP_UNLINK;
     snprintf(op.path, PATH_MAX, "%s", abs);
@@ -664,7 +671,7 @@ int mkdir(const char *path, mode_t m) {
   char abs[PATH_MAX];
   const int track = active() && (absolute(AT_FDCWD, path, abs), watched(abs));
   if (track)
-    event();
+    event("mkdir", abs);
   const int result = real_mkdir(path, m);
   if (track && result == 0)
     snprintf(add_op(OP_MKDIR)->path, PATH_MAX, "%s", abs);
@@ -677,7 +684,7 @@ int linkat(int fd1, const char *from, int fd2, const char *to, int flags) {
   char abs[PATH_MAX];
   const int track = active() && (absolute(fd2, to, abs), watched(abs));
   if (track)
-    event();
+    event("link", abs);
   const int result = real_linkat(fd1, from, fd2, to, flags);
   if (track && result == 0)
     snprintf(add_op(OP_CREATE)->path, PATH_MAX, "%s", abs);
