@@ -34,13 +34,16 @@ install_missing() {
   fi
 }
 
+# Builds everything, or only the named targets.
 build_all() {
   # The compiler cache lives outside the clone so fresh clones reuse it.
   export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/pelarin-ccache}"
   export CCACHE_BASEDIR="$here"
   export CCACHE_NOHASHDIR=1
   cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$build" -j"$(nproc)"
+  local targets=()
+  for t in "$@"; do targets+=(--target "$t"); done
+  cmake --build "$build" -j"$(nproc)" "${targets[@]}"
 }
 
 # The user an installation is for: SUDO_USER when run through sudo, else whoever runs it.
@@ -71,7 +74,11 @@ install_program() {
   desktop_paths
   if [ ! -x "$build/bin/Pelarin" ]; then
     install_missing
-    build_all
+    # The program folder only; the tests and benchmarks are not installed.
+    local wanted=(Pelarin pelarin-admin program_folder empty_database)
+    cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build "$build" --target help | grep -q '^Novarel:' && wanted+=(Novarel)
+    build_all "${wanted[@]}"
   fi
   mkdir -p "$dest"
   for item in "${program_items[@]}"; do
