@@ -63,6 +63,9 @@ int drive(const QString &database, int operations, quint64 seed) {
   std::mt19937_64 random(seed);
   auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
   TConnectionForm::open(database);
+  // The negative control: without syncs a cut must be seen to do damage.
+  if (qEnvironmentVariableIsSet("CRASH_NEGATIVE_CONTROL"))
+    QSqlQuery(SQLConn()).exec(QStringLiteral("PRAGMA synchronous = OFF"));
   QVector<qint64> options, invoices;
   for (QSqlQuery q = TLib::PrepareAndRun(QStringLiteral("SELECT KalaOptionId FROM KalaOption")); q.next();)
     options << q.value(0).toLongLong();

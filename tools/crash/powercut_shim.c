@@ -140,6 +140,22 @@ static Synced *find_synced(dev_t dev, ino_t ino) {
   return NULL;
 }
 
+// The entry of a file, made when missing; its old content is let go.
+static Synced *synced_entry(const struct stat *st) {
+  Synced *s = find_synced(st->st_dev, st->st_ino);
+  if (!s) {
+    if (g_syncedCount == g_syncedCap) {
+      g_syncedCap = g_syncedCap ? g_syncedCap * 2 : 64;
+      g_synced = realloc(g_synced, g_syncedCap * sizeof *g_synced);
+    }
+    s = &g_synced[g_syncedCount++];
+    s->dev = st->st_dev, s->ino = st->st_ino, s->data = NULL;
+  }
+  free(s->data);
+  s->data = NULL;
+  return s;
+}
+
 static unsigned char *read_all(const char *path, off_t *size) {
   load_open();
   int fd = real_open(path, O_RDONLY);
@@ -170,35 +186,24 @@ static void remember(const char *path, int fd) {
   struct stat st;
   if (stat(path, &st) != 0 || !S_ISREG(st.st_mode))
     return;
-  Synced *s = find_synced(st.st_dev, st.st_ino);
-  if (!s) {
-    if (g_syncedCount == g_syncedCap) {
-      g_syncedCap = g_syncedCap ? g_syncedCap * 2 : 64;
-      g_synced = realloc(g_synced, g_syncedCap * sizeof *g_synced);
-    }
-    s = &g_synced[g_syncedCount++];
-    s->dev = st.st_dev, s->ino = st.st_ino, s->data = NULL;
-  }
-  free(s->data);
+  Synced *s = synced_entry(&st);
   s->data = read_all(path, &s->size);
   if (!s->data)
     s->size = 0;
 }
 
-// A file made in this run and never synced is known to hold nothing.
+// A file made in this run and never synced is known to hold nothing. Its inode
+// number may be that of a file removed earlier (a previous journal): what that
+// file held must not count for the new one.
 static void remember_empty(const char *path) {
   struct stat st;
-  if (stat(path, &st) != 0 || !S_ISREG(st.st_mode) || find_synced(st.st_dev, st.st_ino))
+  if (stat(path, &st) != 0 || !S_ISREG(st.st_mode))
     return;
-  if (g_syncedCount == g_syncedCap) {
-    g_syncedCap = g_syncedCap ? g_syncedCap * 2 : 64;
-    g_synced = realloc(g_synced, g_syncedCap * sizeof *g_synced);
-  }
-  Synced *s = &g_synced[g_syncedCount++];
-  s->dev = st.st_dev, s->ino = st.st_ino, s->data = NULL, s->size = 0;
+  synced_entry(&st)->size = 0;
 }
 
-static void remember_tree(const char *dir) {
+// Calls visit for every regular file below dir, at any depth.
+static void walk_tree(const char *dir, void (*visit)(const char *path, const char *name)) {
   DIR *d = opendir(dir);
   if (!d)
     return;
@@ -212,11 +217,16 @@ static void remember_tree(const char *dir) {
     if (lstat(path, &st) != 0)
       continue;
     if (S_ISDIR(st.st_mode))
-      remember_tree(path);
+      walk_tree(path, visit);
     else if (S_ISREG(st.st_mode))
-      remember(path, -1);
+      visit(path, e->d_name);
   }
   closedir(d);
+}
+
+static void remember_file(const char *path, const char *name) {
+  (void)name;
+  remember(path, -1);
 }
 
 // ---- name changes not yet synced -------------------------------------------------
@@ -376,28 +386,13 @@ static void mix_file(const char *path) {
   free(cur);
 }
 
-static void mix_tree(const char *dir) {
-  DIR *d = opendir(dir);
-  if (!d)
-    return;
-  struct dirent *e;
-  while ((e = readdir(d))) {
-    if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, ".."))
-      continue;
-    char path[PATH_MAX];
-    snprintf(path, sizeof path, "%s/%s", dir, e->d_name);
-    struct stat st;
-    if (lstat(path, &st) != 0)
-      continue;
-    if (S_ISDIR(st.st_mode))
-      mix_tree(path);
-    else if (strncmp(e->d_name, ".powercut-grave-", 16) == 0) {
-      load_unlink();
-      real_unlink(path); // a removal that stays
-    } else
-      mix_file(path);
+static void mix_entry(const char *path, const char *name) {
+  if (strncmp(name, ".powercut-grave-", 16) == 0) {
+    load_unlink();
+    real_unlink(path); // a removal that stays
+  } else {
+    mix_file(path);
   }
-  closedir(d);
 }
 
 static void cut(void) {
@@ -415,7 +410,7 @@ static void cut(void) {
       order[undoCount++] = i;
   for (size_t j = undoCount; j-- > 0;)
     undo(&g_ops[order[j]]);
-  mix_tree(g_dir);
+  walk_tree(g_dir, mix_entry);
   char line[128];
   int n = snprintf(line, sizeof line, "powercut: cut at call %ld, %zu of %zu name changes kept\n", g_events,
                    keep, pending);
@@ -452,7 +447,7 @@ __attribute__((constructor)) static void start(void) {
   if (!g_rand)
     g_rand = 1;
   g_inShim = 1;
-  remember_tree(g_dir); // what earlier, finished processes left is on the disk
+  walk_tree(g_dir, remember_file); // what earlier, finished processes left is on the disk
   g_inShim = 0;
 }
 
@@ -482,6 +477,10 @@ static int before_open(int dirfd, const char *path, int flags, char *abs) {
   absolute(dirfd, path, abs);
   if (!watched(abs))
     return 0;
+  if ((flags & O_TMPFILE) == O_TMPFILE) {
+    event("create", abs);
+    return 2; // a file without a name, linked into place later
+  }
   if ((flags & O_CREAT) && access(abs, F_OK) != 0) {
     event("create", abs);
     return 1;
@@ -494,6 +493,12 @@ static int before_open(int dirfd, const char *path, int flags, char *abs) {
 static void after_open(int created, int fd, const char *abs) {
   if (!created || fd < 0)
     return;
+  if (created == 2) {
+    char self[64];
+    snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    remember_empty(self);
+    return;
+  }
   snprintf(add_op(OP_CREATE)->path, PATH_MAX, "%s", abs);
   remember_empty(abs);
 }
