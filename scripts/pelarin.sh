@@ -101,7 +101,6 @@ install_program() {
 [Desktop Entry]
 Type=Application
 Name=Pelarin
-Name[fa]=پلارین
 Comment=Customers, goods and invoices
 Exec="$dest/Pelarin"
 Path=$dest

@@ -386,7 +386,10 @@ private:
     const QByteArray out = p.readAllStandardOutput();
     const QByteArray err = p.readAllStandardError();
     if (!hit && (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0))
-      fail(QStringLiteral("uncut run failed: ") + QString::fromUtf8(out + err).trimmed());
+      fail(QStringLiteral("uncut run failed (%1, exit code %2, %3): %4")
+               .arg(p.exitStatus() == QProcess::NormalExit ? QStringLiteral("exited") : QStringLiteral("crashed"))
+               .arg(p.exitCode())
+               .arg(p.errorString(), QString::fromUtf8(out + err).trimmed()));
     const States before = m_expected;
     const States after = checkedStates();
     if (kind == Kind::Invoices) {
