@@ -423,9 +423,9 @@ private:
       }
       m_archiveStamps.insert(name, stamp);
       // A new backup holds the invoices as they were before this run; the copy a
-      // restore keeps of the replaced database likewise.
-      if (!m_archiveStates.contains(name))
-        m_archiveStates.insert(name, before);
+      // restore keeps of the replaced database likewise. Names go by the second, so
+      // a backup within the same second as the last one replaces its archive.
+      m_archiveStates.insert(name, before);
     }
     if (kind == Kind::Backup && out.startsWith("backup: ")) {
       const QString reported = QFileInfo(QString::fromUtf8(out.mid(8)).trimmed()).fileName();
