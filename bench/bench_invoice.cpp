@@ -118,7 +118,7 @@ public:
       throw ZvError(ZvErrorClass::Database, QStringLiteral("raw open failed"));
     exec("PRAGMA foreign_keys = ON");
     exec("PRAGMA journal_mode = DELETE");
-    exec("PRAGMA synchronous = FULL");
+    exec("PRAGMA synchronous = EXTRA");
     sqlite3_busy_timeout(m_db, 5000);
     m_begin = prepare("BEGIN IMMEDIATE");
     m_commit = prepare("COMMIT");
@@ -152,7 +152,7 @@ public:
     m_lines = prepare("SELECT d.*, v.VahedName FROM FactorDetails d LEFT JOIN Vahed v ON v.VahedId = d.VahedId "
                       "WHERE d.FactorId = ? ORDER BY d.Row, d.FactorDetailsId");
   }
-  void setSynchronous(bool full) { exec(full ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = OFF"); }
+  void setSynchronous(bool full) { exec(full ? "PRAGMA synchronous = EXTRA" : "PRAGMA synchronous = OFF"); }
   ~Raw() {
     for (sqlite3_stmt *s : m_all)
       sqlite3_finalize(s);
@@ -373,10 +373,10 @@ int main(int argc, char **argv) {
       std::fprintf(stderr, "--- the measured save ended\n");
     } else {
       Raw raw(copy);
-      // First as the program runs (synchronous FULL), then without waiting for
+      // First as the program runs (synchronous EXTRA), then without waiting for
       // the disk, which leaves the work of the program itself.
       for (const bool durable : {true, false}) {
-      QSqlQuery(SQLConn()).exec(durable ? QStringLiteral("PRAGMA synchronous = FULL")
+      QSqlQuery(SQLConn()).exec(durable ? QStringLiteral("PRAGMA synchronous = EXTRA")
                                         : QStringLiteral("PRAGMA synchronous = OFF"));
       raw.setSynchronous(durable);
       std::vector<double> pNew, pResave, pOpen, rNew, rResave, rOpen, floor;
@@ -427,7 +427,7 @@ int main(int argc, char **argv) {
       const Stats sNew = stats(pNew), sResave = stats(pResave), sOpen = stats(pOpen);
       const Stats qNew = stats(rNew), qResave = stats(rResave), qOpen = stats(rOpen);
       std::printf("%d runs, %d lines per invoice, %s\n", kRuns, kLines,
-                  durable ? "synchronous FULL (as the program runs)" : "synchronous OFF (no disk waits)");
+                  durable ? "synchronous EXTRA (as the program runs)" : "synchronous OFF (no disk waits)");
       printRow("save new 100-line invoice", sNew, qNew);
       printRow("save again, 10 lines changed", sResave, qResave);
       printRow("open 100-line invoice (core)", sOpen, qOpen);

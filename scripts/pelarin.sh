@@ -3,7 +3,12 @@
 #   scripts/pelarin.sh run    install missing packages, build, start Pelarin
 #   scripts/pelarin.sh test   install missing packages, build, run every test
 #   scripts/pelarin.sh build  install missing packages and build only
-# Runs as root or through sudo (only the package installation needs it).
+#   scripts/pelarin.sh install [DIR]    build if needed, copy the program folder to DIR
+#                                       (default ~/Pelarin) and add a desktop menu entry
+#   scripts/pelarin.sh uninstall [DIR]  remove the menu entry, the icon and the program
+#                                       files from DIR; the data stays
+# Runs as root or through sudo (only the package installation needs it). install and
+# uninstall act for the user who runs them, or for SUDO_USER under sudo.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -29,14 +34,124 @@ install_missing() {
   fi
 }
 
+# Builds everything, or only the named targets.
 build_all() {
   # The compiler cache lives outside the clone so fresh clones reuse it.
   export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/pelarin-ccache}"
   export CCACHE_BASEDIR="$here"
   export CCACHE_NOHASHDIR=1
   cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$build" -j"$(nproc)"
+  local targets=()
+  for t in "$@"; do targets+=(--target "$t"); done
+  cmake --build "$build" -j"$(nproc)" "${targets[@]}"
 }
+
+# The user an installation is for: SUDO_USER when run through sudo, else whoever runs it.
+target_user() {
+  if [ "$(id -u)" -eq 0 ] && [ -n "${SUDO_USER:-}" ] && [ "$SUDO_USER" != root ]; then
+    echo "$SUDO_USER"
+  else
+    id -un
+  fi
+}
+
+# What the program needs from build/bin (the tests built there stay behind).
+# The shipped EmptyDB and DefaultFiles become DB and Files at the first start.
+program_items=(Pelarin Novarel pelarin-admin Setting.ini Tools EmptyDB DefaultFiles)
+
+desktop_paths() {
+  apps="$home/.local/share/applications"
+  entry="$apps/pelarin.desktop"
+  icons="$home/.local/share/icons/hicolor"
+}
+
+install_program() {
+  local user home group dest
+  user="$(target_user)"
+  home="$(getent passwd "$user" | cut -d: -f6)"
+  group="$(id -gn "$user")"
+  dest="$(realpath -m "${1:-$home/Pelarin}")"
+  desktop_paths
+  if [ ! -x "$build/bin/Pelarin" ]; then
+    install_missing
+    # The program folder only; the tests and benchmarks are not installed.
+    local wanted=(Pelarin pelarin-admin program_folder empty_database)
+    cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build "$build" --target help | grep -q '^Novarel:' && wanted+=(Novarel)
+    build_all "${wanted[@]}"
+  fi
+  mkdir -p "$dest"
+  for item in "${program_items[@]}"; do
+    local from="$build/bin/$item"
+    [ -e "$from" ] || continue
+    # Data the program already made from a shipped folder is never replaced.
+    [ "$item" = EmptyDB ] && [ -e "$dest/DB" ] && continue
+    [ "$item" = DefaultFiles ] && [ -e "$dest/Files" ] && continue
+    # Copied beside the old one and renamed over it: a running program keeps its file.
+    rm -rf "$dest/.$item.new"
+    cp -a "$from" "$dest/.$item.new"
+    rm -rf "$dest/$item"
+    mv "$dest/.$item.new" "$dest/$item"
+  done
+  mkdir -p "$apps" "$icons/48x48/apps" "$icons/128x128/apps"
+  cp "$here/resources/icons/pelarin-48.png" "$icons/48x48/apps/pelarin.png"
+  cp "$here/resources/icons/pelarin-128.png" "$icons/128x128/apps/pelarin.png"
+  # Path: the first start looks for EmptyDB and DefaultFiles in the working folder.
+  cat > "$entry" <<ENTRY
+[Desktop Entry]
+Type=Application
+Name=Pelarin
+Comment=Customers, goods and invoices
+Exec="$dest/Pelarin"
+Path=$dest
+Icon=$icons/128x128/apps/pelarin.png
+Terminal=false
+Categories=Office;Finance;
+ENTRY
+  if [ "$(id -u)" -eq 0 ] && [ "$user" != root ]; then
+    # The updater replaces files in the program folder as this user.
+    chown -R "$user:$group" "$dest"
+    local d
+    for d in .local .local/share .local/share/applications .local/share/icons .local/share/icons/hicolor \
+             .local/share/icons/hicolor/48x48 .local/share/icons/hicolor/128x128; do
+      chown "$user:$group" "$home/$d"
+    done
+    chown -R "$user:$group" "$icons/48x48/apps" "$icons/128x128/apps" "$entry"
+  fi
+  command -v update-desktop-database >/dev/null && update-desktop-database -q "$apps" 2>/dev/null || true
+  echo "Installed Pelarin for $user in $dest; menu entry $entry"
+}
+
+uninstall_program() {
+  local user home dest
+  user="$(target_user)"
+  home="$(getent passwd "$user" | cut -d: -f6)"
+  dest="$(realpath -m "${1:-$home/Pelarin}")"
+  desktop_paths
+  rm -f "$entry" "$icons/48x48/apps/pelarin.png" "$icons/128x128/apps/pelarin.png"
+  command -v update-desktop-database >/dev/null && update-desktop-database -q "$apps" 2>/dev/null || true
+  echo "Removed the menu entry and the icon."
+  # Only a folder that holds the program is touched, and only the files install put there.
+  if [ -x "$dest/Pelarin" ]; then
+    for item in "${program_items[@]}"; do rm -rf "${dest:?}/$item"; done
+    echo "Removed the program files from $dest."
+  fi
+  if [ -d "$dest" ]; then
+    local left
+    left="$(ls -A "$dest")"
+    if [ -z "$left" ]; then
+      rmdir "$dest"
+    else
+      echo "Left in $dest (the data: DB/ the database, Files/ the report templates, BackUp/ the backups, Error.log):"
+      echo "$left" | sed 's/^/  /'
+    fi
+  fi
+}
+
+case "$mode" in
+  install) install_program "${2:-}"; exit 0 ;;
+  uninstall) uninstall_program "${2:-}"; exit 0 ;;
+esac
 
 install_missing
 build_all
@@ -53,5 +168,5 @@ case "$mode" in
       echo "Built the program folder $build/bin (the main window is not part of this build yet)."
     fi
     ;;
-  *) echo "usage: $0 run|test|build" >&2; exit 2 ;;
+  *) echo "usage: $0 run|test|build|install [DIR]|uninstall [DIR]" >&2; exit 2 ;;
 esac

@@ -70,7 +70,9 @@ void TConnectionForm::open(const QString &databasePath) {
   try {
     runPragma(db, QStringLiteral("PRAGMA foreign_keys = ON"));
     runPragma(db, QStringLiteral("PRAGMA journal_mode = DELETE"));
-    runPragma(db, QStringLiteral("PRAGMA synchronous = FULL"));
+    // EXTRA also syncs the folder after the journal is deleted: without it a power cut
+    // just after a commit may bring the journal back and roll the commit back.
+    runPragma(db, QStringLiteral("PRAGMA synchronous = EXTRA"));
     // Reading the schema proves the file is a database and not some other file.
     QSqlQuery probe(db);
     if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))

@@ -16,7 +16,7 @@ public:
   // Registers the connection (closed) if it is not registered yet.
   static void create();
   // Opens the file with the program's options: foreign keys on, rollback journal,
-  // synchronous FULL, a busy time-out. Throws ZvError("EDatabaseError") when the
+  // synchronous EXTRA, a busy time-out. Throws ZvError("EDatabaseError") when the
   // file is missing or cannot be opened as a database. Never creates a file.
   static void open(const QString &databasePath);
   static void close();

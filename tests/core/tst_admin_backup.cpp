@@ -144,6 +144,19 @@ private slots:
     const Outcome o = admin(db.folder(), {"restore", archive});
     QCOMPARE(o.code, 0);
     QCOMPARE(taxOf(db), QStringLiteral("10"));
+    // A lock file a power cut left as zeros names no process: no longer in the way.
+    setTax(db, "99");
+    QVERIFY(stale.open(QIODevice::WriteOnly));
+    stale.write(QByteArray(92, '\0'));
+    stale.close();
+    const Outcome afterCut = admin(db.folder(), {"restore", archive});
+    QVERIFY2(afterCut.code == 0, qPrintable(afterCut.err));
+    QCOMPARE(taxOf(db), QStringLiteral("10"));
+    // A live holder still refuses the restore, whatever its file holds.
+    RunningLock::Holder running;
+    QVERIFY(running.acquire(db.folder()));
+    RunningLock::Holder second;
+    QVERIFY(!second.acquire(db.folder()));
   }
 };
 

@@ -45,7 +45,7 @@ private slots:
     TestDb db;
     QCOMPARE(TLib::ScalarQuery("PRAGMA foreign_keys").toInt(), 1);
     QCOMPARE(TLib::ScalarQuery("PRAGMA journal_mode").toString(), QStringLiteral("delete"));
-    QCOMPARE(TLib::ScalarQuery("PRAGMA synchronous").toInt(), 2); // FULL
+    QCOMPARE(TLib::ScalarQuery("PRAGMA synchronous").toInt(), 3); // EXTRA: a commit survives a power cut
     QVERIFY(TLib::ScalarQuery("PRAGMA busy_timeout").toInt() > 0);
   }
 

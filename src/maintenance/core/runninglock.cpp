@@ -20,8 +20,16 @@ bool Holder::acquire(const QString &programFolder) {
   auto lock = std::make_unique<QLockFile>(LockPath(programFolder));
   // A running program renews nothing: only a lock whose process is gone is stale.
   lock->setStaleLockTime(0);
-  if (!lock->tryLock(0))
-    return false;
+  if (!lock->tryLock(0)) {
+    // A power cut while the lock was being written leaves a file that names no
+    // process (zeros); Qt never counts that as stale. Nobody holds it unless a
+    // process has it locked, which removeStaleLockFile() checks.
+    qint64 pid = 0;
+    QString host, application;
+    if (lock->error() != QLockFile::LockFailedError || lock->getLockInfo(&pid, &host, &application) ||
+        !lock->removeStaleLockFile() || !lock->tryLock(0))
+      return false;
+  }
   m_lock = std::move(lock);
   return true;
 }

@@ -1,7 +1,7 @@
 // The mark that Pelarin is running on a program folder: a lock file beside the
 // database, held by the running program. pelarin-admin refuses to restore while
 // another process holds it, and holds it itself while it restores. A lock left
-// by a process that ended is taken over.
+// by a process that ended, or left unreadable by a power cut, is taken over.
 #pragma once
 
 #include <QString>
