@@ -45,6 +45,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTreeWidget>
@@ -233,6 +234,46 @@ qint64 newInvoice(const InvoiceInput &input) {
   return id > before ? id : 0;
 }
 
+// Watches every window the day shows: each command the permission editor lists
+// for a securable window must be a command of that window, or its right would
+// never reach it.
+class RightsWiring : public QObject {
+public:
+  // Reads the securable windows and their command names (the database is open).
+  void load() {
+    m_commands.clear();
+    QSqlQuery q = TLib::PrepareAndRun("SELECT f.FormName, a.ActionName FROM Form f "
+                                      "LEFT JOIN Action a ON a.FormId = f.FormId AND a.Action = 1 "
+                                      "WHERE f.Form = 1 AND f.FormName IS NOT NULL");
+    while (q.next()) {
+      QStringList &names = m_commands[q.value(0).toString()];
+      if (!q.value(1).isNull())
+        names << q.value(1).toString();
+    }
+  }
+  QStringList problems() const { return m_problems; }
+  QStringList checked() const { return m_checked; }
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    if (event->type() == QEvent::Show && watched->isWidgetType()) {
+      const QString name = watched->objectName();
+      if (m_commands.contains(name) && !m_checked.contains(name)) {
+        m_checked << name;
+        for (const QString &command : m_commands.value(name))
+          if (!watched->findChild<QAction *>(command))
+            m_problems << name + QLatin1Char('.') + command;
+      }
+    }
+    return false;
+  }
+
+private:
+  QHash<QString, QStringList> m_commands;
+  QStringList m_checked;
+  QStringList m_problems;
+};
+
 // A picture for the logo: the shop's name on a coloured band.
 QByteArray logoPng() {
   QImage logo(240, 120, QImage::Format_RGB32);
@@ -268,6 +309,7 @@ class TstShopDay : public QObject {
   QString m_backupArchive;
   QString m_exitArchive;
   QStringList m_invoicesAtBackup;
+  RightsWiring m_wiring;
 
   // The clock moves on between the steps, so every archive gets its own name.
   void later(int minutes) { m_now = m_now.addSecs(60 * minutes); }
@@ -311,6 +353,8 @@ class TstShopDay : public QObject {
   void checkDatabase() {
     if (!TConnectionForm::isOpen())
       return;
+    QVERIFY2(m_wiring.problems().isEmpty(),
+             qPrintable(QStringLiteral("rights name no command: ") + m_wiring.problems().join(QLatin1Char(' '))));
     const QStringList problems = InvoiceFixture::consistencyProblems(m_openingStock);
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
     QCOMPARE(ShopDay::integrity(), QStringLiteral("ok"));
@@ -323,6 +367,8 @@ class TstShopDay : public QObject {
     ProgramFolder::setPath(m_program.path());
     QDir::setCurrent(m_program.path());
     start();
+    m_wiring.load();
+    qApp->installEventFilter(&m_wiring);
     const QDir folder(m_program.path());
     QVERIFY(folder.exists(QStringLiteral("DB/Pelarin.db")) && !folder.exists(QStringLiteral("EmptyDB")));
     QVERIFY(folder.exists(QStringLiteral("Files/Reports")) && !folder.exists(QStringLiteral("DefaultFiles")));
@@ -788,6 +834,14 @@ class TstShopDay : public QObject {
 
   // The folder at the end of the day: the three archives, the database sound.
   void filesAtTheEnd() {
+    // The wiring of the rights was looked at in every kind of window of the day.
+    const QStringList checked = m_wiring.checked();
+    for (const char *window : {"MainForm", "SecurityMenuForm", "GroupUserForm", "GroupUserEditForm", "PermissionForm",
+                               "UserForm", "UserEditForm", "PasswordForm", "SettingForm", "KalaListForm",
+                               "KalaGroupForm", "KalaEditForm", "KalaOptionEditForm", "PersonEditForm",
+                               "PersonListForm", "PersonSearchForm", "FactorOutEditForm", "KalaSearchForm",
+                               "BackUpRestoreForm"})
+      QVERIFY2(checked.contains(QLatin1String(window)), window);
     const QStringList names = archives(m_program.path());
     QCOMPARE(names.size(), 3);
     QVERIFY(names.contains(QFileInfo(m_backupArchive).fileName()));
@@ -797,6 +851,11 @@ class TstShopDay : public QObject {
     const QString safety =
         QDir(Backup::backupFolder(m_program.path())).filePath(names.filter(QStringLiteral("_BeforeRestore")).first());
     QCOMPARE(ShopDay::invoicesInArchive(safety), ShopDay::invoicesInArchive(m_exitArchive));
+    // Nothing recorded in the error log all day; no working folder left behind.
+    QVERIFY(!QFileInfo::exists(QDir(m_program.path()).filePath(QStringLiteral("Error.log"))));
+    QCOMPARE(QDir(Backup::backupFolder(m_program.path())).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
+    QCOMPARE(QDir(m_program.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name),
+             (QStringList{"BackUp", "DB", "Files", "Setting.ini", "Tools"}));
     // No journal or half-placed file beside the database.
     QCOMPARE(QDir(QDir(m_program.path()).filePath(QStringLiteral("DB"))).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("Pelarin.db")});
@@ -815,6 +874,7 @@ private slots:
   }
 
   void cleanupTestCase() {
+    qApp->removeEventFilter(&m_wiring);
     destroyMainForm();
     TConnectionForm::destroy();
     Clock::setSource({});
