@@ -82,16 +82,19 @@ inline void ratio(const char *name, const Times &program, const Times &reference
   ratio(name, program.cpu, reference.cpu);
 }
 
-// Resident memory of the process in KiB (Linux).
-inline long rssKiB() {
+// A KiB figure of /proc/self/status ("VmRSS:", "VmHWM:"), -1 when missing (Linux).
+inline long statusKiB(const QByteArray &field) {
   QFile status(QStringLiteral("/proc/self/status"));
   if (!status.open(QIODevice::ReadOnly))
     return -1;
   for (const QByteArray &line : status.readAll().split('\n'))
-    if (line.startsWith("VmRSS:"))
-      return line.mid(6).trimmed().split(' ').value(0).toLong();
+    if (line.startsWith(field))
+      return line.mid(field.size()).trimmed().split(' ').value(0).toLong();
   return -1;
 }
+// Resident memory of the process in KiB, and its peak so far.
+inline long rssKiB() { return statusKiB("VmRSS:"); }
+inline long peakRssKiB() { return statusKiB("VmHWM:"); }
 
 // The reference: the same statement through the native library on the
 // program's own SQLite handle (so both share its options and page cache), or

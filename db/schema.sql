@@ -49,6 +49,8 @@ CREATE TABLE Person (
   RasmiOrNot     BOOLEAN
 );
 CREATE INDEX IX_Person_NationalCode ON Person (NationalCode);
+-- The customer report's city filter.
+CREATE INDEX IX_Person_City ON Person (CityId);
 
 -- The customer windows find a part of a name, national code or telephone number
 -- anywhere in the text. A LIKE '%...%' scan reads every customer (50-100 ms on
@@ -170,8 +172,9 @@ CREATE TABLE FactorDetails (
   TotalPrice      BIGINT
 );
 CREATE INDEX IX_FactorDetails_Factor ON FactorDetails (FactorId, Row);
--- Lets the database refuse deleting a goods option used on lines without a scan.
-CREATE INDEX IX_FactorDetails_KalaOption ON FactorDetails (KalaOptionId);
+-- Lets the database refuse deleting a goods option used on lines without a scan,
+-- and gives the customer report the invoices of an option without reading a line.
+CREATE INDEX IX_FactorDetails_KalaOption ON FactorDetails (KalaOptionId, FactorId);
 
 CREATE TABLE Setting (
   SettingId    INTEGER PRIMARY KEY,

@@ -4,6 +4,7 @@
 #include "controls/fieldchecks.h"
 #include "customers/core/customer_store.h"
 #include "customers/core/customervalues.h"
+#include "customers/personcombos.h"
 #include "windowservices/dialogservices.h"
 #include "windowservices/editorparts.h"
 #include "windowservices/messagedialog.h"
@@ -17,9 +18,6 @@
 using namespace EditorParts;
 
 namespace {
-
-const char *const kTrue = "True";
-const char *const kFalse = "False";
 
 ZvEdit *textEdit(QWidget *parent, const char *name, int maxLength) {
   auto *edit = new ZvEdit(parent);
@@ -40,20 +38,6 @@ ZvCombo *combo(QWidget *parent, const char *name) {
   auto *box = new ZvCombo(parent);
   box->setObjectName(QString::fromLatin1(name));
   return box;
-}
-
-std::optional<bool> boolValue(const ZvCombo *box) {
-  if (box->value() == QLatin1String(kTrue))
-    return true;
-  if (box->value() == QLatin1String(kFalse))
-    return false;
-  return std::nullopt;
-}
-
-std::optional<qint64> keyValue(const ZvCombo *box) {
-  bool ok = false;
-  const qint64 key = box->value().toLongLong(&ok);
-  return ok ? std::optional<qint64>(key) : std::nullopt;
 }
 
 } // namespace
@@ -79,8 +63,8 @@ TPersonEditForm::TPersonEditForm(QWidget *parent) : QDialog(parent) {
   m_mobile = digitsEdit(this, "MobileEdit", Width::Mobile);
   m_phone = digitsEdit(this, "PhoneEdit", Width::Phone);
   m_sex = combo(this, "SexCombo");
-  m_sex->addValueItem(QStringLiteral("مذکر"), QLatin1String(kTrue));
-  m_sex->addValueItem(QStringLiteral("موئث"), QLatin1String(kFalse));
+  m_sex->addValueItem(QStringLiteral("مذکر"), PersonCombos::True);
+  m_sex->addValueItem(QStringLiteral("موئث"), PersonCombos::False);
   m_sex->setCurrentIndex(-1);
   m_address = textEdit(this, "AddressEdit", Width::Address);
   m_ostan = combo(this, "OstanCombo");
@@ -89,8 +73,8 @@ TPersonEditForm::TPersonEditForm(QWidget *parent) : QDialog(parent) {
   m_email = textEdit(this, "EmailEdit", Width::Email);
   m_email->setLayoutDirection(Qt::LeftToRight);
   m_rasmi = combo(this, "RasmiOrNotCombo");
-  m_rasmi->addValueItem(QStringLiteral("رسمی"), QLatin1String(kTrue));
-  m_rasmi->addValueItem(QStringLiteral("غیر رسمی"), QLatin1String(kFalse));
+  m_rasmi->addValueItem(QStringLiteral("رسمی"), PersonCombos::True);
+  m_rasmi->addValueItem(QStringLiteral("غیر رسمی"), PersonCombos::False);
   m_rasmi->setCurrentIndex(-1);
   m_cmnt = new ZvMemo(this);
   m_cmnt->setObjectName(QStringLiteral("CmntMemo"));
@@ -228,7 +212,7 @@ void TPersonEditForm::applyKind() {
 }
 
 void TPersonEditForm::fillCities() {
-  if (std::optional<qint64> ostan = keyValue(m_ostan))
+  if (std::optional<qint64> ostan = PersonCombos::chosenId(m_ostan))
     fillCombo(m_city, Customers::CitiesOf(*ostan));
   else
     fillCombo(m_city, {});
@@ -256,10 +240,10 @@ bool TPersonEditForm::save() {
   }
 
   Customers::PersonRecord person;
-  person.PersonGroupId = keyValue(m_kind).value_or(Customers::NaturalPerson);
+  person.PersonGroupId = PersonCombos::chosenId(m_kind).value_or(Customers::NaturalPerson);
   person.PersonFullName = m_fullName->text();
   person.Address = m_address->text();
-  person.CityId = keyValue(m_city);
+  person.CityId = PersonCombos::chosenId(m_city);
   person.CodePosti = m_codePosti->text();
   person.Mobile = m_mobile->text();
   person.Phone = m_phone->text();
@@ -268,8 +252,8 @@ bool TPersonEditForm::save() {
   person.SabtNo = m_sabtNo->text();
   person.CodeEghtesadi = m_codeEghtesadi->text();
   person.Cmnt = m_cmnt->toPlainText();
-  person.Sex = boolValue(m_sex);
-  person.RasmiOrNot = boolValue(m_rasmi);
+  person.Sex = PersonCombos::chosenBool(m_sex);
+  person.RasmiOrNot = PersonCombos::chosenBool(m_rasmi);
 
   Customers::InsertResult result;
   if (!storeOrRecord([&] { result = Customers::InsertPerson(person); }))

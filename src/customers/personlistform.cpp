@@ -6,6 +6,7 @@
 #include "customers/core/customer_store.h"
 #include "customers/core/customervalues.h"
 #include "customers/personeditform.h"
+#include "customers/persondocform.h"
 #include "windowservices/dialogservices.h"
 #include "windowservices/editorparts.h"
 #include "windowservices/mainwindowhost.h"
@@ -57,7 +58,7 @@ TPersonListForm::TPersonListForm(QWidget *parent) : QWidget(parent) {
     return action;
   };
   QAction *searchCommand = command("aSearch", QStringLiteral("جستجو"), &TPersonListForm::search);
-  m_showDoc = command("aShowDoc", QStringLiteral("مشاهده پرونده"), nullptr);
+  m_showDoc = command("aShowDoc", QStringLiteral("مشاهده پرونده"), &TPersonListForm::showDoc);
   QAction *newCommand = command("aNew", QStringLiteral("جدید"), &TPersonListForm::newPerson);
   QAction *deleteCommand = command("aDelete", QStringLiteral("حذف"), &TPersonListForm::deletePerson);
   QAction *back = command("aReturn", QStringLiteral("بازگشت"), &TPersonListForm::returnToMenu);
@@ -78,14 +79,7 @@ TPersonListForm::TPersonListForm(QWidget *parent) : QWidget(parent) {
                         {{QStringLiteral("فعال"), QStringLiteral("1")}, {QStringLiteral("غیر فعال"), QStringLiteral("0")}});
 
   auto *layout = new QVBoxLayout(this);
-  auto *top = new QHBoxLayout;
-  top->addWidget(headingLabel(this, caption));
-  top->addSpacing(24);
-  m_info = infoLabel(this);
-  top->addWidget(m_info);
-  top->addStretch();
-  top->addWidget(commandButton(this, back));
-  layout->addLayout(top);
+  layout->addLayout(listHeadingRow(this, caption, &m_info, back));
 
   auto *filters = new QGridLayout;
   int column = 0;
@@ -129,14 +123,6 @@ TPersonListForm::TPersonListForm(QWidget *parent) : QWidget(parent) {
     buttons->addWidget(commandButton(this, action));
   buttons->addStretch();
   layout->addLayout(buttons);
-  // The customer file comes with its own window later; until then its command
-  // stays off whatever the rights allow, rather than doing nothing. (Connected
-  // after its button, so the button follows the last word.)
-  m_showDoc->setEnabled(false);
-  connect(m_showDoc, &QAction::enabledChanged, m_showDoc, [this](bool on) {
-    if (on)
-      m_showDoc->setEnabled(false);
-  });
 
   connect(m_grid, &ZvGrid::selectedCountChanged, this, &TPersonListForm::showSelectedCount);
   showSelectedCount(0);
@@ -216,6 +202,15 @@ void TPersonListForm::deletePerson() {
     TLib::Message(QStringLiteral("ردیف مورد نظر حذف شد"), ZvMsgType::Information, ZvMsgButton::Ok);
   else
     TLib::Message(QStringLiteral("امکان حذف ردیف مورد نظر وجود ندارد."), ZvMsgType::Warning, ZvMsgButton::Ok);
+}
+
+void TPersonListForm::showDoc() {
+  if (m_grid->currentRow() < 0)
+    return;
+  DocPersonId = m_grid->currentValue(QStringLiteral("PersonId")).toLongLong();
+  // Modal, so the list and its filters are still there afterwards.
+  TLib::ShowDialog(new TPersonDocForm);
+  TLib::Refresh_PreservePosition(m_grid);
 }
 
 void TPersonListForm::returnToMenu() {

@@ -1,7 +1,7 @@
 // The customer list, docked in the main window: every customer passing the
 // filters (name, national code, mobile, landline, kind, state), several rows
-// selectable at once with their count shown, new and delete; the customer's
-// file opens from here once that window exists. The text filters search as
+// selectable at once with their count shown, new and delete, and the current
+// customer's file. The text filters search as
 // the user types, after a short pause.
 #pragma once
 
@@ -29,6 +29,8 @@ public slots:
   void search();
   // aNew: a new customer through the editor; the list then stands on it.
   void newPerson();
+  // aShowDoc: the current customer's file, modally.
+  void showDoc();
   // aDelete: the current customer, after a question.
   void deletePerson();
   // aReturn: the home page.

@@ -10,6 +10,7 @@
 #include "customers/personsearchform.h"
 #include "invoices/core/invoice_store.h"
 #include "invoices/core/invoicevalues.h"
+#include "invoices/invoicelinesgrid.h"
 #include "invoices/kalasearchform.h"
 #include "windowservices/dialogservices.h"
 #include "windowservices/editorparts.h"
@@ -213,22 +214,7 @@ void TFactorOutEditForm::buildControls() {
   // The lines.
   m_grid = new ZvGrid(this);
   m_grid->setObjectName(QStringLiteral("DetailsGrid"));
-  const QString money = QStringLiteral("#,##0");
-  m_grid->setColumns(
-      {ZvGridColumn("Row", QStringLiteral("ردیف"), 44).withFooter(ZvFooterKind::Count).notSortable(),
-       ZvGridColumn("KalaOptionCode", QStringLiteral("کد کالا/خدمات"), 96)
-           .withDirection(Qt::LeftToRight)
-           .notSortable(),
-       ZvGridColumn("KalaOptionName", QStringLiteral("نام کالا/خدمات"), 150).notSortable(),
-       ZvGridColumn("Details", QStringLiteral("شرح کالا"), 190).notSortable(),
-       ZvGridColumn("Number", QStringLiteral("تعداد"), 56).withFooter(ZvFooterKind::Sum).notSortable(),
-       ZvGridColumn("Price", QStringLiteral("قیمت"), 104).withFormat(money).withFooter(ZvFooterKind::Sum).notSortable(),
-       ZvGridColumn("Takhfif", QStringLiteral("تخفیف"), 92).withFormat(money).withFooter(ZvFooterKind::Sum).notSortable(),
-       ZvGridColumn("Tax", QStringLiteral("مالیات"), 92).withFormat(money).withFooter(ZvFooterKind::Sum).notSortable(),
-       ZvGridColumn("TotalPrice", QStringLiteral("مجموع قیمت"), 120)
-           .withFormat(money)
-           .withFooter(ZvFooterKind::Sum)
-           .notSortable()});
+  InvoiceLinesGrid::SetColumns(m_grid);
   m_grid->view()->setContextMenuPolicy(Qt::CustomContextMenu);
   // The grid's menu lives only while it is open.
   connect(m_grid->view(), &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
@@ -430,17 +416,7 @@ void TFactorOutEditForm::showNumber() {
 }
 
 void TFactorOutEditForm::showLines(int current) {
-  static const QStringList fields{"FactorDetailsId", "Row",   "KalaOptionId", "KalaOptionCode", "KalaOptionName",
-                                  "Details",         "Number", "Price",       "Takhfif",        "Tax",
-                                  "TotalPrice",      "VahedName"};
-  QVector<QVariantList> rows;
-  rows.reserve(m_invoice.lines.size());
-  for (const InvoiceLine &l : m_invoice.lines)
-    rows.append({l.FactorDetailsId, l.Row, l.KalaOptionId, l.KalaOptionCode, l.KalaOptionName, l.Details, l.Number,
-                 l.Price, l.Takhfif, l.Tax, l.TotalPrice, l.VahedName});
-  m_grid->setRows(fields, rows);
-  if (current >= 0 && current < rows.size())
-    m_grid->setCurrentRow(current);
+  InvoiceLinesGrid::ShowLines(m_grid, m_invoice.lines, current);
 }
 
 // ---- Header -------------------------------------------------------------------------

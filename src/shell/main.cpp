@@ -5,8 +5,21 @@
 #include "shell/splashform.h"
 #include "common/programfolder.h"
 #include "maintenance/core/runninglock.h"
+#include "shell/core/startupsteps.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+#include <cstring>
 
 int main(int argc, char **argv) {
+  // `Pelarin --version`: the caption's version line, without a window (for
+  // administrators and for checking an installation after an update).
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    QCoreApplication app(argc, argv);
+    Startup::FillVersionTexts();
+    std::printf("%s\n", Startup::MainWindowCaption().toUtf8().constData());
+    return 0;
+  }
   PelarinApplication app(argc, argv);
   Startup::PrepareApplication();
 

@@ -3,9 +3,13 @@
 #include "catalogue/kalalistform.h"
 #include "customers/core/customervalues.h"
 #include "customers/personeditform.h"
+#include "customers/persondocform.h"
+#include "customers/personoprationform.h"
 #include "customers/personlistform.h"
 #include "invoices/core/invoicevalues.h"
 #include "invoices/factorouteditform.h"
+#include "invoices/factoroutlistform.h"
+#include "invoices/factorpreviewform.h"
 #include "common/appvalues.h"
 #include "common/clock.h"
 #include "common/connection.h"
@@ -35,6 +39,7 @@
 #include "windowservices/messagedialog.h"
 #include "windowservices/picturecontrols.h"
 #include "windowservices/seams.h"
+#include "windowservices/windowopeners.h"
 
 #include <QAction>
 #include <QApplication>
@@ -107,6 +112,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent) {
 
   TLib::SetMainWindow(this, m_page);
   TLib::SetMainWindowHost(this);
+  registerWindowOpeners();
   // Key preview: typed Persian yeh and keheh reach every docked window as Arabic letters.
   TLib::InstallLetterNormalizer(this);
 
@@ -126,6 +132,9 @@ TMainForm::~TMainForm() {
     MainForm = nullptr;
   if (TLib::MainWindowHost() == this)
     TLib::SetMainWindowHost(nullptr);
+  // The openers belong to this window's time.
+  for (const auto which : {TLib::CrossWindow::PersonDoc, TLib::CrossWindow::FactorPreview, TLib::CrossWindow::FactorNew})
+    TLib::SetWindowOpener(which, {});
 }
 
 void TMainForm::showHomePage() {
@@ -404,7 +413,6 @@ void TMainForm::dressForSignedInUser() {
   m_signOut->setEnabled(true);
   m_changePassword->setEnabled(true);
   TLib::SecureMenu(this, CurrentGroupId);
-  disableCommandsNotBuilt();
 }
 
 void TMainForm::dressForSignedOut() {
@@ -415,15 +423,6 @@ void TMainForm::dressForSignedOut() {
   m_signOut->setEnabled(false);
   m_changePassword->setEnabled(false);
   TLib::SecureMenu(this, QStringLiteral("0"));
-  disableCommandsNotBuilt();
-}
-
-void TMainForm::disableCommandsNotBuilt() {
-  // Their windows are not part of this version yet: an enabled command that
-  // does nothing would look broken, whatever the rights say.
-  for (const char *name : {"aPersonDoc", "aPersonOperation", "aFactorOutList"})
-    if (QAction *action = findChild<QAction *>(QLatin1String(name)))
-      action->setEnabled(false);
 }
 
 void TMainForm::signOut() {
@@ -546,19 +545,45 @@ void TMainForm::finishClose() {
 void TMainForm::personList() {
   TLib::show(new TPersonListForm);
 }
-void TMainForm::personDoc() {}
+void TMainForm::personDoc() {
+  // Opens at the customer shown last (DocPersonId outlives the window).
+  TLib::ShowDialog(new TPersonDocForm);
+}
 void TMainForm::personNew() {
   NewPersonId = 0;
   TLib::ShowDialog(new TPersonEditForm);
 }
-void TMainForm::personOperation() {}
-void TMainForm::factorOutList() {}
+void TMainForm::personOperation() {
+  TLib::show(new TPersonOprationForm);
+}
+void TMainForm::factorOutList() {
+  TLib::show(new TFactorOutListForm);
+}
 void TMainForm::factorNew() {
+  openNewFactor(0);
+}
+
+void TMainForm::openNewFactor(qint64 personId) {
   EditFactorId = 0;
   IsNewFactor = true;
   OpenPreviewAfterSave = true;
   DefaultFactorTypeId = 1;
+  PresetPersonId = personId;
   TLib::ShowDialog(new TFactorOutEditForm);
+  Invoices::ShowSavedFactorPreview();
+}
+
+void TMainForm::registerWindowOpeners() {
+  // The customer file is modal wherever it opens, also over the invoice preview.
+  TLib::SetWindowOpener(TLib::CrossWindow::PersonDoc, [](int personId) {
+    DocPersonId = personId;
+    TLib::ShowDialog(new TPersonDocForm);
+  });
+  TLib::SetWindowOpener(TLib::CrossWindow::FactorPreview, [](int factorId) {
+    PreviewFactorId = factorId;
+    TLib::ShowDialog(new TFactorPreviewForm);
+  });
+  TLib::SetWindowOpener(TLib::CrossWindow::FactorNew, [this](int personId) { openNewFactor(personId); });
 }
 void TMainForm::kalaList() {
   TLib::show(new TKalaListForm);

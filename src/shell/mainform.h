@@ -25,8 +25,6 @@ public:
   // Side panel, status bar and menu rights for the signed-in user / for nobody.
   void dressForSignedInUser() override;
   void dressForSignedOut();
-  // Keeps the commands whose windows come later disabled after the rights ran.
-  void disableCommandsNotBuilt();
   void showHomePage() override;
 
   QTabWidget *page() const { return m_page; }
@@ -64,6 +62,10 @@ private slots:
   void webSite();
 
 private:
+  // New invoice, the customer preset when not 0, then the saved invoice's preview.
+  void openNewFactor(qint64 personId);
+  // The invoice preview and the new invoice for the windows of other subsystems.
+  void registerWindowOpeners();
   QAction *addCommand(QMenu *menu, const char *name, const QString &text, bool secured,
                       void (TMainForm::*slot)());
   void buildHeaderAndMenu();

@@ -5,9 +5,12 @@
 //   pelarin_publish sign ARCHIVE SECRET_KEY_FILE
 //       writes ARCHIVE.sig.
 //   pelarin_publish pack FOLDER ARCHIVE VERSION SECRET_KEY_FILE
-//       packs FOLDER into ARCHIVE, signs it, and writes version.txt (VERSION)
+//       checks that FOLDER's Pelarin program file is VERSION, packs FOLDER into
+//       ARCHIVE, signs it, and writes version.txt (VERSION)
 //       beside the archive: the three files to publish.
 #include "common/versioncompare.h"
+#include "maintenance/core/updatestart.h"
+#include "updater/core/fileversion.h"
 #include "updater/core/updatepack.h"
 #include "updater/core/updatesignature.h"
 
@@ -94,6 +97,12 @@ int main(int argc, char **argv) {
     IsNewerVersion(version, QStringLiteral("0"), &ok);
     if (!ok || version.isEmpty())
       return failure(QStringLiteral("\"%1\" is not a dotted version").arg(version));
+    // The updater installs only an archive whose program carries the announced version.
+    const QString program = QDir(args[1]).filePath(QStringLiteral("Pelarin") + QLatin1String(UpdateStart::kProgramSuffix));
+    if (!QFileInfo::exists(program))
+      return failure(QStringLiteral("%1 holds no Pelarin program file").arg(args[1]));
+    if (FileVersion::Read(program) != version)
+      return failure(QStringLiteral("%1 is version \"%2\", not %3").arg(program, FileVersion::Read(program), version));
     if (!UpdatePack::PackFolder(args[1], args[2], &error) || !sign(args[2], args[4], &error))
       return failure(error);
     const QString versionFile = QFileInfo(args[2]).dir().filePath(QStringLiteral("version.txt"));

@@ -139,6 +139,17 @@ QHBoxLayout *headingRow(QWidget *parent, const QString &heading, QLabel **info) 
   return row;
 }
 
+QHBoxLayout *listHeadingRow(QWidget *parent, const QString &heading, QLabel **info, QAction *back) {
+  auto *row = new QHBoxLayout;
+  row->addWidget(headingLabel(parent, heading));
+  row->addSpacing(24);
+  *info = infoLabel(parent);
+  row->addWidget(*info);
+  row->addStretch();
+  row->addWidget(commandButton(parent, back));
+  return row;
+}
+
 QHBoxLayout *fieldWithCommand(QWidget *parent, QWidget *field, QAction *action) {
   auto *row = new QHBoxLayout;
   row->addWidget(field, 1);

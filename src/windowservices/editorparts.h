@@ -40,6 +40,8 @@ QLabel *infoLabel(QWidget *parent);
 // A row with the heading at the start and the information label at the end;
 // the label is handed back through info.
 QHBoxLayout *headingRow(QWidget *parent, const QString &heading, QLabel **info);
+// A docked list's top row: heading, information label, and the return button at the end.
+QHBoxLayout *listHeadingRow(QWidget *parent, const QString &heading, QLabel **info, QAction *back);
 
 // The field with a small button for the action ("+") beside it.
 QHBoxLayout *fieldWithCommand(QWidget *parent, QWidget *field, QAction *action);

@@ -296,10 +296,9 @@ private slots:
     save(pro);
     ConvertResult c = ConvertProForma(pro.header.FactorId);
     QVERIFY(!c.converted);
-    QCOMPARE(c.shortages.size(), 2); // Book: 6 against 5; Lamp: no stock figure
+    QCOMPARE(c.shortages.size(), 1); // Book: 6 against 5; Lamp has no stock figure and limits nothing
     QCOMPARE(c.shortages[0].needed, qint64(6));
     QCOMPARE(c.shortages[0].text(), QStringLiteral("محصول: كالا 2 موجودی: 5\r\nموجودی محصول کم است"));
-    QVERIFY(!c.shortages[1].stock);
     QCOMPARE(stockOf(Book), qint64(5));
     QCOMPARE(count("SELECT FactorTypeId FROM Factor WHERE FactorId = ?", {pro.header.FactorId}), int(ProForma));
 

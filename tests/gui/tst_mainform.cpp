@@ -16,6 +16,7 @@
 #include "shell/mainform.h"
 #include "windowservices/messagedialog.h"
 #include "windowservices/seams.h"
+#include "windowservices/windowopeners.h"
 
 #include <QCloseEvent>
 #include <QFontInfo>
@@ -221,6 +222,23 @@ private slots:
       QCOMPARE(QFontInfo(widget->font()).family(), QStringLiteral("Vazirmatn"));
     QCOMPARE(MainForm->mainMenu()->font().pointSize(), 9);
     QCOMPARE(dialog.font().pointSize(), 10);
+  }
+
+  // "لیست فاکتور‌ها" docks the invoice list; the invoice windows are offered
+  // to the other subsystems through the openers, and taken back with the window.
+  void invoiceCommandsAndOpeners() {
+    openMainForm();
+    QVERIFY(TLib::HasWindowOpener(TLib::CrossWindow::FactorPreview));
+    QVERIFY(TLib::HasWindowOpener(TLib::CrossWindow::FactorNew));
+    QVERIFY(TLib::HasWindowOpener(TLib::CrossWindow::PersonDoc));
+    QAction *list = MainForm->findChild<QAction *>(QStringLiteral("aFactorOutList"));
+    QVERIFY(list);
+    list->setEnabled(true); // as the rights of a signed-in user leave it
+    list->trigger();
+    QVERIFY(waitUntil([] { return DockedWindow && DockedWindow->objectName() == QLatin1String("FactorOutListForm"); }));
+    destroyMainForm();
+    QVERIFY(!TLib::HasWindowOpener(TLib::CrossWindow::FactorNew));
+    QVERIFY(!TLib::HasWindowOpener(TLib::CrossWindow::PersonDoc));
   }
 
 private:

@@ -1,7 +1,7 @@
 // The customer list: the filters as the user fills them (quotes, "%" and "_"
 // taken literally), typing that searches once it pauses, the selection count,
-// deletes that go and deletes the database refuses, new, the disabled customer
-// file command, title-click sorting and the way home.
+// deletes that go and deletes the database refuses, new, the customer's file
+// opened modally, title-click sorting and the way home.
 #include "common/records.h"
 #include "controls/checkedcontrols.h"
 #include "controls/zvgrid.h"
@@ -233,17 +233,25 @@ private slots:
     QCOMPARE(form->grid()->currentValue("PersonId").toInt(), 6);
   }
 
-  void customerFileStaysOffAndReturnGoesHome() {
+  void customerFileOpensAndReturnGoesHome() {
     TestDb db;
     fillPeople();
     HomeRecorder host;
     TLib::SetMainWindowHost(&host);
     QPointer<TPersonListForm> form = openList();
-    auto *showDoc = form->findChild<QAction *>("aShowDoc");
-    QVERIFY(showDoc);
-    showDoc->setEnabled(true); // as the rights would
-    QVERIFY(!showDoc->isEnabled());
-    QVERIFY(!child<QPushButton>(form, "ShowDocButton")->isEnabled());
+    QVERIFY(form->grid()->locate("PersonId", 3));
+    ModalDriver driver;
+    QString shownName;
+    driver.then([&](QWidget *modal) {
+      QCOMPARE(modal->objectName(), QStringLiteral("PersonDocForm"));
+      shownName = modal->findChild<QLabel *>("PersonNameLabel")->text();
+      modal->close();
+    });
+    child<QPushButton>(form, "ShowDocButton")->click();
+    QVERIFY(!driver.timedOut());
+    QCOMPARE(DocPersonId, qint64(3));
+    QCOMPARE(shownName, QStringLiteral("مريم قزويني"));
+    QCOMPARE(form->grid()->currentValue("PersonId").toInt(), 3); // the list keeps its place
     child<QPushButton>(form, "ReturnButton")->click();
     QCOMPARE(host.homePages, 1);
     TLib::SetMainWindowHost(nullptr);

@@ -133,10 +133,8 @@ private slots:
     QCOMPARE(labelText("UserPane"), QStringLiteral("کاربر فعال : کسري  نوري"));
     QCOMPARE(labelText("Label3"), QStringLiteral("مدير سيستم"));
     QVERIFY(action("aSignOut")->isEnabled() && action("aChangePassword")->isEnabled());
-    // Commands whose windows come in a later version stay disabled whatever the rights say.
-    const QStringList notBuilt{"aPersonDoc", "aPersonOperation", "aFactorOutList"};
     for (const char *name : kSecured)
-      QVERIFY2(action(name)->isEnabled() != notBuilt.contains(QLatin1String(name)), name);
+      QVERIFY2(action(name)->isEnabled(), name);
     // A clear password is replaced by its digest at the first sign-in.
     QVERIFY(PasswordDigest::isDigest(::storedPassword(5)));
   }

@@ -11,14 +11,6 @@ namespace Customers {
 
 namespace {
 
-QVector<Item> items(const QString &sql, const QVariantList &params = {}) {
-  QSqlQuery query = TLib::PrepareAndRun(sql, params);
-  QVector<Item> result;
-  while (query.next())
-    result.append({query.value(0).toLongLong(), query.value(1).toString()});
-  return result;
-}
-
 // Optional texts left empty are stored as NULL, never as an empty text.
 QVariant textOrNull(const QString &text) {
   return text.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(text);
@@ -38,18 +30,6 @@ int letterCount(const QString &text) {
   return int(text.toUcs4().size());
 }
 
-// LIKE pattern "contains the text": the typed wildcards are escaped with "\".
-QString containsPattern(const QString &text) {
-  QString escaped;
-  escaped.reserve(text.size() + 2);
-  for (QChar c : text) {
-    if (c == u'\\' || c == u'%' || c == u'_')
-      escaped += u'\\';
-    escaped += c;
-  }
-  return QLatin1Char('%') + escaped + QLatin1Char('%');
-}
-
 // An index query for "one of the columns contains the text": a phrase in
 // double quotes is taken literally by the trigram tokenizer, and a phrase
 // matches exactly where its letters stand together in the column.
@@ -58,22 +38,6 @@ QString trigramQuery(const QStringList &columns, const QString &text) {
   phrase.replace(QLatin1Char('"'), QLatin1String("\"\""));
   return QLatin1Char('{') + columns.join(QLatin1Char(' ')) + QLatin1String("} : \"") + phrase +
          QLatin1Char('"');
-}
-
-// "Any of the columns contains the text", as a condition on Person with its
-// bound values appended to params.
-QString containsCondition(const QStringList &columns, const QString &text, QVariantList &params) {
-  if (letterCount(text) >= TrigramMinLength) {
-    params << trigramQuery(columns, text);
-    return QStringLiteral("Person.PersonId IN (SELECT rowid FROM PersonSearch WHERE PersonSearch MATCH ?)");
-  }
-  QStringList tests;
-  const QString pattern = containsPattern(text);
-  for (const QString &column : columns) {
-    tests << QStringLiteral("Person.%1 LIKE ? ESCAPE '\\'").arg(column);
-    params << pattern;
-  }
-  return tests.size() == 1 ? tests.first() : QLatin1Char('(') + tests.join(QLatin1String(" OR ")) + QLatin1Char(')');
 }
 
 // UTF-8 text: read with QString::fromUtf8.
@@ -90,14 +54,50 @@ const char *const kSearchColumns =
 
 } // namespace
 
+QVector<Item> ReadItems(const QString &sql, const QVariantList &params) {
+  QSqlQuery query = TLib::PrepareAndRun(sql, params);
+  QVector<Item> result;
+  while (query.next())
+    result.append({query.value(0).toLongLong(), query.value(1).toString()});
+  return result;
+}
+
+// LIKE pattern "contains the text": the typed wildcards are escaped with "\".
+QString ContainsPattern(const QString &text) {
+  QString escaped;
+  escaped.reserve(text.size() + 2);
+  for (QChar c : text) {
+    if (c == u'\\' || c == u'%' || c == u'_')
+      escaped += u'\\';
+    escaped += c;
+  }
+  return QLatin1Char('%') + escaped + QLatin1Char('%');
+}
+
+// "Any of the columns contains the text", as a condition on Person with its
+// bound values appended to params.
+QString ContainsCondition(const QStringList &columns, const QString &text, QVariantList &params) {
+  if (letterCount(text) >= TrigramMinLength) {
+    params << trigramQuery(columns, text);
+    return QStringLiteral("Person.PersonId IN (SELECT rowid FROM PersonSearch WHERE PersonSearch MATCH ?)");
+  }
+  QStringList tests;
+  const QString pattern = ContainsPattern(text);
+  for (const QString &column : columns) {
+    tests << QStringLiteral("Person.%1 LIKE ? ESCAPE '\\'").arg(column);
+    params << pattern;
+  }
+  return tests.size() == 1 ? tests.first() : QLatin1Char('(') + tests.join(QLatin1String(" OR ")) + QLatin1Char(')');
+}
+
 // ---- The editor ---------------------------------------------------------------
 
 QVector<Item> Provinces() {
-  return items(QStringLiteral("SELECT OstanId, OstanName FROM Ostan ORDER BY OstanName"));
+  return ReadItems(QStringLiteral("SELECT OstanId, OstanName FROM Ostan ORDER BY OstanName"));
 }
 
 QVector<Item> CitiesOf(qint64 ostanId) {
-  return items(QStringLiteral("SELECT CityId, CityName FROM City WHERE OstanId = ? ORDER BY CityName"), {ostanId});
+  return ReadItems(QStringLiteral("SELECT CityId, CityName FROM City WHERE OstanId = ? ORDER BY CityName"), {ostanId});
 }
 
 bool NationalCodeTaken(const QString &nationalCode) {
@@ -134,7 +134,7 @@ Statement ListStatement(const ListFilter &filter) {
   QVariantList params;
   const auto contains = [&](const char *column, const QString &text) {
     if (TLib::CounterStr(text) > 0)
-      conditions << containsCondition({QLatin1String(column)}, TLib::NormalizeLetters(text), params);
+      conditions << ContainsCondition({QLatin1String(column)}, TLib::NormalizeLetters(text), params);
   };
   contains("PersonFullName", filter.name);
   contains("NationalCode", TLib::TrimBlanks(filter.nationalCode));
@@ -175,10 +175,151 @@ Statement SearchStatement(const QString &text) {
   QString sql = QString::fromUtf8(kSearchColumns);
   if (!text.isEmpty())
     sql += QStringLiteral(" WHERE ") +
-           containsCondition({QStringLiteral("PersonFullName"), QStringLiteral("NationalCode")},
+           ContainsCondition({QStringLiteral("PersonFullName"), QStringLiteral("NationalCode")},
                              TLib::NormalizeLetters(text), params);
   sql += QStringLiteral(" ORDER BY Person.PersonId");
   return {sql, params};
+}
+
+// ---- The customer file ---------------------------------------------------------
+
+qint64 SmallestPersonId() {
+  return TLib::ScalarQuery(QStringLiteral("SELECT MIN(PersonId) FROM Person")).toLongLong();
+}
+
+qint64 LargestPersonId() {
+  return TLib::ScalarQuery(QStringLiteral("SELECT MAX(PersonId) FROM Person")).toLongLong();
+}
+
+namespace {
+
+std::optional<bool> boolOrNone(const QVariant &value) {
+  if (value.isNull())
+    return std::nullopt;
+  return value.toLongLong() != 0;
+}
+
+} // namespace
+
+std::optional<PersonFile> LoadPersonFile(qint64 personId) {
+  QSqlQuery q = TLib::PrepareAndRun(
+      QStringLiteral("SELECT PersonId, PersonGroupId, PersonFullName, Address, CityId, CodePosti, Mobile, Phone, "
+                     "Email, NationalCode, CodeEghtesadi, SabtNo, Active, Cmnt, Sex, RasmiOrNot "
+                     "FROM Person WHERE PersonId = ?"),
+      {personId});
+  if (!q.next())
+    return std::nullopt;
+  PersonFile file;
+  file.PersonId = q.value(0).toLongLong();
+  PersonRecord &r = file.record;
+  r.PersonGroupId = q.value(1).toLongLong();
+  r.PersonFullName = q.value(2).toString();
+  r.Address = q.value(3).toString();
+  if (!q.value(4).isNull())
+    r.CityId = q.value(4).toLongLong();
+  r.CodePosti = q.value(5).toString();
+  r.Mobile = q.value(6).toString();
+  r.Phone = q.value(7).toString();
+  r.Email = q.value(8).toString();
+  r.NationalCode = q.value(9).toString();
+  r.CodeEghtesadi = q.value(10).toString();
+  r.SabtNo = q.value(11).toString();
+  file.Active = q.value(12).toLongLong() == 1;
+  r.Cmnt = q.value(13).toString();
+  r.Sex = boolOrNone(q.value(14));
+  r.RasmiOrNot = boolOrNone(q.value(15));
+  return file;
+}
+
+std::optional<qint64> ProvinceOfCity(qint64 cityId) {
+  const QVariant ostan = TLib::ScalarQuery(QStringLiteral("SELECT OstanId FROM City WHERE CityId = ?"), {cityId});
+  if (!ostan.isValid() || ostan.isNull())
+    return std::nullopt;
+  return ostan.toLongLong();
+}
+
+bool NationalCodeTakenByOther(const QString &nationalCode, qint64 exceptPersonId) {
+  if (TLib::CounterStr(nationalCode) == 0)
+    return false;
+  return TLib::ScalarQuery(QStringLiteral("SELECT 1 FROM Person WHERE NationalCode = ? AND PersonId <> ? "
+                                          "AND TRIM(NationalCode) <> '' LIMIT 1"),
+                           {nationalCode, exceptPersonId})
+      .isValid();
+}
+
+UpdateOutcome UpdatePerson(qint64 personId, const PersonChanges &c) {
+  Transaction transaction; // the check and the write see the same rows
+  const QVariant stored =
+      TLib::ScalarQuery(QStringLiteral("SELECT IFNULL(PersonGroupId, 0) FROM Person WHERE PersonId = ?"), {personId});
+  if (!stored.isValid())
+    return UpdateOutcome::Missing;
+  const PersonRecord &p = c.texts;
+  if (NationalCodeTakenByOther(p.NationalCode, personId))
+    return UpdateOutcome::DuplicateNationalCode;
+  const qint64 kind = c.PersonGroupId.value_or(stored.toLongLong());
+  const bool legal = kind == LegalEntity;
+  const bool natural = kind == NaturalPerson;
+  // A choice left out keeps the stored value: "IFNULL(?, column)" with NULL bound.
+  QString sql = QStringLiteral(
+      "UPDATE Person SET PersonGroupId = IFNULL(?, PersonGroupId), PersonFullName = ?, Address = ?, "
+      "CityId = IFNULL(?, CityId), CodePosti = ?, Mobile = ?, Phone = ?, Email = ?, NationalCode = ?, "
+      "CodeEghtesadi = ?, SabtNo = ?, Cmnt = ?, RasmiOrNot = IFNULL(?, RasmiOrNot), ");
+  sql += legal ? QStringLiteral("Sex = NULL") : QStringLiteral("Sex = IFNULL(?, Sex)");
+  sql += QStringLiteral(" WHERE PersonId = ?");
+  QVariantList params{orNull(c.PersonGroupId),
+                      p.PersonFullName,
+                      textOrNull(p.Address),
+                      orNull(c.CityId),
+                      textOrNull(p.CodePosti),
+                      textOrNull(p.Mobile),
+                      textOrNull(p.Phone),
+                      textOrNull(p.Email),
+                      textOrNull(p.NationalCode),
+                      textOrNull(natural ? QString() : p.CodeEghtesadi),
+                      textOrNull(natural ? QString() : p.SabtNo),
+                      textOrNull(p.Cmnt),
+                      orNull(c.RasmiOrNot)};
+  if (!legal)
+    params << orNull(c.Sex);
+  params << personId;
+  TLib::ExecSql(sql, params);
+  transaction.commit();
+  return UpdateOutcome::Stored;
+}
+
+bool ToggleActive(qint64 personId) {
+  QSqlQuery q = TLib::PrepareAndRun(
+      QStringLiteral("UPDATE Person SET Active = CASE WHEN Active = 1 THEN 0 ELSE 1 END WHERE PersonId = ?"),
+      {personId});
+  return q.numRowsAffected() > 0;
+}
+
+Statement FileInvoicesStatement(qint64 personId) {
+  return {QStringLiteral(
+              "SELECT Factor.FactorId, Factor.FactorNo, Factor.FactorDate, Factor.PersonFullName, Factor.NaghdPay, "
+              "Factor.Pay, Factor.SumPrice, Factor.SumTakhfif, Factor.TotalPrice, FactorType.FactorTypeName, "
+              "FactorPrintType.FactorPrintTypeName, "
+              "CASE WHEN Factor.NaghdPay = 1 THEN 'نقدی' ELSE 'غیر نقدی' END AS NaghdPayStr, "
+              "CASE WHEN Factor.Pay = 1 THEN 'پرداخت شده' ELSE 'پرداخت نشده' END AS PayStr "
+              "FROM Factor LEFT OUTER JOIN FactorType ON Factor.FactorTypeId = FactorType.FactorTypeId "
+              "LEFT OUTER JOIN FactorPrintType ON Factor.FactorPrintTypeId = FactorPrintType.FactorPrintTypeId "
+              "WHERE Factor.PersonId = ? ORDER BY Factor.FactorId"),
+          {personId}};
+}
+
+Statement FileLinesStatement(qint64 factorId) {
+  return {QStringLiteral("SELECT d.FactorDetailsId, d.FactorId, d.Row, d.KalaOptionId, d.KalaOptionCode, "
+                         "d.KalaOptionName, d.Number, d.VahedId, d.Price, d.Takhfif, d.Tax, d.SumPrice, d.Details, "
+                         "d.TotalPrice, Vahed.VahedName FROM FactorDetails d "
+                         "LEFT OUTER JOIN Vahed ON d.VahedId = Vahed.VahedId WHERE d.FactorId = ? ORDER BY d.Row"),
+          {factorId}};
+}
+
+qint64 UnpaidTotal(qint64 personId) {
+  return TLib::ScalarQuery(QStringLiteral("SELECT IFNULL(SUM(TotalPrice), 0) FROM Factor WHERE PersonId = ? "
+                                          "AND FactorTypeId = 1 AND IFNULL(Pay, 0) <> 1"),
+                           {personId})
+      .toLongLong();
 }
 
 // ---- Checks of the editor -------------------------------------------------------

@@ -119,6 +119,57 @@ Statement SearchOpeningStatement();
 // every customer when the text is empty. Same columns as above.
 Statement SearchStatement(const QString &text);
 
+// ---- The customer file ---------------------------------------------------------
+
+// Smallest and largest PersonId; 0 when there is no customer.
+qint64 SmallestPersonId();
+qint64 LargestPersonId();
+
+// One stored customer as the file shows it. A NULL kind is 0.
+struct PersonFile {
+  qint64 PersonId = 0;
+  bool Active = false;
+  PersonRecord record;
+};
+std::optional<PersonFile> LoadPersonFile(qint64 personId);
+
+// The province of a city; none when the city is unknown.
+std::optional<qint64> ProvinceOfCity(qint64 cityId);
+
+// True when a customer other than exceptPersonId holds this national code
+// (empty and blank codes never count).
+bool NationalCodeTakenByOther(const QString &nationalCode, qint64 exceptPersonId);
+
+// The particulars as the file saves them. Texts are written as they are
+// (empty as NULL); a choice left out keeps the stored value, except that a
+// legal entity never keeps a sex and a natural person never keeps the
+// registration and economic codes.
+struct PersonChanges {
+  PersonRecord texts; // its optional choices are ignored: see below
+  std::optional<qint64> PersonGroupId;
+  std::optional<qint64> CityId;
+  std::optional<bool> Sex;
+  std::optional<bool> RasmiOrNot;
+};
+
+enum class UpdateOutcome { Stored, DuplicateNationalCode, Missing };
+// Stores the changes of one customer in one write transaction, after the
+// duplicate national-code check that leaves this customer out.
+UpdateOutcome UpdatePerson(qint64 personId, const PersonChanges &changes);
+
+// Active becomes inactive and anything else active. False when no such customer.
+bool ToggleActive(qint64 personId);
+
+// The customer's invoices in table order: FactorId, FactorNo, FactorDate,
+// PersonFullName, NaghdPay, Pay, SumPrice, SumTakhfif, TotalPrice,
+// FactorTypeName, FactorPrintTypeName, NaghdPayStr, PayStr.
+Statement FileInvoicesStatement(qint64 personId);
+// The lines of one invoice by row, with VahedName.
+Statement FileLinesStatement(qint64 factorId);
+// What the customer still owes: TotalPrice summed over the sale invoices not
+// marked paid (pro-formas are no debt, purchases are owed to the customer).
+qint64 UnpaidTotal(qint64 personId);
+
 // ---- Checks of the editor -------------------------------------------------------
 
 // The check a national code field shows as a warning (never blocks a save):
@@ -127,6 +178,17 @@ Statement SearchStatement(const QString &text);
 bool NationalCodeLooksValid(qint64 personGroupId, const QString &code);
 
 // ---- Pieces shared with the benchmark and the tests ---------------------------
+
+// The rows of a statement reading a key and a name, for the choice lists.
+QVector<Item> ReadItems(const QString &sql, const QVariantList &params = {});
+
+// "One of the columns contains the text" on Person, its bound values appended
+// to params: through the trigram index PersonSearch (so only its columns:
+// PersonFullName, NationalCode, Mobile, Phone) when the text is long enough,
+// else a literal LIKE scan.
+QString ContainsCondition(const QStringList &columns, const QString &text, QVariantList &params);
+// LIKE pattern "contains the text", "%", "_" and the backslash escaped by a backslash.
+QString ContainsPattern(const QString &text);
 
 // Needles shorter than this many letters are searched by a scan (LIKE); longer
 // ones through the trigram index of names, codes and phone numbers.

@@ -747,7 +747,9 @@ ConvertResult ConvertProForma(qint64 factorId) {
       needs.append({q.value(0).toLongLong(), QString(), q.value(2).toLongLong(), q.value(3)});
   }
   for (Need &need : needs) {
-    if (!need.stock.isNull() && need.quantity <= need.stock.toLongLong())
+    // An option without a stock figure limits nothing, as in the editor; the
+    // move below then counts it from 0.
+    if (need.stock.isNull() || need.quantity <= need.stock.toLongLong())
       continue;
     Shortage s;
     s.KalaOptionId = need.option;

@@ -137,8 +137,9 @@ struct ConvertResult {
   QString successText() const;    // "ش فاکتور : N" CR LF "با موفقیت به فاکتور تبدیل شد"
 };
 
-// Pro-forma -> sale: every goods option of the lines must have stock for the
-// sum of its lines; then stock moves once, the invoice becomes a sale dated
+// Pro-forma -> sale: every goods option of the lines with a stock figure must
+// have stock for the sum of its lines (no figure limits nothing, as in the
+// editor); then stock moves once, the invoice becomes a sale dated
 // today with the next sale number of its print type. All in one transaction.
 ConvertResult ConvertProForma(qint64 factorId);
 

@@ -8,6 +8,10 @@ LoopbackHttp::LoopbackHttp(Mode mode, int status, QByteArray body)
   connect(&m_server, &QTcpServer::newConnection, this, &LoopbackHttp::onConnection);
 }
 
+void LoopbackHttp::setRoute(const QString &path, int status, const QByteArray &body, qsizetype sent) {
+  m_routes.insert(path, Route{status, body, sent});
+}
+
 QUrl LoopbackHttp::baseUrl() const {
   return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()));
 }
@@ -33,6 +37,15 @@ void LoopbackHttp::onReadable(QTcpSocket *socket) {
     socket->write(QByteArray("\x01\x02\xff garbage, not an answer\r\n\r\n\x00\x7f", 38));
     break;
   case Mode::Reply:
+    if (!m_routes.isEmpty()) {
+      const QString path = m_requests.last().section(QLatin1Char(' '), 1, 1);
+      const Route route = m_routes.value(path, Route{404, QByteArray("not found"), -1});
+      socket->write(QByteArray("HTTP/1.1 ") + QByteArray::number(route.status) + " Status\r\n" +
+                    "Content-Type: application/octet-stream\r\nContent-Length: " +
+                    QByteArray::number(route.body.size()) + "\r\nConnection: close\r\n\r\n" +
+                    (route.sent < 0 ? route.body : route.body.left(route.sent)));
+      break;
+    }
     socket->write(QByteArray("HTTP/1.1 ") + QByteArray::number(m_status) + " Status\r\n" +
                   "Content-Type: text/plain\r\nContent-Length: " + QByteArray::number(m_body.size()) +
                   "\r\nConnection: close\r\n\r\n" + m_body);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QStringList>
@@ -21,6 +22,11 @@ public:
   explicit LoopbackHttp(Mode mode, int status = 200, QByteArray body = QByteArray());
   // http://127.0.0.1:<port>
   QUrl baseUrl() const;
+  // Answers for given paths; a path without one gets 404. With no route set,
+  // every request gets the constructor's answer. A truncated route states the
+  // whole body's length but sends only its first `sent` bytes, then closes.
+  void setRoute(const QString &path, int status, const QByteArray &body, qsizetype sent = -1);
+  void clearRoutes() { m_routes.clear(); }
   // Request lines received ("GET /path HTTP/1.1").
   QStringList requests() const { return m_requests; }
 
@@ -32,6 +38,12 @@ private:
   Mode m_mode;
   int m_status;
   QByteArray m_body;
+  struct Route {
+    int status = 200;
+    QByteArray body;
+    qsizetype sent = -1;
+  };
+  QHash<QString, Route> m_routes;
   QStringList m_requests;
   QList<QTcpSocket *> m_open;
 };

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPointer>
 #include <QTest>
 
 void CatalogueWindowTest::showActive(QWidget *window, const char *what) {
@@ -27,9 +28,14 @@ void CatalogueWindowTest::init() {
 }
 
 void CatalogueWindowTest::cleanup() {
+  // Guarded: deleting one window also deletes the menus and popups it owns,
+  // which are top-level windows of their own in the same list.
+  QList<QPointer<QWidget>> windows;
   for (QWidget *w : QApplication::topLevelWidgets())
-    if (!w->parentWidget())
-      delete w;
+    windows << w;
+  for (const QPointer<QWidget> &w : windows)
+    if (w && !w->parentWidget())
+      delete w.data();
 }
 
 namespace CatalogueTest {

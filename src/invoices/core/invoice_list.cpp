@@ -1,0 +1,68 @@
+#include "invoices/core/invoice_list.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace Invoices {
+
+const QString kBadFiscalYear = QStringLiteral("سال مالی باید چهار رقم باشد.");
+
+namespace {
+
+// The two texts are worked out by the statement: a list of every invoice then
+// holds them as a few repeated texts, with no work per row in the program.
+const QString kColumns = QStringLiteral(
+    "SELECT Factor.FactorNo, Factor.FactorDate, Factor.PersonId, Factor.PersonFullName, "
+    "Factor.FactorPrintTypeId, FactorPrintType.FactorPrintTypeName, Factor.NaghdPay, Factor.SumPrice, "
+    "Factor.SumTakhfif, Factor.SumTax, Factor.TotalPrice, Factor.FactorId, Factor.Pay, Factor.FactorTypeId, "
+    "CASE WHEN IFNULL(Factor.NaghdPay, 0) <> 0 THEN ? ELSE ? END AS NaghdPayStr, "
+    "CASE WHEN IFNULL(Factor.Pay, 0) <> 0 THEN ? ELSE ? END AS PayStr "
+    "FROM Factor LEFT OUTER JOIN FactorPrintType ON Factor.FactorPrintTypeId = FactorPrintType.FactorPrintTypeId "
+    "WHERE (Factor.FactorId IS NOT NULL)");
+
+bool validPrintType(int type) { return type == 1 || type == 2; }
+
+} // namespace
+
+ListStatement BuildListStatement(const ListFilter &filter) {
+  ListStatement s;
+  QString year = filter.fiscalYear.trimmed();
+  if (!year.isEmpty() && !QRegularExpression(QStringLiteral("^[0-9]{4}$")).match(year).hasMatch()) {
+    s.error = kBadFiscalYear;
+    return s;
+  }
+  QString sql = kColumns;
+  s.params << NaghdPayText(true) << NaghdPayText(false) << PayText(true) << PayText(false);
+  auto add = [&](const char *condition, const QVariant &value) {
+    sql += QLatin1String(" AND (") + QLatin1String(condition) + QLatin1Char(')');
+    s.params << value;
+  };
+  if (validPrintType(filter.printTypeChoice))
+    add("Factor.FactorPrintTypeId = ?", filter.printTypeChoice);
+  if (filter.factorTypeId >= 1 && filter.factorTypeId <= 3)
+    add("Factor.FactorTypeId = ?", filter.factorTypeId);
+  if (!filter.fromDate.trimmed().isEmpty())
+    add("Factor.FactorDate >= ?", filter.fromDate.trimmed());
+  if (!filter.toDate.trimmed().isEmpty())
+    add("Factor.FactorDate <= ?", filter.toDate.trimmed());
+  if (validPrintType(filter.printTypeId))
+    add("Factor.FactorPrintTypeId = ?", filter.printTypeId);
+  if (filter.personId != 0)
+    add("Factor.PersonId = ?", filter.personId);
+  if (!year.isEmpty()) {
+    // Every date of the year begins with "yyyy/"; '0' is the character after
+    // '/', so "yyyy0" bounds them from above (also for 9999).
+    add("Factor.FactorDate >= ?", year + QLatin1Char('/'));
+    add("Factor.FactorDate < ?", year + QLatin1Char('0'));
+  }
+  if (filter.unpaidOnly)
+    sql += QLatin1String(" AND (Factor.FactorTypeId IN (1, 2)) AND (IFNULL(Factor.Pay, 0) = 0)");
+  sql += QLatin1String(" ORDER BY Factor.FactorId DESC");
+  s.sql = sql;
+  return s;
+}
+
+QString NaghdPayText(bool naghdPay) { return naghdPay ? QStringLiteral("نقدی") : QStringLiteral("غیر نقدی"); }
+QString PayText(bool pay) { return pay ? QStringLiteral("پرداخت شده") : QStringLiteral("پرداخت نشده"); }
+
+} // namespace Invoices

@@ -1,0 +1,352 @@
+#include "invoices/factorpreviewform.h"
+
+#include "common/appvalues.h"
+#include "common/programfolder.h"
+#include "controls/checkedcontrols.h"
+#include "controls/zvgrid.h"
+#include "invoices/core/invoice_store.h"
+#include "invoices/core/invoiceprint_data.h"
+#include "invoices/core/invoiceprint_job.h"
+#include "invoices/core/invoicevalues.h"
+#include "invoices/factorouteditform.h"
+#include "invoices/invoicelinesgrid.h"
+#include "report/invoiceprinting.h"
+#include "windowservices/dialogservices.h"
+#include "windowservices/editorparts.h"
+#include "windowservices/messagedialog.h"
+#include "windowservices/seams.h"
+#include "windowservices/windowopeners.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace EditorParts;
+using namespace Invoices;
+
+namespace {
+
+const QString kPayCaption = QStringLiteral("پرداخت فاکتور");
+const QString kUnpayCaption = QStringLiteral("تغییر وضعیت");
+const QString kGone = QStringLiteral("این فاکتور دیگر وجود ندارد.");
+const QString kPaidDeleteQuestion =
+    QStringLiteral("این فاکتور پرداخت شده است. با حذف آن، پرداخت آن هم از بین می‌رود. حذف انجام شود؟");
+
+ZvEdit *shownEdit(QWidget *parent, const char *name) {
+  auto *e = new ZvEdit(parent);
+  e->setObjectName(QString::fromLatin1(name));
+  e->setDataBound(false);
+  e->setReadOnly(true);
+  return e;
+}
+
+// A button that runs the action and follows its caption, enabled state and visibility.
+QPushButton *actionButton(QWidget *parent, QAction *action) {
+  QPushButton *button = commandButton(parent, action);
+  button->setAutoDefault(false);
+  QObject::connect(action, &QAction::changed, button, [button, action] {
+    button->setText(action->text());
+    button->setVisible(action->isVisible());
+  });
+  return button;
+}
+
+// The customer file is open somewhere (docked or as a window of its own).
+bool customerFileVisible() {
+  for (QWidget *top : QApplication::topLevelWidgets()) {
+    if (!top->isVisible())
+      continue;
+    if (top->objectName() == QLatin1String("PersonDocForm"))
+      return true;
+    for (QWidget *w : top->findChildren<QWidget *>(QStringLiteral("PersonDocForm")))
+      if (w->isVisible())
+        return true;
+  }
+  return false;
+}
+
+QString kindName(int factorTypeId) {
+  switch (factorTypeId) {
+  case Purchase: return QStringLiteral("خرید");
+  case ProForma: return QStringLiteral("پیش فاکتور");
+  default: return QStringLiteral("فروش");
+  }
+}
+
+} // namespace
+
+TFactorPreviewForm::TFactorPreviewForm(QWidget *parent) : QDialog(parent), m_factorId(PreviewFactorId) {
+  setUpDialog(this, QStringLiteral("FactorPreviewForm"), QStringLiteral("نمایش فاکتور"));
+  resize(1100, 560);
+  buildControls();
+  reload();
+  m_grid->view()->setFocus();
+}
+
+void TFactorPreviewForm::buildControls() {
+  m_personDoc = addCommand(this, "aPersonDoc", QStringLiteral("پرونده مشتری"), [this] { personDoc(); });
+  m_exchange = addCommand(this, "aExchange", QStringLiteral("تبدیل به فاکتور"), [this] { exchange(); });
+  m_pay = addCommand(this, "aFactorPay", kPayCaption, [this] { pay(); });
+  m_edit = addCommand(this, "aFactorEdit", QStringLiteral("ویرایش فاکتور"), [this] { edit(); });
+  m_delete = addCommand(this, "aFactorDelete", QStringLiteral("حذف فاکتور"), [this] { remove(); });
+  m_print = addCommand(this, "aPrint", QStringLiteral("چاپ فاکتور"), [this] { print(); });
+  m_savePdf = addCommand(this, "aSavePdf", QStringLiteral("ذخیره PDF"), [this] { savePdf(); });
+  m_printEdit = addCommand(this, "aPrintEdit", QStringLiteral("..."), [this] { printEdit(); });
+  m_return = addCommand(this, "aReturn", QStringLiteral("بازگشت"), [this] { close(); });
+  m_return->setToolTip(QStringLiteral("كليد ميانبر Esc"));
+
+  // The customer file is another developer's window, reached through the
+  // shell's opener: without one the command stays off, whatever the rights say.
+  if (!TLib::HasWindowOpener(TLib::CrossWindow::PersonDoc))
+    m_personDoc->setEnabled(false);
+  connect(m_personDoc, &QAction::enabledChanged, m_personDoc, [this](bool on) {
+    if (on && !TLib::HasWindowOpener(TLib::CrossWindow::PersonDoc))
+      m_personDoc->setEnabled(false);
+  });
+  // A PDF is a print: it follows the print right.
+  m_savePdf->setEnabled(m_print->isEnabled());
+  connect(m_print, &QAction::enabledChanged, m_savePdf, &QAction::setEnabled);
+
+  auto *layout = new QVBoxLayout(this);
+  layout->addLayout(headingRow(this, QStringLiteral("نمایش فاکتور"), &m_info));
+
+  auto *header = new QHBoxLayout;
+  m_number = shownEdit(this, "FactorNoEdit");
+  m_number->setLayoutDirection(Qt::LeftToRight); // a number
+  m_number->setMaximumWidth(110);
+  m_kind = new ZvCombo(this);
+  m_kind->setObjectName(QStringLiteral("FactorTypeCombo"));
+  m_kind->addValueItem(QStringLiteral("فروش"), QStringLiteral("1"));
+  m_kind->addValueItem(QStringLiteral("خرید"), QStringLiteral("2"));
+  m_kind->addValueItem(QStringLiteral("پیش فاکتور"), QStringLiteral("3"));
+  m_kind->setEnabled(false);
+  m_date = shownEdit(this, "FactorDateEdit");
+  m_date->setLayoutDirection(Qt::LeftToRight); // a date
+  m_date->setMaximumWidth(110);
+  m_person = shownEdit(this, "PersonFullNameEdit");
+  m_person->setMinimumWidth(260);
+  m_official = new QCheckBox(QStringLiteral(" فاکتور رسمی "), this);
+  m_official->setObjectName(QStringLiteral("OfficialCheck"));
+  m_official->setEnabled(false);
+  auto label = [this](const QString &text, QWidget *buddy) {
+    auto *l = new QLabel(text, this);
+    l->setBuddy(buddy);
+    return l;
+  };
+  header->addWidget(label(QStringLiteral("ش فاکتور :"), m_number));
+  header->addWidget(m_number);
+  header->addWidget(label(QStringLiteral("نوع :"), m_kind));
+  header->addWidget(m_kind);
+  header->addWidget(label(QStringLiteral("تاریخ :"), m_date));
+  header->addWidget(m_date);
+  header->addWidget(label(QStringLiteral("مشتری :"), m_person));
+  header->addWidget(m_person, 1);
+  header->addWidget(m_official);
+  layout->addLayout(header);
+
+  m_grid = new ZvGrid(this);
+  m_grid->setObjectName(QStringLiteral("DetailsGrid"));
+  InvoiceLinesGrid::SetColumns(m_grid, QStringLiteral("قیمت واحد"));
+  layout->addWidget(m_grid, 1);
+
+  auto *commands = new QHBoxLayout;
+  for (QAction *a : {m_personDoc, m_exchange, m_pay, m_edit, m_delete})
+    commands->addWidget(actionButton(this, a));
+  m_printButton = new QToolButton(this);
+  m_printButton->setObjectName(QStringLiteral("PrintMenuButton"));
+  m_printButton->setText(QStringLiteral("چاپ فاکتور"));
+  m_printButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  // The menu lives only while it is open.
+  connect(m_printButton, &QToolButton::clicked, this, [this] {
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("PrintMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(m_print);
+    menu->addAction(m_savePdf);
+    menu->popup(m_printButton->mapToGlobal(QPoint(0, m_printButton->height())));
+  });
+  commands->addWidget(m_printButton);
+  QPushButton *design = actionButton(this, m_printEdit);
+  design->setMaximumWidth(48);
+  commands->addWidget(design);
+  commands->addStretch();
+  commands->addWidget(actionButton(this, m_return));
+  layout->addLayout(commands);
+}
+
+// ---- Reading ----------------------------------------------------------------------
+
+bool TFactorPreviewForm::reload() {
+  std::optional<Invoice> loaded;
+  if (!storeOrRecord([&] { loaded = LoadInvoice(m_factorId); }))
+    return true; // a database error was shown; the window stays with what it had
+  if (!loaded) {
+    // Deleted here, in the editor or in the customer file: nothing to show or print.
+    m_invoice = Invoice();
+    QTimer::singleShot(0, this, [this] { close(); });
+    for (QAction *a : {m_exchange, m_pay, m_edit, m_delete, m_print, m_savePdf, m_printEdit, m_personDoc})
+      a->setEnabled(false);
+    return false;
+  }
+  m_invoice = *loaded;
+  showInvoice();
+  setActions();
+  return true;
+}
+
+void TFactorPreviewForm::showInvoice() {
+  const InvoiceHeader &h = m_invoice.header;
+  m_number->setText(QString::number(h.FactorNo));
+  m_kind->setValue(QString::number(h.FactorTypeId));
+  m_date->setText(h.FactorDate);
+  m_person->setText(h.PersonFullName);
+  m_official->setChecked(h.official());
+  InvoiceLinesGrid::ShowLines(m_grid, m_invoice.lines, 0);
+}
+
+void TFactorPreviewForm::setActions() {
+  const bool proForma = m_invoice.header.FactorTypeId == ProForma;
+  m_exchange->setVisible(proForma);
+  m_pay->setVisible(!proForma);
+  m_pay->setText(m_invoice.header.Pay ? kUnpayCaption : kPayCaption);
+  m_personDoc->setVisible(!customerFileVisible());
+}
+
+void TFactorPreviewForm::message(const QString &text, bool error) {
+  TLib::InformationLabel(m_info, text, error ? TLib::FailureColor() : TLib::SuccessColor(), false);
+}
+
+// ---- Actions -----------------------------------------------------------------------
+
+void TFactorPreviewForm::pay() {
+  if (m_invoice.header.FactorTypeId == ProForma || m_invoice.isNew())
+    return;
+  const bool paying = !m_invoice.header.Pay;
+  if (!TLib::Message(paying ? QStringLiteral("از پرداخت فاکتور اطمینان دارید؟")
+                            : QStringLiteral("از تغییر وضعیت فاکتور اطمینان دارید؟"),
+                     ZvMsgType::Warning, ZvMsgButton::YesNo))
+    return;
+  bool changed = false;
+  if (!storeOrRecord([&] { changed = SetPaid(m_factorId, paying); }))
+    return;
+  if (!changed) {
+    // Deleted or turned into something else meanwhile: nothing was paid.
+    if (reload())
+      message(QStringLiteral("وضعیت پرداخت این فاکتور تغییر نکرد."), true);
+    else
+      TLib::Message(kGone, ZvMsgType::Error, ZvMsgButton::Ok);
+    return;
+  }
+  TLib::Message(paying ? QStringLiteral("فاکتور پرداخت شد.") : QStringLiteral("تغییر وضعیت فاکتور انجام شد."),
+                ZvMsgType::Information, ZvMsgButton::Ok);
+  reload();
+}
+
+void TFactorPreviewForm::exchange() {
+  if (m_invoice.header.FactorTypeId != ProForma)
+    return;
+  if (!TLib::Message(QStringLiteral("پیش فاکتور به فاکتور تبدیل شود؟"), ZvMsgType::Warning, ZvMsgButton::YesNo))
+    return;
+  ConvertResult result;
+  if (!storeOrRecord([&] { result = ConvertProForma(m_factorId); }))
+    return;
+  for (const Shortage &s : result.shortages)
+    TLib::Message(s.text(), ZvMsgType::Warning, ZvMsgButton::Ok);
+  if (result.converted)
+    TLib::Message(result.successText(), ZvMsgType::Information, ZvMsgButton::Ok);
+  else if (!result.message.isEmpty())
+    TLib::Message(result.message, ZvMsgType::Error, ZvMsgButton::Ok);
+  reload();
+}
+
+void TFactorPreviewForm::edit() {
+  if (m_invoice.isNew())
+    return;
+  IsNewFactor = false;
+  OpenPreviewAfterSave = false;
+  EditFactorId = m_factorId;
+  TLib::ShowDialog(new TFactorOutEditForm);
+  reload();
+}
+
+void TFactorPreviewForm::remove() {
+  if (m_invoice.isNew())
+    return;
+  if (!TLib::Message(QStringLiteral("از حذف فاکتور اطمینان دارید؟"), ZvMsgType::Warning, ZvMsgButton::YesNo))
+    return;
+  // Paid money is on this invoice: one more question before it goes.
+  if (m_invoice.header.Pay && !TLib::Message(kPaidDeleteQuestion, ZvMsgType::Warning, ZvMsgButton::YesNo))
+    return;
+  if (!storeOrRecord([&] { DeleteInvoice(m_factorId); }))
+    return;
+  reload(); // gone: closes
+}
+
+void TFactorPreviewForm::print() {
+  // Read again first: what is printed is what is stored now.
+  if (!reload() || m_invoice.lines.isEmpty())
+    return;
+  Report::ReportDataset header, lines;
+  if (!storeOrRecord([&] {
+        header = InvoicePrint::ReadHeader(m_factorId);
+        lines = InvoicePrint::ReadLines(m_factorId);
+      }))
+    return;
+  InvoicePrinting::aPrint(header, lines, this);
+}
+
+void TFactorPreviewForm::printEdit() {
+  InvoicePrinting::aPrintEdit(m_invoice.header.FactorTypeId, m_invoice.header.FactorPrintTypeId, this);
+}
+
+QString TFactorPreviewForm::pdfFileName() const {
+  return kindName(m_invoice.header.FactorTypeId) + QLatin1Char(' ') + QString::number(m_invoice.header.FactorNo) +
+         QStringLiteral(".pdf");
+}
+
+void TFactorPreviewForm::savePdf() {
+  if (!reload() || m_invoice.lines.isEmpty())
+    return;
+  QString path = Seams::getSaveFileName(this, QStringLiteral("ذخیره PDF"), pdfFileName(),
+                                        QStringLiteral("PDF (*.pdf)"));
+  if (path.isEmpty())
+    return;
+  if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+    path += QStringLiteral(".pdf");
+  QString why;
+  bool written = false;
+  if (!storeOrRecord([&] { written = InvoicePrint::WriteInvoicePdf(m_factorId, ProgramFolder::path(), Today(), path, &why); }))
+    return;
+  if (written)
+    message(QStringLiteral("فایل PDF فاکتور ذخیره شد."), false);
+  else
+    message(QStringLiteral("فایل PDF فاکتور ذخیره نشد: ") + why, true);
+}
+
+void TFactorPreviewForm::personDoc() {
+  if (customerFileVisible() || m_invoice.header.PersonId == 0)
+    return;
+  if (!TLib::OpenCrossWindow(TLib::CrossWindow::PersonDoc, int(m_invoice.header.PersonId)))
+    return;
+  // The customer file may have edited or deleted this invoice.
+  reload();
+}
+
+// ---- After the editor ----------------------------------------------------------------
+
+void Invoices::ShowSavedFactorPreview() {
+  if (LastSavedFactorId == 0)
+    return;
+  PreviewFactorId = LastSavedFactorId;
+  LastSavedFactorId = 0;
+  TLib::ShowDialog(new TFactorPreviewForm);
+}

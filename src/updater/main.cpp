@@ -1,0 +1,59 @@
+// Novarel, the updater: brings the installation in its program folder up to
+// date. With --unattended it runs the same sequence without a window or
+// questions (a failed backup stops it), writes its log to standard output and
+// exits 0 when the installation is current or was updated.
+#include "common/programfolder.h"
+#include "updater/core/updatesequence.h"
+#include "updater/core/updatesignature.h"
+#include "updater/novarelform.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+UpdateSequence::Options defaultOptions() {
+  UpdateSequence::Options options;
+  options.root = ProgramFolder::path();
+  options.publicKey = UpdateSignature::TrustedPublicKey();
+  return options;
+}
+
+int unattended(int argc, char **argv) {
+  QCoreApplication app(argc, argv);
+  UpdateSequence::Hooks hooks;
+  hooks.log = [](const QString &line) {
+    std::fputs(line.toUtf8().constData(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+  };
+  const UpdateSequence::Outcome outcome = UpdateSequence::Run(defaultOptions(), hooks);
+  return outcome == UpdateSequence::Outcome::Failed ? 1 : 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--unattended") == 0)
+      return unattended(argc, argv);
+
+  QApplication app(argc, argv);
+  QApplication::setLayoutDirection(Qt::RightToLeft);
+  for (const char *face : {"Vazirmatn-Regular.ttf", "Vazirmatn-Bold.ttf"}) {
+    const QString file = ProgramFolder::filePath(QStringLiteral("Tools/Font/") + QLatin1String(face));
+    if (QFileInfo::exists(file))
+      QFontDatabase::addApplicationFont(file);
+  }
+  QFont font(QStringLiteral("Vazirmatn"), 10);
+  QApplication::setFont(font);
+  TNovarelForm form(defaultOptions());
+  form.show();
+  return app.exec();
+}

@@ -1,0 +1,197 @@
+// The invoice list's statement (tabs, print types, dates, customer, fiscal
+// year as a date range, unpaid only, values bound, newest first) and the
+// preview's actions on invoices that are short of stock or gone.
+#include "common/appvalues.h"
+#include "common/records.h"
+#include "core/invoice_fixture.h"
+#include "core/testdb.h"
+#include "invoices/core/invoice_list.h"
+#include "invoices/core/invoice_store.h"
+
+#include <QSqlQuery>
+#include <QtTest>
+
+using namespace Invoices;
+using namespace InvoiceFixture;
+
+namespace {
+
+// FactorId, kind, print type, date, customer (0 = none), paid.
+struct Row {
+  int id, kind, print;
+  const char *date;
+  int person;
+  bool paid;
+};
+const Row kRows[] = {
+    {1, Sale, Official, "1402/03/14", 1, false},     {2, Sale, Unofficial, "1403/01/05", 2, true},
+    {3, Purchase, Official, "1403/06/30", 1, false}, {4, ProForma, Unofficial, "1403/12/29", 0, false},
+    {5, Sale, Official, "1404/01/01", 2, false},     {6, Purchase, Unofficial, "1404/05/02", 0, true},
+};
+
+void insertRows() {
+  for (const Row &r : kRows)
+    TLib::ExecSql("INSERT INTO Factor (FactorId, FactorTypeId, FactorPrintTypeId, FactorDate, PersonId, "
+                  "PersonFullName, FactorNo, Pay, SumPrice, TotalPrice) VALUES (?, ?, ?, ?, ?, 'x', ?, ?, 0, 0)",
+                  {r.id, r.kind, r.print, QString::fromLatin1(r.date), r.person ? QVariant(r.person) : QVariant(),
+                   r.id, r.paid ? 1 : 0});
+}
+
+QList<int> ids(const ListFilter &filter) {
+  const ListStatement s = BuildListStatement(filter);
+  if (!s.ok())
+    qFatal("refused: %s", qPrintable(s.error));
+  QSqlQuery q = TLib::PrepareAndRun(s.sql, s.params);
+  QList<int> out;
+  while (q.next())
+    out << q.value(QStringLiteral("FactorId")).toInt();
+  return out;
+}
+
+// An invoice saved through the editor's core, so stock moves as it does there.
+qint64 saved(int kind, std::initializer_list<std::pair<qint64, const char *>> lines) {
+  Invoice invoice = NewInvoice(kind);
+  for (const auto &[option, quantity] : lines) {
+    LineEntry e;
+    e.kalaOptionId = option;
+    e.kalaOptionName = QStringLiteral("كالا");
+    e.quantity = QString::fromLatin1(quantity);
+    e.price = QStringLiteral("1000");
+    const LineResult r = EnterLine(invoice, e);
+    if (!r.ok)
+      qFatal("line refused: %s", qPrintable(r.message));
+  }
+  if (!SaveInvoice(invoice).saved)
+    qFatal("not saved");
+  return invoice.header.FactorId;
+}
+
+int kindOf(qint64 id) {
+  return TLib::ScalarQuery("SELECT FactorTypeId FROM Factor WHERE FactorId = ?", {id}).toInt();
+}
+
+} // namespace
+
+class TestInvoiceList : public QObject {
+  Q_OBJECT
+
+private slots:
+  void init() { TodayDate = QStringLiteral("1404/05/10"); }
+
+  void filters_data() {
+    QTest::addColumn<ListFilter>("filter");
+    QTest::addColumn<QList<int>>("expected");
+    auto f = [](auto change) {
+      ListFilter filter;
+      change(filter);
+      return filter;
+    };
+    QTest::newRow("all, newest first") << ListFilter() << QList<int>{6, 5, 4, 3, 2, 1};
+    QTest::newRow("sale tab") << f([](ListFilter &x) { x.factorTypeId = Sale; }) << QList<int>{5, 2, 1};
+    QTest::newRow("purchase tab") << f([](ListFilter &x) { x.factorTypeId = Purchase; }) << QList<int>{6, 3};
+    QTest::newRow("pro-forma tab") << f([](ListFilter &x) { x.factorTypeId = ProForma; }) << QList<int>{4};
+    QTest::newRow("radio official") << f([](ListFilter &x) { x.printTypeChoice = Official; }) << QList<int>{5, 3, 1};
+    QTest::newRow("box unofficial") << f([](ListFilter &x) { x.printTypeId = Unofficial; }) << QList<int>{6, 4, 2};
+    QTest::newRow("radio official and box unofficial")
+        << f([](ListFilter &x) { x.printTypeChoice = Official, x.printTypeId = Unofficial; }) << QList<int>{};
+    QTest::newRow("dates inclusive")
+        << f([](ListFilter &x) { x.fromDate = "1403/01/05", x.toDate = "1403/12/29"; }) << QList<int>{4, 3, 2};
+    QTest::newRow("customer") << f([](ListFilter &x) { x.personId = 2; }) << QList<int>{5, 2};
+    // The year is the date range of that year, never digits found elsewhere in a date.
+    QTest::newRow("year 1403") << f([](ListFilter &x) { x.fiscalYear = "1403"; }) << QList<int>{4, 3, 2};
+    QTest::newRow("year 1402") << f([](ListFilter &x) { x.fiscalYear = "1402"; }) << QList<int>{1};
+    QTest::newRow("year 0314") << f([](ListFilter &x) { x.fiscalYear = "0314"; }) << QList<int>{};
+    QTest::newRow("unpaid only: sales and purchases")
+        << f([](ListFilter &x) { x.unpaidOnly = true; }) << QList<int>{5, 3, 1};
+    QTest::newRow("unpaid sales of 1404 for customer 2")
+        << f([](ListFilter &x) { x.unpaidOnly = true, x.factorTypeId = Sale, x.fiscalYear = "1404", x.personId = 2; })
+        << QList<int>{5};
+    QTest::newRow("quote in a date is a value")
+        << f([](ListFilter &x) { x.toDate = "1403' OR '1'='1"; }) << QList<int>{1};
+  }
+  void filters() {
+    QFETCH(ListFilter, filter);
+    QFETCH(QList<int>, expected);
+    TestDb db;
+    fillShop();
+    insertRows();
+    QCOMPARE(ids(filter), expected);
+    // Nothing the user typed or chose is part of the statement's text.
+    const ListStatement s = BuildListStatement(filter);
+    for (const QString &typed : {filter.fromDate, filter.toDate, filter.fiscalYear})
+      if (!typed.isEmpty())
+        QVERIFY2(!s.sql.contains(typed), qPrintable(s.sql));
+  }
+
+  void yearMustBeFourDigits() {
+    for (const char *year : {"140", "14031", "03", "۱۴۰۳x"}) {
+      ListFilter filter;
+      filter.fiscalYear = QString::fromUtf8(year);
+      const ListStatement s = BuildListStatement(filter);
+      QVERIFY2(!s.ok(), year);
+      QCOMPARE(s.error, kBadFiscalYear);
+      QVERIFY(s.sql.isEmpty());
+    }
+  }
+
+  // Two lines of one option together exceed its stock: refused, nothing moves.
+  // An option without a stock figure limits nothing, as in the editor. A
+  // conversion that passes moves each option's stock once.
+  void conversionChecksStockPerOption() {
+    TestDb db;
+    fillShop();
+    const qint64 pro = saved(ProForma, {{Book, "3"}, {Pen, "2"}});
+    TLib::ExecSql("INSERT INTO FactorDetails (FactorDetailsId, FactorId, Row, KalaOptionId, KalaOptionName, Number, "
+                  "Price, SumPrice, Takhfif, Tax, TotalPrice) VALUES (99, ?, 3, ?, 'كالا', 3, 1000, 3000, 0, 0, 3000)",
+                  {pro, qint64(Book)}); // a second Book line, as older files hold
+    const QHash<qint64, qint64> before = stockSnapshot();
+    const qint64 numberBefore = TLib::ScalarQuery("SELECT FactorNo FROM Factor WHERE FactorId = ?", {pro}).toLongLong();
+    ConvertResult c = ConvertProForma(pro);
+    QVERIFY(!c.converted);
+    QCOMPARE(c.shortages.size(), 1);
+    QCOMPARE(c.shortages[0].KalaOptionId, qint64(Book));
+    QCOMPARE(c.shortages[0].needed, qint64(6));
+    QCOMPARE(stockSnapshot(), before);
+    QCOMPARE(kindOf(pro), int(ProForma));
+    QCOMPARE(TLib::ScalarQuery("SELECT FactorNo FROM Factor WHERE FactorId = ?", {pro}).toLongLong(), numberBefore);
+
+    TLib::ExecSql("UPDATE FactorDetails SET Number = 2 WHERE FactorDetailsId = 99"); // 3 + 2 = 5 of 5
+    TLib::ExecSql("INSERT INTO FactorDetails (FactorDetailsId, FactorId, Row, KalaOptionId, KalaOptionName, Number, "
+                  "Price, SumPrice, Takhfif, Tax, TotalPrice) VALUES (100, ?, 4, ?, 'چراغ', 1, 1000, 1000, 0, 0, 1000)",
+                  {pro, qint64(Lamp)});
+    const qint64 lastSale = NextFactorNo(Sale, Unofficial) - 1;
+    c = ConvertProForma(pro);
+    QVERIFY(c.converted);
+    QCOMPARE(c.FactorNo, lastSale + 1);
+    QCOMPARE(stockOf(Book), qint64(0));
+    QCOMPARE(stockOf(Pen), qint64(8));
+    QCOMPARE(stockOf(Lamp), qint64(-1)); // counted from 0
+    QCOMPARE(kindOf(pro), int(Sale));
+    QCOMPARE(TLib::ScalarQuery("SELECT FactorDate FROM Factor WHERE FactorId = ?", {pro}).toString(),
+             QStringLiteral("1404/05/10"));
+    QVERIFY(!ConvertProForma(pro).converted); // a sale now: nothing moves again
+    QCOMPARE(stockOf(Book), qint64(0));
+  }
+
+  // Actions on an invoice that is gone report failure and change nothing.
+  void actionsOnAVanishedInvoice() {
+    TestDb db;
+    fillShop();
+    const qint64 purchase = saved(Purchase, {{Pen, "4"}});
+    QCOMPARE(stockOf(Pen), qint64(14));
+    QVERIFY(DeleteInvoice(purchase)); // the purchase's stock goes back out
+    QCOMPARE(stockOf(Pen), qint64(10));
+    QCOMPARE(TLib::ScalarQuery("SELECT COUNT(*) FROM FactorDetails WHERE FactorId = ?", {purchase}).toInt(), 0);
+
+    QVERIFY(!SetPaid(purchase, true));
+    QVERIFY(!SetPaid(purchase, false));
+    QVERIFY(!DeleteInvoice(purchase));
+    const ConvertResult c = ConvertProForma(purchase);
+    QVERIFY(!c.converted);
+    QVERIFY(!c.message.isEmpty());
+    QCOMPARE(stockOf(Pen), qint64(10));
+  }
+};
+
+QTEST_GUILESS_MAIN(TestInvoiceList)
+#include "tst_invoice_list.moc"

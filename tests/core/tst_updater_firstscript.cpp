@@ -1,0 +1,119 @@
+// The shipped upgrade scripts (Update/DB.sqlite as the build makes it): a
+// database made by the older program (no customer search index, lookup names
+// and captions stored the old way) comes out as the current schema and seed
+// have it, and a database that is already current is left as it is.
+#include "common/connection.h"
+#include "core/testdb.h"
+#include "updater/core/dbupgrade.h"
+
+#include <QDir>
+#include <QSqlQuery>
+#include <QtTest>
+
+namespace {
+
+QString shippedUpdateDb() { return QDir(QStringLiteral(PELARIN_PROGRAM_DIR)).filePath(QStringLiteral("Update/DB.sqlite")); }
+
+QStringList column(const QString &sql) {
+  QStringList out;
+  QSqlQuery query(SQLConn());
+  if (!query.exec(sql))
+    return {QStringLiteral("<error> ") + sql};
+  while (query.next())
+    out << query.value(0).toString();
+  return out;
+}
+
+void exec(const QString &sql) {
+  QSqlQuery query(SQLConn());
+  QVERIFY2(query.exec(sql), qPrintable(sql));
+}
+
+// What must match a fresh database: the objects of the schema, the lookup
+// names and the captions.
+QStringList state() {
+  return column(QStringLiteral("SELECT type || ' ' || name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY name")) +
+         column(QStringLiteral("SELECT FactorTypeName FROM FactorType ORDER BY 1")) +
+         column(QStringLiteral("SELECT FactorPrintTypeName FROM FactorPrintType ORDER BY 1")) +
+         column(QStringLiteral("SELECT PersonGroupName FROM PersonGroup ORDER BY 1")) +
+         column(QStringLiteral("SELECT FormId || FormCaption FROM Form ORDER BY FormId")) +
+         column(QStringLiteral("SELECT ActionId || ActionCaption FROM Action ORDER BY ActionId"));
+}
+
+QStringList found(const QString &needle) {
+  QSqlQuery query(SQLConn());
+  query.prepare(QStringLiteral("SELECT rowid FROM PersonSearch WHERE PersonSearch MATCH ? ORDER BY rowid"));
+  query.addBindValue(QLatin1Char('"') + needle + QLatin1Char('"'));
+  QStringList out;
+  if (!query.exec())
+    return {QStringLiteral("<error>")};
+  while (query.next())
+    out << query.value(0).toString();
+  return out;
+}
+
+void addCustomer(int id, const QString &name, const QString &mobile) {
+  QSqlQuery query(SQLConn());
+  query.prepare(QStringLiteral("INSERT INTO Person (PersonId, PersonGroupId, PersonFullName, Mobile, Active) VALUES (?, 1, ?, ?, 1)"));
+  query.addBindValue(id);
+  query.addBindValue(name);
+  query.addBindValue(mobile);
+  QVERIFY(query.exec());
+}
+
+} // namespace
+
+class TstUpdaterFirstScript : public QObject {
+  Q_OBJECT
+
+private slots:
+  void olderDatabaseBecomesCurrent() {
+    QStringList fresh;
+    {
+      TestDb current;
+      fresh = state();
+    }
+    TestDb db;
+    addCustomer(1, QStringLiteral("علي رضايي"), QStringLiteral("09121234567"));
+    // The database as the older program made it.
+    for (const char *sql : {"DROP TRIGGER TR_PersonSearch_Insert", "DROP TRIGGER TR_PersonSearch_Delete",
+                            "DROP TRIGGER TR_PersonSearch_Update", "DROP TABLE PersonSearch",
+                            "DROP INDEX IX_Factor_Type_Id"})
+      exec(QString::fromLatin1(sql));
+    addCustomer(2, QStringLiteral("شرکت نمونه"), QStringLiteral("09351112233"));
+    exec(QStringLiteral("UPDATE FactorType SET FactorTypeName = CASE FactorTypeId WHEN 2 THEN 'خرید' WHEN 3 THEN 'پیش فاکتور' ELSE FactorTypeName END"));
+    exec(QStringLiteral("UPDATE FactorPrintType SET FactorPrintTypeName = CASE FactorPrintTypeId WHEN 1 THEN 'رسمی' ELSE 'غیر رسمی' END"));
+    exec(QStringLiteral("UPDATE PersonGroup SET PersonGroupName = CASE PersonGroupId WHEN 1 THEN 'حقیقی' ELSE 'حقوقی' END"));
+    exec(QStringLiteral("UPDATE Form SET FormCaption = 'درباره نرمافزار' WHERE FormId = 33"));
+    exec(QStringLiteral("UPDATE Action SET ActionCaption = 'گروههای کاربری' WHERE ActionId = 71"));
+    QVERIFY(state() != fresh);
+
+    const DbUpgrade::Result result = DbUpgrade::RunUpgrade(shippedUpdateDb(), QStringLiteral("1.0.0.1"));
+    QVERIFY2(result.ok, qPrintable(result.errorText));
+    QCOMPARE(column(QStringLiteral("SELECT SettingValue FROM Setting WHERE SettingName = 'DBVersion'")), QStringList{"1"});
+    QCOMPARE(state(), fresh);
+    // Customers stored before the upgrade are found, and new ones as they come.
+    QCOMPARE(found(QStringLiteral("رضاي")), QStringList{"1"});
+    QCOMPARE(found(QStringLiteral("1112")), QStringList{"2"});
+    addCustomer(3, QStringLiteral("رضایت بخش"), QStringLiteral("09120000000"));
+    exec(QStringLiteral("UPDATE Person SET PersonFullName = 'شرکت دیگر' WHERE PersonId = 2"));
+    QCOMPARE(found(QStringLiteral("نمونه")), QStringList());
+    QCOMPARE(found(QStringLiteral("دیگر")), QStringList{"2"});
+  }
+
+  void currentDatabaseStaysAsItIs() {
+    TestDb db;
+    addCustomer(1, QStringLiteral("مریم احمدی"), QStringLiteral("09120001122"));
+    const QStringList before = state();
+    const DbUpgrade::Result result = DbUpgrade::RunUpgrade(shippedUpdateDb(), QStringLiteral("1.0.0.1"));
+    QVERIFY2(result.ok, qPrintable(result.errorText));
+    QCOMPARE(state(), before);
+    QCOMPARE(found(QStringLiteral("احمد")), QStringList{"1"});
+    // A program older than the script's version does not run it.
+    exec(QStringLiteral("UPDATE Setting SET SettingValue = '0' WHERE SettingName = 'DBVersion'"));
+    QVERIFY(DbUpgrade::PendingScripts(shippedUpdateDb(), 0, QStringLiteral("1.0.0.0")).isEmpty());
+  }
+};
+
+QTEST_GUILESS_MAIN(TstUpdaterFirstScript)
+#include "tst_updater_firstscript.moc"

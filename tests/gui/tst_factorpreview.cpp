@@ -1,0 +1,288 @@
+// The invoice preview offscreen: the actions by kind, pay and unpay, convert
+// (refused for short stock, then done), edit (the preview follows the editor),
+// delete (a paid invoice asks twice), save as PDF (the file name offered and
+// the number in the PDF's text), the customer file through the shell's opener
+// (the preview reads the invoice again, or closes when it is gone), and the
+// preview of a saved invoice. With PELARIN_SCREENSHOT_DIR set, a screenshot of
+// the preview is written there.
+#include "common/appvalues.h"
+#include "common/programfolder.h"
+#include "common/records.h"
+#include "controls/checkedcontrols.h"
+#include "controls/zvgrid.h"
+#include "core/invoice_fixture.h"
+#include "core/reportfixture.h"
+#include "gui/catalogue_fixture.h"
+#include "gui/modaldriver.h"
+#include "invoices/core/invoice_store.h"
+#include "invoices/core/invoicevalues.h"
+#include "invoices/factorouteditform.h"
+#include "invoices/factorpreviewform.h"
+#include "windowservices/seams.h"
+#include "windowservices/windowopeners.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QtTest>
+
+using namespace CatalogueTest;
+using namespace InvoiceFixture;
+using namespace Invoices;
+
+namespace {
+
+qint64 addInvoice(int kind, std::initializer_list<std::pair<qint64, const char *>> lines, qint64 person = 1) {
+  Invoice invoice = NewInvoice(kind, person);
+  for (const auto &[option, quantity] : lines) {
+    LineEntry e;
+    e.kalaOptionId = option;
+    e.kalaOptionName = QStringLiteral("كالا %1").arg(option);
+    e.details = QStringLiteral("شرح كالا %1").arg(option);
+    e.quantity = QString::fromLatin1(quantity);
+    e.price = QStringLiteral("125000");
+    if (!EnterLine(invoice, e).ok)
+      qFatal("line refused");
+  }
+  if (!SaveInvoice(invoice).saved)
+    qFatal("not saved");
+  return invoice.header.FactorId;
+}
+
+QVariant field(qint64 id, const char *column) {
+  return TLib::ScalarQuery(QStringLiteral("SELECT %1 FROM Factor WHERE FactorId = ?").arg(QLatin1String(column)), {id});
+}
+
+} // namespace
+
+class TestFactorPreview : public CatalogueWindowTest {
+  Q_OBJECT
+
+  std::unique_ptr<ReportFixture> m_fixture;
+
+  TFactorPreviewForm *open(qint64 id) {
+    PreviewFactorId = id;
+    auto *preview = new TFactorPreviewForm;
+    preview->setAttribute(Qt::WA_DeleteOnClose);
+    showActive(preview, "invoice preview");
+    return preview;
+  }
+  static QAction *action(QWidget *w, const char *name) { return child<QAction>(w, name); }
+
+  // A fresh database in a program folder with the templates; no customer file opener.
+  void prepare() {
+    TLib::SetWindowOpener(TLib::CrossWindow::PersonDoc, {});
+    m_fixture.reset();
+    m_fixture = std::make_unique<ReportFixture>();
+    ProgramFolder::setPath(m_fixture->folder());
+    TodayDate = QStringLiteral("1404/05/10");
+    fillShop();
+  }
+
+private slots:
+  void payAndUnpay() {
+    prepare();
+    const qint64 id = addInvoice(Sale, {{Pen, "2"}});
+    TFactorPreviewForm *preview = open(id);
+    QVERIFY(action(preview, "aFactorPay")->isVisible());
+    QVERIFY(!action(preview, "aExchange")->isVisible());
+    QCOMPARE(action(preview, "aFactorPay")->text(), QStringLiteral("پرداخت فاکتور"));
+    QCOMPARE(child<QPushButton>(preview, "FactorPayButton")->text(), QStringLiteral("پرداخت فاکتور"));
+
+    Seams::queueMessageAnswer(false);
+    action(preview, "aFactorPay")->trigger();
+    QCOMPARE(field(id, "Pay").toInt(), 0);
+
+    Seams::clear();
+    Seams::queueMessageAnswer(true);
+    action(preview, "aFactorPay")->trigger();
+    QCOMPARE(Seams::shownTexts(), (QStringList{QStringLiteral("از پرداخت فاکتور اطمینان دارید؟"),
+                                               QStringLiteral("فاکتور پرداخت شد.")}));
+    QCOMPARE(field(id, "Pay").toInt(), 1);
+    QCOMPARE(field(id, "PayDate").toString(), QStringLiteral("1404/05/10"));
+    QCOMPARE(action(preview, "aFactorPay")->text(), QStringLiteral("تغییر وضعیت"));
+
+    Seams::clear();
+    Seams::queueMessageAnswer(true);
+    action(preview, "aFactorPay")->trigger();
+    QCOMPARE(Seams::shownTexts().value(1), QStringLiteral("تغییر وضعیت فاکتور انجام شد."));
+    QCOMPARE(field(id, "Pay").toInt(), 0);
+    QVERIFY(field(id, "PayDate").isNull());
+    QCOMPARE(action(preview, "aFactorPay")->text(), QStringLiteral("پرداخت فاکتور"));
+
+    // Gone meanwhile: failure, not success, and the window closes.
+    QPointer<TFactorPreviewForm> guard(preview);
+    QVERIFY(DeleteInvoice(id));
+    Seams::clear();
+    Seams::queueMessageAnswer(true);
+    action(preview, "aFactorPay")->trigger();
+    QCOMPARE(Seams::shownTexts().value(1), QStringLiteral("این فاکتور دیگر وجود ندارد."));
+    QVERIFY(waitUntil([&] { return guard.isNull(); }));
+  }
+
+  void convertRefusedThenDone() {
+    prepare();
+    const qint64 id = addInvoice(ProForma, {{Book, "5"}, {Repair, "1"}}, 2);
+    TFactorPreviewForm *preview = open(id);
+    QVERIFY(action(preview, "aExchange")->isVisible());
+    QVERIFY(!action(preview, "aFactorPay")->isVisible());
+    QCOMPARE(child<ZvCombo>(preview, "FactorTypeCombo")->currentText(), QStringLiteral("پیش فاکتور"));
+
+    TLib::ExecSql("UPDATE KalaOption SET Number = 3 WHERE KalaOptionId = ?", {qint64(Book)});
+    Seams::queueMessageAnswer(true);
+    action(preview, "aExchange")->trigger();
+    QCOMPARE(Seams::shownTexts().size(), 2);
+    QVERIFY(Seams::shownTexts().at(1).endsWith(QStringLiteral(" موجودی: 3\r\nموجودی محصول کم است")));
+    QCOMPARE(field(id, "FactorTypeId").toInt(), int(ProForma));
+    QCOMPARE(stockOf(Book), qint64(3));
+
+    TLib::ExecSql("UPDATE KalaOption SET Number = 5 WHERE KalaOptionId = ?", {qint64(Book)});
+    const qint64 next = NextFactorNo(Sale, Unofficial);
+    Seams::clear();
+    Seams::queueMessageAnswer(true);
+    action(preview, "aExchange")->trigger();
+    QCOMPARE(Seams::shownTexts().value(1),
+             QStringLiteral("ش فاکتور : %1\r\nبا موفقیت به فاکتور تبدیل شد").arg(next));
+    QCOMPARE(stockOf(Book), qint64(0));
+    QCOMPARE(field(id, "FactorNo").toLongLong(), next);
+    QCOMPARE(child<ZvCombo>(preview, "FactorTypeCombo")->currentText(), QStringLiteral("فروش"));
+    QCOMPARE(child<ZvEdit>(preview, "FactorNoEdit")->text(), QString::number(next));
+    QVERIFY(!action(preview, "aExchange")->isVisible());
+    QVERIFY(action(preview, "aFactorPay")->isVisible());
+    QCOMPARE(action(preview, "aFactorPay")->text(), QStringLiteral("پرداخت فاکتور"));
+  }
+
+  void editShowsTheEditorsSave() {
+    prepare();
+    const qint64 id = addInvoice(Sale, {{Pen, "2"}});
+    TFactorPreviewForm *preview = open(id);
+    ModalDriver driver;
+    driver.then([id](QWidget *modal) {
+      auto *editor = qobject_cast<TFactorOutEditForm *>(modal);
+      QVERIFY(editor);
+      QCOMPARE(editor->invoice().header.FactorId, id);
+      QVERIFY(!OpenPreviewAfterSave && !IsNewFactor);
+      editor->findChild<ZvEdit *>("PersonFullNameEdit")->setText(QStringLiteral("مشتري تازه"));
+      editor->save();
+    });
+    action(preview, "aFactorEdit")->trigger();
+    QVERIFY(driver.idle());
+    QCOMPARE(child<ZvEdit>(preview, "PersonFullNameEdit")->text(), QStringLiteral("مشتري تازه"));
+    QCOMPARE(LastSavedFactorId, qint64(0));
+  }
+
+  void deleteGivesStockBackAndAsksTwiceWhenPaid() {
+    prepare();
+    const qint64 id = addInvoice(Sale, {{Pen, "4"}});
+    QCOMPARE(stockOf(Pen), qint64(6));
+    QVERIFY(SetPaid(id, true));
+    QPointer<TFactorPreviewForm> preview = open(id);
+    Seams::queueMessageAnswer(true);
+    Seams::queueMessageAnswer(false); // the second question
+    action(preview, "aFactorDelete")->trigger();
+    QCOMPARE(Seams::shownTexts().size(), 2);
+    QVERIFY(field(id, "FactorId").isValid());
+    Seams::queueMessageAnswer(true);
+    Seams::queueMessageAnswer(true);
+    action(preview, "aFactorDelete")->trigger();
+    QVERIFY(!field(id, "FactorId").isValid());
+    QCOMPARE(stockOf(Pen), qint64(10));
+    QVERIFY(waitUntil([&] { return preview.isNull(); }));
+  }
+
+  void savePdfWithTheKindAndNumber() {
+    prepare();
+    const qint64 id = addInvoice(Sale, {{Pen, "2"}, {Repair, "1"}});
+    const qint64 number = 98765; // found in the text only as the number
+    TLib::ExecSql("UPDATE Factor SET FactorNo = ? WHERE FactorId = ?", {number, id});
+    TFactorPreviewForm *preview = open(id);
+    QCOMPARE(preview->pdfFileName(), QStringLiteral("فروش %1.pdf").arg(number));
+    const QString pdf = QDir(m_fixture->folder()).filePath(QStringLiteral("out"));
+    Seams::queueFileName(pdf);
+    action(preview, "aSavePdf")->trigger();
+    QCOMPARE(Seams::shown().last().kind, Seams::Shown::SaveFile);
+    QCOMPARE(Seams::shown().last().text, preview->pdfFileName());
+    QVERIFY(QFile::exists(pdf + QStringLiteral(".pdf")));
+    QCOMPARE(child<QLabel>(preview, "InfoLabel")->text(), QStringLiteral("فایل PDF فاکتور ذخیره شد."));
+
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty())
+      QSKIP("poppler-utils is not installed");
+    QProcess p;
+    p.start(pdftotext, {pdf + QStringLiteral(".pdf"), QStringLiteral("-")});
+    QVERIFY(p.waitForFinished(20000));
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    QVERIFY2(text.contains(QString::number(number)), qPrintable(text.left(800)));
+  }
+
+  // The customer file is reached through the shell's opener; without one the
+  // command stays off. What it did to the invoice shows when it returns.
+  void customerFileThroughTheOpener() {
+    prepare();
+    const qint64 id = addInvoice(Sale, {{Pen, "2"}});
+    TFactorPreviewForm *alone = open(id);
+    QVERIFY(!action(alone, "aPersonDoc")->isEnabled());
+    alone->close();
+    QApplication::processEvents();
+
+    qint64 opened = 0;
+    TLib::SetWindowOpener(TLib::CrossWindow::PersonDoc, [&](int personId) {
+      opened = personId;
+      TLib::ExecSql("UPDATE Factor SET TotalPrice = 1, PersonFullName = 'تغيير' WHERE FactorId = ?", {id});
+      TLib::ExecSql("UPDATE FactorDetails SET Number = 9 WHERE FactorId = ?", {id});
+    });
+    QPointer<TFactorPreviewForm> preview = open(id);
+    QVERIFY(action(preview, "aPersonDoc")->isEnabled());
+    QVERIFY(action(preview, "aPersonDoc")->isVisible());
+    action(preview, "aPersonDoc")->trigger();
+    QCOMPARE(opened, qint64(1));
+    QCOMPARE(child<ZvEdit>(preview, "PersonFullNameEdit")->text(), QStringLiteral("تغيير"));
+    QCOMPARE(preview->grid()->value(0, "Number").toInt(), 9);
+
+    TLib::SetWindowOpener(TLib::CrossWindow::PersonDoc, [&](int) { DeleteInvoice(id); });
+    action(preview, "aPersonDoc")->trigger();
+    QVERIFY(waitUntil([&] { return preview.isNull(); }));
+
+    // A customer file already on the screen hides the command.
+    auto *file = new QWidget; // closed by the test's cleanup
+    file->setObjectName(QStringLiteral("PersonDocForm"));
+    file->show();
+    TFactorPreviewForm *second = open(addInvoice(Purchase, {{Pen, "1"}}));
+    QVERIFY(!action(second, "aPersonDoc")->isVisible());
+  }
+
+  void savedInvoicePreviewAndScreenshot() {
+    prepare();
+    const qint64 id = addInvoice(Sale, {{Pen, "2"}, {Book, "1"}, {Repair, "1"}});
+    LastSavedFactorId = id;
+    ModalDriver driver;
+    driver.then([id](QWidget *modal) {
+      auto *preview = qobject_cast<TFactorPreviewForm *>(modal);
+      QVERIFY(preview);
+      QCOMPARE(preview->factorId(), id);
+      QCOMPARE(preview->grid()->rowCount(), 3);
+      QCOMPARE(preview->grid()->footerText("TotalPrice"), QStringLiteral("550,000"));
+      QVERIFY(preview->findChild<QCheckBox *>("OfficialCheck")->isChecked());
+      const QByteArray dir = qgetenv("PELARIN_SCREENSHOT_DIR");
+      if (!dir.isEmpty()) {
+        preview->setFont(QFont(QStringLiteral("Vazirmatn"), 9));
+        QApplication::processEvents();
+        preview->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/invoice-preview.png"));
+      }
+      preview->close();
+    });
+    ShowSavedFactorPreview();
+    QVERIFY(driver.idle());
+    QCOMPARE(LastSavedFactorId, qint64(0));
+    ShowSavedFactorPreview(); // nothing saved: nothing shown
+    QCOMPARE(driver.seenCount(), 1);
+  }
+};
+
+QTEST_MAIN(TestFactorPreview)
+#include "tst_factorpreview.moc"
