@@ -18,6 +18,7 @@
 #include "controls/zvgrid.h"
 #include "core/invoice_fixture.h"
 #include "core/testdb.h"
+#include "core/ziptestfiles.h"
 #include "customers/personsearchform.h"
 #include "gui/catalogue_fixture.h"
 #include "gui/modaldriver.h"
@@ -27,6 +28,10 @@
 #include "gui/shopday_files.h"
 #include "invoices/core/invoice_store.h"
 #include "invoices/factorouteditform.h"
+#include "invoices/factoroutlistform.h"
+#include "invoices/factorpreviewform.h"
+#include "customers/persondocform.h"
+#include "customers/personoprationform.h"
 #include "invoices/kalasearchform.h"
 #include "maintenance/core/backup.h"
 #include "security/core/permissions_store.h"
@@ -51,6 +56,7 @@
 #include <QTableView>
 #include <QTreeWidget>
 #include <QtTest>
+#include <memory>
 
 using namespace CatalogueTest;
 using PermissionsStore::NodeKind;
@@ -67,10 +73,9 @@ const QString kRefusedWindow = QStringLiteral("دسترسي به اين فرم �
 const QString kBackupDone = QStringLiteral("پشتيبان‌گيري با موفقيت انجام شد !!!");
 const QString kRestored = QStringLiteral("عملیات برگرداندن پشتیبان با موفقیت به پایان رسید.");
 
-// Main-window commands behind rights, and those whose windows are not part of this version.
+// Main-window commands behind rights.
 const char *const kSecured[] = {"aPersonList", "aPersonDoc", "aPersonNew", "aPersonOperation", "aFactorOutList",
                                 "aFactorNew",  "aKalaList",  "Users",      "BackUp",           "aSetting"};
-const QStringList kNotBuilt{"aPersonDoc", "aPersonOperation", "aFactorOutList"};
 
 QString docked() {
   return DockedWindow ? DockedWindow->objectName() : QString();
@@ -99,6 +104,15 @@ void retype(QWidget *box, const QString &text) {
 
 void ctrlEnter(QWidget *w) {
   QTest::keyClick(w, Qt::Key_Return, Qt::ControlModifier);
+}
+
+// With PELARIN_SCREENSHOT_DIR set, a picture of the window as the user sees it at that moment.
+void shot(QWidget *window, const char *fileName) {
+  const QString folder = qEnvironmentVariable("PELARIN_SCREENSHOT_DIR");
+  if (folder.isEmpty())
+    return;
+  QApplication::processEvents();
+  QVERIFY(window->grab().save(QDir(folder).filePath(QLatin1String(fileName))));
 }
 
 qint64 scalar(const char *sql, const QVariantList &params = {}) {
@@ -168,19 +182,38 @@ void enterLine(TFactorOutEditForm *form, const Line &line) {
   QVERIFY2(form->grid()->rowCount() == before + 1, qPrintable(child<QLabel>(form, "InfoLabel")->text()));
 }
 
+using PreviewAction = std::function<void(TFactorPreviewForm *)>;
+
 struct InvoiceInput {
   QString kind;         // the kind combo's text
   qint64 person = 0;    // chosen in the customer search; 0: the name typed
   QString typedName;    // when no customer is chosen
   QList<Line> lines;
+  PreviewAction preview; // what the user does in the preview that follows the save; none: closes it
+  const char *screenshot = nullptr; // the filled editor's picture
 };
 
 // The invoice command of the main window: the editor filled as the user does
-// and saved with Ctrl+S. Returns the new invoice's key (0 when not saved).
+// and saved with Ctrl+S, then the preview of the saved invoice. Returns the
+// new invoice's key (0 when not saved or not previewed).
 qint64 newInvoice(const InvoiceInput &input) {
   const qint64 before = scalar("SELECT IFNULL(MAX(FactorId), 0) FROM Factor");
   bool shown = false;
+  qint64 previewed = 0;
   ModalDriver driver(30000);
+  // The searches the editor opens come and go before it; the preview comes after it.
+  driver.onSeen = [&](QWidget *modal) {
+    auto *preview = qobject_cast<TFactorPreviewForm *>(modal);
+    if (!preview)
+      return;
+    QTimer::singleShot(0, preview, [&, preview] {
+      previewed = preview->factorId();
+      if (input.preview)
+        input.preview(preview);
+      if (preview->isVisible())
+        preview->close();
+    });
+  };
   driver.then([&](QWidget *modal) {
     auto *form = qobject_cast<TFactorOutEditForm *>(modal);
     QVERIFY2(form, qPrintable(modal->objectName()));
@@ -206,6 +239,8 @@ qint64 newInvoice(const InvoiceInput &input) {
       if (QTest::currentTestFailed())
         return;
     }
+    if (input.screenshot)
+      shot(form, input.screenshot);
     QTest::keyClick(child<ZvEdit>(form, "CmntEdit"), Qt::Key_S, Qt::ControlModifier);
     if (form->isVisible()) // refused: the test fails on the missing invoice
       form->reject();
@@ -214,7 +249,10 @@ qint64 newInvoice(const InvoiceInput &input) {
   if (!shown || driver.timedOut())
     return 0;
   const qint64 id = scalar("SELECT IFNULL(MAX(FactorId), 0) FROM Factor");
-  return id > before ? id : 0;
+  if (id <= before)
+    return 0;
+  [&] { QCOMPARE(previewed, id); }();
+  return previewed == id ? id : 0;
 }
 
 // Watches every window the day shows: each command the permission editor lists
@@ -293,6 +331,8 @@ class TstShopDay : public QObject {
   QString m_exitArchive;
   QStringList m_invoicesAtBackup;
   RightsWiring m_wiring;
+  // Closes a window left modal past its time, so a missed box fails the day instead of hanging it.
+  std::unique_ptr<ModalDriver> m_safetyNet;
 
   // The clock moves on between the steps, so every archive gets its own name.
   void later(int minutes) { m_now = m_now.addSecs(60 * minutes); }
@@ -334,6 +374,8 @@ class TstShopDay : public QObject {
   // ---- The database after every step
 
   void checkDatabase() {
+    QVERIFY2(!m_safetyNet->timedOut(), qPrintable(QStringLiteral("a modal window was left open: ") +
+                                                   m_safetyNet->seenNames().join(QLatin1Char(' '))));
     if (!TConnectionForm::isOpen())
       return;
     QVERIFY2(m_wiring.problems().isEmpty(),
@@ -366,7 +408,7 @@ class TstShopDay : public QObject {
     signIn(QStringLiteral("admin"), QStringLiteral("admin"));
     QCOMPARE(CurrentUserId, qint64(1));
     for (const char *name : kSecured)
-      QVERIFY2(mainCommand(name)->isEnabled() != kNotBuilt.contains(QLatin1String(name)), name);
+      QVERIFY2(mainCommand(name)->isEnabled(), name);
 
     ModalDriver driver;
     driver.then([](QWidget *modal) {
@@ -456,6 +498,7 @@ class TstShopDay : public QObject {
     QVERIFY(editor);
     QVERIFY(editor->groupGrid()->locate(QStringLiteral("GroupUserId"), m_clerkGroup));
     QCOMPARE(editor->shownGroup(), m_clerkGroup);
+    shot(MainForm, "shopday-permissions.png");
     QTreeWidget *tree = editor->tree();
     for (const char *command : {"aPersonList", "aPersonNew", "aFactorNew", "aKalaList"})
       enterOn(tree, NodeKind::Action, actionId("MainForm", command)); // no row: refused -> allowed
@@ -657,7 +700,8 @@ class TstShopDay : public QObject {
   void officialSale() {
     later(45);
     m_sale = newInvoice({QStringLiteral("فروش"), m_natural, QString(),
-                         {{m_pen, QStringLiteral("3"), QStringLiteral("10"), true}, {m_repair, QStringLiteral("1")}}});
+                         {{m_pen, QStringLiteral("3"), QStringLiteral("10"), true}, {m_repair, QStringLiteral("1")}},
+                         {}, "shopday-invoice-editor.png"});
     QVERIFY(m_sale);
     // 3 x 33,333 = 99,999, less 9,999 = 90,000, tax 9,000; 500,000, tax 50,000.
     QCOMPARE(TLib::ScalarQuery("SELECT FactorTypeId || '|' || FactorPrintTypeId || '|' || FactorNo || '|' || "
@@ -674,31 +718,157 @@ class TstShopDay : public QObject {
     QCOMPARE(InvoiceFixture::stockOf(m_pen), qint64(27));
   }
 
-  // Four notebooks offered to the company: no stock moves until it becomes a sale.
+  // Four notebooks offered to the company: no stock moves until, in the
+  // preview that follows the save, it becomes a sale.
   void proFormaBecomesASale() {
     later(20);
-    m_proForma = newInvoice({QStringLiteral("پیش فاکتور"), m_company, QString(), {{m_book, QStringLiteral("4")}}});
+    QString kindBefore;
+    qint64 bookBefore = -1;
+    QStringList told;
+    m_proForma = newInvoice({QStringLiteral("پیش فاکتور"), m_company, QString(), {{m_book, QStringLiteral("4")}},
+                             [&](TFactorPreviewForm *preview) {
+                               kindBefore = TLib::ScalarQuery("SELECT FactorTypeId || '|' || FactorPrintTypeId || "
+                                                              "'|' || FactorNo FROM Factor WHERE FactorId = ?",
+                                                              {preview->factorId()})
+                                                .toString();
+                               bookBefore = InvoiceFixture::stockOf(m_book);
+                               QVERIFY(child<QAction>(preview, "aExchange")->isVisible());
+                               Seams::clear();
+                               Seams::queueMessageAnswer(true);
+                               child<QAction>(preview, "aExchange")->trigger();
+                               told = Seams::shownTexts();
+                               QVERIFY(!child<QAction>(preview, "aExchange")->isVisible());
+                             }});
     QVERIFY(m_proForma);
-    QCOMPARE(TLib::ScalarQuery("SELECT FactorTypeId || '|' || FactorPrintTypeId || '|' || FactorNo FROM Factor "
-                               "WHERE FactorId = ?",
-                               {m_proForma})
-                 .toString(),
-             QStringLiteral("3|1|1")); // a legal entity with a national id: official
-    QCOMPARE(InvoiceFixture::stockOf(m_book), qint64(15));
-    checkDatabase();
-
-    const Invoices::ConvertResult converted = Invoices::ConvertProForma(m_proForma);
-    QVERIFY2(converted.converted, qPrintable(converted.message));
-    QCOMPARE(converted.FactorNo, qint64(2)); // after the official sale
+    QCOMPARE(kindBefore, QStringLiteral("3|1|1")); // a legal entity with a national id: official
+    QCOMPARE(bookBefore, qint64(15));
+    QCOMPARE(told, (QStringList{QStringLiteral("پیش فاکتور به فاکتور تبدیل شود؟"),
+                                QStringLiteral("ش فاکتور : 2\r\nبا موفقیت به فاکتور تبدیل شد")}));
     QCOMPARE(TLib::ScalarQuery("SELECT FactorTypeId || '|' || FactorPrintTypeId || '|' || FactorNo || '|' || "
-                               "FactorDate FROM Factor WHERE FactorId = ?",
+                               "FactorDate || '|' || TotalPrice FROM Factor WHERE FactorId = ?",
                                {m_proForma})
                  .toString(),
-             QStringLiteral("1|1|2|1403/02/11"));
+             QStringLiteral("1|1|2|1403/02/11|1100000")); // after the official sale
     QCOMPARE(InvoiceFixture::stockOf(m_book), qint64(11));
     // Converted once only.
     QVERIFY(!Invoices::ConvertProForma(m_proForma).converted);
     QCOMPARE(InvoiceFixture::stockOf(m_book), qint64(11));
+  }
+
+  // The invoices of 1403 for the official customer, ticks and their sum; the
+  // sale's preview: paid, saved as PDF.
+  void invoiceListAndPreview() {
+    later(10);
+    trigger(MainForm, "aFactorOutList");
+    auto *list = qobject_cast<TFactorOutListForm *>(DockedWindow);
+    QVERIFY(list);
+    auto listed = [list] {
+      QList<qint64> ids;
+      for (int row = 0; row < list->grid()->rowCount(); ++row)
+        ids << list->grid()->value(row, QStringLiteral("FactorId")).toLongLong();
+      std::sort(ids.begin(), ids.end());
+      return ids;
+    };
+    QCOMPARE(listed(), (QList<qint64>{m_purchase, m_sale, m_proForma}));
+    auto *year = child<ZvEdit>(list, "FiscalYearEdit");
+    type(year, QStringLiteral("1402"));
+    QTest::keyClick(year, Qt::Key_Return);
+    QVERIFY(listed().isEmpty());
+    retype(year, QStringLiteral("1403"));
+    QTest::keyClick(year, Qt::Key_Return);
+    QCOMPARE(listed(), (QList<qint64>{m_purchase, m_sale, m_proForma}));
+    {
+      ModalDriver search;
+      search.then(pickPerson(m_natural));
+      trigger(list, "aPersonSearch");
+      QVERIFY(search.idle());
+    }
+    trigger(list, "aFilter");
+    QCOMPARE(listed(), QList<qint64>{m_sale});
+    QTest::mouseDClick(child<ZvEdit>(list, "PersonEdit"), Qt::LeftButton);
+    trigger(list, "aFilter");
+    QCOMPARE(listed(), (QList<qint64>{m_purchase, m_sale, m_proForma}));
+    // The two sales ticked: 649,000 + 1,100,000.
+    for (qint64 id : {m_sale, m_proForma}) {
+      QVERIFY(list->grid()->locate(QStringLiteral("FactorId"), id));
+      list->grid()->setTicked(list->grid()->currentRow(), true);
+    }
+    QCOMPARE(list->selectionLabel()->text(), QStringLiteral("انتخاب شده : 2 ، جمع مبلغ : 1,749,000"));
+    shot(MainForm, "shopday-invoice-list.png");
+
+    const QString pdf = m_work.filePath(QStringLiteral("sale"));
+    QStringList told;
+    ModalDriver driver(20000);
+    driver.then([&](QWidget *modal) {
+      auto *preview = qobject_cast<TFactorPreviewForm *>(modal);
+      QVERIFY(preview);
+      QCOMPARE(preview->factorId(), m_sale);
+      Seams::clear();
+      Seams::queueMessageAnswer(true);
+      trigger(preview, "aFactorPay");
+      Seams::queueFileName(pdf);
+      trigger(preview, "aSavePdf");
+      told = Seams::shownTexts();
+      shot(preview, "shopday-invoice-preview.png");
+      preview->close();
+    });
+    QVERIFY(list->grid()->locate(QStringLiteral("FactorId"), m_sale));
+    trigger(list, "aPreview");
+    QVERIFY(!driver.timedOut());
+    QCOMPARE(told.value(0), QStringLiteral("از پرداخت فاکتور اطمینان دارید؟"));
+    QCOMPARE(TLib::ScalarQuery("SELECT Pay || '|' || PayDate FROM Factor WHERE FactorId = ?", {m_sale}).toString(),
+             QStringLiteral("1|1403/02/11"));
+    QFile file(pdf + QStringLiteral(".pdf"));
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(told.join(QLatin1Char('\n'))));
+    QVERIFY(file.read(5) == "%PDF-");
+    QVERIFY(file.size() > 1000);
+    QVERIFY(list->grid()->locate(QStringLiteral("FactorId"), m_sale));
+    QCOMPARE(list->grid()->currentValue(QStringLiteral("PayStr")).toString(), QStringLiteral("پرداخت شده"));
+    backHome();
+  }
+
+  // The official customer's file with his invoice; the report of the
+  // customers who bought notebooks, exported.
+  void customerFileAndReport() {
+    QString name;
+    QVariantList invoices;
+    ModalDriver driver;
+    driver.then([&](QWidget *modal) {
+      auto *file = qobject_cast<TPersonDocForm *>(modal);
+      QVERIFY2(file, qPrintable(modal->objectName()));
+      file->numberBox()->setFocus();
+      file->numberBox()->selectAll();
+      typeText(file->numberBox(), QString::number(m_natural));
+      name = child<QLabel>(file, "PersonNameLabel")->text();
+      QTest::keyClick(file->numberBox(), Qt::Key_F2);
+      invoices = columnOf(file->invoiceGrid(), "FactorId");
+      shot(file, "shopday-customer-file.png");
+      trigger(file, "aReturn");
+    });
+    trigger(MainForm, "aPersonDoc");
+    QVERIFY(!driver.timedOut());
+    QCOMPARE(driver.seenNames(), QStringList{QStringLiteral("PersonDocForm")});
+    QCOMPARE(name, QStringLiteral("علي رضايي"));
+    QCOMPARE(invoices, QVariantList{m_sale});
+
+    trigger(MainForm, "aPersonOperation");
+    auto *report = qobject_cast<TPersonOprationForm *>(DockedWindow);
+    QVERIFY(report);
+    QCOMPARE(columnOf(report->grid(), "PersonId"), (QVariantList{m_natural, m_company}));
+    choose(child<ZvCombo>(report, "KalaGroupCombo"), QStringLiteral("لوازم التحرير"));
+    choose(child<ZvCombo>(report, "KalaCombo"), QStringLiteral("دفتر"));
+    trigger(report, "aFilterData");
+    QCOMPARE(columnOf(report->grid(), "PersonId"), QVariantList{m_company});
+    trigger(report, "aSelectAll");
+    const QString workbook = m_work.filePath(QStringLiteral("customers"));
+    Seams::clear();
+    Seams::queueFileName(workbook);
+    trigger(report, "aExportExcel");
+    QCOMPARE(report->lastExport().outcome, Customers::ExportResult::Written);
+    QCOMPARE(report->lastExport().fileName, workbook + QStringLiteral(".xlsx"));
+    const QByteArray bytes = fileBytes(workbook + QStringLiteral(".xlsx"));
+    QVERIFY(bytes.startsWith("PK"));
+    backHome();
   }
 
   void backup() {
@@ -707,6 +877,7 @@ class TstShopDay : public QObject {
     QCOMPARE(docked(), QStringLiteral("BackUpRestoreForm"));
     Seams::clear();
     child<QPushButton>(DockedWindow, "BackupButton")->click();
+    shot(MainForm, "shopday-backup.png");
     m_backupArchive = QDir(Backup::backupFolder(m_program.path()))
                           .filePath(Backup::archiveFileName(Backup::stampAt(m_now)));
     QCOMPARE(Seams::shownTexts(), QStringList{kBackupDone + QLatin1Char('\n') + QDir::toNativeSeparators(m_backupArchive)});
@@ -724,6 +895,8 @@ class TstShopDay : public QObject {
     trigger(MainForm, "aSignOut");
     QCOMPARE(docked(), QStringLiteral("LoginForm"));
     QCOMPARE(CurrentUserId, qint64(0));
+    for (const char *name : kSecured)
+      QVERIFY2(!mainCommand(name)->isEnabled(), name);
     signIn(QStringLiteral("sara"), kClerkPassword);
     QCOMPARE(CurrentUserId, m_clerk);
     QCOMPARE(child<QLabel>(MainForm, "UserLable")->text(), QStringLiteral("سارا  احمدي"));
@@ -790,6 +963,7 @@ class TstShopDay : public QObject {
     QCOMPARE(CompanyName, kCompany);
     QCOMPARE(child<QLabel>(DockedWindow, "CompanyLabel")->text(), kCompany);
     QVERIFY(!child<QLabel>(DockedWindow, "LogoImage")->pixmap().isNull());
+    shot(MainForm, "shopday-home.png");
     QCOMPARE(ShopDay::invoices().size(), 4);
 
     trigger(MainForm, "BackUp");
@@ -821,7 +995,8 @@ class TstShopDay : public QObject {
                                "UserForm", "UserEditForm", "PasswordForm", "SettingForm", "KalaListForm",
                                "KalaGroupForm", "KalaEditForm", "KalaOptionEditForm", "PersonEditForm",
                                "PersonListForm", "PersonSearchForm", "FactorOutEditForm", "KalaSearchForm",
-                               "BackUpRestoreForm"})
+                               "BackUpRestoreForm", "FactorOutListForm", "FactorPreviewForm", "PersonDocForm",
+                               "PersonOprationForm"})
       QVERIFY2(checked.contains(QLatin1String(window)), window);
     const QStringList names = archives(m_program.path());
     QCOMPARE(names.size(), 3);
@@ -852,9 +1027,11 @@ private slots:
     m_startFolder = QDir::currentPath();
     m_now = QDateTime(QDate(2024, 4, 30), QTime(8, 30, 0)); // 1403/02/11
     Clock::setSource([this] { return m_now; });
+    m_safetyNet = std::make_unique<ModalDriver>(20000);
   }
 
   void cleanupTestCase() {
+    m_safetyNet.reset();
     qApp->removeEventFilter(&m_wiring);
     destroyMainForm();
     TConnectionForm::destroy();
@@ -875,6 +1052,8 @@ private slots:
         {"purchase", &TstShopDay::purchase},
         {"official sale", &TstShopDay::officialSale},
         {"pro-forma becomes a sale", &TstShopDay::proFormaBecomesASale},
+        {"invoice list and preview", &TstShopDay::invoiceListAndPreview},
+        {"customer file and report", &TstShopDay::customerFileAndReport},
         {"backup", &TstShopDay::backup},
         {"limited user's turn", &TstShopDay::limitedUsersTurn},
         {"close with the exit backup", &TstShopDay::closeWithTheExitBackup},
