@@ -23,36 +23,15 @@
 
 using PermissionsStore::NodeKind;
 using PermissionsStore::NodeState;
+using PermissionTest::enterOn;
+using PermissionTest::findItem;
 
 namespace {
 constexpr qint64 kKalaListForm = 16;
 constexpr qint64 kPermissionFormId = 27;
 
-QTreeWidgetItem *findItem(QTreeWidgetItem *item, NodeKind kind, qint64 id) {
-  if (item->data(0, TPermissionForm::KindRole).toInt() == int(kind) &&
-      item->data(0, TPermissionForm::IdRole).toLongLong() == id)
-    return item;
-  for (int i = 0; i < item->childCount(); ++i)
-    if (QTreeWidgetItem *found = findItem(item->child(i), kind, id))
-      return found;
-  return nullptr;
-}
-
-QTreeWidgetItem *findItem(QTreeWidget *tree, NodeKind kind, qint64 id) {
-  return tree->topLevelItemCount() ? findItem(tree->topLevelItem(0), kind, id) : nullptr;
-}
-
 NodeState stateOf(QTreeWidgetItem *item) {
   return NodeState(item->data(0, TPermissionForm::StateRole).toInt());
-}
-
-// The user selects the node and presses Enter in the tree.
-void enterOn(QTreeWidget *tree, NodeKind kind, qint64 id) {
-  QTreeWidgetItem *item = findItem(tree, kind, id);
-  QVERIFY(item);
-  tree->setFocus();
-  tree->setCurrentItem(item);
-  QTest::keyClick(tree, Qt::Key_Return);
 }
 
 int formRow(qint64 formId, qint64 group) {

@@ -5,6 +5,7 @@
 #include "gui/modaldriver.h"
 #include "security/core/securityvalues.h"
 #include "security/core/signin.h"
+#include "security/permissionform.h"
 #include "shell/mainform.h"
 #include "windowservices/dialogservices.h"
 #include "windowservices/messagedialog.h"
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFontDatabase>
+#include <QTreeWidget>
 #include <QtTest>
 
 QString SecurityWindowTest::docked() {
@@ -80,3 +82,31 @@ void SecurityWindowTest::cleanup() {
   ProgramFolder::setPath(QString());
   SignIn::ClearCurrentUser();
 }
+
+namespace PermissionTest {
+
+namespace {
+QTreeWidgetItem *findBelow(QTreeWidgetItem *item, PermissionsStore::NodeKind kind, qint64 id) {
+  if (item->data(0, TPermissionForm::KindRole).toInt() == int(kind) &&
+      item->data(0, TPermissionForm::IdRole).toLongLong() == id)
+    return item;
+  for (int i = 0; i < item->childCount(); ++i)
+    if (QTreeWidgetItem *found = findBelow(item->child(i), kind, id))
+      return found;
+  return nullptr;
+}
+} // namespace
+
+QTreeWidgetItem *findItem(QTreeWidget *tree, PermissionsStore::NodeKind kind, qint64 id) {
+  return tree->topLevelItemCount() ? findBelow(tree->topLevelItem(0), kind, id) : nullptr;
+}
+
+void enterOn(QTreeWidget *tree, PermissionsStore::NodeKind kind, qint64 id) {
+  QTreeWidgetItem *item = findItem(tree, kind, id);
+  QVERIFY(item);
+  tree->setFocus();
+  tree->setCurrentItem(item);
+  QTest::keyClick(tree, Qt::Key_Return);
+}
+
+} // namespace PermissionTest

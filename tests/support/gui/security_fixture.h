@@ -12,7 +12,11 @@
 #include <memory>
 
 #include "core/testdb.h"
+#include "security/core/permissions_store.h"
+
 class QAction;
+class QTreeWidget;
+class QTreeWidgetItem;
 
 class SecurityWindowTest : public QObject {
   Q_OBJECT
@@ -41,3 +45,12 @@ private:
   QTemporaryDir m_work;
   std::unique_ptr<TestDb> m_db;
 };
+
+namespace PermissionTest {
+
+// The node of the window (or command) in the permission editor's tree; null when absent.
+QTreeWidgetItem *findItem(QTreeWidget *tree, PermissionsStore::NodeKind kind, qint64 id);
+// The user selects the node and presses Enter in the tree.
+void enterOn(QTreeWidget *tree, PermissionsStore::NodeKind kind, qint64 id);
+
+} // namespace PermissionTest
