@@ -57,7 +57,7 @@ target_user() {
 
 # What the program needs from build/bin (the tests built there stay behind).
 # The shipped EmptyDB and DefaultFiles become DB and Files at the first start.
-program_items=(Pelarin Novarel pelarin-admin Setting.ini Tools EmptyDB DefaultFiles)
+program_items=(Pelarin Novarel pelarin-admin Setting.ini Tools Update EmptyDB DefaultFiles)
 
 desktop_paths() {
   apps="$home/.local/share/applications"
@@ -77,7 +77,7 @@ install_program() {
     # The program folder only; the tests and benchmarks are not installed.
     local wanted=(Pelarin pelarin-admin program_folder empty_database)
     cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-    cmake --build "$build" --target help | grep -q '^Novarel:' && wanted+=(Novarel)
+    wanted+=(Novarel update_database)
     build_all "${wanted[@]}"
   fi
   mkdir -p "$dest"
@@ -165,7 +165,7 @@ case "$mode" in
     if [ -x "$build/bin/Pelarin" ]; then
       cd "$build/bin" && exec ./Pelarin
     else
-      echo "Built the program folder $build/bin (the main window is not part of this build yet)."
+      echo "Pelarin was not built: see the messages above." >&2; exit 1
     fi
     ;;
   *) echo "usage: $0 run|test|build|install [DIR]|uninstall [DIR]" >&2; exit 2 ;;
