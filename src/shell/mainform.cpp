@@ -33,7 +33,7 @@
 #include "windowservices/rights.h"
 #include "common/programfolder.h"
 #include "shell/core/startupsteps.h"
-#include "shell/core/versioncheck.h"
+#include "common/versioncheck.h"
 #include "windowservices/dialogservices.h"
 #include "shell/mainmenuform.h"
 #include "windowservices/messagedialog.h"

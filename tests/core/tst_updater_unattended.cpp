@@ -3,7 +3,7 @@
 #include "core/loopbackhttp.h"
 #include "core/novarel_fixture.h"
 #include "core/testdb.h"
-#include "shell/core/versioncheck.h"
+#include "common/versioncheck.h"
 #include "updater/core/updatesignature.h"
 
 #include <QDir>

@@ -3,7 +3,7 @@
 #include "common/appvalues.h"
 #include "common/settings.h"
 #include "core/loopbackhttp.h"
-#include "shell/core/versioncheck.h"
+#include "common/versioncheck.h"
 
 #include <QElapsedTimer>
 #include <QNetworkProxy>

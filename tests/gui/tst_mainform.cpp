@@ -11,7 +11,7 @@
 #include "gui/shell_fixture.h"
 #include "security/core/securityvalues.h"
 #include "common/programfolder.h"
-#include "shell/core/versioncheck.h"
+#include "common/versioncheck.h"
 #include "windowservices/dialogservices.h"
 #include "shell/mainform.h"
 #include "windowservices/messagedialog.h"

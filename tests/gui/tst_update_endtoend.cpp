@@ -11,7 +11,7 @@
 #include "core/testdb.h"
 #include "gui/modaldriver.h"
 #include "gui/shell_fixture.h"
-#include "shell/core/versioncheck.h"
+#include "common/versioncheck.h"
 #include "shell/mainform.h"
 #include "common/settings.h"
 #include "updater/core/fileversion.h"

@@ -6,7 +6,7 @@
 #include "common/zverror.h"
 #include "maintenance/core/runninglock.h"
 #include "maintenance/core/updatestart.h"
-#include "shell/core/versioncheck.h"
+#include "common/versioncheck.h"
 #include "updater/core/dbupgrade.h"
 #include "updater/core/fileversion.h"
 #include "updater/core/novarelsettings.h"

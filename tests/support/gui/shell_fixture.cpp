@@ -1,7 +1,7 @@
 #include "gui/shell_fixture.h"
 
 #include "common/settings.h"
-#include "shell/core/versioncheck.h"
+#include "common/versioncheck.h"
 #include "shell/mainform.h"
 
 #include <QCoreApplication>

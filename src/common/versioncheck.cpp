@@ -1,4 +1,4 @@
-#include "shell/core/versioncheck.h"
+#include "common/versioncheck.h"
 
 #include "common/appvalues.h"
 #include "common/settings.h"

@@ -1,6 +1,7 @@
-// The check for a newer version at start-up: is the computer online, and what
-// does the maker's version file say. Nothing is asked while no update server is
-// configured; at start-up the request runs while the program goes on.
+// The maker's version file: is the computer online, and what does the file say.
+// Pelarin asks at start-up (nothing is asked while no update server is
+// configured; the request runs while the program goes on); Novarel reads the
+// same file before it downloads.
 #pragma once
 
 #include <QByteArray>
