@@ -35,7 +35,7 @@
 
 #include <sqlite3.h>
 
-#include "benchstats.h"
+#include "benchcommon.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -248,14 +248,11 @@ void typeIntoWindow(QLineEdit *box, const QString &typed, const std::function<in
 } // namespace
 
 int main(int argc, char **argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+  bench::offscreenByDefault();
   QApplication app(argc, argv);
-  if (argc < 2 || !QFileInfo(QString::fromLocal8Bit(argv[1])).isFile()) {
-    std::fprintf(stderr, "usage: bench_customers DB (a database made by bench_generate)\n");
+  const QString path = bench::databaseArgument(argc, argv, "bench_customers");
+  if (path.isEmpty())
     return 2;
-  }
-  const QString path = QString::fromLocal8Bit(argv[1]);
   try {
     TConnectionForm::open(path);
     RawDb raw(path);

@@ -79,16 +79,13 @@ void line(const char *what, const Times &t, const char *extra = "") {
 } // namespace
 
 int main(int argc, char **argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+  bench::offscreenByDefault();
   QApplication app(argc, argv);
   QApplication::setLayoutDirection(Qt::RightToLeft);
-  if (argc < 2 || !QFileInfo(QString::fromLocal8Bit(argv[1])).isFile()) {
-    std::fprintf(stderr, "usage: bench_grid DB (a database made by bench_generate)\n");
+  const QString path = bench::databaseArgument(argc, argv, "bench_grid");
+  if (path.isEmpty())
     return 2;
-  }
-  const QString path = QString::fromLocal8Bit(argv[1]);
-  const int runs = qEnvironmentVariableIntValue("BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("BENCH_RUNS") : 7;
+  const int runs = bench::runsFromEnvironment(7);
   try {
     TConnectionForm::open(path);
     auto rawDb = std::make_unique<RawDb>(TConnectionForm::nativeHandle());

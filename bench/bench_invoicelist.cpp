@@ -53,16 +53,13 @@ void printPlan(const char *name, const Invoices::ListStatement &s) {
 } // namespace
 
 int main(int argc, char **argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+  bench::offscreenByDefault();
   QApplication app(argc, argv);
   QApplication::setLayoutDirection(Qt::RightToLeft);
-  if (argc < 2 || !QFileInfo(QString::fromLocal8Bit(argv[1])).isFile()) {
-    std::fprintf(stderr, "usage: bench_invoicelist DB (a database made by bench_generate)\n");
+  const QString path = bench::databaseArgument(argc, argv, "bench_invoicelist");
+  if (path.isEmpty())
     return 2;
-  }
-  const QString path = QString::fromLocal8Bit(argv[1]);
-  const int runs = qEnvironmentVariableIntValue("BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("BENCH_RUNS") : 5;
+  const int runs = bench::runsFromEnvironment(5);
   Seams::setTestMode(true); // no box may wait for an answer here
   try {
     TConnectionForm::open(path);

@@ -72,14 +72,11 @@ void print(const char *what, const Stats &s, int rows = -1) {
 } // namespace
 
 int main(int argc, char **argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+  bench::offscreenByDefault();
   QApplication app(argc, argv);
-  if (argc < 2 || !QFileInfo(QString::fromLocal8Bit(argv[1])).isFile()) {
-    std::fprintf(stderr, "usage: bench_kalasearch DB (a database made by bench_generate)\n");
+  const QString path = bench::databaseArgument(argc, argv, "bench_kalasearch");
+  if (path.isEmpty())
     return 2;
-  }
-  const QString path = QString::fromLocal8Bit(argv[1]);
   try {
     TConnectionForm::open(path);
     auto rawDb = std::make_unique<bench::RawDb>(TConnectionForm::nativeHandle());

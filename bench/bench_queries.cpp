@@ -207,7 +207,7 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "usage: bench_queries DB\n");
     return 2;
   }
-  const int runs = qEnvironmentVariableIntValue("BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("BENCH_RUNS") : 7;
+  const int runs = bench::runsFromEnvironment(7);
   try {
     TConnectionForm::open(args[1]);
     auto raw = std::make_unique<RawDb>(TConnectionForm::nativeHandle());

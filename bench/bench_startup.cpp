@@ -134,14 +134,13 @@ double minimumOf(const QString &mode, int runs, QString *parts = nullptr) {
 } // namespace
 
 int main(int argc, char **argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+  bench::offscreenByDefault();
   if (argc > 1 && qstrcmp(argv[1], "--bare") == 0)
     return bare(argc, argv);
   if (argc > 1 && qstrcmp(argv[1], "--program") == 0)
     return program(argc, argv);
   QCoreApplication app(argc, argv);
-  const int runs = qEnvironmentVariableIntValue("BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("BENCH_RUNS") : 7;
+  const int runs = bench::runsFromEnvironment(7);
   QString parts;
   const double bareMs = minimumOf(QStringLiteral("--bare"), runs);
   const double programMs = minimumOf(QStringLiteral("--program"), runs, &parts);

@@ -9,6 +9,8 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QtGlobal>
 #include <QString>
 #include <QVariant>
 
@@ -23,6 +25,28 @@
 #include <vector>
 
 namespace bench {
+
+// Window benchmarks need no display: offscreen unless a platform is asked for.
+inline void offscreenByDefault() {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// The database named by argv[1]; empty after printing the usage line when it is
+// not a file.
+inline QString databaseArgument(int argc, char **argv, const char *program) {
+  if (argc < 2 || !QFileInfo(QString::fromLocal8Bit(argv[1])).isFile()) {
+    std::fprintf(stderr, "usage: %s DB (a database made by bench_generate)\n", program);
+    return QString();
+  }
+  return QString::fromLocal8Bit(argv[1]);
+}
+
+// BENCH_RUNS when set to a positive number, else the program's own count.
+inline int runsFromEnvironment(int fallback) {
+  const int asked = qEnvironmentVariableIntValue("BENCH_RUNS");
+  return asked > 0 ? asked : fallback;
+}
 
 // CPU time of the calling thread (user and system): unlike the wall clock it
 // does not grow while other programs hold the two shared processors.
