@@ -125,23 +125,6 @@ private:
   std::vector<char16_t> m_buffer;
 };
 
-// Digits of a number into a buffer, as QString::number writes them.
-qsizetype writeNumber(qint64 value, char16_t *out) {
-  char16_t digits[24];
-  qsizetype n = 0;
-  quint64 v = value < 0 ? quint64(0) - quint64(value) : quint64(value);
-  do {
-    digits[n++] = char16_t('0' + v % 10);
-    v /= 10;
-  } while (v);
-  qsizetype o = 0;
-  if (value < 0)
-    out[o++] = u'-';
-  while (n)
-    out[o++] = digits[--n];
-  return o;
-}
-
 struct NumberFormat {
   bool grouping = false;
   int decimals = 0;
@@ -181,6 +164,11 @@ qsizetype writeShown(qint64 value, const NumberFormat &f, QStringView separator,
       out[o++] = u'0';
   }
   return o;
+}
+
+// Digits of a number into a buffer, as QString::number writes them.
+qsizetype writeNumber(qint64 value, char16_t *out) {
+  return writeShown(value, NumberFormat(), QStringView(), out);
 }
 
 } // namespace
