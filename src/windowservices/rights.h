@@ -12,8 +12,9 @@ namespace TLib {
 // right row for the group, may be opened.
 bool SecureFormShow(QWidget *form, const QString &groupId);
 
-// Applies the group's action rights to the window's actions (actions without a
-// right row keep their designed state). False when the window is a second copy
+// Applies the group's action rights to the window's actions: a securable action
+// without a right row for the group is disabled, as the permission editor shows
+// it refused; actions the rights do not list keep their designed state. False when the window is a second copy
 // (its objectName holds "_"): the user is told and the window must not be shown.
 bool SecureForm(QWidget *form, const QString &groupId);
 

@@ -182,8 +182,8 @@ private slots:
         << "DELETE FROM SecurityAction WHERE GroupUserId = 1 AND ActionId = 12" << false;
     QTest::newRow("no row for the user list window (allowed)")
         << "DELETE FROM SecurityForm WHERE GroupUserId = 1 AND FormId = 23" << true;
-    QTest::newRow("no row for the menu's commands (designed state)")
-        << "DELETE FROM SecurityAction WHERE GroupUserId = 1 AND ActionId IN (70, 72)" << true;
+    QTest::newRow("no row for the menu's commands (refused)")
+        << "DELETE FROM SecurityAction WHERE GroupUserId = 1 AND ActionId IN (70, 72)" << false;
     QTest::newRow("group list refused does not matter")
         << "UPDATE SecurityForm SET Security = 0 WHERE GroupUserId = 1 AND FormId = 25" << true;
     QTest::newRow("user list command refused")

@@ -102,6 +102,7 @@ private slots:
     TodayDate = QStringLiteral("1403/02/11");
     AskBackupOnExit = true;
     CurrentUserId = 0;
+    CurrentGroupId = QStringLiteral("1"); // the window is opened by a signed-in administrator
   }
 
   void cleanup() {

@@ -66,7 +66,7 @@ void TstRights::initTestCase() {
       "INSERT INTO Action (ActionId, FormId, ActionName, ActionCaption, Action, ParentId, Sort) VALUES "
       "(9101, 9101, 'aNew', 'جدید', 1, 0, 1), (9102, 9101, 'aDelete', 'حذف', 1, 0, 2), "
       "(9103, 9101, 'aMissing', 'نیست', 1, 0, 3), (9104, 9101, 'aEdit', 'ویرایش', 1, 0, 4), "
-      "(9105, 9103, 'aDelete', 'حذف', 1, 0, 1)");
+      "(9105, 9103, 'aDelete', 'حذف', 1, 0, 1), (9106, 9101, 'aGroupNode', 'گروه', 0, 0, 5)");
   TLib::ExecSql("INSERT INTO SecurityAction (SecurityActionId, ActionId, GroupUserId, Security) VALUES "
                 "(9101, 9101, 5, 1), (9102, 9102, 5, 0), (9103, 9103, 5, 0), (9105, 9105, 5, 0)");
 }
@@ -112,17 +112,19 @@ void TstRights::windowRight() {
 }
 
 void TstRights::actionRights() {
-  const QStringList names{"aNew", "aDelete", "aEdit", "aOther"};
+  const QStringList names{"aNew", "aDelete", "aEdit", "aOther", "aGroupNode"};
   auto designedOff = windowWith("RightsTestForm", names, false);
   QVERIFY(TLib::SecureForm(designedOff.get(), "5"));
   QVERIFY(enabled(designedOff.get(), "aNew"));    // allowed row
-  QVERIFY(!enabled(designedOff.get(), "aEdit"));  // no row: as designed
+  QVERIFY(!enabled(designedOff.get(), "aEdit"));  // no row: refused
   QVERIFY(!enabled(designedOff.get(), "aOther")); // no Action row: as designed
 
   auto designedOn = windowWith("RightsTestForm", names, true);
   QVERIFY(TLib::SecureForm(designedOn.get(), "5")); // the row for a missing component is skipped
   QVERIFY(!enabled(designedOn.get(), "aDelete"));
-  QVERIFY(enabled(designedOn.get(), "aEdit"));
+  // A securable action without a row for the group is refused, as the permission editor shows it.
+  QVERIFY(!enabled(designedOn.get(), "aEdit"));
+  QVERIFY(enabled(designedOn.get(), "aGroupNode")); // a grouping row without a right row: as designed
 
   // A window not marked securable, or without a Form row, keeps every action as designed.
   for (const char *name : {"NotSecurableForm", "UnknownForm"}) {

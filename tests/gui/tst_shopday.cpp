@@ -507,6 +507,11 @@ class TstShopDay : public QObject {
     enterOn(tree, NodeKind::Form, personList); // refused, every command with it
     enterOn(tree, NodeKind::Form, personList); // allowed again, every command with it
     enterOn(tree, NodeKind::Action, actionId("PersonListForm", "aDelete"));
+    // The invoice editor with every command; of the preview only printing.
+    const qint64 invoiceEditor = formId("FactorOutEditForm");
+    enterOn(tree, NodeKind::Form, invoiceEditor);
+    enterOn(tree, NodeKind::Form, invoiceEditor);
+    enterOn(tree, NodeKind::Action, actionId("FactorPreviewForm", "aPrint")); // no row: refused -> allowed
     QVERIFY(Seams::shownTexts().isEmpty());
     auto right = [this](const char *sql, qint64 id) {
       return TLib::ScalarQuery(QString::fromLatin1(sql), {id, m_clerkGroup});
@@ -918,7 +923,17 @@ class TstShopDay : public QObject {
     QCOMPARE(child<ZvGrid>(DockedWindow, "PersonGrid")->rowCount(), 2);
     backHome();
 
-    m_clerkSale = newInvoice({QStringLiteral("فروش"), 0, QStringLiteral("مشتري گذري"), {{m_pen, QStringLiteral("2")}}});
+    // In the preview she may print; what the editor shows refused (no right row) is refused.
+    bool previewChecked = false;
+    auto clerkPreview = [&](TFactorPreviewForm *preview) {
+      QVERIFY(child<QAction>(preview, "aPrint")->isEnabled());
+      for (const char *name : {"aFactorDelete", "aFactorEdit", "aFactorPay", "aExchange"})
+        QVERIFY2(!child<QAction>(preview, name)->isEnabled(), name);
+      previewChecked = true;
+    };
+    m_clerkSale = newInvoice(
+        {QStringLiteral("فروش"), 0, QStringLiteral("مشتري گذري"), {{m_pen, QStringLiteral("2")}}, clerkPreview});
+    QVERIFY(previewChecked);
     QVERIFY(m_clerkSale);
     QCOMPARE(TLib::ScalarQuery("SELECT FactorTypeId || '|' || FactorPrintTypeId || '|' || FactorNo || '|' || "
                                "IFNULL(PersonId, '-') || '|' || TotalPrice FROM Factor WHERE FactorId = ?",

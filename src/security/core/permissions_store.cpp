@@ -248,7 +248,7 @@ bool GroupCanAdminister(qint64 groupId) {
     if (!RightsStore::mayOpenForm(QLatin1String(form), group))
       return false;
   }
-  // The menu's commands keep their designed (enabled) state without a row.
+  // A command without a right row is refused, as the windows apply it.
   const QList<RightsStore::ActionRight> commands =
       RightsStore::formActionRights(QStringLiteral("SecurityMenuForm"), group);
   return std::none_of(commands.cbegin(), commands.cend(), [](const RightsStore::ActionRight &r) {

@@ -39,8 +39,9 @@ QList<ActionRight> formActionRights(const QString &formName, const QString &grou
   auto query = TLib::RunQuery(
       QStringLiteral("SELECT a.ActionName, sa.Security FROM Action a "
                      "LEFT JOIN Form f ON f.FormId = a.FormId "
-                     "JOIN SecurityAction sa ON sa.ActionId = a.ActionId AND sa.GroupUserId = ? "
-                     "WHERE f.Form = 1 AND f.FormName = ? ORDER BY a.ActionId"),
+                     "LEFT JOIN SecurityAction sa ON sa.ActionId = a.ActionId AND sa.GroupUserId = ? "
+                     "WHERE f.Form = 1 AND f.FormName = ? AND (sa.SecurityActionId IS NOT NULL OR a.Action = 1) "
+                     "ORDER BY a.ActionId"),
       {groupValue(groupId), formName});
   for (bool row = query->isValid(); row; row = query->next())
     rights.append({query->value(0).toString(), isAllowed(query->value(1))});

@@ -17,8 +17,10 @@ struct ActionRight {
   bool allowed = false;
 };
 
-// The action rights of a securable window (Form = 1) that have a right row for
-// the group, in the order of the Action rows.
+// The action rights of a securable window (Form = 1), in the order of the
+// Action rows: a securable action (Action = 1) without a right row for the
+// group is refused, as the permission editor shows it; a grouping row counts
+// only when it has a right row.
 QList<ActionRight> formActionRights(const QString &formName, const QString &groupId);
 
 // Every named action of the main window ("MainForm") with the group's right;

@@ -2,6 +2,7 @@
 
 #include "common/records.h"
 #include "controls/zvgrid.h"
+#include "security/core/securityvalues.h"
 #include "windowservices/messagedialog.h"
 #include "windowservices/seams.h"
 
@@ -25,6 +26,9 @@ void CatalogueWindowTest::initTestCase() {
 
 void CatalogueWindowTest::init() {
   Seams::clear();
+  // Windows open only after a sign-in; the shipped administrators' group holds
+  // every right, so the windows show their commands as designed.
+  CurrentGroupId = QStringLiteral("1");
 }
 
 void CatalogueWindowTest::cleanup() {
