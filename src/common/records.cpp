@@ -6,6 +6,8 @@
 
 #include <QSqlError>
 
+#include <sqlite3.h>
+
 namespace TLib {
 
 namespace {
@@ -32,7 +34,12 @@ QSqlQuery PrepareAndRun(const QString &text, const QVariantList &params) {
   return query;
 }
 
-void ExecSql(const QString &text, const QVariantList &params) { PrepareAndRun(text, params); }
+qint64 ExecSql(const QString &text, const QVariantList &params) {
+  FastQuery query(text, params);
+  while (query.next()) {
+  }
+  return sqlite3_changes64(TConnectionForm::nativeHandle());
+}
 
 std::unique_ptr<QSqlQuery> RunQuery(const QString &sqlquery, const QVariantList &params) {
   auto query = std::make_unique<QSqlQuery>(PrepareAndRun(sqlquery, params));

@@ -16,8 +16,10 @@ struct ListItem {
   QString name;
 };
 
-// Runs one statement. Throws ZvError("EDatabaseError") carrying the database's message.
-void ExecSql(const QString &text, const QVariantList &params = {});
+// Runs one statement through the kept prepared statement (saves run the same
+// statements again and again). Returns the rows an INSERT, UPDATE or DELETE
+// changed. Throws ZvError("EDatabaseError") carrying the database's message.
+qint64 ExecSql(const QString &text, const QVariantList &params = {});
 
 // Runs a query and hands over the open result set positioned on its first row
 // (isValid() is false when there is no row).

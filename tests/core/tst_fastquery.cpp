@@ -146,7 +146,7 @@ private slots:
     // Taken meanwhile: the same text runs on a second statement.
     TLib::ExecSql("INSERT INTO KalaGroup (KalaGroupId, KalaGroupName) VALUES (7, 'x')");
     QCOMPARE(TLib::NewMaxKey("KalaGroupId", "KalaGroup"), qint64(8));
-    QCOMPARE(StatementCache::idleCount(), 0);
+    QCOMPARE(StatementCache::idleCount(), 1); // the insert's; the second read's statement was not kept
     // Let go while taken (the connection closes): finalized when it comes back.
     const StatementCache::Taken held = StatementCache::take(sql);
     StatementCache::clear();

@@ -51,8 +51,7 @@ std::optional<qint64> optionalInt(const QVariant &value) {
 // Runs an UPDATE of one record by its key; a record that is gone is an error,
 // not a silent success.
 void updateOne(const QString &sql, const QVariantList &params) {
-  QSqlQuery query = TLib::PrepareAndRun(sql, params);
-  if (query.numRowsAffected() != 1)
+  if (TLib::ExecSql(sql, params) != 1)
     throw ZvError(ZvErrorClass::Database, QStringLiteral("رکورد مورد نظر دیگر وجود ندارد."));
 }
 

@@ -56,10 +56,10 @@ QVector<QPair<QString, QString>> ParticularsRows(const Particulars &p) {
 void StoreValues(const QVector<QPair<QString, QString>> &rows) {
   Transaction transaction;
   for (const auto &row : rows) {
-    QSqlQuery update = TLib::PrepareAndRun(
-        QStringLiteral("UPDATE Setting SET SettingValue = ? WHERE SettingName = ?"), {row.second, row.first});
+    const qint64 updated = TLib::ExecSql(QStringLiteral("UPDATE Setting SET SettingValue = ? WHERE SettingName = ?"),
+                                         {row.second, row.first});
     // A key whose row is missing gets one: a value the user saved is never dropped.
-    if (update.numRowsAffected() == 0)
+    if (updated == 0)
       TLib::ExecSql(QStringLiteral("INSERT INTO Setting (SettingName, SettingValue) VALUES (?, ?)"),
                     {row.first, row.second});
   }
