@@ -15,6 +15,7 @@
 #include "core/novarel_fixture.h"
 #include "core/testdb.h"
 #include "core/updatetestkey.h"
+#include "gui/modaldriver.h"
 #include "gui/shopday_files.h"
 #include "updater/core/fileversion.h"
 
@@ -38,6 +39,8 @@
 
 namespace {
 
+// How often a window or the screen is looked at again (each look runs xdotool or reads the screen).
+const int kPollMs = 100;
 const QString kMainCaption = QStringLiteral("Zoveve Dizoruriz Izezor - Ver.");
 // The update label's text colour while it blinks.
 const QRgb kUpdateLabelColour = qRgb(200, 0, 0);
@@ -60,19 +63,6 @@ bool writeFile(const QString &path, const QByteArray &data,
 const QFile::Permissions kProgramMode =
     QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup;
 
-// Keeps the event loop (and so the loopback server) running until the
-// predicate holds or the time is up.
-bool waitFor(const std::function<bool()> &predicate, int timeoutMs) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!predicate()) {
-    if (clock.elapsed() > timeoutMs)
-      return false;
-    QTest::qWait(100);
-  }
-  return true;
-}
-
 // A command run to its end while the event loop goes on; its standard output,
 // or a null text when it failed or did not end in time.
 QByteArray runTool(const QString &program, const QStringList &args, const QProcessEnvironment &env,
@@ -80,7 +70,7 @@ QByteArray runTool(const QString &program, const QStringList &args, const QProce
   QProcess process;
   process.setProcessEnvironment(env);
   process.start(program, args);
-  if (!waitFor([&] { return process.state() == QProcess::NotRunning; }, timeoutMs)) {
+  if (!waitUntil([&] { return process.state() == QProcess::NotRunning; }, timeoutMs)) {
     process.kill();
     process.waitForFinished(1000);
     return {};
@@ -113,7 +103,7 @@ public:
                           QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-fbdir"),
                           m_frameFolder.path()});
     QByteArray number;
-    waitFor(
+    waitUntil(
         [&] {
           number += m_server.readAllStandardOutput();
           return number.contains('\n') || m_server.state() == QProcess::NotRunning;
@@ -237,7 +227,7 @@ private:
 
   qulonglong waitForWindow(const QString &pattern, int timeoutMs) {
     qulonglong id = 0;
-    waitFor([&] { return (id = window(pattern)) != 0; }, timeoutMs);
+    waitUntil([&] { return (id = window(pattern)) != 0; }, timeoutMs, kPollMs);
     return id;
   }
 
@@ -382,15 +372,15 @@ private slots:
     QProcess second;
     startPelarin(second, root);
     qulonglong box = 0;
-    waitFor(
+    waitUntil(
         [&] {
           box = window(QString::number(second.processId()), QStringLiteral("--pid"));
           return box != 0 || second.state() == QProcess::NotRunning;
         },
-        20000);
+        20000, kPollMs);
     QVERIFY2(box, qPrintable(QStringLiteral("the second Pelarin showed no box") + evidence()));
     QVERIFY(pressEnter(box));
-    QVERIFY2(waitFor([&] { return second.state() == QProcess::NotRunning; }, 10000),
+    QVERIFY2(waitUntil([&] { return second.state() == QProcess::NotRunning; }, 10000),
              qPrintable(QStringLiteral("the second Pelarin did not end") + evidence()));
     QCOMPARE(second.exitCode(), 2);
     QVERIFY(window(escapeRegex(kMainCaption + installed + QLatin1Char(' '))) == mainWindow);
@@ -398,14 +388,14 @@ private slots:
     // The update label appears when the server's answer is in; a click on it.
     const QRect area = geometry(mainWindow);
     QPoint label;
-    QVERIFY2(
-        waitFor([&] { return !(label = shownIn(display.grab(), area, kUpdateLabelColour)).isNull(); }, 20000),
-        qPrintable(QStringLiteral("Pelarin showed no update label") + evidence()));
+    QVERIFY2(waitUntil([&] { return !(label = shownIn(display.grab(), area, kUpdateLabelColour)).isNull(); },
+                       20000, kPollMs),
+             qPrintable(QStringLiteral("Pelarin showed no update label") + evidence()));
     QVERIFY(!xdo({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(label.x()),
                   QString::number(label.y())})
                  .isNull());
     QVERIFY(!xdo({QStringLiteral("click"), QStringLiteral("1")}).isNull());
-    QVERIFY2(waitFor([&] { return pelarin.state() == QProcess::NotRunning; }, 20000),
+    QVERIFY2(waitUntil([&] { return pelarin.state() == QProcess::NotRunning; }, 20000),
              qPrintable(QStringLiteral("Pelarin did not close after the click") + evidence()));
     QCOMPARE(pelarin.exitCode(), 0);
 
@@ -415,7 +405,7 @@ private slots:
     const qulonglong done = waitForWindow(QStringLiteral("^Novarel$"), 120000);
     QVERIFY2(done, qPrintable(QStringLiteral("Novarel did not report a finished update") + evidence()));
     QVERIFY(pressEnter(done));
-    QVERIFY(waitFor([&] { return window(QStringLiteral("^Novarel$")) == 0; }, 10000));
+    QVERIFY(waitUntil([&] { return window(QStringLiteral("^Novarel$")) == 0; }, 10000, kPollMs));
     QCOMPARE(FileVersion::Read(root.filePath(QStringLiteral("Pelarin"))), newer);
     QCOMPARE(FileVersion::Read(root.filePath(QStringLiteral("old/Pelarin_old"))), installed);
     // Every shipped upgrade script ran: the index is back and DBVersion is the last script's.
@@ -436,7 +426,7 @@ private slots:
     const qulonglong newWindow = waitForWindow(escapeRegex(kMainCaption + newer + QLatin1Char(' ')), 30000);
     QVERIFY2(newWindow, qPrintable(QStringLiteral("the new Pelarin showed no window with version ") + newer +
                                    evidence()));
-    QVERIFY(waitFor([&] { return window(QStringLiteral("^Novarel - Ver\\.")) == 0; }, 10000));
+    QVERIFY(waitUntil([&] { return window(QStringLiteral("^Novarel - Ver\\.")) == 0; }, 10000, kPollMs));
   }
 };
 
