@@ -23,13 +23,19 @@ int main(int argc, char **argv) {
   PelarinApplication app(argc, argv);
   Startup::PrepareApplication();
 
+  // Marks the program folder as in use: Novarel does not replace files and
+  // pelarin-admin does not restore under a running Pelarin, and Pelarin does not
+  // start under either of them or beside another Pelarin.
+  RunningLock::Holder running;
+  if (!Startup::TakeRunningLock(running))
+    return 2;
   if (!Startup::Run()) {
     delete MainForm;
     return 1;
   }
-  // Marks the program folder as in use: pelarin-admin will not restore under it.
-  RunningLock::Holder running;
-  running.acquire(ProgramFolder::path());
+  // A first start has only now made DB/, where the lock lives.
+  if (!running.held())
+    running.acquire(ProgramFolder::path());
   MainForm->show();
   const int code = app.exec();
   delete MainForm;

@@ -3,7 +3,9 @@
 #include "common/appvalues.h"
 #include "common/connection.h"
 #include "common/errorlog.h"
+#include "common/programfolder.h"
 #include "common/zverror.h"
+#include "maintenance/core/runninglock.h"
 #include "shell/core/startupsteps.h"
 #include "shell/mainform.h"
 #include "windowservices/picturecontrols.h"
@@ -215,6 +217,21 @@ void TSplashForm::showEvent(QShowEvent *event) {
 // ---- Start of the program ----------------------------------------------------
 
 namespace Startup {
+
+QString LockedProgramText() {
+  return QStringLiteral("برنامه در حال به‌روزرسانی است یا نسخهٔ دیگری از آن باز است.") + QStringLiteral("\n") +
+         QStringLiteral("پس از بسته شدن آن، برنامه را دوباره اجرا کنید.");
+}
+
+bool TakeRunningLock(RunningLock::Holder &running) {
+  if (running.tryAcquire(ProgramFolder::path()) != RunningLock::Result::HeldElsewhere)
+    return true;
+  // The main window, which installs the screen fonts, is never made: the box needs them for its Persian.
+  InstallScreenFonts(ScreenFontFolder());
+  Seams::messageBox(nullptr, QMessageBox::Warning, ProgramTitle(), LockedProgramText(), QMessageBox::Ok,
+                    QMessageBox::Ok);
+  return false;
+}
 
 bool Run(QStringList *shownSteps) {
   MainForm = new TMainForm;

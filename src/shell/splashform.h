@@ -89,7 +89,19 @@ private:
   QString m_failureText;
 };
 
+namespace RunningLock {
+class Holder;
+}
+
 namespace Startup {
+// Takes Pelarin's running lock on the program folder before anything opens the
+// database. When another live process holds it (Novarel updating, or Pelarin
+// already open) a box says so and the answer is false: the caller ends the
+// program. A folder without DB/ yet (before the first start's renames) cannot
+// hold the lock; that start goes on and the caller takes it afterwards.
+bool TakeRunningLock(RunningLock::Holder &running);
+QString LockedProgramText();
+
 // The program's start: creates the main window (its creation steps run), the
 // splash, and the data module's connection (closed); shows the splash modally
 // while the worker runs, with DimBehindDialogs off. True when every step ran

@@ -4,8 +4,8 @@
 // exits 0 when the installation is current or was updated.
 #include "common/programfolder.h"
 #include "updater/core/updatesequence.h"
-#include "updater/core/updatesignature.h"
 #include "updater/novarelform.h"
+#include "updater/trustedkey.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -67,6 +67,8 @@ TNovarelForm::TNovarelForm(const UpdateSequence::Options &options, QWidget *pare
   m_startButton = new QPushButton(QStringLiteral("اجرای Pelarin"), updatePage);
   m_startButton->setObjectName(QStringLiteral("StartPelarinButton"));
   m_startButton->setEnabled(false);
+  // Enter on it starts Pelarin; it has the focus whenever a run ends.
+  m_startButton->setDefault(true);
   auto *buttons = new QHBoxLayout;
   buttons->addWidget(m_updateButton);
   buttons->addWidget(m_startButton);
@@ -136,6 +138,7 @@ UpdateSequence::Outcome TNovarelForm::runUpdate() {
   const UpdateSequence::Outcome outcome = UpdateSequence::Run(m_options, hooks);
   m_updateButton->setEnabled(true);
   m_startButton->setEnabled(true);
+  m_startButton->setFocus();
   m_running = false;
   return outcome;
 }

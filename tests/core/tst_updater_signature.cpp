@@ -3,6 +3,7 @@
 #include "core/updatetestkey.h"
 #include "updater/core/updatepack.h"
 #include "updater/core/updatesignature.h"
+#include "updater/trustedkey.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,7 +4,7 @@
 #include "core/novarel_fixture.h"
 #include "core/testdb.h"
 #include "common/versioncheck.h"
-#include "updater/core/updatesignature.h"
+#include "updater/trustedkey.h"
 
 #include <QDir>
 #include <QEventLoop>

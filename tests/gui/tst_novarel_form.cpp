@@ -75,7 +75,9 @@ private slots:
       started = program;
       return true;
     };
-    start->click();
+    // The run's end left the focus on it: Enter is enough.
+    QCOMPARE(form.focusWidget(), start);
+    QTest::keyClick(start, Qt::Key_Return);
     QCOMPARE(started, QDir(f.root()).filePath(QStringLiteral("Pelarin")));
     QVERIFY(!form.isVisible());
   }

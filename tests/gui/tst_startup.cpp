@@ -1,6 +1,7 @@
 // The start of the program: the worker's steps in order, the first-run folders,
 // the program folder against the working folder, a failing step, the screen
-// fonts, the main window's first showing and the regional-settings question.
+// fonts, the main window's first showing, the regional-settings question and
+// the running lock that keeps Pelarin out while another process holds it.
 #include "common/appvalues.h"
 #include "common/clock.h"
 #include "common/connection.h"
@@ -9,6 +10,7 @@
 #include "core/testdb.h"
 #include "gui/modaldriver.h"
 #include "gui/shell_fixture.h"
+#include "maintenance/core/runninglock.h"
 #include "security/core/securityvalues.h"
 #include "common/programfolder.h"
 #include "shell/core/startupsteps.h"
@@ -25,6 +27,7 @@
 #include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QLabel>
+#include <QLockFile>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -42,6 +45,27 @@ void placeDatabase(const QString &folder, const QString &relative, const QString
     DatabaseBuilder::runScript(
         path, QStringLiteral("UPDATE Setting SET SettingValue = '%1' WHERE SettingName = 'cFullName'")
                   .arg(companyName));
+}
+
+// The lock file as a process that ended left it: well formed, naming a process
+// that no longer runs.
+void leaveStaleLock(const QString &path) {
+  QByteArray contents;
+  {
+    QLockFile lock(path);
+    QVERIFY(lock.tryLock(0));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    contents = file.readAll();
+  }
+  QProcess ended;
+  ended.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("echo $$")});
+  QVERIFY(ended.waitForFinished(5000));
+  const QByteArray pid = ended.readAllStandardOutput().trimmed();
+  QVERIFY(!pid.isEmpty());
+  QFile file(path);
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  file.write(pid + contents.mid(contents.indexOf('\n')));
 }
 
 QStringList logLines(const QString &folder) {
@@ -296,6 +320,43 @@ private slots:
     const QStringList lines = logLines(folder.path());
     QCOMPARE(lines.size(), 1);
     QVERIFY(lines.first().startsWith(QLatin1String("EInvalidGraphic---")));
+  }
+
+  // Pelarin does not start under a lock another live process holds (Novarel
+  // updating, or Pelarin already open): one box, then the caller ends before the
+  // database is opened. A lock left by a process that ended, and a folder whose
+  // DB/ the first start has not made yet, do not stop it.
+  void runningLock_data() {
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<bool>("starts");
+    QTest::addColumn<bool>("held");
+    QTest::newRow("free") << "free" << true << true;
+    QTest::newRow("held by a live process") << "live" << false << false;
+    QTest::newRow("left by a process that ended") << "stale" << true << true;
+    QTest::newRow("no DB folder yet") << "no folder" << true << false;
+  }
+
+  void runningLock() {
+    QFETCH(QString, state);
+    QFETCH(bool, starts);
+    QFETCH(bool, held);
+    QTemporaryDir folder;
+    ProgramFolder::setPath(folder.path());
+    if (state != QLatin1String("no folder"))
+      QVERIFY(QDir(folder.path()).mkpath(QStringLiteral("DB")));
+    RunningLock::Holder other;
+    if (state == QLatin1String("live"))
+      QVERIFY(other.acquire(folder.path()));
+    if (state == QLatin1String("stale"))
+      leaveStaleLock(RunningLock::LockPath(folder.path()));
+
+    RunningLock::Holder running;
+    QCOMPARE(Startup::TakeRunningLock(running), starts);
+    QCOMPARE(running.held(), held);
+    QCOMPARE(Seams::shownTexts(), starts ? QStringList() : QStringList{Startup::LockedProgramText()});
+    if (!starts)
+      QCOMPARE(Seams::shown().value(0).title, ProgramTitle());
+    QVERIFY(!TConnectionForm::isOpen());
   }
 
   // Fonts are added once; a face the system already knows is not added again.

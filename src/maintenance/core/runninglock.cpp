@@ -15,7 +15,7 @@ Holder::~Holder() {
   release();
 }
 
-bool Holder::acquire(const QString &programFolder) {
+Result Holder::tryAcquire(const QString &programFolder) {
   release();
   auto lock = std::make_unique<QLockFile>(LockPath(programFolder));
   // A running program renews nothing: only a lock whose process is gone is stale.
@@ -24,14 +24,15 @@ bool Holder::acquire(const QString &programFolder) {
     // A power cut while the lock was being written leaves a file that names no
     // process (zeros); Qt never counts that as stale. Nobody holds it unless a
     // process has it locked, which removeStaleLockFile() checks.
+    if (lock->error() != QLockFile::LockFailedError)
+      return Result::Unavailable;
     qint64 pid = 0;
     QString host, application;
-    if (lock->error() != QLockFile::LockFailedError || lock->getLockInfo(&pid, &host, &application) ||
-        !lock->removeStaleLockFile() || !lock->tryLock(0))
-      return false;
+    if (lock->getLockInfo(&pid, &host, &application) || !lock->removeStaleLockFile() || !lock->tryLock(0))
+      return Result::HeldElsewhere;
   }
   m_lock = std::move(lock);
-  return true;
+  return Result::Acquired;
 }
 
 void Holder::release() {

@@ -14,14 +14,22 @@ namespace RunningLock {
 // <programFolder>/DB/Pelarin.lock
 QString LockPath(const QString &programFolder);
 
+enum class Result {
+  Acquired,
+  HeldElsewhere, // another running process holds it
+  Unavailable    // no lock can be made there (no DB folder yet, no rights)
+};
+
 class Holder {
 public:
   Holder();
   ~Holder();
   Holder(const Holder &) = delete;
   Holder &operator=(const Holder &) = delete;
-  // Takes the lock without waiting; false when another running process holds it.
-  bool acquire(const QString &programFolder);
+  // Takes the lock without waiting.
+  Result tryAcquire(const QString &programFolder);
+  // True only when taken.
+  bool acquire(const QString &programFolder) { return tryAcquire(programFolder) == Result::Acquired; }
   void release();
   bool held() const;
 

@@ -1,7 +1,5 @@
 #include "updater/core/updatesignature.h"
 
-#include "updatekey.h"
-
 #include <QFile>
 
 #include <cctype>
@@ -9,6 +7,8 @@
 #include <sodium.h>
 
 namespace UpdateSignature {
+
+static_assert(kPublicKeyBytes == crypto_sign_PUBLICKEYBYTES);
 
 namespace {
 
@@ -35,10 +35,6 @@ bool hashFile(const QString &path, crypto_sign_state *state) {
 }
 
 } // namespace
-
-QByteArray TrustedPublicKey() {
-  return FromHex(QByteArrayLiteral(PELARIN_UPDATE_PUBLIC_KEY), crypto_sign_PUBLICKEYBYTES);
-}
 
 QByteArray FromHex(const QByteArray &text, int bytes) {
   const QByteArray hex = text.trimmed();

@@ -19,9 +19,8 @@ enum class Check {
   Unreadable // the archive cannot be read
 };
 
-// The public key this build trusts (PELARIN_UPDATE_PUBLIC_KEY); empty when the
-// build set none, in which case no update verifies.
-QByteArray TrustedPublicKey();
+// Size of a public key (the trusted one is the program's: updater/trustedkey.h).
+inline constexpr int kPublicKeyBytes = 32;
 
 // Decodes hex text (blanks and line ends around it ignored) of exactly
 // `bytes` bytes; empty when the text is anything else.

@@ -106,14 +106,14 @@ void typeText(QWidget *target, const QString &text) {
   }
 }
 
-bool waitUntil(const std::function<bool()> &predicate, int timeoutMs) {
+bool waitUntil(const std::function<bool()> &predicate, int timeoutMs, int pollMs) {
   QElapsedTimer clock;
   clock.start();
   while (!predicate()) {
     if (clock.elapsed() > timeoutMs)
       return false;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QTest::qWait(5);
+    QTest::qWait(pollMs);
   }
   return true;
 }

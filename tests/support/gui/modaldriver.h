@@ -66,5 +66,6 @@ private:
 // the application, so its event filters see them.
 void typeText(QWidget *target, const QString &text);
 
-// Processes events until the predicate holds or the time is up.
-bool waitUntil(const std::function<bool()> &predicate, int timeoutMs = 3000);
+// Processes events until the predicate holds or the time is up; the predicate
+// is asked again every pollMs (more for one that is costly to ask).
+bool waitUntil(const std::function<bool()> &predicate, int timeoutMs = 3000, int pollMs = 5);
