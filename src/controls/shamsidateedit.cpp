@@ -11,7 +11,11 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QValidator>
+
+#include <algorithm>
 
 namespace {
 
@@ -232,4 +236,16 @@ void ShamsiDateEdit::onDatePicked(const QString &picked) {
   setText(picked);
   setModified(true);
   setFocus();
+}
+
+QSize ShamsiDateEdit::minimumSizeHint() const {
+  const QSize base = QLineEdit::minimumSizeHint();
+  const QMargins margins = textMargins();
+  // The date, the line edit's own side spacing, and the button (an icon as high as the text plus its spacing).
+  const int text = fontMetrics().horizontalAdvance(QStringLiteral("0000/00/00")) + margins.left() + margins.right();
+  const int button = actions().isEmpty() ? 0 : fontMetrics().height() + 12;
+  QStyleOptionFrame option;
+  initStyleOption(&option);
+  const QSize needed = style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(text + button + 4, base.height()), this);
+  return QSize(std::max(base.width(), needed.width()), base.height());
 }

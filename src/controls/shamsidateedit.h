@@ -40,6 +40,10 @@ public:
   // finished date completed to yyyy/mm/dd where it can be.
   static QString normalizeTyped(const QString &text);
 
+  // Wide enough for a whole date beside the calendar button: a narrow window
+  // squeezes other boxes first.
+  QSize minimumSizeHint() const override;
+
 signals:
   void dateChanged(const QString &date);
 

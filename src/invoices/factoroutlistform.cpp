@@ -78,11 +78,11 @@ TFactorOutListForm::TFactorOutListForm(QWidget *parent) : QWidget(parent) {
   m_from = new ShamsiDateEdit(this);
   m_from->setObjectName(QStringLiteral("FromDateEdit"));
   m_from->setAllowEmpty(true);
-  m_from->setMaximumWidth(120);
+  m_from->setMaximumWidth(140);
   m_to = new ShamsiDateEdit(this);
   m_to->setObjectName(QStringLiteral("ToDateEdit"));
   m_to->setAllowEmpty(true);
-  m_to->setMaximumWidth(120);
+  m_to->setMaximumWidth(140);
   m_to->setText(Today());
   m_printType = new ZvCombo(this);
   m_printType->setObjectName(QStringLiteral("PrintTypeCombo"));
@@ -94,7 +94,7 @@ TFactorOutListForm::TFactorOutListForm(QWidget *parent) : QWidget(parent) {
   m_person->setObjectName(QStringLiteral("PersonEdit"));
   m_person->setDataBound(false);
   m_person->setReadOnly(true);
-  m_person->setMinimumWidth(200);
+  m_person->setMinimumWidth(140);
   m_person->setToolTip(QStringLiteral("با دوبار کلیک، فیلتر مشتری برداشته می‌شود."));
   m_person->installEventFilter(this);
   m_year = new ZvEdit(this);
@@ -102,6 +102,7 @@ TFactorOutListForm::TFactorOutListForm(QWidget *parent) : QWidget(parent) {
   m_year->setDataBound(false);
   m_year->setMaxLength(4);
   m_year->setMaximumWidth(70);
+  m_year->setMinimumWidth(m_year->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 12); // a whole year
   m_year->setLayoutDirection(Qt::LeftToRight); // a number
   connect(m_year, &QLineEdit::textChanged, this, [this] { TLib::NumberEdit(m_year); });
   m_unpaid = new QCheckBox(QStringLiteral("فقط پرداخت‌نشده‌ها"), this);

@@ -271,6 +271,9 @@ private slots:
       list->resize(1280, 720);
       QApplication::processEvents();
       QVERIFY(list->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/invoice-list.png")));
+      list->resize(1024, 700);
+      QApplication::processEvents();
+      QVERIFY(list->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/invoice-list-1024.png")));
     }
   }
 
