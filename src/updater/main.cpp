@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 #include <cstdio>
 #include <cstring>
@@ -53,6 +55,10 @@ int main(int argc, char **argv) {
   }
   QFont font(QStringLiteral("Vazirmatn"), 10);
   QApplication::setFont(font);
+  // The toolkit's own buttons ("OK" of the closing box) in Persian, as in Pelarin.
+  QTranslator qtTexts;
+  if (qtTexts.load(QStringLiteral("qtbase_fa"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QApplication::installTranslator(&qtTexts);
   TNovarelForm form(defaultOptions());
   form.show();
   return app.exec();
