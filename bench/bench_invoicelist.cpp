@@ -198,6 +198,14 @@ int main(int argc, char **argv) {
       TFactorPreviewForm form;
     });
     std::printf("  %-34s min %9.3f ms cpu\n", "preview window of one invoice", preview.cpu);
+    // Beside it, the invoice's header and lines read natively: the rest is making the window.
+    const Times previewReads = timeRuns(runs, [&] {
+      raw.run(QStringLiteral("SELECT * FROM Factor WHERE FactorId = ?"), {top});
+      raw.run(QStringLiteral("SELECT FactorDetails.*, Vahed.VahedName FROM FactorDetails LEFT JOIN Vahed "
+                             "ON Vahed.VahedId = FactorDetails.VahedId WHERE FactorId = ? ORDER BY Row"),
+              {top});
+    });
+    ratio("invoice_preview_open", preview, previewReads);
 
     const double peakMiB = double(std::max(listPeak, peakRssKiB() - rssStart)) / 1024.0;
     std::printf("  list memory: VmHWM %.1f MiB above the start (budget 100 MiB)\n", peakMiB);
