@@ -481,14 +481,13 @@ SaveResult SaveInvoice(Invoice &invoice) {
   int storedType = 0, storedPrint = 0;
   qint64 storedNo = 0;
   if (!isNew) {
-    QSqlQuery s = TLib::PrepareAndRun(
-        QStringLiteral("SELECT FactorTypeId, FactorPrintTypeId, FactorNo FROM Factor WHERE FactorId = ?"),
-        {h.FactorId});
+    TLib::FastQuery s(QStringLiteral("SELECT FactorTypeId, FactorPrintTypeId, FactorNo FROM Factor WHERE FactorId = ?"),
+                      {h.FactorId});
     if (!s.next())
       return refuse(MessageKind::Error, QStringLiteral("این فاکتور دیگر وجود ندارد."));
-    storedType = s.value(0).toInt();
-    storedPrint = s.value(1).toInt();
-    storedNo = s.value(2).toLongLong();
+    storedType = int(s.intValue(0));
+    storedPrint = int(s.intValue(1));
+    storedNo = s.intValue(2);
   }
 
   // The number, inside the transaction: nobody else can take one until commit.
@@ -514,10 +513,9 @@ SaveResult SaveInvoice(Invoice &invoice) {
   // The customer's particulars as they are now; a customer deleted meanwhile is dropped.
   h.SabtNo = h.CodeEghtesadi = h.Address = h.CityId = h.CodePosty = h.NationalCode = h.Mobile = h.Phone = QString();
   if (h.PersonId > 0) {
-    QSqlQuery p = TLib::PrepareAndRun(
-        QStringLiteral("SELECT SabtNo, CodeEghtesadi, Address, CityId, CodePosti, NationalCode, Mobile, Phone "
-                       "FROM Person WHERE PersonId = ?"),
-        {h.PersonId});
+    TLib::FastQuery p(QStringLiteral("SELECT SabtNo, CodeEghtesadi, Address, CityId, CodePosti, NationalCode, "
+                                     "Mobile, Phone FROM Person WHERE PersonId = ?"),
+                      {h.PersonId});
     if (p.next()) {
       h.SabtNo = text(p.value(0));
       h.CodeEghtesadi = text(p.value(1));
