@@ -1,7 +1,9 @@
 // The data grid: title-click sorting, footers, ticks, the row detail panel, the
 // search panel, export of ticked rows and the refresh that keeps its place.
 #include "controls/zvgrid.h"
+#include "core/sheetcells.h"
 #include "core/testdb.h"
+#include "core/ziptestfiles.h"
 #include "gui/modaldriver.h"
 
 #include "common/records.h"
@@ -16,7 +18,6 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <zip.h>
 
 namespace {
 
@@ -75,25 +76,6 @@ void clickCell(ZvGrid &grid, int row, int modelColumn, Qt::KeyboardModifiers mod
   QTableView *view = grid.view();
   const QRect r = view->visualRect(grid.model()->index(row, modelColumn));
   QTest::mouseClick(view->viewport(), Qt::LeftButton, mods, QPoint(r.center().x(), r.top() + grid.rowHeight() / 2));
-}
-
-QByteArray zipEntry(const QString &archive, const char *name) {
-  int err = 0;
-  zip_t *z = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY, &err);
-  if (!z)
-    return {};
-  QByteArray out;
-  zip_stat_t st;
-  if (zip_stat(z, name, 0, &st) == 0) {
-    zip_file_t *f = zip_fopen(z, name, 0);
-    out.resize(qsizetype(st.size));
-    if (f) {
-      zip_fread(f, out.data(), st.size);
-      zip_fclose(f);
-    }
-  }
-  zip_close(z);
-  return out;
 }
 
 class MessageRecorder {
@@ -414,15 +396,20 @@ void TstZvGrid::exportTickedRows() {
   QVERIFY2(grid->exportTickedToXlsx(path, &error), qPrintable(error));
 
   const QString sheet = QString::fromUtf8(zipEntry(path, "xl/worksheets/sheet1.xml"));
-  const QString strings = QString::fromUtf8(zipEntry(path, "xl/sharedStrings.xml"));
   const QString styles = QString::fromUtf8(zipEntry(path, "xl/styles.xml"));
   QVERIFY(sheet.contains(QLatin1String("rightToLeft=\"1\"")));
-  // Titles and texts as shown, the unticked rows left out.
-  for (const QString &text : {QStringLiteral("ش فاکتور"), QStringLiteral("مبلغ کل"), QStringLiteral("وضعیت پرداخت"),
-                              QStringLiteral("ياسر نوري"), QStringLiteral("ژاله پرتوي"), QStringLiteral("پرداخت شده"),
-                              QStringLiteral("پرداخت نشده")})
-    QVERIFY2(strings.contains(text), qPrintable(text));
-  QVERIFY(!strings.contains(QStringLiteral("كامران")));
+  // Titles and texts as shown, in the grid's order, the unticked rows left out.
+  const QMap<QString, SheetCell> cells = sheetCells(path);
+  const auto text = [](const QString &t) { return SheetCell{t, true, {}}; };
+  for (const auto &[name, expected] :
+       {std::pair{"A1", text(QStringLiteral("ش فاکتور"))}, std::pair{"D1", text(QStringLiteral("مبلغ کل"))},
+        std::pair{"E1", text(QStringLiteral("وضعیت پرداخت"))}, std::pair{"A2", SheetCell{"105", false, {}}},
+        std::pair{"B2", text(QStringLiteral("1403/03/09"))}, std::pair{"C2", text(QStringLiteral("ياسر نوري"))},
+        std::pair{"E2", text(QStringLiteral("پرداخت نشده"))}, std::pair{"C3", text(QStringLiteral("ژاله پرتوي"))},
+        std::pair{"E3", text(QStringLiteral("پرداخت شده"))}})
+    QVERIFY2(cells.value(QLatin1String(name)) == expected, name);
+  for (const SheetCell &cell : cells)
+    QVERIFY2(!cell.value.contains(QStringLiteral("كامران")), qPrintable(cell.value));
   // Amounts are numbers with the grouping format, in the grid's order.
   QVERIFY(styles.contains(QLatin1String("formatCode=\"#,##0\"")));
   static const QRegularExpression amount(QStringLiteral("<c r=\"D(\\d)\" s=\"(\\d+)\"><v>(\\d+)</v>"));
