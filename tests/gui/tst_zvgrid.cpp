@@ -681,36 +681,63 @@ void TstZvGrid::largeColumnsKeepTheirValues() {
     const qint64 amount = i == 4000 ? qint64(1) << 40 : qint64(i);
     const QVariant nullable = i % 7 == 0 ? QVariant() : QVariant(qint64(i % 3));
     const QVariant mixed = i == 10 ? QVariant(QStringLiteral("ده")) : QVariant(i);
-    rows << QVariantList{i, QStringLiteral("مشتري %1").arg(i), amount, nullable, mixed};
+    // Names never repeat; 300 towns repeat, more than a small code table holds.
+    rows << QVariantList{i, QStringLiteral("مشتري %1").arg(i), amount, nullable, mixed, QStringLiteral("شهر %1").arg(i % 300)};
     total += amount;
   }
+  const QStringList fields{"Id", "Name", "Amount", "Kind", "Mixed", "Town"};
+  const QVector<ZvGridColumn> columns{ZvGridColumn("Id", "ش"), ZvGridColumn("Name", "نام"),
+                                      ZvGridColumn("Amount", "مبلغ").withFooter(ZvFooterKind::Sum),
+                                      ZvGridColumn("Kind", "نوع"), ZvGridColumn("Mixed", "م"), ZvGridColumn("Town", "شهر")};
   ZvGrid grid;
-  grid.setColumns({ZvGridColumn("Id", "ش"), ZvGridColumn("Name", "نام"),
-                   ZvGridColumn("Amount", "مبلغ").withFooter(ZvFooterKind::Sum), ZvGridColumn("Kind", "نوع"),
-                   ZvGridColumn("Mixed", "م")});
-  grid.setRows({"Id", "Name", "Amount", "Kind", "Mixed"}, rows);
+  grid.setColumns(columns);
+  grid.setRows(fields, rows);
   QCOMPARE(grid.footerValue("Amount").toLongLong(), total);
-  for (int i : {0, 1, 3999, 4000, 4001, kRows - 1}) {
+  for (int i : {0, 1, 255, 256, 257, 3999, 4000, 4001, kRows - 1}) {
     QCOMPARE(grid.value(i, "Name").toString(), QStringLiteral("مشتري %1").arg(i));
     QCOMPARE(grid.value(i, "Amount").toLongLong(), i == 4000 ? qint64(1) << 40 : qint64(i));
     QCOMPARE(grid.value(i, "Kind").isNull(), i % 7 == 0);
+    QCOMPARE(grid.value(i, "Town").toString(), QStringLiteral("شهر %1").arg(i % 300));
   }
   QCOMPARE(grid.value(10, "Mixed").toString(), QStringLiteral("ده"));
   QCOMPARE(grid.value(11, "Mixed").toInt(), 11);
 
-  QVERIFY(grid.setSortMarker("Amount:D"));
-  QCOMPARE(grid.value(0, "Id").toInt(), 4000);
-  QCOMPARE(grid.value(1, "Id").toInt(), kRows - 1);
-  QVERIFY(grid.setSortMarker("Kind:A")); // NULLs first, ties in read order
-  QCOMPARE(grid.value(0, "Id").toInt(), 0);
-  QCOMPARE(grid.value(1, "Id").toInt(), 7);
-  QVERIFY(grid.setSortMarker("Name:D"));
-  QCOMPARE(grid.value(0, "Name").toString(), QStringLiteral("مشتري 999"));
+  // The same rows read from the database hold the same values.
+  TestDb db;
+  TLib::ExecSql("CREATE TEMP TABLE GridRows (Id INTEGER, Name TEXT, Amount INTEGER, Kind INTEGER, Mixed, Town TEXT)");
+  TLib::ExecSql("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                "INSERT INTO GridRows SELECT i, 'مشتري ' || i, CASE WHEN i = 4000 THEN 1 << 40 ELSE i END, "
+                "CASE WHEN i % 7 = 0 THEN NULL ELSE i % 3 END, CASE WHEN i = 10 THEN 'ده' ELSE i END, "
+                "'شهر ' || (i % 300) FROM n",
+                {kRows - 1});
+  ZvGrid read;
+  read.setColumns(columns);
+  read.open("SELECT * FROM GridRows ORDER BY Id");
+  QCOMPARE(read.recordCount(), kRows);
+  for (int i = 0; i < kRows; ++i)
+    for (const QString &field : fields)
+      if (read.value(i, field).toString() != grid.value(i, field).toString() ||
+          read.value(i, field).isNull() != grid.value(i, field).isNull())
+        QFAIL(qPrintable(QStringLiteral("row %1 %2: %3").arg(i).arg(field, read.value(i, field).toString())));
 
-  grid.setSearchText(QStringLiteral("مشتری 4000")); // typed with the Persian yeh
-  QCOMPARE(grid.rowCount(), 1);
-  QCOMPARE(grid.value(0, "Id").toInt(), 4000);
-  QCOMPARE(grid.footerValue("Amount").toLongLong(), qint64(1) << 40);
+  for (ZvGrid *g : {&grid, &read}) {
+    QVERIFY(g->setSortMarker("Amount:D"));
+    QCOMPARE(g->value(0, "Id").toInt(), 4000);
+    QCOMPARE(g->value(1, "Id").toInt(), kRows - 1);
+    QVERIFY(g->setSortMarker("Kind:A")); // NULLs first, ties in read order
+    QCOMPARE(g->value(0, "Id").toInt(), 0);
+    QCOMPARE(g->value(1, "Id").toInt(), 7);
+    QVERIFY(g->setSortMarker("Name:D"));
+    QCOMPARE(g->value(0, "Name").toString(), QStringLiteral("مشتري 999"));
+    QVERIFY(g->setSortMarker("Town:A")); // ties in read order
+    QCOMPARE(g->value(0, "Id").toInt(), 0);
+    QCOMPARE(g->value(1, "Id").toInt(), 300);
+
+    g->setSearchText(QStringLiteral("مشتری 4000")); // typed with the Persian yeh
+    QCOMPARE(g->rowCount(), 1);
+    QCOMPARE(g->value(0, "Id").toInt(), 4000);
+    QCOMPARE(g->footerValue("Amount").toLongLong(), qint64(1) << 40);
+  }
 }
 
 QTEST_MAIN(TstZvGrid)
