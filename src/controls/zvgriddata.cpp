@@ -26,11 +26,13 @@ namespace {
 constexpr int kCodeLimit = 4096;
 constexpr std::size_t kCodeSlots = 8192;
 constexpr std::size_t kFirstCodeSlots = 64;
+// Up to this many distinct texts a text is looked for among them one by one.
+constexpr std::size_t kDirectCodes = 4;
 constexpr qsizetype kCodedLength = 64;
 // A column whose texts hardly repeat over its first rows (names, telephones,
 // addresses) stops coding there: hashing every one of them costs more than
 // it saves.
-constexpr int kCodeTrialRows = 256;
+constexpr int kCodeTrialRows = 64;
 
 // Short texts compare faster inline than through a call.
 inline bool sameBytes(const char *a, const char *b, std::size_t n) {
@@ -592,29 +594,40 @@ void ZvGridData::putUtf8(Column &c, const char *text, qsizetype size) {
   }
   if (c.coded) {
     if (size <= kCodedLength) {
-      if (c.table.empty())
-        c.table.resize(kFirstCodeSlots, 0);
-      std::size_t mask = c.table.size() - 1;
-      std::size_t slot = hashBytes(text, size) & mask;
-      while (quint16 entry = c.table[slot]) {
-        const Span &s = c.distinct[entry - 1];
-        if (s.length == quint32(size) && sameBytes(m_text.data() + s.offset, text, std::size_t(size))) {
-          c.codes.push_back(quint16(entry - 1));
-          ++c.filled;
-          return;
-        }
-        slot = (slot + 1) & mask;
-      }
       const std::size_t distinct = c.distinct.size();
+      std::size_t found = distinct;
+      if (distinct <= kDirectCodes) { // a state or a kind: compared directly, cheaper than hashing
+        for (std::size_t i = 0; i < distinct && found == distinct; ++i) {
+          const Span &s = c.distinct[i];
+          if (s.length == quint32(size) && sameBytes(m_text.data() + s.offset, text, std::size_t(size)))
+            found = i;
+        }
+      } else {
+        const std::size_t mask = c.table.size() - 1;
+        for (std::size_t slot = hashBytes(text, size) & mask; quint16 entry = c.table[slot];
+             slot = (slot + 1) & mask) {
+          const Span &s = c.distinct[entry - 1];
+          if (s.length == quint32(size) && sameBytes(m_text.data() + s.offset, text, std::size_t(size))) {
+            found = entry - 1;
+            break;
+          }
+        }
+      }
+      if (found < distinct) {
+        c.codes.push_back(quint16(found));
+        ++c.filled;
+        return;
+      }
       const bool repeats = c.filled < kCodeTrialRows || distinct * 8 <= std::size_t(c.filled) * 7;
       if (repeats && int(distinct) < kCodeLimit) {
-        if ((distinct + 1) * 2 > c.table.size()) { // kept at most half full
+        if (c.table.empty())
+          c.table.resize(kFirstCodeSlots, 0);
+        if ((distinct + 1) * 2 > c.table.size()) // kept at most half full
           growCodeTable(c);
-          mask = c.table.size() - 1;
-          slot = hashBytes(text, size) & mask;
-          while (c.table[slot])
-            slot = (slot + 1) & mask;
-        }
+        const std::size_t mask = c.table.size() - 1;
+        std::size_t slot = hashBytes(text, size) & mask;
+        while (c.table[slot])
+          slot = (slot + 1) & mask;
         c.distinct.push_back(storeBytes(text, size));
         c.table[slot] = quint16(c.distinct.size());
         c.codes.push_back(quint16(c.distinct.size() - 1));
