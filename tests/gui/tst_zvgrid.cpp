@@ -693,7 +693,7 @@ void TstZvGrid::largeColumnsKeepTheirValues() {
   grid.setColumns(columns);
   grid.setRows(fields, rows);
   QCOMPARE(grid.footerValue("Amount").toLongLong(), total);
-  for (int i : {0, 1, 255, 256, 257, 3999, 4000, 4001, kRows - 1}) {
+  for (int i = 0; i < kRows; ++i) { // every row: the way a column stores its texts changes on the way
     QCOMPARE(grid.value(i, "Name").toString(), QStringLiteral("مشتري %1").arg(i));
     QCOMPARE(grid.value(i, "Amount").toLongLong(), i == 4000 ? qint64(1) << 40 : qint64(i));
     QCOMPARE(grid.value(i, "Kind").isNull(), i % 7 == 0);
