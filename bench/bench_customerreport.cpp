@@ -4,7 +4,8 @@
 // bench_generate):
 //  1. every report filter read into the report's grid, next to the same
 //     statement stepped natively (RATIO report_*), and the goods-group filter
-//     written as a correlated EXISTS per customer, natively, for comparison;
+//     written as a correlated EXISTS per customer, natively, for comparison
+//     (statements under a millisecond run at least 100 times);
 //  2. moving from customer to customer in the file (particulars page), next to
 //     the native reads one move needs;
 //  3. switching 100,000 ticked customers (on a copy of the file), next to one
@@ -121,10 +122,14 @@ int main(int argc, char **argv) {
       ReportFilter f;
       c.set(f);
       const Customers::Statement s = Customers::ReportStatement(f);
+      const double warmStart = cpuMs();
       raw.run(s.sql, s.params); // warm
+      // A statement under a millisecond runs more often (as many times on both
+      // sides): its minimum over a handful of runs on the shared cores is noise.
+      const int pairs = cpuMs() - warmStart < 1.0 ? std::max(runs, 100) : runs;
       Times mine, native;
       long rows = 0;
-      for (int i = 0; i < runs; ++i)
+      for (int i = 0; i < pairs; ++i)
         timePair(i, mine, [&] { grid->open(s.sql, s.params); }, native, [&] { rows = raw.run(s.sql, s.params); });
       std::printf(" %s: %ld rows\n", c.name, rows);
       line("program", mine);

@@ -21,11 +21,18 @@
 namespace {
 
 // Distinct texts a column keeps as codes before codes stop paying off, the
-// size of its hash table (a power of two, twice the limit) and the longest
-// text (in UTF-8 bytes) given a code.
+// largest size of its hash table (a power of two, twice the limit), the size
+// it starts at, and the longest text (in UTF-8 bytes) given a code.
 constexpr int kCodeLimit = 4096;
 constexpr std::size_t kCodeSlots = 8192;
+constexpr std::size_t kFirstCodeSlots = 64;
+// Up to this many distinct texts a text is looked for among them one by one.
+constexpr std::size_t kDirectCodes = 4;
 constexpr qsizetype kCodedLength = 64;
+// A column whose texts hardly repeat over its first rows (names, telephones,
+// addresses) stops coding there: hashing every one of them costs more than
+// it saves.
+constexpr int kCodeTrialRows = 64;
 
 // Short texts compare faster inline than through a call.
 inline bool sameBytes(const char *a, const char *b, std::size_t n) {
@@ -350,8 +357,7 @@ void ZvGridData::clearColumn(Column &c) {
   c.coded = true;
   c.codes.clear();
   c.distinct.clear();
-  if (!c.table.empty())
-    std::memset(c.table.data(), 0, c.table.size() * sizeof(quint16));
+  c.table.clear(); // its room stays; the slots are cleared when it is used again
   c.spans.clear();
   c.hasLast = false;
   for (Memo &m : c.memo)
@@ -417,6 +423,20 @@ ZvGridData::Span ZvGridData::storeBytes(const char *text, qsizetype size) {
   const Span span{quint32(m_text.size()), quint32(size)};
   m_text.append(text, std::size_t(size));
   return span;
+}
+
+void ZvGridData::growCodeTable(Column &c) {
+  const std::size_t size = std::min(c.table.size() * 2, kCodeSlots);
+  const std::size_t mask = size - 1;
+  c.table.clear();
+  c.table.resize(size, 0);
+  for (std::size_t i = 0; i < c.distinct.size(); ++i) {
+    const Span &s = c.distinct[i];
+    std::size_t slot = hashBytes(m_text.data() + s.offset, qsizetype(s.length)) & mask;
+    while (c.table[slot])
+      slot = (slot + 1) & mask;
+    c.table[slot] = quint16(i + 1);
+  }
 }
 
 void ZvGridData::uncode(Column &c) {
@@ -574,19 +594,40 @@ void ZvGridData::putUtf8(Column &c, const char *text, qsizetype size) {
   }
   if (c.coded) {
     if (size <= kCodedLength) {
-      if (c.table.empty())
-        c.table.resize(kCodeSlots, 0);
-      std::size_t slot = hashBytes(text, size) & (kCodeSlots - 1);
-      while (quint16 entry = c.table[slot]) {
-        const Span &s = c.distinct[entry - 1];
-        if (s.length == quint32(size) && sameBytes(m_text.data() + s.offset, text, std::size_t(size))) {
-          c.codes.push_back(quint16(entry - 1));
-          ++c.filled;
-          return;
+      const std::size_t distinct = c.distinct.size();
+      std::size_t found = distinct;
+      if (distinct <= kDirectCodes) { // a state or a kind: compared directly, cheaper than hashing
+        for (std::size_t i = 0; i < distinct && found == distinct; ++i) {
+          const Span &s = c.distinct[i];
+          if (s.length == quint32(size) && sameBytes(m_text.data() + s.offset, text, std::size_t(size)))
+            found = i;
         }
-        slot = (slot + 1) & (kCodeSlots - 1);
+      } else {
+        const std::size_t mask = c.table.size() - 1;
+        for (std::size_t slot = hashBytes(text, size) & mask; quint16 entry = c.table[slot];
+             slot = (slot + 1) & mask) {
+          const Span &s = c.distinct[entry - 1];
+          if (s.length == quint32(size) && sameBytes(m_text.data() + s.offset, text, std::size_t(size))) {
+            found = entry - 1;
+            break;
+          }
+        }
       }
-      if (int(c.distinct.size()) < kCodeLimit) {
+      if (found < distinct) {
+        c.codes.push_back(quint16(found));
+        ++c.filled;
+        return;
+      }
+      const bool repeats = c.filled < kCodeTrialRows || distinct * 8 <= std::size_t(c.filled) * 7;
+      if (repeats && int(distinct) < kCodeLimit) {
+        if (c.table.empty())
+          c.table.resize(kFirstCodeSlots, 0);
+        if ((distinct + 1) * 2 > c.table.size()) // kept at most half full
+          growCodeTable(c);
+        const std::size_t mask = c.table.size() - 1;
+        std::size_t slot = hashBytes(text, size) & mask;
+        while (c.table[slot])
+          slot = (slot + 1) & mask;
         c.distinct.push_back(storeBytes(text, size));
         c.table[slot] = quint16(c.distinct.size());
         c.codes.push_back(quint16(c.distinct.size() - 1));
@@ -695,11 +736,15 @@ void ZvGridData::loadFromStatement(sqlite3_stmt *statement, int expectedRows) {
     if (rc != SQLITE_ROW)
       throw ZvError(ZvErrorClass::Database,
                     QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(statement))));
+    // Each value is read through its sqlite3_value: one look-up of the
+    // column instead of one per call. The connection is used from this
+    // thread only, so the value needs no lock of its own.
     for (int i = 0; i < n; ++i) {
       Column &c = m_columns[i];
-      switch (sqlite3_column_type(statement, i)) {
+      sqlite3_value *value = sqlite3_column_value(statement, i);
+      switch (sqlite3_value_type(value)) {
       case SQLITE_INTEGER: {
-        const qint64 v = sqlite3_column_int64(statement, i);
+        const qint64 v = sqlite3_value_int64(value);
         if (c.kind == Kind::Integer && !c.wide && v == qint64(qint32(v))) {
           c.narrow.push_back(qint32(v));
           ++c.filled;
@@ -708,15 +753,15 @@ void ZvGridData::loadFromStatement(sqlite3_stmt *statement, int expectedRows) {
         }
         break;
       }
-      case SQLITE_FLOAT: putReal(c, sqlite3_column_double(statement, i)); break;
+      case SQLITE_FLOAT: putReal(c, sqlite3_value_double(value)); break;
       case SQLITE_TEXT: {
-        const char *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, i));
-        putUtf8(c, text, sqlite3_column_bytes(statement, i));
+        const char *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
+        putUtf8(c, text, sqlite3_value_bytes(value));
         break;
       }
       case SQLITE_BLOB: {
-        const char *blob = static_cast<const char *>(sqlite3_column_blob(statement, i));
-        putVariant(c, QVariant(QByteArray(blob, sqlite3_column_bytes(statement, i))));
+        const char *blob = static_cast<const char *>(sqlite3_value_blob(value));
+        putVariant(c, QVariant(QByteArray(blob, sqlite3_value_bytes(value))));
         break;
       }
       default: putNull(c); break;

@@ -288,7 +288,7 @@ private:
     bool coded = true;
     ZvPodArray<quint16> codes;
     std::vector<Span> distinct;
-    ZvPodArray<quint16> table; // slot -> code + 1, 0 when free
+    ZvPodArray<quint16> table; // slot -> code + 1, 0 when free; grows with the codes
     ZvPodArray<Span> spans;
     Span last;
     bool hasLast = false;
@@ -313,6 +313,7 @@ private:
   void becomeKind(Column &column, Kind kind);
   void widen(Column &column);
   void uncode(Column &column);
+  void growCodeTable(Column &column);
   Span storeBytes(const char *text, qsizetype size);
   int lookupField(const QString &name, ZvFieldCache *cache) const;
   int lookupField(const char *name, ZvFieldCache *cache) const;

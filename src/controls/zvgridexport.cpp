@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QTableView>
+#include <cstring>
 #include <map>
 #include <xlsxwriter.h>
 
@@ -32,7 +33,12 @@ bool ZvGrid::writeXlsx(const QString &path, const std::vector<int> &records, QSt
       shown.push_back(dc);
   }
 
-  lxw_workbook *book = workbook_new(QFile::encodeName(path).constData());
+  // Rows go out in order straight to the sheet's file, texts inline: no table
+  // of every cell and no shared-string table to search, which for a long list
+  // cost more than the rest of the export.
+  lxw_workbook_options options{};
+  options.constant_memory = LXW_TRUE;
+  lxw_workbook *book = workbook_new_opt(QFile::encodeName(path).constData(), &options);
   if (!book) {
     if (error)
       *error = QStringLiteral("cannot create %1").arg(path);
@@ -63,39 +69,57 @@ bool ZvGrid::writeXlsx(const QString &path, const std::vector<int> &records, QSt
     return f;
   };
 
+  // What each exported column needs on every row, looked up once.
+  struct Out {
+    int dc;
+    int field;
+    lxw_format *format;
+  };
+  std::vector<Out> outs;
+  outs.reserve(shown.size());
   for (std::size_t c = 0; c < shown.size(); ++c) {
     const ZvGridColumn &column = cols[shown[c]];
     const lxw_col_t xc = lxw_col_t(c);
     worksheet_set_column_pixels(sheet, xc, xc, uint32_t(qMax(30, column.width)), nullptr);
     worksheet_write_string(sheet, 0, xc, column.title.toUtf8().constData(), titleFormat);
+    outs.push_back({shown[c], m_model->fieldOfColumn(shown[c]), numberFormat(column.format, false)});
   }
 
+  QByteArray text; // a cell's text with its closing NUL
   lxw_row_t row = 1;
   for (int record : records) {
-    for (std::size_t c = 0; c < shown.size(); ++c) {
-      const int dc = shown[c];
-      const int f = m_model->fieldOfColumn(dc);
+    for (std::size_t c = 0; c < outs.size(); ++c) {
+      const Out &out = outs[c];
+      const int f = out.field;
       if (f < 0 || data.isNull(record, f))
         continue;
       const lxw_col_t xc = lxw_col_t(c);
-      const QString &format = cols[dc].format;
       switch (data.kind(f)) {
       case ZvGridData::Kind::Integer:
-        worksheet_write_number(sheet, row, xc, double(data.intValue(record, f)), numberFormat(format, false));
+        worksheet_write_number(sheet, row, xc, double(data.intValue(record, f)), out.format);
         continue;
       case ZvGridData::Kind::Real:
-        worksheet_write_number(sheet, row, xc, data.realValue(record, f), numberFormat(format, false));
+        worksheet_write_number(sheet, row, xc, data.realValue(record, f), out.format);
         continue;
+      case ZvGridData::Kind::Text:
+        if (!out.format) { // shown as stored: its bytes as they are
+          const QByteArrayView bytes = data.utf8(record, f);
+          text.resize(bytes.size()); // keeps its room and the closing NUL
+          if (!bytes.isEmpty())
+            std::memcpy(text.data(), bytes.data(), std::size_t(bytes.size()));
+          worksheet_write_string(sheet, row, xc, text.constData(), nullptr);
+          continue;
+        }
+        break;
       default:
         break;
       }
-      const QString text = data.text(record, f);
       bool isNumber = false;
-      const double number = format.isEmpty() ? 0.0 : text.trimmed().toDouble(&isNumber);
+      const double number = out.format ? data.text(record, f).trimmed().toDouble(&isNumber) : 0.0;
       if (isNumber)
-        worksheet_write_number(sheet, row, xc, number, numberFormat(format, false));
+        worksheet_write_number(sheet, row, xc, number, out.format);
       else
-        worksheet_write_string(sheet, row, xc, m_model->displayText(record, dc).toUtf8().constData(), nullptr);
+        worksheet_write_string(sheet, row, xc, m_model->displayText(record, out.dc).toUtf8().constData(), nullptr);
     }
     ++row;
   }

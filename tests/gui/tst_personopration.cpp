@@ -10,7 +10,9 @@
 #include "controls/checkedcontrols.h"
 #include "controls/zvgrid.h"
 #include "core/invoice_fixture.h"
+#include "core/sheetcells.h"
 #include "core/testdb.h"
+#include "core/ziptestfiles.h"
 #include "customers/personoprationform.h"
 #include "gui/modaldriver.h"
 #include "gui/person_fixture.h"
@@ -30,7 +32,6 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <zip.h>
 
 using namespace CatalogueTest;
 using namespace PersonTest;
@@ -59,24 +60,6 @@ void sell(qint64 personId, qint64 option) {
   e.price = QStringLiteral("1000");
   if (!EnterLine(invoice, e).ok || !SaveInvoice(invoice).saved)
     qFatal("invoice refused");
-}
-
-QByteArray zipEntry(const QString &archive, const char *name) {
-  int err = 0;
-  zip_t *z = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY, &err);
-  if (!z)
-    return {};
-  QByteArray out;
-  zip_stat_t st;
-  if (zip_stat(z, name, 0, &st) == 0) {
-    if (zip_file_t *f = zip_fopen(z, name, 0)) {
-      out.resize(qsizetype(st.size));
-      zip_fread(f, out.data(), st.size);
-      zip_fclose(f);
-    }
-  }
-  zip_close(z);
-  return out;
 }
 
 // Customers 1..4 of the shop; 1 bought a pen (group 1), 3 a repair (group 2).
@@ -208,18 +191,17 @@ private slots:
 
     // Read back: a right-to-left sheet, customer numbers as numbers, codes as texts.
     const QString sheet = QString::fromUtf8(zipEntry(path, "xl/worksheets/sheet1.xml"));
-    const QString strings = QString::fromUtf8(zipEntry(path, "xl/sharedStrings.xml"));
     QVERIFY2(sheet.contains(QStringLiteral("rightToLeft=\"1\"")), qPrintable(sheet.left(400)));
-    for (const auto &[cell, number] : {std::pair{"A2", 1}, std::pair{"A3", 3}}) {
-      const QRegularExpression numeric(QStringLiteral("<c r=\"%1\"( s=\"\\d+\")?><v>%2</v></c>").arg(QLatin1String(cell)).arg(number));
-      QVERIFY2(numeric.match(sheet).hasMatch(), cell);
-    }
-    QVERIFY(!sheet.contains(QStringLiteral("r=\"A4\""))); // two rows only, then the footers (none here)
-    QVERIFY(QRegularExpression(QStringLiteral("<c r=\"D2\"[^>]* t=\"s\"")).match(sheet).hasMatch()); // mobile: text
-    QVERIFY(strings.contains(QStringLiteral("09121234567")));
-    QVERIFY(strings.contains(QStringLiteral("شركت نمونه")));
-    QVERIFY(!strings.contains(QStringLiteral("مريم كريمي")));
-    QVERIFY(strings.contains(QStringLiteral("ش مشتری")));
+    const QMap<QString, SheetCell> cells = sheetCells(path);
+    const auto text = [](const QString &t) { return SheetCell{t, true, {}}; };
+    for (const auto &[name, expected] :
+         {std::pair{"A1", text(QStringLiteral("ش مشتری"))}, std::pair{"A2", SheetCell{"1", false, {}}},
+          std::pair{"A3", SheetCell{"3", false, {}}}, std::pair{"B3", text(QStringLiteral("شركت نمونه"))},
+          std::pair{"D2", text(QStringLiteral("09121234567"))}})
+      QVERIFY2(cells.value(QLatin1String(name)) == expected, name);
+    QVERIFY(!cells.contains(QStringLiteral("A4"))); // two rows only, then the footers (none here)
+    for (const SheetCell &cell : cells)
+      QVERIFY2(!cell.value.contains(QStringLiteral("مريم كريمي")), qPrintable(cell.value));
   }
 
   void printTickedCustomers() {

@@ -1,7 +1,9 @@
 // The data grid: title-click sorting, footers, ticks, the row detail panel, the
 // search panel, export of ticked rows and the refresh that keeps its place.
 #include "controls/zvgrid.h"
+#include "core/sheetcells.h"
 #include "core/testdb.h"
+#include "core/ziptestfiles.h"
 #include "gui/modaldriver.h"
 
 #include "common/records.h"
@@ -16,7 +18,6 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <zip.h>
 
 namespace {
 
@@ -75,25 +76,6 @@ void clickCell(ZvGrid &grid, int row, int modelColumn, Qt::KeyboardModifiers mod
   QTableView *view = grid.view();
   const QRect r = view->visualRect(grid.model()->index(row, modelColumn));
   QTest::mouseClick(view->viewport(), Qt::LeftButton, mods, QPoint(r.center().x(), r.top() + grid.rowHeight() / 2));
-}
-
-QByteArray zipEntry(const QString &archive, const char *name) {
-  int err = 0;
-  zip_t *z = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY, &err);
-  if (!z)
-    return {};
-  QByteArray out;
-  zip_stat_t st;
-  if (zip_stat(z, name, 0, &st) == 0) {
-    zip_file_t *f = zip_fopen(z, name, 0);
-    out.resize(qsizetype(st.size));
-    if (f) {
-      zip_fread(f, out.data(), st.size);
-      zip_fclose(f);
-    }
-  }
-  zip_close(z);
-  return out;
 }
 
 class MessageRecorder {
@@ -414,15 +396,20 @@ void TstZvGrid::exportTickedRows() {
   QVERIFY2(grid->exportTickedToXlsx(path, &error), qPrintable(error));
 
   const QString sheet = QString::fromUtf8(zipEntry(path, "xl/worksheets/sheet1.xml"));
-  const QString strings = QString::fromUtf8(zipEntry(path, "xl/sharedStrings.xml"));
   const QString styles = QString::fromUtf8(zipEntry(path, "xl/styles.xml"));
   QVERIFY(sheet.contains(QLatin1String("rightToLeft=\"1\"")));
-  // Titles and texts as shown, the unticked rows left out.
-  for (const QString &text : {QStringLiteral("ش فاکتور"), QStringLiteral("مبلغ کل"), QStringLiteral("وضعیت پرداخت"),
-                              QStringLiteral("ياسر نوري"), QStringLiteral("ژاله پرتوي"), QStringLiteral("پرداخت شده"),
-                              QStringLiteral("پرداخت نشده")})
-    QVERIFY2(strings.contains(text), qPrintable(text));
-  QVERIFY(!strings.contains(QStringLiteral("كامران")));
+  // Titles and texts as shown, in the grid's order, the unticked rows left out.
+  const QMap<QString, SheetCell> cells = sheetCells(path);
+  const auto text = [](const QString &t) { return SheetCell{t, true, {}}; };
+  for (const auto &[name, expected] :
+       {std::pair{"A1", text(QStringLiteral("ش فاکتور"))}, std::pair{"D1", text(QStringLiteral("مبلغ کل"))},
+        std::pair{"E1", text(QStringLiteral("وضعیت پرداخت"))}, std::pair{"A2", SheetCell{"105", false, {}}},
+        std::pair{"B2", text(QStringLiteral("1403/03/09"))}, std::pair{"C2", text(QStringLiteral("ياسر نوري"))},
+        std::pair{"E2", text(QStringLiteral("پرداخت نشده"))}, std::pair{"C3", text(QStringLiteral("ژاله پرتوي"))},
+        std::pair{"E3", text(QStringLiteral("پرداخت شده"))}})
+    QVERIFY2(cells.value(QLatin1String(name)) == expected, name);
+  for (const SheetCell &cell : cells)
+    QVERIFY2(!cell.value.contains(QStringLiteral("كامران")), qPrintable(cell.value));
   // Amounts are numbers with the grouping format, in the grid's order.
   QVERIFY(styles.contains(QLatin1String("formatCode=\"#,##0\"")));
   static const QRegularExpression amount(QStringLiteral("<c r=\"D(\\d)\" s=\"(\\d+)\"><v>(\\d+)</v>"));
@@ -694,36 +681,63 @@ void TstZvGrid::largeColumnsKeepTheirValues() {
     const qint64 amount = i == 4000 ? qint64(1) << 40 : qint64(i);
     const QVariant nullable = i % 7 == 0 ? QVariant() : QVariant(qint64(i % 3));
     const QVariant mixed = i == 10 ? QVariant(QStringLiteral("ده")) : QVariant(i);
-    rows << QVariantList{i, QStringLiteral("مشتري %1").arg(i), amount, nullable, mixed};
+    // Names never repeat; 300 towns repeat, more than a small code table holds.
+    rows << QVariantList{i, QStringLiteral("مشتري %1").arg(i), amount, nullable, mixed, QStringLiteral("شهر %1").arg(i % 300)};
     total += amount;
   }
+  const QStringList fields{"Id", "Name", "Amount", "Kind", "Mixed", "Town"};
+  const QVector<ZvGridColumn> columns{ZvGridColumn("Id", "ش"), ZvGridColumn("Name", "نام"),
+                                      ZvGridColumn("Amount", "مبلغ").withFooter(ZvFooterKind::Sum),
+                                      ZvGridColumn("Kind", "نوع"), ZvGridColumn("Mixed", "م"), ZvGridColumn("Town", "شهر")};
   ZvGrid grid;
-  grid.setColumns({ZvGridColumn("Id", "ش"), ZvGridColumn("Name", "نام"),
-                   ZvGridColumn("Amount", "مبلغ").withFooter(ZvFooterKind::Sum), ZvGridColumn("Kind", "نوع"),
-                   ZvGridColumn("Mixed", "م")});
-  grid.setRows({"Id", "Name", "Amount", "Kind", "Mixed"}, rows);
+  grid.setColumns(columns);
+  grid.setRows(fields, rows);
   QCOMPARE(grid.footerValue("Amount").toLongLong(), total);
-  for (int i : {0, 1, 3999, 4000, 4001, kRows - 1}) {
+  for (int i = 0; i < kRows; ++i) { // every row: the way a column stores its texts changes on the way
     QCOMPARE(grid.value(i, "Name").toString(), QStringLiteral("مشتري %1").arg(i));
     QCOMPARE(grid.value(i, "Amount").toLongLong(), i == 4000 ? qint64(1) << 40 : qint64(i));
     QCOMPARE(grid.value(i, "Kind").isNull(), i % 7 == 0);
+    QCOMPARE(grid.value(i, "Town").toString(), QStringLiteral("شهر %1").arg(i % 300));
   }
   QCOMPARE(grid.value(10, "Mixed").toString(), QStringLiteral("ده"));
   QCOMPARE(grid.value(11, "Mixed").toInt(), 11);
 
-  QVERIFY(grid.setSortMarker("Amount:D"));
-  QCOMPARE(grid.value(0, "Id").toInt(), 4000);
-  QCOMPARE(grid.value(1, "Id").toInt(), kRows - 1);
-  QVERIFY(grid.setSortMarker("Kind:A")); // NULLs first, ties in read order
-  QCOMPARE(grid.value(0, "Id").toInt(), 0);
-  QCOMPARE(grid.value(1, "Id").toInt(), 7);
-  QVERIFY(grid.setSortMarker("Name:D"));
-  QCOMPARE(grid.value(0, "Name").toString(), QStringLiteral("مشتري 999"));
+  // The same rows read from the database hold the same values.
+  TestDb db;
+  TLib::ExecSql("CREATE TEMP TABLE GridRows (Id INTEGER, Name TEXT, Amount INTEGER, Kind INTEGER, Mixed, Town TEXT)");
+  TLib::ExecSql("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                "INSERT INTO GridRows SELECT i, 'مشتري ' || i, CASE WHEN i = 4000 THEN 1 << 40 ELSE i END, "
+                "CASE WHEN i % 7 = 0 THEN NULL ELSE i % 3 END, CASE WHEN i = 10 THEN 'ده' ELSE i END, "
+                "'شهر ' || (i % 300) FROM n",
+                {kRows - 1});
+  ZvGrid read;
+  read.setColumns(columns);
+  read.open("SELECT * FROM GridRows ORDER BY Id");
+  QCOMPARE(read.recordCount(), kRows);
+  for (int i = 0; i < kRows; ++i)
+    for (const QString &field : fields)
+      if (read.value(i, field).toString() != grid.value(i, field).toString() ||
+          read.value(i, field).isNull() != grid.value(i, field).isNull())
+        QFAIL(qPrintable(QStringLiteral("row %1 %2: %3").arg(i).arg(field, read.value(i, field).toString())));
 
-  grid.setSearchText(QStringLiteral("مشتری 4000")); // typed with the Persian yeh
-  QCOMPARE(grid.rowCount(), 1);
-  QCOMPARE(grid.value(0, "Id").toInt(), 4000);
-  QCOMPARE(grid.footerValue("Amount").toLongLong(), qint64(1) << 40);
+  for (ZvGrid *g : {&grid, &read}) {
+    QVERIFY(g->setSortMarker("Amount:D"));
+    QCOMPARE(g->value(0, "Id").toInt(), 4000);
+    QCOMPARE(g->value(1, "Id").toInt(), kRows - 1);
+    QVERIFY(g->setSortMarker("Kind:A")); // NULLs first, ties in read order
+    QCOMPARE(g->value(0, "Id").toInt(), 0);
+    QCOMPARE(g->value(1, "Id").toInt(), 7);
+    QVERIFY(g->setSortMarker("Name:D"));
+    QCOMPARE(g->value(0, "Name").toString(), QStringLiteral("مشتري 999"));
+    QVERIFY(g->setSortMarker("Town:A")); // ties in read order
+    QCOMPARE(g->value(0, "Id").toInt(), 0);
+    QCOMPARE(g->value(1, "Id").toInt(), 300);
+
+    g->setSearchText(QStringLiteral("مشتری 4000")); // typed with the Persian yeh
+    QCOMPARE(g->rowCount(), 1);
+    QCOMPARE(g->value(0, "Id").toInt(), 4000);
+    QCOMPARE(g->footerValue("Amount").toLongLong(), qint64(1) << 40);
+  }
 }
 
 QTEST_MAIN(TstZvGrid)

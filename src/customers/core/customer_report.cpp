@@ -11,6 +11,8 @@
 #include <QSqlQuery>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace Customers {
 
 namespace {
@@ -43,14 +45,31 @@ QString dateRange(const ReportFilter &f, const QString &factor, QVariantList &pa
   return sql;
 }
 
-// Creates (once per connection) and empties the table the ticked ids go through.
+// Creates (once per connection) and empties the table the ticked ids go
+// through, then fills it a few hundred ids per statement: a statement per id
+// cost more than the update of the rows itself.
 void fillTicked(const QVariantList &personIds) {
   TLib::ExecSql(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS TickedPerson (PersonId INTEGER PRIMARY KEY)"));
   TLib::ExecSql(QStringLiteral("DELETE FROM temp.TickedPerson"));
-  const QString insert = QStringLiteral("INSERT OR IGNORE INTO temp.TickedPerson (PersonId) VALUES (?)");
-  for (const QVariant &id : personIds) {
-    TLib::FastQuery row(insert, {id.toLongLong()});
-    row.next();
+  constexpr int kPerStatement = 500;
+  static const QString insert = [] {
+    QString sql = QStringLiteral("INSERT OR IGNORE INTO temp.TickedPerson (PersonId) VALUES (?)");
+    for (int i = 1; i < kPerStatement; ++i)
+      sql += QStringLiteral(",(?)");
+    return sql;
+  }();
+  QVariantList ids;
+  ids.reserve(kPerStatement);
+  for (qsizetype first = 0; first < personIds.size(); first += kPerStatement) {
+    ids.clear();
+    const qsizetype end = std::min(personIds.size(), first + kPerStatement);
+    for (qsizetype i = first; i < end; ++i)
+      ids << personIds[i].toLongLong();
+    // The last statement repeats its last id; a repeat is ignored.
+    while (ids.size() < kPerStatement)
+      ids << ids.last();
+    TLib::FastQuery rows(insert, ids);
+    rows.next();
   }
 }
 

@@ -65,6 +65,24 @@ QByteArray fileBytes(const QString &path) {
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+QByteArray zipEntry(const QString &archive, const char *name) {
+  int err = 0;
+  zip_t *z = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY, &err);
+  if (!z)
+    return {};
+  QByteArray out;
+  zip_stat_t st;
+  if (zip_stat(z, name, 0, &st) == 0) {
+    if (zip_file_t *f = zip_fopen(z, name, 0)) {
+      out.resize(qsizetype(st.size));
+      zip_fread(f, out.data(), st.size);
+      zip_fclose(f);
+    }
+  }
+  zip_close(z);
+  return out;
+}
+
 int patchFile(const QString &path, const QByteArray &from, const QByteArray &to) {
   QByteArray bytes = fileBytes(path);
   int count = 0;

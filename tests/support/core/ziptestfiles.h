@@ -29,3 +29,5 @@ quint32 zipCrc(const QByteArray &data);
 
 // The bytes of a file (empty when unreadable).
 QByteArray fileBytes(const QString &path);
+// The inflated bytes of one entry of an archive (empty when missing).
+QByteArray zipEntry(const QString &archive, const char *name);
