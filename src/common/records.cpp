@@ -41,6 +41,11 @@ qint64 ExecSql(const QString &text, const QVariantList &params) {
   return sqlite3_changes64(TConnectionForm::nativeHandle());
 }
 
+void UpdateOne(const QString &text, const QVariantList &params) {
+  if (ExecSql(text, params) != 1)
+    throw ZvError(ZvErrorClass::Database, QStringLiteral("رکورد مورد نظر دیگر وجود ندارد."));
+}
+
 std::unique_ptr<QSqlQuery> RunQuery(const QString &sqlquery, const QVariantList &params) {
   auto query = std::make_unique<QSqlQuery>(PrepareAndRun(sqlquery, params));
   query->next();

@@ -21,6 +21,10 @@ struct ListItem {
 // changed. Throws ZvError("EDatabaseError") carrying the database's message.
 qint64 ExecSql(const QString &text, const QVariantList &params = {});
 
+// Runs an UPDATE of one record by its key; a record that is gone is an error
+// (ZvError "رکورد مورد نظر دیگر وجود ندارد."), not a silent success.
+void UpdateOne(const QString &text, const QVariantList &params);
+
 // Runs a query and hands over the open result set positioned on its first row
 // (isValid() is false when there is no row).
 std::unique_ptr<QSqlQuery> RunQuery(const QString &sqlquery, const QVariantList &params = {});

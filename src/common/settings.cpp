@@ -15,9 +15,7 @@ QString ReadSetting(const QString &name) {
 }
 
 bool WriteSetting(const QString &name, const QString &value) {
-  QSqlQuery query = PrepareAndRun(
-      QStringLiteral("UPDATE Setting SET SettingValue = ? WHERE SettingName = ?"), {value, name});
-  return query.numRowsAffected() > 0;
+  return ExecSql(QStringLiteral("UPDATE Setting SET SettingValue = ? WHERE SettingName = ?"), {value, name}) > 0;
 }
 
 QString GetSetting(const QString &strVarName) {

@@ -690,7 +690,8 @@ class TstShopDay : public QObject {
   void purchase() {
     later(30);
     m_purchase = newInvoice({QStringLiteral("خرید"), 0, QStringLiteral("پخش مركزي"),
-                             {{m_pen, QStringLiteral("20")}, {m_book, QStringLiteral("10")}}});
+                             {{m_pen, QStringLiteral("20")}, {m_book, QStringLiteral("10")}},
+                             {}});
     QVERIFY(m_purchase);
     QCOMPARE(TLib::ScalarQuery("SELECT FactorTypeId || '|' || FactorPrintTypeId || '|' || FactorNo || '|' || "
                                "FactorDate || '|' || RowNumber FROM Factor WHERE FactorId = ?",

@@ -48,13 +48,6 @@ std::optional<qint64> optionalInt(const QVariant &value) {
   return ok ? std::optional<qint64>(n) : std::nullopt;
 }
 
-// Runs an UPDATE of one record by its key; a record that is gone is an error,
-// not a silent success.
-void updateOne(const QString &sql, const QVariantList &params) {
-  if (TLib::ExecSql(sql, params) != 1)
-    throw ZvError(ZvErrorClass::Database, QStringLiteral("رکورد مورد نظر دیگر وجود ندارد."));
-}
-
 // LIKE pattern "contains the text": the typed wildcards are escaped with "\".
 QString containsPattern(const QString &text) {
   QString escaped;
@@ -211,7 +204,7 @@ qint64 InsertGroup(const QString &kalaGroupName) {
 }
 
 void UpdateGroup(const KalaGroupRecord &group) {
-  updateOne(QStringLiteral("UPDATE KalaGroup SET KalaGroupName = ? WHERE KalaGroupId = ?"),
+  TLib::UpdateOne(QStringLiteral("UPDATE KalaGroup SET KalaGroupName = ? WHERE KalaGroupId = ?"),
             {group.KalaGroupName, group.KalaGroupId});
 }
 
@@ -225,7 +218,7 @@ qint64 InsertKala(qint64 kalaGroupId, const QString &kalaName) {
 }
 
 void UpdateKala(const KalaRecord &kala) {
-  updateOne(QStringLiteral("UPDATE Kala SET KalaGroupId = ?, KalaName = ? WHERE KalaId = ?"),
+  TLib::UpdateOne(QStringLiteral("UPDATE Kala SET KalaGroupId = ?, KalaName = ? WHERE KalaId = ?"),
             {kala.KalaGroupId, kala.KalaName, kala.KalaId});
 }
 
@@ -259,7 +252,7 @@ qint64 InsertOption(const KalaOptionRecord &option) {
 }
 
 void UpdateOption(const KalaOptionRecord &option) {
-  updateOne(
+  TLib::UpdateOne(
       QStringLiteral("UPDATE KalaOption SET KalaOptionName = ?, KalaId = ?, KalaOptionCode = ?, Price = ?, "
                      "Details = ?, Number = ?, BarCode = ?, TaxCode = ?, KalaOrKhadamat = ?, VahedId = ?, "
                      "Active = ? WHERE KalaOptionId = ?"),

@@ -168,11 +168,9 @@ int SwitchActive(const QVariantList &personIds) {
     return 0;
   Transaction transaction;
   fillTicked(personIds);
-  QSqlQuery update = TLib::PrepareAndRun(
+  const int changed = int(TLib::ExecSql(
       QStringLiteral("UPDATE Person SET Active = CASE WHEN Active = 1 THEN 0 ELSE 1 END "
-                     "WHERE PersonId IN (SELECT PersonId FROM temp.TickedPerson)"));
-  const int changed = update.numRowsAffected();
-  update.finish();
+                     "WHERE PersonId IN (SELECT PersonId FROM temp.TickedPerson)")));
   TLib::ExecSql(QStringLiteral("DELETE FROM temp.TickedPerson"));
   transaction.commit();
   return changed;

@@ -157,9 +157,7 @@ Statement ListStatement(const ListFilter &filter) {
 
 bool DeletePerson(qint64 personId) {
   Transaction transaction;
-  QSqlQuery query = TLib::PrepareAndRun(QStringLiteral("DELETE FROM Person WHERE PersonId = ?"), {personId});
-  const bool deleted = query.numRowsAffected() > 0;
-  query.finish();
+  const bool deleted = TLib::ExecSql(QStringLiteral("DELETE FROM Person WHERE PersonId = ?"), {personId}) > 0;
   transaction.commit();
   return deleted;
 }
@@ -288,10 +286,9 @@ UpdateOutcome UpdatePerson(qint64 personId, const PersonChanges &c) {
 }
 
 bool ToggleActive(qint64 personId) {
-  QSqlQuery q = TLib::PrepareAndRun(
-      QStringLiteral("UPDATE Person SET Active = CASE WHEN Active = 1 THEN 0 ELSE 1 END WHERE PersonId = ?"),
-      {personId});
-  return q.numRowsAffected() > 0;
+  return TLib::ExecSql(
+             QStringLiteral("UPDATE Person SET Active = CASE WHEN Active = 1 THEN 0 ELSE 1 END WHERE PersonId = ?"),
+             {personId}) > 0;
 }
 
 Statement FileInvoicesStatement(qint64 personId) {

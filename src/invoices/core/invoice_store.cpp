@@ -777,10 +777,9 @@ ConvertResult ConvertProForma(qint64 factorId) {
 }
 
 bool SetPaid(qint64 factorId, bool paid) {
-  QSqlQuery q = TLib::PrepareAndRun(
-      QStringLiteral("UPDATE Factor SET Pay = ?, PayDate = ? WHERE FactorId = ? AND IFNULL(FactorTypeId, 0) <> 3"),
-      {paid ? 1 : 0, paid ? QVariant(Today()) : QVariant(), factorId});
-  return q.numRowsAffected() > 0;
+  return TLib::ExecSql(
+             QStringLiteral("UPDATE Factor SET Pay = ?, PayDate = ? WHERE FactorId = ? AND IFNULL(FactorTypeId, 0) <> 3"),
+             {paid ? 1 : 0, paid ? QVariant(Today()) : QVariant(), factorId}) > 0;
 }
 
 } // namespace Invoices

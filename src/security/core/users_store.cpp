@@ -25,14 +25,6 @@ QVariant textOrNull(const QString &text) {
   return text.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(text);
 }
 
-// An UPDATE of one record by its key; a record that is gone is an error, not a
-// silent success.
-void updateOne(const QString &sql, const QVariantList &params) {
-  QSqlQuery query = TLib::PrepareAndRun(sql, params);
-  if (query.numRowsAffected() != 1)
-    throw ZvError(ZvErrorClass::Database, QStringLiteral("رکورد مورد نظر دیگر وجود ندارد."));
-}
-
 } // namespace
 
 QString LockOutText() {
@@ -97,11 +89,11 @@ SaveUserResult SaveUser(const UserRecord &user, qint64 editUserId, const QString
                                    "VALUES (?, ?, ?, ?, ?, ?)"),
                     {user.UserId, user.UserName, digest, user.GroupUserId, user.Name, user.Family});
     } else if (digest.isEmpty()) {
-      updateOne(QStringLiteral("UPDATE Users SET UserId = ?, UserName = ?, GroupUserId = ?, Name = ?, Family = ? "
+      TLib::UpdateOne(QStringLiteral("UPDATE Users SET UserId = ?, UserName = ?, GroupUserId = ?, Name = ?, Family = ? "
                                "WHERE UserId = ?"),
                 {user.UserId, user.UserName, user.GroupUserId, user.Name, user.Family, editUserId});
     } else {
-      updateOne(QStringLiteral("UPDATE Users SET UserId = ?, UserName = ?, Password = ?, GroupUserId = ?, "
+      TLib::UpdateOne(QStringLiteral("UPDATE Users SET UserId = ?, UserName = ?, Password = ?, GroupUserId = ?, "
                                "Name = ?, Family = ? WHERE UserId = ?"),
                 {user.UserId, user.UserName, digest, user.GroupUserId, user.Name, user.Family, editUserId});
     }
@@ -235,7 +227,7 @@ SaveGroupResult SaveGroup(const GroupRecord &group, qint64 editGroupId) {
                   {group.GroupUserId, group.GroupName, textOrNull(group.Comment)});
   } else {
     // A group that users or rights refer to keeps its number: the references refuse it.
-    updateOne(QStringLiteral("UPDATE GroupUser SET GroupUserId = ?, GroupName = ?, Comment = ? WHERE GroupUserId = ?"),
+    TLib::UpdateOne(QStringLiteral("UPDATE GroupUser SET GroupUserId = ?, GroupName = ?, Comment = ? WHERE GroupUserId = ?"),
               {group.GroupUserId, group.GroupName, textOrNull(group.Comment), editGroupId});
   }
   transaction.commit();
