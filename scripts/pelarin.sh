@@ -44,7 +44,7 @@ build_all() {
   cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   local targets=()
   for t in "$@"; do targets+=(--target "$t"); done
-  cmake --build "$build" -j"$(nproc)" "${targets[@]}"
+  cmake --build "$build" -j"${PELARIN_JOBS:-$(nproc)}" "${targets[@]}"
 }
 
 # The user an installation is for: SUDO_USER when run through sudo, else whoever runs it.
@@ -160,7 +160,7 @@ case "$mode" in
   build) echo "Program folder: $build/bin" ;;
   test)
     cd "$build"
-    QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)"
+    QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"${PELARIN_JOBS:-$(nproc)}"
     ;;
   run)
     if [ -x "$build/bin/Pelarin" ]; then
