@@ -22,6 +22,7 @@
 #include "windowservices/seams.h"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -165,6 +166,23 @@ Q_DECLARE_METATYPE(Opener)
 class TstRefusedCommands : public SecurityWindowTest {
   Q_OBJECT
 
+  // The clerk's group: no right rows but the customer file's save, so every
+  // other secured command of the windows is refused, and every window opens.
+  void signInAsClerk() {
+    InvoiceFixture::fillShop();
+    saleForTheFirstCustomer();
+    TLib::ExecSql("INSERT INTO GroupUser (GroupUserId, GroupName) VALUES (2, 'فروش')");
+    TLib::ExecSql("INSERT INTO SecurityAction (ActionId, GroupUserId, Security) SELECT a.ActionId, 2, 1 "
+                  "FROM Action a JOIN Form f ON f.FormId = a.FormId "
+                  "WHERE f.FormName = 'PersonDocForm' AND a.ActionName = 'aSave'");
+    TLib::ExecSql("INSERT INTO Users (UserId, UserName, Password, GroupUserId, Name, Family) "
+                  "VALUES (2, 'clerk', ?, 2, 'سارا', 'احمدي')",
+                  {PasswordDigest::make(QStringLiteral("pw"))});
+    trigger(MainForm, "aSignOut");
+    signIn(QStringLiteral("clerk"), QStringLiteral("pw"));
+    QCOMPARE(CurrentUserId, qint64(2));
+  }
+
 private slots:
   void clerkTriesEveryRefusedCommand_data() {
     QTest::addColumn<Opener>("open");
@@ -234,20 +252,7 @@ private slots:
     QFETCH(Step, attempt);
     QFETCH(QStringList, refused);
 
-    InvoiceFixture::fillShop();
-    saleForTheFirstCustomer();
-    // The clerk's group: no right rows but the customer file's save, so every
-    // other secured command of these windows is refused, and every window opens.
-    TLib::ExecSql("INSERT INTO GroupUser (GroupUserId, GroupName) VALUES (2, 'فروش')");
-    TLib::ExecSql("INSERT INTO SecurityAction (ActionId, GroupUserId, Security) SELECT a.ActionId, 2, 1 "
-                  "FROM Action a JOIN Form f ON f.FormId = a.FormId "
-                  "WHERE f.FormName = 'PersonDocForm' AND a.ActionName = 'aSave'");
-    TLib::ExecSql("INSERT INTO Users (UserId, UserName, Password, GroupUserId, Name, Family) "
-                  "VALUES (2, 'clerk', ?, 2, 'سارا', 'احمدي')",
-                  {PasswordDigest::make(QStringLiteral("pw"))});
-    trigger(MainForm, "aSignOut");
-    signIn(QStringLiteral("clerk"), QStringLiteral("pw"));
-    QCOMPARE(CurrentUserId, qint64(2));
+    signInAsClerk();
 
     QWidget *window = open();
     QVERIFY(window);
@@ -273,6 +278,27 @@ private slots:
     QCOMPARE(DockedWindow, window);
     for (const QString &name : refused)
       QVERIFY2(!child<QAction>(window, qPrintable(name))->isEnabled(), qPrintable(name));
+  }
+
+  // His own password he may always change, though his group has no right row for it.
+  void clerkChangesHisOwnPassword() {
+    signInAsClerk();
+    ModalDriver driver(4000);
+    driver.then([](QWidget *modal) {
+      QCOMPARE(modal->objectName(), QStringLiteral("PasswordForm"));
+      QVERIFY(child<QAction>(modal, "aSave")->isEnabled());
+      for (const auto &[box, text] : {std::pair{"OldPasswordEdit", "pw"}, std::pair{"NewPasswordEdit", "n3w"},
+                                      std::pair{"RepeatPasswordEdit", "n3w"}})
+        typeText(child<QLineEdit>(modal, box), QString::fromLatin1(text));
+      QTest::mouseClick(child<QPushButton>(modal, "SaveButton"), Qt::LeftButton);
+      if (modal->isVisible())
+        modal->hide();
+    });
+    trigger(MainForm, "aChangePassword");
+    QVERIFY(!driver.timedOut());
+    QCOMPARE(Seams::shownTexts(), QStringList{QStringLiteral("!!!كلمه عبور جديد ذخيره شد")});
+    QVERIFY(PasswordDigest::verify(QStringLiteral("n3w"),
+                                   TLib::ScalarQuery("SELECT Password FROM Users WHERE UserId = 2").toString()));
   }
 };
 
