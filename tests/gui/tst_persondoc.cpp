@@ -169,7 +169,7 @@ private slots:
     code->clear();
     child<ZvEdit>(form, "PersonFullNameEdit")->clear();
     child<QPushButton>(form, "SaveButton")->click();
-    QCOMPARE(info->text(), QStringLiteral("اطلاعات ورودي اشكال دارد!"));
+    QCOMPARE(info->text(), QStringLiteral("اطلاعات ورودي اشكال دارد! (نام کامل)"));
     QCOMPARE(form->errorCounter(), 1);
     // Now a legal entity with a new name: stored without a sex, the city kept.
     type(child<ZvEdit>(form, "PersonFullNameEdit"), QStringLiteral("شركت كريمي"));

@@ -137,7 +137,9 @@ private slots:
     QVERIFY(sex->isEnabled());
     QVERIFY(sex->value().isEmpty());
     QVERIFY(edit(form, "SabtNoEdit")->text().isEmpty());
-    choose(kind, QStringLiteral("حقوقی"));
+    choose(kind, QStringLiteral("حقوقی")); // the code typed before comes back
+    QCOMPARE(edit(form, "SabtNoEdit")->text(), QStringLiteral("4521"));
+    edit(form, "SabtNoEdit")->clear();
 
     // A check digit that fails is shown beside the code, by the kind's rule, and does not block.
     QLabel *warning = child<QLabel>(form, "NationalCodeWarning");
@@ -209,7 +211,13 @@ private slots:
     QVERIFY(isRed(name));
     QCOMPARE(form->errorCounter(), valid ? 1 : 2);
     QVERIFY(info->isVisible());
-    QCOMPARE(info->text(), QStringLiteral("اطلاعات ورودي اشكال دارد!"));
+    // The message names the fields to mend.
+    const QString named = valid ? QStringLiteral("اطلاعات ورودي اشكال دارد! (نام کامل)")
+                                : QStringLiteral("اطلاعات ورودي اشكال دارد! (نام کامل، %1)")
+                                      .arg(field == QLatin1String("MobileEdit")  ? QStringLiteral("تلفن همراه")
+                                           : field == QLatin1String("PhoneEdit") ? QStringLiteral("تلفن ثابت")
+                                                                                 : QStringLiteral("آدرس"));
+    QCOMPARE(info->text(), named);
     QCOMPARE(info->palette().color(QPalette::WindowText), QColor(255, 0, 0));
     QVERIFY(form->isVisible());
     QCOMPARE(count("Person"), 0);
