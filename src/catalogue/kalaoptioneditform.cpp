@@ -259,8 +259,11 @@ bool TKalaOptionEditForm::save() {
     option.Number = isService() ? std::nullopt : Catalogue::StockFromText(m_stock->text());
     if (IsNewKalaOption)
       EditKalaOptionId = Catalogue::InsertOption(option);
-    else
-      Catalogue::UpdateOption(option);
+    else if (Catalogue::UpdateOption(option) == Catalogue::OptionUpdate::KindInUse) {
+      m_kind->setFrameColor(TLib::InvalidFrameColor());
+      TLib::Message(Catalogue::KindInUseText, ZvMsgType::Error, ZvMsgButton::Ok);
+      return false;
+    }
   } catch (const ZvError &error) {
     // Nothing was stored; the user's input stays for another try.
     TLib::Message(error.message(), ZvMsgType::Error, ZvMsgButton::Ok);

@@ -3,7 +3,9 @@
 #include "catalogue/core/catalogue_store.h"
 #include "common/records.h"
 #include "common/zverror.h"
+#include "core/invoice_fixture.h"
 #include "core/testdb.h"
+#include "invoices/core/invoice_store.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -111,6 +113,47 @@ private slots:
     UpdateOption(*read);
     QVERIFY(TLib::ScalarQuery("SELECT Number FROM KalaOption WHERE KalaOptionId = ?", {id}).isNull());
     QCOMPARE(LoadOption(id)->KalaOrKhadamat, std::optional<bool>(false));
+  }
+
+  // An option on invoice lines keeps its goods-or-service flag, so the stock its
+  // invoices moved is given back by the same rule when they change or go.
+  void aUsedOptionKeepsItsKind() {
+    TestDb db;
+    InvoiceFixture::fillShop();
+    Invoices::Invoice sale = Invoices::NewInvoice(Invoices::Sale);
+    Invoices::LineEntry line;
+    line.kalaOptionId = InvoiceFixture::Pen;
+    line.kalaOptionName = QStringLiteral("خودكار");
+    line.quantity = QStringLiteral("4");
+    line.price = QStringLiteral("33,333");
+    QVERIFY(Invoices::EnterLine(sale, line).ok);
+    QVERIFY(Invoices::SaveInvoice(sale).saved); // Pen 10 -> 6
+
+    KalaOptionRecord pen = *LoadOption(InvoiceFixture::Pen);
+    pen.KalaOrKhadamat = false;
+    pen.Number.reset();
+    QCOMPARE(UpdateOption(pen), OptionUpdate::KindInUse);
+    QCOMPARE(LoadOption(InvoiceFixture::Pen)->KalaOrKhadamat, std::optional<bool>(true));
+    QCOMPARE(InvoiceFixture::stockOf(InvoiceFixture::Pen), qint64(6));
+    // Everything else of a used option still changes.
+    pen = *LoadOption(InvoiceFixture::Pen);
+    pen.Price = 40000;
+    QCOMPARE(UpdateOption(pen), OptionUpdate::Stored);
+    QCOMPARE(LoadOption(InvoiceFixture::Pen)->Price, qint64(40000));
+    // Unused options switch freely.
+    KalaOptionRecord cable = *LoadOption(InvoiceFixture::Cable);
+    cable.KalaOrKhadamat = false;
+    cable.Number.reset();
+    QCOMPARE(UpdateOption(cable), OptionUpdate::Stored);
+    QCOMPARE(LoadOption(InvoiceFixture::Cable)->KalaOrKhadamat, std::optional<bool>(false));
+
+    // The sale's delete gives back exactly what it took.
+    QVERIFY(Invoices::DeleteInvoice(sale.header.FactorId));
+    QCOMPARE(InvoiceFixture::stockOf(InvoiceFixture::Pen), qint64(10));
+    // With no line left the option may become a service.
+    pen = *LoadOption(InvoiceFixture::Pen);
+    pen.KalaOrKhadamat = false;
+    QCOMPARE(UpdateOption(pen), OptionUpdate::Stored);
   }
 
   void updatingAGoneRecordFails() {

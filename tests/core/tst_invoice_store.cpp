@@ -364,6 +364,101 @@ private slots:
     QCOMPARE(TLib::ScalarQuery("SELECT SabtNo FROM Factor WHERE FactorId = ?", {inv.header.FactorId}).toString(),
              QString());
   }
+
+  // The save checks a sale's stock whatever made it a sale; nothing of a refusal is written.
+  void saleStockCheckedAtSave() {
+    TestDb db;
+    fillShop();
+    const QHash<qint64, qint64> start = stockSnapshot();
+
+    // Entered as a purchase (never limited), then made a sale: 8 of Book against 5.
+    Invoice switched = NewInvoice(Purchase);
+    add(switched, Book, "8", "250,000");
+    add(switched, Lamp, "50", "1,200,000"); // no stock figure: limits nothing
+    SetKind(switched, Sale);
+    SaveResult r = SaveInvoice(switched);
+    QVERIFY(!r.saved);
+    QCOMPARE(r.kind, MessageKind::Error);
+    QCOMPARE(r.shortages.size(), 1);
+    QCOMPARE(r.shortages[0].KalaOptionId, qint64(Book));
+    QCOMPARE(r.shortages[0].needed, qint64(8));
+    QCOMPARE(r.message, QStringLiteral("محصول: كالا 2 موجودی: 5\r\nموجودی محصول کم است"));
+    QVERIFY(switched.isNew());
+    QCOMPARE(count("SELECT COUNT(*) FROM Factor"), 0);
+    QCOMPARE(stockOf(Book), qint64(5));
+
+    // One check per option over all its lines: 3 + 3 against 5.
+    Invoice twoLines = NewInvoice(Sale);
+    add(twoLines, Book, "3", "250,000");
+    twoLines.lines.append(twoLines.lines[0]);
+    QCOMPARE(SaveInvoice(twoLines).shortages.size(), 1);
+
+    // A stored purchase made a sale: its own purchase no longer counts.
+    Invoice purchase = NewInvoice(Purchase);
+    add(purchase, Pen, "4", "33,333");
+    save(purchase); // Pen 14
+    Invoice resold = *LoadInvoice(purchase.header.FactorId);
+    add(resold, Pen, "11", "33,333", QString(), DiscountUnit::Rial, 0);
+    SetKind(resold, Sale);
+    r = SaveInvoice(resold);
+    QCOMPARE(r.shortages.size(), 1);
+    QCOMPARE(r.shortages[0].stock, std::optional<qint64>(10)); // 14 less the purchase's 4
+    QCOMPARE(stockOf(Pen), qint64(14));
+    add(resold, Pen, "10", "33,333", QString(), DiscountUnit::Rial, 0);
+    save(resold);
+    QCOMPARE(stockOf(Pen), qint64(0));
+    CONSISTENT(start);
+
+    // Entered while the stock sufficed, sold meanwhile at another station: the save refuses.
+    Invoice late = NewInvoice(Sale);
+    add(late, Book, "5", "250,000");
+    TLib::ExecSql("UPDATE KalaOption SET Number = 3 WHERE KalaOptionId = ?", {qint64(Book)});
+    r = SaveInvoice(late);
+    QCOMPARE(r.shortages.size(), 1);
+    QCOMPARE(r.shortages[0].stock, std::optional<qint64>(3));
+    QCOMPARE(stockOf(Book), qint64(3));
+    // Stock that went below zero elsewhere never blocks saving a sale whose quantities did not grow.
+    TLib::ExecSql("UPDATE KalaOption SET Number = -3 WHERE KalaOptionId = ?", {qint64(Pen)});
+    Invoice unchanged = *LoadInvoice(resold.header.FactorId);
+    unchanged.header.Cmnt = QStringLiteral("بدون تغییر");
+    save(unchanged);
+    QCOMPARE(stockOf(Pen), qint64(-3));
+  }
+
+  // A pro-forma opened in the editor and saved as a sale: the conversion's stock
+  // check and its date of today.
+  void editedProFormaSavedAsSale() {
+    TestDb db;
+    fillShop();
+    Invoice pro = NewInvoice(ProForma);
+    add(pro, Book, "5", "250,000");
+    add(pro, Repair, "1", "500,000");
+    save(pro);
+    TLib::ExecSql("UPDATE KalaOption SET Number = 3 WHERE KalaOptionId = ?", {qint64(Book)});
+
+    TodayDate = QStringLiteral("1404/06/15");
+    Invoice sale = *LoadInvoice(pro.header.FactorId);
+    SetKind(sale, Sale);
+    SaveResult r = SaveInvoice(sale);
+    QVERIFY(!r.saved);
+    QCOMPARE(r.shortages.size(), 1);
+    QCOMPARE(r.shortages[0].stock, std::optional<qint64>(3));
+    QCOMPARE(stockOf(Book), qint64(3));
+    QCOMPARE(count("SELECT FactorTypeId FROM Factor WHERE FactorId = ?", {pro.header.FactorId}), int(ProForma));
+
+    TLib::ExecSql("UPDATE KalaOption SET Number = 5 WHERE KalaOptionId = ?", {qint64(Book)});
+    save(sale);
+    QCOMPARE(stockOf(Book), qint64(0));
+    QCOMPARE(sale.header.FactorDate, QStringLiteral("1404/06/15"));
+    QCOMPARE(TLib::ScalarQuery("SELECT FactorDate FROM Factor WHERE FactorId = ?", {pro.header.FactorId}).toString(),
+             QStringLiteral("1404/06/15"));
+    QCOMPARE(sale.header.FactorNo, qint64(1)); // the first unofficial sale
+    // A sale saved again keeps its date.
+    TodayDate = QStringLiteral("1404/06/16");
+    Invoice again = *LoadInvoice(pro.header.FactorId);
+    save(again);
+    QCOMPARE(again.header.FactorDate, QStringLiteral("1404/06/15"));
+  }
 };
 
 QTEST_GUILESS_MAIN(TestInvoiceStore)

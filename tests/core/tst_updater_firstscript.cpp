@@ -83,7 +83,9 @@ private slots:
                             "DROP INDEX IX_FactorDetails_KalaOption",
                             "CREATE INDEX IX_FactorDetails_KalaOption ON FactorDetails (KalaOptionId)"})
       exec(QString::fromLatin1(sql));
-    addCustomer(2, QStringLiteral("شرکت نمونه"), QStringLiteral("09351112233"));
+    // Typed on a Persian keyboard, with a blank before the code: stored as typed then.
+    addCustomer(2, QStringLiteral("شرکت نمونه"), QStringLiteral("۰۹۳۵۱۱۱۲۲۳۳"));
+    exec(QStringLiteral("UPDATE Person SET NationalCode = ' ۰۰۱۲۳۴۵۶۷۹' WHERE PersonId = 2"));
     exec(QStringLiteral("UPDATE FactorType SET FactorTypeName = CASE FactorTypeId WHEN 2 THEN 'خرید' WHEN 3 THEN 'پیش فاکتور' ELSE FactorTypeName END"));
     exec(QStringLiteral("UPDATE FactorPrintType SET FactorPrintTypeName = CASE FactorPrintTypeId WHEN 1 THEN 'رسمی' ELSE 'غیر رسمی' END"));
     exec(QStringLiteral("UPDATE PersonGroup SET PersonGroupName = CASE PersonGroupId WHEN 1 THEN 'حقیقی' ELSE 'حقوقی' END"));
@@ -93,8 +95,11 @@ private slots:
 
     const DbUpgrade::Result result = DbUpgrade::RunUpgrade(shippedUpdateDb(), QStringLiteral("1.0.0.1"));
     QVERIFY2(result.ok, qPrintable(result.errorText));
-    QCOMPARE(column(QStringLiteral("SELECT SettingValue FROM Setting WHERE SettingName = 'DBVersion'")), QStringList{"2"});
+    QCOMPARE(column(QStringLiteral("SELECT SettingValue FROM Setting WHERE SettingName = 'DBVersion'")), QStringList{"3"});
     QCOMPARE(state(), fresh);
+    // Digit fields as the program now stores them, so filters and the duplicate check find them.
+    QCOMPARE(column(QStringLiteral("SELECT Mobile || '/' || NationalCode FROM Person WHERE PersonId = 2")),
+             QStringList{"09351112233/0012345679"});
     // Customers stored before the upgrade are found, and new ones as they come.
     QCOMPARE(found(QStringLiteral("رضاي")), QStringList{"1"});
     QCOMPARE(found(QStringLiteral("1112")), QStringList{"2"});

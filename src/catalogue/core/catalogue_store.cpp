@@ -251,12 +251,23 @@ qint64 InsertOption(const KalaOptionRecord &option) {
   return id;
 }
 
-void UpdateOption(const KalaOptionRecord &option) {
+OptionUpdate UpdateOption(const KalaOptionRecord &option) {
+  Transaction transaction; // the flag read and the write see the same lines
+  const QVariant stored = TLib::ScalarQuery(
+      QStringLiteral("SELECT IFNULL(KalaOrKhadamat, 0) = 1 FROM KalaOption WHERE KalaOptionId = ?"),
+      {option.KalaOptionId});
+  if (stored.isValid() && stored.toBool() != option.KalaOrKhadamat.value_or(false) &&
+      TLib::ScalarQuery(QStringLiteral("SELECT 1 FROM FactorDetails WHERE KalaOptionId = ? LIMIT 1"),
+                        {option.KalaOptionId})
+          .isValid())
+    return OptionUpdate::KindInUse;
   TLib::UpdateOne(
       QStringLiteral("UPDATE KalaOption SET KalaOptionName = ?, KalaId = ?, KalaOptionCode = ?, Price = ?, "
                      "Details = ?, Number = ?, BarCode = ?, TaxCode = ?, KalaOrKhadamat = ?, VahedId = ?, "
                      "Active = ? WHERE KalaOptionId = ?"),
       optionValues(option) + QVariantList{option.KalaOptionId});
+  transaction.commit();
+  return OptionUpdate::Stored;
 }
 
 void DeleteGroup(qint64 kalaGroupId) {

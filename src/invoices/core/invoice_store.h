@@ -105,22 +105,6 @@ LineResult EnterLine(Invoice &invoice, const LineEntry &entry, int replaceIndex 
 
 enum class MessageKind { None, Information, Warning, Error };
 
-struct SaveResult {
-  bool saved = false;
-  MessageKind kind = MessageKind::None;
-  QString message; // the refusal, or a note on success (a number taken meanwhile)
-};
-
-// Checks and writes header, lines and stock difference in one transaction.
-// On success the invoice holds its keys, number, totals, the customer's
-// particulars and the stored snapshot; Pay becomes false (PayDate kept).
-SaveResult SaveInvoice(Invoice &invoice);
-
-// ---- Actions on a stored invoice -----------------------------------------------
-
-// Deletes the invoice and its lines and gives its stock back; false when missing.
-bool DeleteInvoice(qint64 factorId);
-
 struct Shortage {
   qint64 KalaOptionId = 0;
   QString KalaOptionName;
@@ -128,6 +112,37 @@ struct Shortage {
   std::optional<qint64> stock; // none: the option has no stock figure
   QString text() const;        // the warning the preview shows for it
 };
+
+struct SaveResult {
+  bool saved = false;
+  MessageKind kind = MessageKind::None;
+  QString message; // the refusal, or a note on success (a number taken meanwhile)
+  QVector<Shortage> shortages; // a sale refused for stock: one per short option
+};
+
+// Checks and writes header, lines and stock difference in one transaction.
+// On success the invoice holds its keys, number, totals, the customer's
+// particulars and the stored snapshot; Pay becomes false (PayDate kept).
+//
+// Stock, inside the transaction, for a sale whatever made it one (a new
+// invoice, a kind changed in the editor, a stored pro-forma saved as a sale):
+// per goods option with a stock figure, the quantity of all its lines
+// must not exceed the stock plus what the stored invoice took of it (minus
+// what a stored purchase added). An option whose quantity did not grow on a
+// stored sale is not refused, so an older invoice saved again
+// unchanged is never blocked. A stored pro-forma saved as a sale is dated
+// today, as its conversion is.
+//
+// The write lock held by another program: ZvError of class
+// ZvErrorClass::Busy (connection.h) with its Persian text; nothing is written
+// and the invoice in memory is as it was.
+SaveResult SaveInvoice(Invoice &invoice);
+
+// ---- Actions on a stored invoice -----------------------------------------------
+
+// Deletes the invoice and its lines and gives its stock back; false when missing.
+bool DeleteInvoice(qint64 factorId);
+
 
 struct ConvertResult {
   bool converted = false;
