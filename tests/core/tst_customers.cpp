@@ -135,6 +135,22 @@ private slots:
     QVERIFY(!NationalCodeTaken("   "));
     QVERIFY(NationalCodeTaken("0012345679"));
     QVERIFY(!NationalCodeTaken("001234567")); // equal, not contained
+
+    // Compared and stored trimmed, with 0-9 for Persian and Arabic-Indic digits, by both windows' stores.
+    for (const QString &typed : {QStringLiteral(" 0012345679"), QStringLiteral("۰۰۱۲۳۴۵۶۷۹"),
+                                 QStringLiteral("٠٠١٢٣٤٥٦٧٩ ")}) {
+      QVERIFY2(NationalCodeTaken(typed), qPrintable(typed));
+      p.NationalCode = typed;
+      QCOMPARE(InsertPerson(p).outcome, InsertResult::DuplicateNationalCode);
+      PersonChanges changes;
+      changes.texts = p;
+      QCOMPARE(UpdatePerson(3, changes), UpdateOutcome::DuplicateNationalCode);
+    }
+    p.NationalCode = QStringLiteral(" ۱۰۱۰۰۱۲۳۴۵۶ ");
+    p.Mobile = QStringLiteral("۰۹۱۲۱۲۳۴۵۶۷");
+    const qint64 id = InsertPerson(p).personId;
+    QCOMPARE(TLib::ScalarQuery("SELECT NationalCode || '/' || Mobile FROM Person WHERE PersonId = ?", {id}).toString(),
+             QStringLiteral("10100123456/09121234567"));
   }
 
   void failedInsertStoresNothing() {

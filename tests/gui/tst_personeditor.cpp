@@ -6,6 +6,7 @@
 #include "core/testdb.h"
 #include "customers/core/customervalues.h"
 #include "customers/personeditform.h"
+#include "windowservices/fieldchecklist.h"
 #include "gui/modaldriver.h"
 #include "gui/person_fixture.h"
 #include "windowservices/seams.h"
@@ -176,6 +177,33 @@ private slots:
     QCOMPARE(row.value("RasmiOrNot").toInt(), 1);
     for (const char *none : {"Sex", "CityId", "Mobile", "Phone", "Address", "Email", "CodePosti", "Cmnt"})
       QVERIFY2(row.value(none).isNull(), none);
+  }
+
+  // No message contradicts another: the refusal goes once the form is valid,
+  // and a code whose check digit fails gets the warning frame, never the green one.
+  void messagesNeverContradict() {
+    TestDb db;
+    QPointer<TPersonEditForm> form = openEditor();
+    auto *info = child<QLabel>(form, "InfoLabel");
+    ZvEdit *name = edit(form, "PersonFullNameEdit");
+    clickSave(form);
+    QVERIFY(info->isVisible());
+    QCOMPARE(info->text(), QStringLiteral("اطلاعات ورودي اشكال دارد! (نام کامل)"));
+    type(name, QStringLiteral("نام"));
+    leave(name);
+    QVERIFY(!info->isVisible());
+
+    ZvEdit *code = edit(form, "NationalCodeEdit");
+    type(code, QStringLiteral("0012345678"));
+    leave(code);
+    QVERIFY(child<QLabel>(form, "NationalCodeWarning")->isVisible());
+    QVERIFY(!isGreen(code) && !isRed(code));
+    QCOMPARE(code->property("frameColor").value<QColor>(), TLib::WarningFrameColor());
+    code->clear();
+    type(code, QStringLiteral("0012345679"));
+    leave(code);
+    QVERIFY(isGreen(code));
+    QVERIFY(!child<QLabel>(form, "NationalCodeWarning")->isVisible());
   }
 
   void refusedInput_data() {
