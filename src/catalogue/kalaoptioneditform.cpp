@@ -117,26 +117,29 @@ TKalaOptionEditForm::TKalaOptionEditForm(QWidget *parent) : QDialog(parent) {
   connect(m_kind, &QComboBox::activated, this, &TKalaOptionEditForm::kindChanged);
   connect(m_group, &QComboBox::activated, this, &TKalaOptionEditForm::groupChanged);
 
-  // Exit checks.
-  onLeave(m_group, [this] { m_errorCounter = TLib::CheckCombo(m_group, true, m_errorCounter); });
-  onLeave(m_kala, [this] { m_errorCounter = TLib::CheckCombo(m_kala, true, m_errorCounter); });
-  onLeave(m_name,
-          [this] { m_errorCounter = TLib::CheckEdit(m_name, ZvEditType::AllText, true, m_errorCounter); });
-  onLeave(m_kind, [this] { m_errorCounter = TLib::CheckCombo(m_kind, true, m_errorCounter); });
-  onLeave(m_code,
-          [this] { m_errorCounter = TLib::CheckEdit(m_code, ZvEditType::AllText, false, m_errorCounter); });
-  onLeave(m_price,
-          [this] { m_errorCounter = TLib::CheckEdit(m_price, ZvEditType::Number, true, m_errorCounter); });
-  onLeave(m_unit, [this] { m_errorCounter = TLib::CheckCombo(m_unit, true, m_errorCounter); });
-  onLeave(m_stock, [this] { checkStock(); });
-  onLeave(m_active, [this] { m_errorCounter = TLib::CheckCombo(m_active, true, m_errorCounter); });
-  onLeave(m_barCode,
-          [this] { m_errorCounter = TLib::CheckEdit(m_barCode, ZvEditType::Number, false, m_errorCounter); });
-  onLeave(m_taxCode,
-          [this] { m_errorCounter = TLib::CheckEdit(m_taxCode, ZvEditType::Number, false, m_errorCounter); });
-  onLeave(m_details, [this] {
-    m_errorCounter = TLib::CheckEdit(m_details, ZvEditType::AllText, false, m_errorCounter);
-  });
+  // Checks, on leaving a field and in this order at save.
+  auto edit = [](ZvEdit *field, ZvEditType type, bool required) -> FieldCheckList::Check {
+    return [field, type, required](int counter) { return TLib::CheckEdit(field, type, required, counter); };
+  };
+  auto choice = [](ZvCombo *field) -> FieldCheckList::Check {
+    return [field](int counter) { return TLib::CheckCombo(field, true, counter); };
+  };
+  m_checks.add(m_group, QStringLiteral("گروه محصول"), choice(m_group));
+  m_checks.add(m_kala, QStringLiteral("محصول"), choice(m_kala));
+  m_checks.add(m_name, QStringLiteral("جزئیات محصول"), edit(m_name, ZvEditType::AllText, true));
+  m_checks.add(m_kind, QStringLiteral("کالا/خدمات"), choice(m_kind));
+  m_checks.add(m_code, QStringLiteral("کد جزئیات"), edit(m_code, ZvEditType::AllText, false));
+  m_checks.add(m_price, QStringLiteral("قیمت"), edit(m_price, ZvEditType::Number, true));
+  m_checks.add(m_unit, QStringLiteral("واحد"), choice(m_unit));
+  // Required for goods, free for a service, not checked before a kind is chosen.
+  m_checks.add(
+      m_stock, QStringLiteral("موجودی"),
+      [this](int counter) { return TLib::CheckEdit(m_stock, ZvEditType::Number, !isService(), counter); },
+      [this] { return !m_kind->value().isEmpty(); });
+  m_checks.add(m_active, QStringLiteral("وضعیت"), choice(m_active));
+  m_checks.add(m_barCode, QStringLiteral("بارکد"), edit(m_barCode, ZvEditType::Number, false));
+  m_checks.add(m_taxCode, QStringLiteral("کد مالیاتی"), edit(m_taxCode, ZvEditType::Number, false));
+  m_checks.add(m_details, QStringLiteral("توضیحات"), edit(m_details, ZvEditType::AllText, false));
   enterMovesToNextBox(this, m_save);
   TLib::InstallLetterNormalizer(this);
 
@@ -191,7 +194,7 @@ void TKalaOptionEditForm::kindChanged() {
   if (service) {
     m_stock->clear(); // a service keeps no stock
     if (m_stock->frameColor() == TLib::InvalidFrameColor())
-      checkStock();
+      m_checks.runOne(m_stock);
   }
 }
 
@@ -201,13 +204,6 @@ void TKalaOptionEditForm::groupChanged() {
     fillCombo(m_kala, Catalogue::KalasOfGroup(*group));
   else
     fillCombo(m_kala, {});
-}
-
-void TKalaOptionEditForm::checkStock() {
-  // Required for goods, free for a service, not checked before a kind is chosen.
-  if (m_kind->value().isEmpty())
-    return;
-  m_errorCounter = TLib::CheckEdit(m_stock, ZvEditType::Number, !isService(), m_errorCounter);
 }
 
 void TKalaOptionEditForm::newKala() {
@@ -221,25 +217,8 @@ void TKalaOptionEditForm::newKala() {
 }
 
 bool TKalaOptionEditForm::save() {
-  m_errorCounter = 0;
-  for (ZvCombo *box : {m_group, m_kala, m_kind, m_unit, m_active})
-    box->setFrameColor(TLib::ValidFrameColor());
-  for (ZvEdit *edit : {m_name, m_code, m_price, m_stock, m_barCode, m_taxCode, m_details})
-    edit->setFrameColor(TLib::ValidFrameColor());
-  m_errorCounter = TLib::CheckCombo(m_group, true, m_errorCounter);
-  m_errorCounter = TLib::CheckCombo(m_kala, true, m_errorCounter);
-  m_errorCounter = TLib::CheckEdit(m_name, ZvEditType::AllText, true, m_errorCounter);
-  m_errorCounter = TLib::CheckCombo(m_kind, true, m_errorCounter);
-  m_errorCounter = TLib::CheckEdit(m_code, ZvEditType::AllText, false, m_errorCounter);
-  m_errorCounter = TLib::CheckEdit(m_price, ZvEditType::Number, true, m_errorCounter);
-  m_errorCounter = TLib::CheckCombo(m_unit, true, m_errorCounter);
-  checkStock();
-  m_errorCounter = TLib::CheckCombo(m_active, true, m_errorCounter);
-  m_errorCounter = TLib::CheckEdit(m_barCode, ZvEditType::Number, false, m_errorCounter);
-  m_errorCounter = TLib::CheckEdit(m_taxCode, ZvEditType::Number, false, m_errorCounter);
-  m_errorCounter = TLib::CheckEdit(m_details, ZvEditType::AllText, false, m_errorCounter);
-  if (m_errorCounter != 0) {
-    TLib::Message(QStringLiteral("اطلاعات ورودی دارای اشکال است"), ZvMsgType::Information, ZvMsgButton::Ok);
+  if (!m_checks.runAll()) {
+    TLib::Message(m_checks.refusalText(), ZvMsgType::Information, ZvMsgButton::Ok);
     return false;
   }
 

@@ -16,7 +16,9 @@ void setFrame(QWidget *field, const QColor &colour) { field->setProperty("frameC
 
 } // namespace
 
-FieldCheckList::FieldCheckList(QLabel *info) : m_info(info) {}
+FieldCheckList::FieldCheckList(QLabel *info, const QString &invalidText) : m_info(info), m_invalidText(invalidText) {}
+
+void FieldCheckList::setInfoLabel(QLabel *info) { m_info = info; }
 
 const QString &FieldCheckList::invalidInputText() {
   static const QString text = QStringLiteral("اطلاعات ورودي اشكال دارد!");
@@ -75,10 +77,17 @@ void FieldCheckList::afterLeave() {
     TLib::InformationLabel(m_info, QString(), TLib::FailureColor(), false);
     m_info->hide();
     m_refusalShown = false;
-  } else if (m_refusalShown && m_info) {
+  } else if (m_refusalShown && m_info && m_info->isVisible()) {
     // Still refused: the list of fields follows what is red now.
-    TLib::InformationLabel(m_info, refusalText(), TLib::FailureColor(), true);
+    showRefusal();
   }
+}
+
+void FieldCheckList::showRefusal() {
+  if (m_showMs > 0)
+    TLib::InformationLabel_2(m_info, refusalText(), m_showMs, TLib::FailureColor());
+  else
+    TLib::InformationLabel(m_info, refusalText(), TLib::FailureColor(), m_blink);
 }
 
 void FieldCheckList::runOne(QWidget *field) {
@@ -103,7 +112,7 @@ bool FieldCheckList::runAll() {
   }
   m_refusalShown = true;
   if (m_info)
-    TLib::InformationLabel(m_info, refusalText(), TLib::FailureColor(), true);
+    showRefusal();
   return false;
 }
 
@@ -139,6 +148,6 @@ QStringList FieldCheckList::invalidCaptions() const {
 QString FieldCheckList::refusalText() const {
   const QStringList captions = invalidCaptions();
   if (captions.isEmpty())
-    return invalidInputText();
-  return invalidInputText() + QStringLiteral(" (") + captions.join(QStringLiteral("، ")) + QStringLiteral(")");
+    return m_invalidText;
+  return m_invalidText + QStringLiteral(" (") + captions.join(QStringLiteral("، ")) + QStringLiteral(")");
 }

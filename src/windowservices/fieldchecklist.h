@@ -30,14 +30,24 @@ public:
   // A warning returns the hint to show, empty when there is none.
   using Warning = std::function<QString()>;
 
-  // info: the editor's information label; the refusal is shown there.
-  explicit FieldCheckList(QLabel *info = nullptr);
+  // info: the editor's information label; the refusal is shown there (none:
+  // the editor shows refusalText() its own way). invalidText: the editor's
+  // wording of "wrong input", the field names follow it.
+  explicit FieldCheckList(QLabel *info = nullptr, const QString &invalidText = invalidInputText());
+
+  void setInfoLabel(QLabel *info);
 
   // Adds the field's check; caption names the field in the refusal ("نام کامل").
   // When active returns false the check is skipped (a field of the other kind).
   void add(QWidget *field, const QString &caption, Check check, std::function<bool()> active = {});
   // A warning of the field, shown in hint (hidden while empty).
   void addWarning(QWidget *field, QLabel *hint, Warning warning);
+  // How the refusal shows in the label: red and blinking until the form is
+  // valid (default), red and still, or for showMs milliseconds.
+  void setRefusalStyle(bool blink, int showMs = 0) {
+    m_blink = blink;
+    m_showMs = showMs;
+  }
   // Checks run when a field is left (default) or only at save.
   void setCheckOnLeave(bool on) { m_onLeave = on; }
 
@@ -79,10 +89,14 @@ private:
   void watch(QWidget *field);
 
   QPointer<QLabel> m_info;
+  QString m_invalidText;
   QVector<Entry> m_entries;
   QVector<Hint> m_hints;
   QVector<QWidget *> m_watched;
   int m_errorCounter = 0;
   bool m_onLeave = true;
   bool m_refusalShown = false;
+  bool m_blink = true;
+  int m_showMs = 0;
+  void showRefusal();
 };
