@@ -23,19 +23,6 @@ namespace {
 const char *const kGoodsValue = "0";
 const char *const kServiceValue = "1";
 
-ZvEdit *textEdit(QWidget *parent, const char *name, int maxLength) {
-  auto *edit = new ZvEdit(parent);
-  edit->setObjectName(QString::fromLatin1(name));
-  edit->setMaxLength(maxLength);
-  return edit;
-}
-
-ZvCombo *combo(QWidget *parent, const char *name) {
-  auto *box = new ZvCombo(parent);
-  box->setObjectName(QString::fromLatin1(name));
-  return box;
-}
-
 void selectBool(ZvCombo *box, const std::optional<bool> &value, const QString &trueValue,
                 const QString &falseValue) {
   const QSignalBlocker block(box);
@@ -59,28 +46,28 @@ TKalaOptionEditForm::TKalaOptionEditForm(QWidget *parent) : QDialog(parent) {
   m_return = addCommand(this, "aReturn", QStringLiteral("بازگشت"));
   connect(m_return, &QAction::triggered, this, &QDialog::reject);
 
-  m_group = combo(this, "KalaGroupCombo");
-  m_kala = combo(this, "KalaCombo");
-  m_name = textEdit(this, "KalaOptionNameEdit", 100);
-  m_kind = combo(this, "KalaOrKhadamatCombo");
+  m_group = namedCombo(this, "KalaGroupCombo");
+  m_kala = namedCombo(this, "KalaCombo");
+  m_name = namedEdit(this, "KalaOptionNameEdit", 100);
+  m_kind = namedCombo(this, "KalaOrKhadamatCombo");
   m_kind->addValueItem(QStringLiteral("کالا"), QLatin1String(kGoodsValue));
   m_kind->addValueItem(QStringLiteral("خدمات"), QLatin1String(kServiceValue));
-  m_code = textEdit(this, "KalaOptionCodeEdit", 50);
-  m_price = textEdit(this, "PriceEdit", 32);
+  m_code = namedEdit(this, "KalaOptionCodeEdit", 50);
+  m_price = namedEdit(this, "PriceEdit", 32);
   m_price->setDataBound(false);
   m_price->setLayoutDirection(Qt::LeftToRight); // amounts read left to right
-  m_unit = combo(this, "VahedCombo");
-  m_stock = textEdit(this, "NumberEdit", 18);
+  m_unit = namedCombo(this, "VahedCombo");
+  m_stock = namedEdit(this, "NumberEdit", 18);
   m_stock->setLayoutDirection(Qt::LeftToRight); // a number
-  m_active = combo(this, "ActiveCombo");
+  m_active = namedCombo(this, "ActiveCombo");
   m_active->addValueItem(QStringLiteral("فعال"), QStringLiteral("True"));
   m_active->addValueItem(QStringLiteral("غیر فعال"), QStringLiteral("False"));
   m_active->setCurrentIndex(0);
-  m_barCode = textEdit(this, "BarCodeEdit", 50);
+  m_barCode = namedEdit(this, "BarCodeEdit", 50);
   m_barCode->setLayoutDirection(Qt::LeftToRight); // digits
-  m_taxCode = textEdit(this, "TaxCodeEdit", 50);
+  m_taxCode = namedEdit(this, "TaxCodeEdit", 50);
   m_taxCode->setLayoutDirection(Qt::LeftToRight); // digits
-  m_details = textEdit(this, "DetailsEdit", 100);
+  m_details = namedEdit(this, "DetailsEdit", 100);
 
   auto *form = new QFormLayout;
   form->addRow(QStringLiteral("گروه محصول :"), m_group);

@@ -31,19 +31,6 @@
 
 using namespace EditorParts;
 
-namespace {
-
-ZvEdit *textEdit(QWidget *parent, const char *name, int maxLength, bool leftToRight = false) {
-  auto *edit = new ZvEdit(parent);
-  edit->setObjectName(QString::fromLatin1(name));
-  edit->setMaxLength(maxLength);
-  if (leftToRight) // codes and numbers read left to right
-    edit->setLayoutDirection(Qt::LeftToRight);
-  return edit;
-}
-
-} // namespace
-
 TPersonDocForm::TPersonDocForm(QWidget *parent) : QWidget(parent) {
   const QString caption = QStringLiteral("پرونده مشتری");
   setObjectName(QStringLiteral("PersonDocForm"));
@@ -69,7 +56,7 @@ TPersonDocForm::TPersonDocForm(QWidget *parent) : QWidget(parent) {
   m_header->setObjectName(QStringLiteral("HeaderPanel"));
   m_header->setAutoFillBackground(true);
   m_header->setFrameShape(QFrame::StyledPanel);
-  m_number = textEdit(m_header, "DocPersonIdEdit", 9, true);
+  m_number = namedEdit(m_header, "DocPersonIdEdit", 9, true);
   m_number->setDataBound(false);
   m_number->setFixedWidth(90);
   connect(m_number, &QLineEdit::textChanged, this, &TPersonDocForm::numberTyped);

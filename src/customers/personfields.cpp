@@ -15,37 +15,20 @@ using namespace EditorParts;
 
 namespace {
 
-ZvEdit *textEdit(QWidget *parent, const char *name, int maxLength) {
-  auto *edit = new ZvEdit(parent);
-  edit->setObjectName(QString::fromLatin1(name));
-  edit->setMaxLength(maxLength);
-  return edit;
-}
-
 // An edit that keeps to digits (Persian and Arabic-Indic ones become 0-9)
 // whatever reaches it: typing, pasting or a stored value; digits read left to right.
 ZvEdit *digitsEdit(QWidget *parent, const char *name, int maxLength) {
-  ZvEdit *edit = textEdit(parent, name, maxLength);
-  edit->setLayoutDirection(Qt::LeftToRight);
+  ZvEdit *edit = namedEdit(parent, name, maxLength, true);
   QObject::connect(edit, &QLineEdit::textChanged, edit, [edit] { TLib::NumberEdit(edit); });
   return edit;
-}
-
-ZvCombo *combo(QWidget *parent, const char *name, std::initializer_list<std::pair<QString, QString>> items = {}) {
-  auto *box = new ZvCombo(parent);
-  box->setObjectName(QString::fromLatin1(name));
-  for (const auto &[text, value] : items)
-    box->addValueItem(text, value);
-  box->setCurrentIndex(-1);
-  return box;
 }
 
 } // namespace
 
 PersonFields::PersonFields(QWidget *page, QLabel *info) : QObject(page), m_checks(info) {
   using namespace Customers;
-  fullName = textEdit(page, "PersonFullNameEdit", Width::PersonFullName);
-  kind = combo(page, "PersonGroupCombo",
+  fullName = namedEdit(page, "PersonFullNameEdit", Width::PersonFullName);
+  kind = namedCombo(page, "PersonGroupCombo",
                {{QStringLiteral("حقیقی"), QString::number(NaturalPerson)},
                 {QStringLiteral("حقوقی"), QString::number(LegalEntity)}});
   nationalCode = digitsEdit(page, "NationalCodeEdit", Width::NationalCode);
@@ -53,15 +36,14 @@ PersonFields::PersonFields(QWidget *page, QLabel *info) : QObject(page), m_check
   codeEghtesadi = digitsEdit(page, "CodeEghtesadiEdit", Width::CodeEghtesadi);
   mobile = digitsEdit(page, "MobileEdit", Width::Mobile);
   phone = digitsEdit(page, "PhoneEdit", Width::Phone);
-  sex = combo(page, "SexCombo",
+  sex = namedCombo(page, "SexCombo",
               {{QStringLiteral("مذکر"), PersonCombos::True}, {QStringLiteral("موئث"), PersonCombos::False}});
-  address = textEdit(page, "AddressEdit", Width::Address);
-  ostan = combo(page, "OstanCombo");
-  city = combo(page, "CityCombo");
+  address = namedEdit(page, "AddressEdit", Width::Address);
+  ostan = namedCombo(page, "OstanCombo");
+  city = namedCombo(page, "CityCombo");
   codePosti = digitsEdit(page, "CodePostiEdit", Width::CodePosti);
-  email = textEdit(page, "EmailEdit", Width::Email);
-  email->setLayoutDirection(Qt::LeftToRight);
-  rasmi = combo(page, "RasmiOrNotCombo",
+  email = namedEdit(page, "EmailEdit", Width::Email, true);
+  rasmi = namedCombo(page, "RasmiOrNotCombo",
                 {{QStringLiteral("رسمی"), PersonCombos::True}, {QStringLiteral("غیر رسمی"), PersonCombos::False}});
   cmnt = new ZvMemo(page);
   cmnt->setObjectName(QStringLiteral("CmntMemo"));
