@@ -82,7 +82,7 @@ PersonFields::PersonFields(QWidget *page, QLabel *info) : QObject(page), m_check
   m_where->addRow(QStringLiteral("کد پستی :"), codePosti);
   m_where->addRow(QStringLiteral("آدرس :"), address);
   for (QWidget *w : {static_cast<QWidget *>(fullName), static_cast<QWidget *>(address)})
-    w->setMinimumWidth(220);
+    w->setMinimumWidth(260);
   auto *columns = new QHBoxLayout;
   columns->addLayout(m_who, 1);
   columns->addSpacing(18);

@@ -226,6 +226,20 @@ private slots:
     }
   }
 
+  // Another customer's code typed with Persian digits is the same code.
+  void duplicateCodeInPersianDigits() {
+    TestDb db;
+    InvoiceFixture::fillShop();
+    QPointer<TPersonDocForm> form = openFile(2);
+    ZvEdit *code = child<ZvEdit>(form, "NationalCodeEdit");
+    type(code, QStringLiteral("۰۰۱۲۳۴۵۶۷۹")); // customer 1's
+    QCOMPARE(code->text(), QStringLiteral("0012345679"));
+    QVERIFY(!form->save());
+    QCOMPARE(child<QLabel>(form, "InfoLabel")->text(), QStringLiteral("کد ملی تکراری است!"));
+    QVERIFY(isRed(code));
+    QVERIFY(TLib::ScalarQuery("SELECT NationalCode FROM Person WHERE PersonId = 2").toString().isEmpty());
+  }
+
   // A legal entity's codes survive a kind switch back and forth; a save that
   // would clear stored codes asks first.
   void kindSwitchKeepsCodes() {
