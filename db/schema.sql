@@ -203,6 +203,12 @@ CREATE TABLE Users (
 CREATE UNIQUE INDEX UX_Users_UserName ON Users (UserName);
 CREATE INDEX IX_Users_Group ON Users (GroupUserId);
 
+-- Users who must choose a new password before they may work: the shipped first
+-- administrator until he has replaced the initial password.
+CREATE TABLE PasswordRenewal (
+  UserId INTEGER PRIMARY KEY NOT NULL REFERENCES Users (UserId) ON UPDATE CASCADE ON DELETE CASCADE
+);
+
 CREATE TABLE Form (
   FormId      INTEGER PRIMARY KEY NOT NULL,
   FormName    TEXT,

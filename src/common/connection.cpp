@@ -1,5 +1,6 @@
 #include "common/connection.h"
 
+#include "common/persianorder.h"
 #include "common/zverror.h"
 
 #include <QDir>
@@ -82,6 +83,12 @@ void TConnectionForm::open(const QString &databasePath) {
     throw;
   }
   s_handle = driverHandle(db);
+  // Every ORDER BY on Persian text sorts by the Persian alphabet.
+  if (!PersianOrder::registerCollation(s_handle)) {
+    s_handle = nullptr;
+    db.close();
+    throw databaseError(QStringLiteral("Cannot register the collation %1").arg(QLatin1String(PersianOrder::kCollation)));
+  }
 }
 
 void TConnectionForm::close() {

@@ -208,7 +208,7 @@ void TPersonDocForm::buildInvoicesPage(QWidget *page) {
     const Customers::Statement lines = Customers::FileLinesStatement(m_invoices->value(row, QStringLiteral("FactorId")).toLongLong());
     detail->open(lines.sql, lines.params);
   });
-  connect(m_invoices, &ZvGrid::rowDoubleClicked, this, [this] { viewInvoice(); });
+  connect(m_invoices, &ZvGrid::rowDoubleClicked, m_view, &QAction::trigger);
 
   auto *buttons = new QHBoxLayout;
   for (QAction *action : {m_view, m_new, m_edit, m_delete})

@@ -234,7 +234,7 @@ void TFactorOutEditForm::buildControls() {
   });
   connect(m_grid, &ZvGrid::cellClicked, this, [this](int row, const QString &) {
     m_grid->setCurrentRow(row);
-    detailsEdit();
+    m_detailsEdit->trigger();
   });
   auto *gridRow = new QHBoxLayout;
   gridRow->addWidget(m_grid, 1);

@@ -1,6 +1,7 @@
 #include "windowservices/messagedialog.h"
 
 #include "common/errorlog.h"
+#include "controls/zvgrid.h"
 #include "windowservices/seams.h"
 
 #include <QApplication>
@@ -139,6 +140,7 @@ bool Message(const QString &Msg, ZvMsgType MsgType, ZvMsgButton MsgButton) {
 
 void InstallMessagePresenter() {
   TLib::SetErrorPresenter([](const QString &text) { Message(text, ZvMsgType::Error, ZvMsgButton::Ok); });
+  ZvGrid::setMessageHook([](QWidget *, const QString &text) { Message(text, ZvMsgType::Warning, ZvMsgButton::Ok); });
 }
 
 } // namespace TLib

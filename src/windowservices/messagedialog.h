@@ -49,7 +49,8 @@ namespace TLib {
 bool Message(const QString &Msg, ZvMsgType MsgType, ZvMsgButton MsgButton);
 
 // Makes the error recorders of the core show their texts with Message
-// (kind Error, button Ok). PelarinApplication installs it at start.
+// (kind Error, button Ok), and the grids their warnings (kind Warning, button
+// Ok). PelarinApplication installs it at start.
 void InstallMessagePresenter();
 
 } // namespace TLib

@@ -109,7 +109,7 @@ Statement SearchStatement() {
               QStringLiteral("FROM KalaOption "
                              "LEFT OUTER JOIN Kala ON KalaOption.KalaId = Kala.KalaId "
                              "LEFT OUTER JOIN KalaGroup ON Kala.KalaGroupId = KalaGroup.KalaGroupId "
-                             "ORDER BY Kala.KalaGroupId, KalaOption.KalaOptionName, KalaOption.KalaOptionId"),
+                             "ORDER BY Kala.KalaGroupId, KalaOption.KalaOptionName COLLATE PERSIAN, KalaOption.KalaOptionId"),
           {}};
 }
 
@@ -120,7 +120,7 @@ Statement SearchStatement(const QString &kalaNameContains) {
               QStringLiteral("FROM Kala CROSS JOIN KalaOption ON KalaOption.KalaId = Kala.KalaId "
                              "LEFT OUTER JOIN KalaGroup ON Kala.KalaGroupId = KalaGroup.KalaGroupId "
                              "WHERE Kala.KalaName LIKE ? ESCAPE '\\' "
-                             "ORDER BY Kala.KalaGroupId, Kala.KalaName, KalaOption.KalaOptionId"),
+                             "ORDER BY Kala.KalaGroupId, Kala.KalaName COLLATE PERSIAN, KalaOption.KalaOptionId"),
           {containsPattern(kalaNameContains)}};
 }
 
@@ -131,7 +131,7 @@ QVector<Item> Groups() {
 }
 
 QVector<Item> KalasByName() {
-  return items(QStringLiteral("SELECT KalaId, KalaName FROM Kala ORDER BY KalaName"));
+  return items(QStringLiteral("SELECT KalaId, KalaName FROM Kala ORDER BY KalaName COLLATE PERSIAN"));
 }
 
 QVector<Item> KalasOfGroup(qint64 kalaGroupId) {

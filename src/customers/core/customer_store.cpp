@@ -93,11 +93,11 @@ QString ContainsCondition(const QStringList &columns, const QString &text, QVari
 // ---- The editor ---------------------------------------------------------------
 
 QVector<Item> Provinces() {
-  return ReadItems(QStringLiteral("SELECT OstanId, OstanName FROM Ostan ORDER BY OstanName"));
+  return ReadItems(QStringLiteral("SELECT OstanId, OstanName FROM Ostan ORDER BY OstanName COLLATE PERSIAN"));
 }
 
 QVector<Item> CitiesOf(qint64 ostanId) {
-  return ReadItems(QStringLiteral("SELECT CityId, CityName FROM City WHERE OstanId = ? ORDER BY CityName"), {ostanId});
+  return ReadItems(QStringLiteral("SELECT CityId, CityName FROM City WHERE OstanId = ? ORDER BY CityName COLLATE PERSIAN"), {ostanId});
 }
 
 QString NormalizedDigits(const QString &text) {
@@ -171,7 +171,7 @@ bool DeletePerson(qint64 personId) {
 // ---- The customer search ------------------------------------------------------
 
 Statement SearchOpeningStatement() {
-  return {QString::fromUtf8(kSearchColumns) + QStringLiteral(" ORDER BY Person.PersonFullName, Person.PersonId"), {}};
+  return {QString::fromUtf8(kSearchColumns) + QStringLiteral(" ORDER BY Person.PersonFullName COLLATE PERSIAN, Person.PersonId"), {}};
 }
 
 Statement SearchStatement(const QString &text) {
