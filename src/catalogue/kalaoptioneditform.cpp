@@ -1,6 +1,7 @@
 #include "catalogue/kalaoptioneditform.h"
 
 #include "catalogue/core/catalogue_store.h"
+#include "catalogue/core/optionlookup.h"
 #include "catalogue/core/cataloguevalues.h"
 #include "windowservices/editorparts.h"
 #include "catalogue/kalaeditform.h"
@@ -22,6 +23,7 @@ namespace {
 // Values of the kind and state combos.
 const char *const kGoodsValue = "0";
 const char *const kServiceValue = "1";
+const QString kBadEan13 = QStringLiteral("بارکد ۱۳ رقمی معتبر نیست: رقم کنترل آن با رقم‌های دیگر نمی‌خواند.");
 
 ZvEdit *textEdit(QWidget *parent, const char *name, int maxLength) {
   auto *edit = new ZvEdit(parent);
@@ -236,10 +238,17 @@ bool TKalaOptionEditForm::save() {
   checkStock();
   m_errorCounter = TLib::CheckCombo(m_active, true, m_errorCounter);
   m_errorCounter = TLib::CheckEdit(m_barCode, ZvEditType::Number, false, m_errorCounter);
+  // Thirteen digits are an EAN-13, whose last digit checks the others: a mistyped one is refused.
+  const bool badEan = !TLib::BarcodeAcceptable(m_barCode->text());
+  if (badEan) {
+    m_barCode->setFrameColor(TLib::InvalidFrameColor());
+    ++m_errorCounter;
+  }
   m_errorCounter = TLib::CheckEdit(m_taxCode, ZvEditType::Number, false, m_errorCounter);
   m_errorCounter = TLib::CheckEdit(m_details, ZvEditType::AllText, false, m_errorCounter);
   if (m_errorCounter != 0) {
-    TLib::Message(QStringLiteral("اطلاعات ورودی دارای اشکال است"), ZvMsgType::Information, ZvMsgButton::Ok);
+    TLib::Message(badEan && m_errorCounter == 1 ? kBadEan13 : QStringLiteral("اطلاعات ورودی دارای اشکال است"),
+                  ZvMsgType::Information, ZvMsgButton::Ok);
     return false;
   }
 
