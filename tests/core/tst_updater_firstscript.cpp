@@ -98,11 +98,11 @@ private slots:
     QCOMPARE(state(), fresh);
     // Customers stored before the upgrade are found, and new ones as they come.
     QCOMPARE(found(QStringLiteral("رضاي")), QStringList{"1"});
-    QCOMPARE(found(QStringLiteral("1112")), QStringList{"7"});
+    QCOMPARE(found(QStringLiteral("1112")), QStringList{"2"});
     addCustomer(3, QStringLiteral("رضایت بخش"), QStringLiteral("09120000000"));
     exec(QStringLiteral("UPDATE Person SET PersonFullName = 'شرکت دیگر' WHERE PersonId = 2"));
     QCOMPARE(found(QStringLiteral("نمونه")), QStringList());
-    QCOMPARE(found(QStringLiteral("دیگر")), QStringList{"7"});
+    QCOMPARE(found(QStringLiteral("دیگر")), QStringList{"2"});
   }
 
   void currentDatabaseStaysAsItIs() {
