@@ -490,14 +490,12 @@ bool TMainForm::mayClose() {
     return true;
   }
   bool allowed = false;
-  const auto answer =
-      Seams::messageBox(this, QMessageBox::Warning, ProgramTitle(),
-                        QStringLiteral("آیا مایلید هنگام بستن نرم‌افزار از اطلاعات پشتیبان‌گیری شود؟"),
-                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
-  if (answer == QMessageBox::Yes) {
+  const ZvAnswer answer = TLib::MessageChoice(
+      QStringLiteral("آیا مایلید هنگام بستن نرم‌افزار از اطلاعات پشتیبان‌گیری شود؟"), ZvMsgType::Warning);
+  if (answer == ZvAnswer::Yes) {
     runExitBackup();
     allowed = true;
-  } else if (answer == QMessageBox::No) {
+  } else if (answer == ZvAnswer::No) {
     allowed = true;
   }
   FClosing = false;
