@@ -36,6 +36,7 @@
 #include "maintenance/core/backup.h"
 #include "security/core/permissions_store.h"
 #include "security/core/securityvalues.h"
+#include "windowservices/messagedialog.h"
 #include "security/loginform.h"
 #include "security/passwordform.h"
 #include "security/permissionform.h"
@@ -950,7 +951,7 @@ class TstShopDay : public QObject {
     const QString folder = m_program.path();
     const QStringList before = archives(folder);
     Seams::clear();
-    Seams::queueBoxAnswer(QMessageBox::Yes);
+    Seams::queueMessageChoice(int(ZvAnswer::Yes));
     QVERIFY(MainForm->close());
     QVERIFY(!MainForm->isVisible());
     QVERIFY(!TConnectionForm::isOpen());
