@@ -36,6 +36,7 @@
 #include "common/versioncheck.h"
 #include "windowservices/dialogservices.h"
 #include "shell/mainmenuform.h"
+#include "windowservices/backgroundwork.h"
 #include "windowservices/messagedialog.h"
 #include "windowservices/picturecontrols.h"
 #include "windowservices/seams.h"
@@ -507,14 +508,15 @@ void TMainForm::runExitBackup() {
     TConnectionForm::close();
   } catch (...) {
   }
-  TLib::ShowPleaseWait();
   bool done = false;
-  try {
-    done = Backup::ExitBackup(ProgramFolder::path());
-  } catch (...) {
-    done = false;
-  }
-  TLib::HidePleaseWait();
+  const QString programFolder = ProgramFolder::path();
+  TLib::RunInBackground(this, QStringLiteral("پشتیبان‌گیری از اطلاعات…"), false, [&](TLib::BackgroundProgress &) {
+    try {
+      done = Backup::ExitBackup(programFolder);
+    } catch (...) {
+      done = false;
+    }
+  });
   if (done)
     TLib::Message(QStringLiteral("پشتيبان‌گيري با موفقيت انجام شد !!!"), ZvMsgType::Information,
                   ZvMsgButton::Ok);
