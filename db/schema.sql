@@ -109,6 +109,8 @@ CREATE TABLE KalaOption (
   Active         BOOLEAN
 );
 CREATE INDEX IX_KalaOption_Kala ON KalaOption (KalaId);
+CREATE INDEX IX_KalaOption_BarCode ON KalaOption (BarCode);
+CREATE INDEX IX_KalaOption_Code ON KalaOption (KalaOptionCode);
 
 CREATE TABLE FactorType (
   FactorTypeId   INTEGER PRIMARY KEY NOT NULL,

@@ -218,6 +218,43 @@ private slots:
     QCOMPARE(purchase.lines[i].TotalPrice, qint64(13688));
   }
 
+  // A scanner's code adds 1: a new line at the option's price, then the same line grows,
+  // its discount kept, until the stock refuses and nothing changes.
+  void oneMoreOfAnOption() {
+    TestDb db;
+    fillShop();
+    Invoice sale = NewInvoice(Sale);
+    add(sale, Pen, "1", "33,333");
+    LineResult r = AddOneOfOption(sale, Book, QStringLiteral("كتاب"), QStringLiteral("جلد سخت"));
+    QVERIFY2(r.ok, qPrintable(r.message));
+    QCOMPARE(r.index, 1);
+    QCOMPARE(sale.lines[1].Number, qint64(1));
+    QCOMPARE(sale.lines[1].Price, qint64(250000));
+    QCOMPARE(sale.lines[1].KalaOptionName, QStringLiteral("كتاب"));
+    QCOMPARE(sale.lines[1].Details, QStringLiteral("كتاب جلد سخت"));
+    QCOMPARE(sale.lines[1].KalaOptionCode, QStringLiteral("B-2"));
+    // A price changed by hand and a discount stay on the line as it grows.
+    add(sale, Book, "1", "240,000", "10,000", DiscountUnit::Rial, 1);
+    for (qint64 n = 2; n <= 5; ++n) {
+      r = AddOneOfOption(sale, Book, QStringLiteral("كتاب"), QStringLiteral("جلد سخت"));
+      QVERIFY2(r.ok, qPrintable(r.message));
+      QCOMPARE(r.index, 1);
+      QCOMPARE(sale.lines.size(), 2);
+      QCOMPARE(sale.lines[1].Number, n);
+      QCOMPARE(sale.lines[1].Price, qint64(240000));
+      QCOMPARE(sale.lines[1].Takhfif, qint64(10000));
+      QCOMPARE(sale.lines[1].SumPrice, 240000 * n);
+    }
+    const Invoice before = sale;
+    r = AddOneOfOption(sale, Book, QStringLiteral("كتاب"), QStringLiteral("جلد سخت")); // stock is 5
+    QVERIFY(!r.ok);
+    QCOMPARE(r.message, Msg::NoStock);
+    QCOMPARE(sale.lines[1].Number, qint64(5));
+    QCOMPARE(sale.lines.size(), before.lines.size());
+    QCOMPARE(AddOneOfOption(sale, 777, QStringLiteral("x"), QString()).message, Msg::GoodsMissing);
+    QCOMPARE(sale.lines.size(), 2);
+  }
+
   // Each step through the core, then stock and header totals against the lines.
   void sequenceKeepsStockAndTotals() {
     TestDb db;

@@ -81,7 +81,8 @@ private slots:
     for (const char *sql : {"DROP TRIGGER TR_PersonSearch_Insert", "DROP TRIGGER TR_PersonSearch_Delete",
                             "DROP TRIGGER TR_PersonSearch_Update", "DROP TABLE PersonSearch",
                             "DROP INDEX IX_Factor_Type_Id", "DROP INDEX IX_Person_City",
-                            "DROP INDEX IX_FactorDetails_KalaOption",
+                            "DROP INDEX IX_FactorDetails_KalaOption", "DROP INDEX IX_KalaOption_BarCode",
+                            "DROP INDEX IX_KalaOption_Code",
                             "CREATE INDEX IX_FactorDetails_KalaOption ON FactorDetails (KalaOptionId)"})
       exec(QString::fromLatin1(sql));
     // Typed on a Persian keyboard, with a blank before the code: stored as typed then.

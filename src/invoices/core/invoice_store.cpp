@@ -452,6 +452,35 @@ LineResult EnterLine(Invoice &invoice, const LineEntry &entry, int replaceIndex)
   return result;
 }
 
+LineResult AddOneOfOption(Invoice &invoice, qint64 kalaOptionId, const QString &kalaName,
+                          const QString &kalaOptionName) {
+  LineEntry e;
+  e.kalaOptionId = kalaOptionId;
+  for (int i = 0; i < invoice.lines.size(); ++i) {
+    const InvoiceLine &line = invoice.lines.at(i);
+    if (line.KalaOptionId != kalaOptionId)
+      continue;
+    e.kalaOptionName = line.KalaOptionName;
+    e.details = line.Details;
+    e.quantity = QString::number(line.Number + 1);
+    e.price = QString::number(line.Price);
+    e.discount = QString::number(line.Takhfif);
+    return EnterLine(invoice, e, i);
+  }
+  const std::optional<EntryOption> option = LoadEntryOption(kalaOptionId);
+  if (!option) {
+    LineResult refused;
+    refused.message = Msg::GoodsMissing;
+    return refused;
+  }
+  e.kalaOptionName = kalaName;
+  e.details = kalaName + QLatin1Char(' ') + kalaOptionName;
+  e.quantity = QStringLiteral("1");
+  e.price = QString::number(option->price);
+  e.discount = QStringLiteral("0");
+  return EnterLine(invoice, e);
+}
+
 // ---- Save ------------------------------------------------------------------------
 
 SaveResult SaveInvoice(Invoice &invoice) {

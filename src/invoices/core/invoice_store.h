@@ -101,6 +101,13 @@ std::optional<qint64> AvailableStock(const Invoice &invoice, qint64 kalaOptionId
 // replaceIndex (keeping its key and row). TaxValue is read anew.
 LineResult EnterLine(Invoice &invoice, const LineEntry &entry, int replaceIndex = -1);
 
+// One more of the option, as a scanner adds it: 1 added to the first line of
+// the option already on the invoice (its price and Rial discount kept), or a
+// new line of 1 at the option's price, named as the goods search names it.
+// Refused like EnterLine (stock, overflow, a bad TaxValue) without a change.
+LineResult AddOneOfOption(Invoice &invoice, qint64 kalaOptionId, const QString &kalaName,
+                          const QString &kalaOptionName);
+
 // ---- Save --------------------------------------------------------------------
 
 enum class MessageKind { None, Information, Warning, Error };
