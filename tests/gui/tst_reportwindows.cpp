@@ -104,7 +104,7 @@ private slots:
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(QDir(m_work.path()).filePath(QStringLiteral("printed.pdf")));
-    QVERIFY(TReportPreviewForm::printReport(preview.report(), &printer));
+    QVERIFY(TReportPreviewForm::printReport(preview.document(), &printer));
     QCOMPARE(printer.pageLayout().orientation(), QPageLayout::Landscape);
     QVERIFY(readAll(printer.outputFileName()).startsWith("%PDF"));
   }
