@@ -89,7 +89,7 @@ void aPrint(const Report::ReportDataset &header, const Report::ReportDataset &li
 
 QStringList InvoiceDesignerFields() {
   QStringList fields;
-  for (const char *f : {"FactorNo", "FactorDate", "PersonFullName", "SabtNo", "SabtNoLabel", "CodeEghtesadi",
+  for (const char *f : {"FactorNo", "FactorDate", "PersonFullName", "SabtNo", "SabtNoText", "CodeEghtesadi",
                         "NationalCode", "NationalIdLabel", "Address", "CodePosty", "Mobile", "Phone", "NaghdPayStr",
                         "Cmnt", "SumPrice", "SumTakhfif", "SumTax", "TotalPrice", "PayDate", "RelationNo", "TaxId"})
     fields << QStringLiteral("%1.\"%2\"").arg(InvoicePrint::kHeaderDataset, QLatin1String(f));

@@ -279,6 +279,8 @@ private slots:
       QSKIP("poppler-utils is not installed");
     const QString text = run(pdftotext, {pdf, "-"}, &code);
     QCOMPARE(code, 0);
+    if (qEnvironmentVariableIsSet("PELARIN_REPORT_DUMP"))
+      QFile::copy(pdf, QDir(qEnvironmentVariable("PELARIN_REPORT_DUMP")).filePath(QStringLiteral("invoice.pdf")));
     // Real text: the customer's name and the amount in words can be found once the
     // shaped letters (presentation forms) and the direction marks are normalised.
     QString normalised = plain(text).normalized(QString::NormalizationForm_KC);

@@ -52,7 +52,7 @@ QString rateText(qint64 tax, qint64 base) {
 }
 
 void addComputedFields(Report::ReportDataset &header, Report::ReportDataset &lines) {
-  for (const char *f : {"NaghdPayStr", "NationalIdLabel", "SabtNoLabel", "TaxId", "PersonGroupId"})
+  for (const char *f : {"NaghdPayStr", "NationalIdLabel", "SabtNoText", "TaxId", "PersonGroupId"})
     header.addField(QLatin1String(f));
   if (header.rowCount() > 0) {
     const QVariant naghd = header.value(0, QStringLiteral("NaghdPay"));
@@ -63,7 +63,10 @@ void addComputedFields(Report::ReportDataset &header, Report::ReportDataset &lin
                     group == 1   ? QStringLiteral("کد ملی")
                     : group == 2 ? QStringLiteral("شناسه ملی")
                                  : QStringLiteral("کد / شناسه ملی"));
-    header.setValue(0, QStringLiteral("SabtNoLabel"), group == 1 ? QString() : QStringLiteral("شماره ثبت :"));
+    // A natural person has no registration number to print.
+    const QString sabt = header.value(0, QStringLiteral("SabtNo")).toString().trimmed();
+    header.setValue(0, QStringLiteral("SabtNoText"),
+                    group == 1 || sabt.isEmpty() ? QVariant() : QVariant(QStringLiteral("شماره ثبت : ") + sabt));
   }
   for (const char *f : {"SumAfterTakhfif", "TaxRate", "TaxCode"})
     lines.addField(QLatin1String(f));

@@ -26,7 +26,7 @@ struct PreparedInvoice {
 // "Picture1" on official templates, Horof and MyDate (today), the buyer's province
 // and city, and the pro-forma title.
 // Beside the stored columns the templates receive: in the header NaghdPayStr
-// ("نقدی" / "غیرنقدی"), NationalIdLabel and SabtNoLabel by the buyer's kind
+// ("نقدی" / "غیرنقدی"), NationalIdLabel and SabtNoText by the buyer's kind
 // (a natural person has a national code, a legal entity a national ID and a
 // registration number) and TaxId (empty until the tax system gives one); in the
 // lines SumAfterTakhfif, TaxRate (per cent of the amount after discount) and

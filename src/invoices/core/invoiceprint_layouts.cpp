@@ -153,7 +153,7 @@ double partyBlock(Builder &b, Band &band, double y, double w, const QString &tit
   };
   const QString name = business ? QStringLiteral("[cFullName]") : h("PersonFullName");
   const QString idLabel = business ? QStringLiteral("[cNationalIdLabel]") : h("NationalIdLabel");
-  const QString sabt = business ? QStringLiteral("شماره ثبت : [cSabtNo]") : h("SabtNoLabel") + u' ' + h("SabtNo");
+  const QString sabt = business ? QStringLiteral("شماره ثبت : [cSabtNo]") : h("SabtNoText");
   QVector<QPair<double, QString>> first;
   if (full) {
     first << qMakePair(w - 182, QStringLiteral("نام شخص حقیقی / حقوقی : ") + name)
@@ -368,11 +368,11 @@ ReportTemplate invoiceLayout(InvoiceKind kind) {
   Style sign = framed(8.5, HAlign::Center);
   sign.bold = true;
   const double half = (W - 2) / 2;
-  ReportObject &seller = b.text(summary, 0, sy + 1, half, 13, QStringLiteral("مهر و امضای فروشنده"), sign);
+  ReportObject &seller = b.text(summary, 0, sy + 1, half, 12, QStringLiteral("مهر و امضای فروشنده"), sign);
   seller.vAlign = VAlign::Top;
-  ReportObject &buyer = b.text(summary, half + 2, sy + 1, half, 13, QStringLiteral("مهر و امضای خریدار"), sign);
+  ReportObject &buyer = b.text(summary, half + 2, sy + 1, half, 12, QStringLiteral("مهر و امضای خریدار"), sign);
   buyer.vAlign = VAlign::Top;
-  summary.height = sy + 14;
+  summary.height = sy + 13;
 
   pageFooter(b, W);
   return t;

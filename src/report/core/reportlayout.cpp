@@ -84,7 +84,9 @@ private:
     e.style = style;
     e.font = fontFor(style);
     e.metrics = QFontMetricsF(e.font);
-    e.lineHeight = int(std::ceil(QFontMetricsF(e.font).height()));
+    // The face's own line spacing is loose for Persian; lines of a wrapped text
+    // sit at 1.45 of the font size, which still keeps marks above and below apart.
+    e.lineHeight = int(std::ceil(qMin(e.metrics.height(), style.pixelSize * 1.45)));
     m_entries.append(e);
     m_last = m_entries.size() - 1;
     return m_entries.last();

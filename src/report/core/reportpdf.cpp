@@ -1,8 +1,9 @@
-// Our own PDF writer for laid-out pages. Text is set glyph by glyph from the same
-// shaping the screen uses, and every line of text is marked with its words
-// (ActualText), so copying or extracting gives back the printed words even where
-// the font draws a letter with contextual glyphs that no character maps to.
-// Fonts are embedded whole; pages are written one by one as they are laid out.
+// Our own PDF writer for laid-out pages. Glyphs come from the same shaping the
+// screen uses and are drawn as shapes; over them lies the text itself, invisible,
+// each character in the font's plain glyph for it at the place it is printed. So
+// copying or extracting gives back the printed words even where the font draws a
+// letter with contextual glyphs that no character maps to. The font is embedded
+// whole for that text layer; pages are written one by one as they are laid out.
 #include "report/core/reportpdf.h"
 
 #include "report/core/reportpaint.h"
@@ -11,6 +12,7 @@
 #include <QFontDatabase>
 #include <QGlyphRun>
 #include <QHash>
+#include <QPainterPath>
 #include <QMap>
 #include <QRawFont>
 #include <QRegularExpression>
@@ -133,7 +135,59 @@ QByteArray sfntOf(const QRawFont &font, bool *cff) {
 
 } // namespace
 
+// Each glyph's outline once, as a form the pages draw where the glyph stands.
+struct GlyphShapes {
+  QRawFont raw; // at the size of its design units
+  QHash<quint32, int> forms;
+  template <typename W> int form(W *writer, quint32 glyph) {
+    auto it = forms.find(glyph);
+    if (it != forms.end())
+      return *it;
+    const QPainterPath path = raw.pathForGlyph(glyph);
+    int id = 0;
+    if (!path.isEmpty()) {
+      QByteArray ops;
+      for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        if (e.isMoveTo()) {
+          if (i > 0)
+            ops += "h\n";
+          ops += num(e.x) + ' ' + num(-e.y) + " m\n";
+        } else if (e.isLineTo()) {
+          ops += num(e.x) + ' ' + num(-e.y) + " l\n";
+        } else if (e.type == QPainterPath::CurveToElement && i + 2 < path.elementCount()) {
+          const QPainterPath::Element c2 = path.elementAt(i + 1), end = path.elementAt(i + 2);
+          ops += num(e.x) + ' ' + num(-e.y) + ' ' + num(c2.x) + ' ' + num(-c2.y) + ' ' + num(end.x) + ' ' +
+                 num(-end.y) + " c\n";
+          i += 2;
+        }
+      }
+      ops += path.fillRule() == Qt::OddEvenFill ? "h f*\n" : "h f\n";
+      const QRectF box = path.boundingRect();
+      id = writer->reserve();
+      writer->stream(id, "/Type /XObject /Subtype /Form /BBox [" + num(box.left() - 1) + ' ' + num(-box.bottom() - 1) +
+                             ' ' + num(box.right() + 1) + ' ' + num(-box.top() + 1) + ']',
+                     ops);
+    }
+    forms.insert(glyph, id);
+    return id;
+  }
+};
+
 struct PdfWriter::Private {
+  QHash<QString, GlyphShapes> shapes;
+  GlyphShapes &shapesFor(const QRawFont &raw) {
+    const QString key = raw.familyName() + u'|' + raw.styleName() + u'|' + QString::number(raw.weight());
+    auto it = shapes.find(key);
+    if (it == shapes.end()) {
+      GlyphShapes g;
+      g.raw = raw;
+      g.raw.setPixelSize(raw.unitsPerEm());
+      it = shapes.insert(key, g);
+    }
+    return *it;
+  }
+
   QSaveFile file;
   qint64 position = 0;
   QVector<qint64> offsets; // by object number - 1
@@ -216,7 +270,7 @@ struct PdfWriter::Private {
 
   // One line of text: its glyphs where the screen draws them, marked with its words.
   void text(QByteArray &out, const QString &line, const QRect &box, const Primitive &p, double pageHeight,
-            QSet<int> *pageFonts) {
+            QSet<int> *pageFonts, QSet<int> *pageForms) {
     if (line.isEmpty())
       return;
     QTextLayout layout(line, ::Report::fontFor(p.font));
@@ -234,30 +288,58 @@ struct PdfWriter::Private {
     tl.setPosition(QPointF(0, 0));
     layout.endLayout();
     const QPointF origin(box.left(), box.top() + (box.height() - tl.height()) / 2.0);
-    const QString words = wordsOf(line);
-    out += "/Span <</ActualText " + hex16(words) + ">> BDC\nBT\n";
+    // Glyphs are drawn as shapes; the text is laid over them, invisible, one
+    // character at a time where that character stands on the page, in the font's
+    // own glyph for it. So every letter comes back from the file whatever
+    // contextual glyphs the shaping chose, and readers put right-to-left runs in
+    // reading order as they do for any page.
     out += colorOp(p.color, false);
     for (const QGlyphRun &run : layout.glyphRuns()) {
-      FontEntry &font = fontFor(run.rawFont());
-      pageFonts->insert(font.fontId);
-      const double size = run.rawFont().pixelSize() * kPtPerUnit;
-      out += "/F" + QByteArray::number(font.fontId) + ' ' + num(size) + " Tf\n";
+      const QRawFont raw = run.rawFont();
+      const double scale = raw.pixelSize() / raw.unitsPerEm() * kPtPerUnit;
+      GlyphShapes &shapes = shapesFor(raw);
       const QList<quint32> glyphs = run.glyphIndexes();
       const QList<QPointF> positions = run.positions();
       for (int i = 0; i < glyphs.size(); ++i) {
-        font.used.insert(glyphs.at(i));
+        const int form = shapes.form(this, glyphs.at(i));
+        if (!form)
+          continue;
+        pageForms->insert(form);
         const QPointF at = origin + positions.at(i);
-        out += "1 0 0 1 " + num(at.x() * kPtPerUnit) + ' ' + num(pageHeight - at.y() * kPtPerUnit) + " Tm <" +
-               QByteArray::number(glyphs.at(i) + 0x10000, 16).right(4) + "> Tj\n";
-      }
-      // What the font's own map tells of each glyph, for readers that ignore the marks.
-      for (QChar c : words) {
-        const QList<quint32> nominal = font.raw.glyphIndexesForString(QString(c));
-        if (nominal.size() == 1 && nominal.first() != 0 && !font.glyphText.contains(nominal.first()))
-          font.glyphText.insert(nominal.first(), QString(c));
+        out += "q " + num(scale) + " 0 0 " + num(scale) + ' ' + num(at.x() * kPtPerUnit) + ' ' +
+               num(pageHeight - at.y() * kPtPerUnit) + " cm /G" + QByteArray::number(form) + " Do Q\n";
       }
     }
-    out += "ET\nEMC\n";
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    if (runs.isEmpty())
+      return;
+    FontEntry &font = fontFor(runs.first().rawFont());
+    pageFonts->insert(font.fontId);
+    const double size = runs.first().rawFont().pixelSize() * kPtPerUnit;
+    const double baseline = origin.y() + tl.ascent();
+    out += "BT 3 Tr /F" + QByteArray::number(font.fontId) + ' ' + num(size) + " Tf\n";
+    for (int i = 0; i < line.size(); ++i) {
+      const QChar c = line.at(i);
+      if (wordsOf(QString(c)).isEmpty() || c == QChar(0x200C) || c == QChar(0x200D))
+        continue;
+      int at = i, to = i;
+      const double leading = tl.cursorToX(&at, QTextLine::Leading);
+      const double trailing = tl.cursorToX(&to, QTextLine::Trailing);
+      const QList<quint32> nominal = font.raw.glyphIndexesForString(QString(c));
+      if (nominal.size() != 1)
+        continue;
+      const quint32 g = nominal.first();
+      font.used.insert(g);
+      if (!font.glyphText.contains(g))
+        font.glyphText.insert(g, QString(c));
+      const double advance = font.raw.advancesForGlyphIndexes(QList<quint32>{g}).value(0).x() * size / font.raw.unitsPerEm();
+      const double width = std::fabs(trailing - leading) * kPtPerUnit;
+      const double stretch = advance > 0.01 && width > 0.01 ? 100.0 * width / advance : 100.0;
+      out += num(stretch) + " Tz 1 0 0 1 " + num((origin.x() + qMin(leading, trailing)) * kPtPerUnit) + ' ' +
+             num(pageHeight - baseline * kPtPerUnit) + " Tm <" + QByteArray::number(g + 0x10000, 16).right(4) +
+             "> Tj\n";
+    }
+    out += "ET\n";
   }
 
   void writeFonts() {
@@ -346,6 +428,7 @@ void PdfWriter::addPage(const LaidReport &sheet, int page) {
   QByteArray out;
   QSet<int> fonts;
   QSet<int> images;
+  QSet<int> forms;
   auto y = [&](double units) { return height - units * kPtPerUnit; };
   auto rect = [&](const QRect &r) {
     return num(r.left() * kPtPerUnit) + ' ' + num(y(r.top() + r.height())) + ' ' + num(r.width() * kPtPerUnit) + ' ' +
@@ -390,9 +473,9 @@ void PdfWriter::addPage(const LaidReport &sheet, int page) {
       break;
     case Primitive::Text:
       if (p.lines.isEmpty())
-        d->text(out, p.text, p.singleLine, p, height, &fonts);
+        d->text(out, p.text, p.singleLine, p, height, &fonts, &forms);
       for (const TextLine &line : p.lines)
-        d->text(out, line.text, line.rect, p, height, &fonts);
+        d->text(out, line.text, line.rect, p, height, &fonts, &forms);
       break;
     }
   }
@@ -404,6 +487,8 @@ void PdfWriter::addPage(const LaidReport &sheet, int page) {
   resources += ">> /XObject <<";
   for (int id : images)
     resources += "/Im" + QByteArray::number(id) + ' ' + QByteArray::number(id) + " 0 R ";
+  for (int id : forms)
+    resources += "/G" + QByteArray::number(id) + ' ' + QByteArray::number(id) + " 0 R ";
   resources += ">>>>";
   const int pageId = d->reserve();
   d->object(pageId, "<</Type /Page /Parent 2 0 R /MediaBox [0 0 " + num(width) + ' ' + num(height) +
