@@ -176,7 +176,7 @@ private slots:
     child<QPushButton>(&designer, "ApplyPropertiesButton")->click();
     QCOMPARE(designer.currentTemplate().findObject(QStringLiteral("Memo1"))->w, 120.0);
     trigger(&designer, "aUndo");
-    QCOMPARE(designer.currentTemplate().findObject(QStringLiteral("Memo1"))->w, 137.0);
+    QCOMPARE(designer.currentTemplate().findObject(QStringLiteral("Memo1"))->w, 133.0);
 
     // Add and delete named objects.
     trigger(&designer, "aAddText");

@@ -213,8 +213,10 @@ void lineTable(Builder &b, double width, const QVector<Column> &columns, int lab
     if (c.cell.contains(QLatin1String("KalaOptionName"))) {
       s.align = HAlign::Right;
       s.wrap = true;
+      s.size = 7.5;
     }
-    b.text(data, right, 0, c.width, 6, c.cell, s);
+    ReportObject &cell = b.text(data, right, 0, c.width, 6, c.cell, s);
+    cell.padding = 0.6;
     right += c.width;
   }
   Band &totals = b.band(BandType::DataFooter, QStringLiteral("DataFooter1"), 6.5);

@@ -318,13 +318,55 @@ struct PdfWriter::Private {
     const double size = runs.first().rawFont().pixelSize() * kPtPerUnit;
     const double baseline = origin.y() + tl.ascent();
     out += "BT 3 Tr /F" + QByteArray::number(font.fontId) + ' ' + num(size) + " Tf\n";
+    // Left to right as they stand on the page, as readers expect a page's text:
+    // each character where its own glyphs are (a ligature's characters share its
+    // width in reading order).
+    struct Place {
+      int index;
+      double left, width;
+      bool rtl;
+    };
+    QVector<Place> places;
     for (int i = 0; i < line.size(); ++i) {
       const QChar c = line.at(i);
       if (wordsOf(QString(c)).isEmpty() || c == QChar(0x200C) || c == QChar(0x200D))
         continue;
-      int at = i, to = i;
-      const double leading = tl.cursorToX(&at, QTextLine::Leading);
-      const double trailing = tl.cursorToX(&to, QTextLine::Trailing);
+      double left = 0, right = 0;
+      bool found = false, rtl = p.rightToLeft;
+      for (const QGlyphRun &run : layout.glyphRuns(i, 1)) {
+        const QList<quint32> g = run.glyphIndexes();
+        const QList<QPointF> at = run.positions();
+        const QList<QPointF> advances = run.rawFont().advancesForGlyphIndexes(g);
+        rtl = run.isRightToLeft();
+        for (int k = 0; k < g.size(); ++k) {
+          const double l = at.at(k).x(), r = l + advances.value(k).x();
+          left = found ? qMin(left, l) : l;
+          right = found ? qMax(right, r) : r;
+          found = true;
+        }
+      }
+      if (found)
+        places.append({i, left, right - left, rtl});
+    }
+    // Characters drawn by one glyph split its width.
+    for (int i = 0; i < places.size();) {
+      int j = i + 1;
+      while (j < places.size() && places.at(j).left == places.at(i).left && places.at(j).width == places.at(i).width)
+        ++j;
+      const int n = j - i;
+      if (n > 1) {
+        const double part = places.at(i).width / n;
+        for (int k = i; k < j; ++k) {
+          const int slot = places.at(k).rtl ? j - 1 - k : k - i;
+          places[k].left += part * slot;
+          places[k].width = part;
+        }
+      }
+      i = j;
+    }
+    std::stable_sort(places.begin(), places.end(), [](const Place &a, const Place &b) { return a.left < b.left; });
+    for (const Place &place : places) {
+      const QChar c = line.at(place.index);
       const QList<quint32> nominal = font.raw.glyphIndexesForString(QString(c));
       if (nominal.size() != 1)
         continue;
@@ -333,9 +375,9 @@ struct PdfWriter::Private {
       if (!font.glyphText.contains(g))
         font.glyphText.insert(g, QString(c));
       const double advance = font.raw.advancesForGlyphIndexes(QList<quint32>{g}).value(0).x() * size / font.raw.unitsPerEm();
-      const double width = std::fabs(trailing - leading) * kPtPerUnit;
+      const double width = place.width * kPtPerUnit;
       const double stretch = advance > 0.01 && width > 0.01 ? 100.0 * width / advance : 100.0;
-      out += num(stretch) + " Tz 1 0 0 1 " + num((origin.x() + qMin(leading, trailing)) * kPtPerUnit) + ' ' +
+      out += num(stretch) + " Tz 1 0 0 1 " + num((origin.x() + place.left) * kPtPerUnit) + ' ' +
              num(pageHeight - baseline * kPtPerUnit) + " Tm <" + QByteArray::number(g + 0x10000, 16).right(4) +
              "> Tj\n";
     }
