@@ -351,9 +351,11 @@ private:
           const double advance = m_measure.advance(po.text, po.style);
           if (advance <= width) {
             po.single = true;
-          } else if (!mayWrap || advance * kMinShrink <= width) {
+          } else if (!mayWrap) {
+            // An amount (or a label) keeps to one line in a smaller size; an amount
+            // too long even for that breaks rather than lose a digit.
             const int shrunk = int(po.style.pixelSize * width / advance);
-            if (shrunk >= po.style.pixelSize * kMinShrink || !mayWrap) {
+            if (shrunk >= po.style.pixelSize * kMinShrink) {
               po.style.pixelSize = qMax(1, shrunk);
               // Rounding of glyph advances: step down until it really fits.
               while (po.style.pixelSize > 1 && m_measure.advance(po.text, po.style) > width)
