@@ -93,7 +93,10 @@ private slots:
 
     const DbUpgrade::Result result = DbUpgrade::RunUpgrade(shippedUpdateDb(), QStringLiteral("1.0.0.1"));
     QVERIFY2(result.ok, qPrintable(result.errorText));
-    QCOMPARE(column(QStringLiteral("SELECT SettingValue FROM Setting WHERE SettingName = 'DBVersion'")), QStringList{"2"});
+    // Every shipped script ran: DBVersion is the number of the last one.
+    const QStringList scripts = QDir(sourcePath(QStringLiteral("db/upgrade"))).entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
+    QCOMPARE(column(QStringLiteral("SELECT SettingValue FROM Setting WHERE SettingName = 'DBVersion'")),
+             QStringList{QString::number(scripts.last().left(4).toInt())});
     QCOMPARE(state(), fresh);
     // Customers stored before the upgrade are found, and new ones as they come.
     QCOMPARE(found(QStringLiteral("رضاي")), QStringList{"1"});

@@ -81,6 +81,21 @@ std::optional<TaxRate> ParseTaxRate(const QString &text) {
   return rate;
 }
 
+QString RateText(const TaxRate &rate) {
+  qint64 numerator = rate.numerator, scale = rate.scale;
+  while (scale > 1 && numerator % 10 == 0) {
+    numerator /= 10;
+    scale /= 10;
+  }
+  if (scale <= 1)
+    return QString::number(numerator);
+  int decimals = 0;
+  for (qint64 s = scale; s > 1; s /= 10)
+    ++decimals;
+  return QString::number(numerator / scale) + QLatin1Char('.') +
+         QStringLiteral("%1").arg(numerator % scale, decimals, 10, QLatin1Char('0'));
+}
+
 ParsedAmount ParseAmount(const QString &text) {
   ParsedAmount result;
   bool negative = false;
