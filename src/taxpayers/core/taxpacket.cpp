@@ -279,6 +279,7 @@ PacketResult BuildPacket(const PacketInvoice &inv, const Seller &seller, qint64 
   qint64 serial = 0;
   if (!inv.taxId.isEmpty() && inv.serial && inv.indatim) {
     result.taxId = inv.taxId;
+    result.taxIdStored = true;
     serial = *inv.serial;
     indatim = *inv.indatim;
   } else {

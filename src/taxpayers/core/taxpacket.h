@@ -73,6 +73,7 @@ struct PacketResult {
   QJsonObject packet;   // empty when there are problems
   QStringList problems; // Persian, one per problem
   QString taxId;        // the tax ID the packet carries
+  bool taxIdStored = false; // taken and stored with the invoice (else the one it would get now)
   bool ok() const { return problems.isEmpty(); }
 };
 
