@@ -7,6 +7,7 @@
 #include "invoices/core/invoice_line.h"
 #include "taxpayers/core/taxid.h"
 #include "taxpayers/core/taxserial.h"
+#include "taxpayers/core/taxsettings.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,32 +19,6 @@ namespace Taxpayers {
 namespace {
 
 QString text(const QVariant &v) { return v.isNull() ? QString() : v.toString().trimmed(); }
-
-// A number in Persian digits, as the messages show it.
-QString fa(qint64 n) {
-  QString s = QString::number(n);
-  for (QChar &c : s)
-    if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-      c = QChar(0x06F0 + (c.unicode() - '0'));
-  return s;
-}
-
-bool allDigits(const QString &s) {
-  for (const QChar c : s)
-    if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-      return false;
-  return !s.isEmpty();
-}
-
-// "<what> ۱۰ رقم است" when the code has another length than the ones allowed.
-std::optional<QString> codeProblem(const QString &what, const QString &code, std::initializer_list<int> lengths) {
-  if (!allDigits(code))
-    return what + QStringLiteral(" باید فقط رقم باشد");
-  for (const int n : lengths)
-    if (code.size() == n)
-      return std::nullopt;
-  return what + QLatin1Char(' ') + fa(code.size()) + QStringLiteral(" رقم است");
-}
 
 // The rate as a JSON number and whether the tax system takes it (at most
 // three whole digits and two decimals).
@@ -172,37 +147,37 @@ PacketResult BuildPacket(const PacketInvoice &inv, const Seller &seller, qint64 
     problems << QStringLiteral("شناسه یکتای حافظه مالیاتی در تنظیمات درست نیست");
   if (seller.economicCode.isEmpty())
     problems << QStringLiteral("کد اقتصادی فروشنده در تنظیمات وارد نشده است");
-  else if (const auto p = codeProblem(QStringLiteral("کد اقتصادی فروشنده"), seller.economicCode, {11, 14}))
+  else if (const auto p = CodeProblem(QStringLiteral("کد اقتصادی فروشنده"), seller.economicCode, {11, 14}))
     problems << *p;
   if (!seller.branchCode.isEmpty())
-    if (const auto p = codeProblem(QStringLiteral("کد شعبه فروشنده"), seller.branchCode, {4}))
+    if (const auto p = CodeProblem(QStringLiteral("کد شعبه فروشنده"), seller.branchCode, {4}))
       problems << *p;
 
   // The buyer: every code given must have its form; the identity decides the type.
   const int kind = inv.hasBuyer ? inv.buyerKind : 0;
   if (!inv.buyerEconomicCode.isEmpty())
-    if (const auto p = codeProblem(QStringLiteral("کد اقتصادی خریدار"), inv.buyerEconomicCode, {11, 14}))
+    if (const auto p = CodeProblem(QStringLiteral("کد اقتصادی خریدار"), inv.buyerEconomicCode, {11, 14}))
       problems << *p;
   if (!inv.buyerNationalCode.isEmpty()) {
     std::optional<QString> p;
     switch (kind) {
     case LegalEntity:
-      p = codeProblem(QStringLiteral("شناسه ملی خریدار"), inv.buyerNationalCode, {11});
+      p = CodeProblem(QStringLiteral("شناسه ملی خریدار"), inv.buyerNationalCode, {11});
       break;
     case CivilPartnership:
-      p = codeProblem(QStringLiteral("شناسه مشارکت مدنی خریدار"), inv.buyerNationalCode, {11});
+      p = CodeProblem(QStringLiteral("شناسه مشارکت مدنی خریدار"), inv.buyerNationalCode, {11});
       break;
     case ForeignNational:
-      p = codeProblem(QStringLiteral("کد فراگیر اتباع خریدار"), inv.buyerNationalCode, {12});
+      p = CodeProblem(QStringLiteral("کد فراگیر اتباع خریدار"), inv.buyerNationalCode, {12});
       break;
     default:
-      p = codeProblem(QStringLiteral("کد ملی خریدار"), inv.buyerNationalCode, {10});
+      p = CodeProblem(QStringLiteral("کد ملی خریدار"), inv.buyerNationalCode, {10});
     }
     if (p)
       problems << *p;
   }
   if (!inv.buyerPostalCode.isEmpty())
-    if (const auto p = codeProblem(QStringLiteral("کد پستی خریدار"), inv.buyerPostalCode, {10}))
+    if (const auto p = CodeProblem(QStringLiteral("کد پستی خریدار"), inv.buyerPostalCode, {10}))
       problems << *p;
   const bool hasTinb = !inv.buyerEconomicCode.isEmpty();
   bool complete = false;
@@ -217,10 +192,10 @@ PacketResult BuildPacket(const PacketInvoice &inv, const Seller &seller, qint64 
   qint64 tprdis = 0, tdis = 0, tadis = 0, tvam = 0, tbill = 0;
   bool overflow = false;
   for (const PacketLine &line : inv.lines) {
-    const QString row = QStringLiteral("ردیف ") + fa(line.row) + QStringLiteral(": ");
+    const QString row = QStringLiteral("ردیف ") + PersianNumber(line.row) + QStringLiteral(": ");
     if (line.productId.isEmpty())
       problems << row + QStringLiteral("شناسه کالا ندارد");
-    else if (const auto p = codeProblem(QStringLiteral("شناسه کالا"), line.productId, {13}))
+    else if (const auto p = CodeProblem(QStringLiteral("شناسه کالا"), line.productId, {13}))
       problems << row + *p;
     if (!line.unit)
       problems << row + QStringLiteral("واحد اندازه‌گیری ندارد");
