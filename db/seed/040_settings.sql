@@ -29,3 +29,8 @@ INSERT INTO Setting (SettingName, SettingValue, BINARYVALUE) VALUES ('CompanyLog
 
 -- Version of the database structure, raised by the updater's scripts.
 INSERT INTO Setting (SettingName, SettingValue, BINARYVALUE) VALUES ('DBVersion', '0', NULL);
+
+-- The tax system: the fiscal memory ID (6 characters) and the branch code
+-- (4 digits, empty for a business without branches).
+INSERT INTO Setting (SettingName, SettingValue, BINARYVALUE) VALUES ('TaxMemoryId', '', NULL);
+INSERT INTO Setting (SettingName, SettingValue, BINARYVALUE) VALUES ('TaxBranchCode', '', NULL);

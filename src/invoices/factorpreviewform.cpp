@@ -11,6 +11,7 @@
 #include "invoices/factorouteditform.h"
 #include "invoices/invoicelinesgrid.h"
 #include "report/invoiceprinting.h"
+#include "taxpayers/taxcheckpanel.h"
 #include "windowservices/dialogservices.h"
 #include "windowservices/editorparts.h"
 #include "windowservices/messagedialog.h"
@@ -149,6 +150,8 @@ void TFactorPreviewForm::buildControls() {
   m_grid->setObjectName(QStringLiteral("DetailsGrid"));
   InvoiceLinesGrid::SetColumns(m_grid, QStringLiteral("قیمت واحد"));
   layout->addWidget(m_grid, 1);
+  m_taxCheck = new TTaxCheckPanel(this);
+  layout->addWidget(m_taxCheck);
 
   auto *commands = new QHBoxLayout;
   for (QAction *a : {m_personDoc, m_exchange, m_pay, m_edit, m_delete})
@@ -203,6 +206,7 @@ void TFactorPreviewForm::showInvoice() {
   m_person->setText(h.PersonFullName);
   m_official->setChecked(h.official());
   InvoiceLinesGrid::ShowLines(m_grid, m_invoice.lines, 0);
+  m_taxCheck->showInvoice(h.FactorId, h.FactorTypeId == Sale && h.official());
 }
 
 void TFactorPreviewForm::setActions() {

@@ -60,6 +60,51 @@ class TestInvoiceStore : public QObject {
 private slots:
   void init() { TodayDate = QStringLiteral("1404/05/01"); }
 
+  // A goods option's own VAT rate (0 = exempt) decides its lines' tax instead
+  // of TaxValue, and the rate taken is kept on the line.
+  void optionRateDecidesLineTax() {
+    TestDb db;
+    fillShop();
+    TLib::ExecSql("UPDATE KalaOption SET TaxRate = '0' WHERE KalaOptionId = ?", {Book});
+    TLib::ExecSql("UPDATE KalaOption SET TaxRate = '9.50' WHERE KalaOptionId = ?", {Delivery});
+    Invoice invoice = NewInvoice(Sale);
+    QString message;
+    QVERIFY(SetOfficial(invoice, true, &message));
+    add(invoice, Book, "1", "250000");
+    add(invoice, Delivery, "2", "90000");
+    add(invoice, Pen, "1", "1000");
+    auto taxes = [&invoice] {
+      QStringList out;
+      for (const InvoiceLine &line : invoice.lines)
+        out << QStringLiteral("%1@%2").arg(line.Tax).arg(line.TaxRate);
+      return out;
+    };
+    QCOMPARE(taxes(), (QStringList{"0@0", "17100@9.5", "100@10"}));
+    save(invoice);
+    QCOMPARE(TLib::ScalarQuery("SELECT group_concat(TaxRate, ' ') FROM (SELECT TaxRate FROM FactorDetails ORDER BY Row)")
+                 .toString(),
+             QStringLiteral("0 9.5 10"));
+    invoice = *LoadInvoice(invoice.header.FactorId);
+    QCOMPARE(taxes(), (QStringList{"0@0", "17100@9.5", "100@10"}));
+
+    // Unofficial: no tax and no rate; official again: each line at its option's rate now.
+    QVERIFY(SetOfficial(invoice, false, &message));
+    QCOMPARE(taxes(), (QStringList{"0@", "0@", "0@"}));
+    QVERIFY(TLib::WriteSetting("TaxValue", "9"));
+    QVERIFY(SetOfficial(invoice, true, &message));
+    QCOMPARE(taxes(), (QStringList{"0@0", "17100@9.5", "90@9"}));
+
+    // A rate that is not a number refuses the line and the switch, with the option's message.
+    TLib::ExecSql("UPDATE KalaOption SET TaxRate = '9%' WHERE KalaOptionId = ?", {Cable});
+    const LineResult r = EnterLine(invoice, entry(Cable, "1", "100"));
+    QVERIFY(!r.ok);
+    QCOMPARE(r.message, Msg::BadOptionTaxRate);
+    QVERIFY(SetOfficial(invoice, false, &message));
+    add(invoice, Cable, "1", "100");
+    QVERIFY(!SetOfficial(invoice, true, &message));
+    QCOMPARE(message, Msg::BadOptionTaxRate);
+  }
+
   void saveRefusals() {
     TestDb db;
     fillShop();

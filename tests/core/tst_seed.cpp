@@ -127,7 +127,7 @@ private slots:
     const QStringList keys{"cFullName", "cPersonGroup", "cNationalCode", "cSabtNo",   "cCodeEghtesadi",
                            "cMobile",   "cPhone",       "CartNo",        "cAddress",  "cCodePosti",
                            "cOstan",    "cCity",        "Sheba",         "TaxValue",  "ShowGetBackupDialog",
-                           "CompanyLogo", "DBVersion"};
+                           "CompanyLogo", "DBVersion", "TaxMemoryId", "TaxBranchCode"};
     QStringList sortedKeys = keys;
     sortedKeys.sort();
     QCOMPARE(column("SELECT SettingName FROM Setting ORDER BY SettingName"), sortedKeys);

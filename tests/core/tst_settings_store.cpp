@@ -121,7 +121,8 @@ private slots:
     QCOMPARE(stored("ShowGetBackupDialog"), QStringLiteral("1"));
   }
 
-  void naturalPersonStoresNoCodes() {
+  // A natural person has no registration number; the economic code stays (the tax system needs it).
+  void naturalPersonStoresNoRegistrationNumber() {
     TestDb db;
     SettingsStore::SaveParticulars(legalEntity());
     SettingsStore::Particulars person = legalEntity();
@@ -129,7 +130,7 @@ private slots:
     SettingsStore::SaveParticulars(person);
     QCOMPARE(stored("cPersonGroup"), QStringLiteral("1"));
     QCOMPARE(stored("cSabtNo"), QString());
-    QCOMPARE(stored("cCodeEghtesadi"), QString());
+    QCOMPARE(stored("cCodeEghtesadi"), QStringLiteral("411111111111"));
   }
 
   // The fifth key fails: not one of the thirteen keys changes.

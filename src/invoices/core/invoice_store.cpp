@@ -97,13 +97,13 @@ int columnOf(const TLib::FastQuery &q, const char *name) {
 }
 
 struct LineColumns {
-  int id, row, option, code, name, details, number, vahed, price, sum, takhfif, tax, total, vahedName;
+  int id, row, option, code, name, details, number, vahed, price, sum, takhfif, tax, total, taxRate, vahedName;
   explicit LineColumns(const TLib::FastQuery &q)
       : id(columnOf(q, "FactorDetailsId")), row(columnOf(q, "Row")), option(columnOf(q, "KalaOptionId")),
         code(columnOf(q, "KalaOptionCode")), name(columnOf(q, "KalaOptionName")), details(columnOf(q, "Details")),
         number(columnOf(q, "Number")), vahed(columnOf(q, "VahedId")), price(columnOf(q, "Price")),
         sum(columnOf(q, "SumPrice")), takhfif(columnOf(q, "Takhfif")), tax(columnOf(q, "Tax")),
-        total(columnOf(q, "TotalPrice")), vahedName(columnOf(q, "VahedName")) {}
+        total(columnOf(q, "TotalPrice")), taxRate(columnOf(q, "TaxRate")), vahedName(columnOf(q, "VahedName")) {}
 };
 
 QString textAt(const TLib::FastQuery &q, int column) { return q.isNull(column) ? QString() : q.text(column); }
@@ -124,6 +124,8 @@ InvoiceLine lineFromRecord(const TLib::FastQuery &q, const LineColumns &c) {
   line.Takhfif = q.intValue(c.takhfif);
   line.Tax = q.intValue(c.tax);
   line.TotalPrice = q.intValue(c.total);
+  if (c.taxRate >= 0)
+    line.TaxRate = textAt(q, c.taxRate);
   if (c.vahedName >= 0)
     line.VahedName = textAt(q, c.vahedName);
   return line;
@@ -133,7 +135,7 @@ bool sameStoredLine(const InvoiceLine &a, const InvoiceLine &b) {
   return a.Row == b.Row && a.KalaOptionId == b.KalaOptionId && a.KalaOptionCode == b.KalaOptionCode &&
          a.KalaOptionName == b.KalaOptionName && a.Details == b.Details && a.Number == b.Number &&
          a.VahedId == b.VahedId && a.Price == b.Price && a.SumPrice == b.SumPrice && a.Takhfif == b.Takhfif &&
-         a.Tax == b.Tax && a.TotalPrice == b.TotalPrice;
+         a.Tax == b.Tax && a.TotalPrice == b.TotalPrice && a.TaxRate == b.TaxRate;
 }
 
 // The amounts a stored line must satisfy; guards the save against a line
@@ -157,7 +159,6 @@ SaveResult refuse(MessageKind kind, const QString &message) {
   return r;
 }
 
-std::optional<TaxRate> currentTaxRate() { return ParseTaxRate(TLib::ReadSetting(QStringLiteral("TaxValue"))); }
 
 } // namespace
 
@@ -293,19 +294,29 @@ bool SetOfficial(Invoice &invoice, bool official, QString *message) {
   const int type = official ? Official : Unofficial;
   if (invoice.header.FactorPrintTypeId == type)
     return true;
-  TaxRate rate;
-  if (official) {
-    const auto parsed = currentTaxRate();
-    if (!parsed) {
-      if (message)
-        *message = Msg::BadTaxValue;
-      return false;
-    }
-    rate = *parsed;
+  // The business's rate must be sound before an invoice turns official, also
+  // while every line has a rate of its own: the next line may need it.
+  if (official && !ParseTaxRate(TLib::ReadSetting(QStringLiteral("TaxValue")))) {
+    if (message)
+      *message = Msg::BadTaxValue;
+    return false;
   }
   QVector<LineAmounts> repriced;
+  QStringList rates;
   repriced.reserve(invoice.lines.size());
+  QHash<qint64, TaxRate> optionRates;
   for (const InvoiceLine &line : invoice.lines) {
+    TaxRate rate;
+    if (official) {
+      auto known = optionRates.constFind(line.KalaOptionId);
+      if (known == optionRates.cend()) {
+        const auto parsed = OptionTaxRate(line.KalaOptionId, message);
+        if (!parsed)
+          return false;
+        known = optionRates.insert(line.KalaOptionId, *parsed);
+      }
+      rate = *known;
+    }
     const LineCalc calc = RepriceLine(line.amounts(), official, rate);
     if (!calc.ok) {
       if (message)
@@ -313,7 +324,10 @@ bool SetOfficial(Invoice &invoice, bool official, QString *message) {
       return false;
     }
     repriced.append(calc.amounts);
+    rates.append(official ? RateText(rate) : QString());
   }
+  for (int i = 0; i < invoice.lines.size(); ++i)
+    invoice.lines[i].TaxRate = rates.at(i);
   for (int i = 0; i < invoice.lines.size(); ++i)
     invoice.lines[i].setAmounts(repriced.at(i));
   invoice.header.FactorPrintTypeId = type;
@@ -327,6 +341,16 @@ bool SetOfficial(Invoice &invoice, bool official, QString *message) {
 }
 
 // ---- Lines -----------------------------------------------------------------------
+
+std::optional<TaxRate> OptionTaxRate(qint64 kalaOptionId, QString *message) {
+  const QString own = text(TLib::ScalarQuery(QStringLiteral("SELECT TaxRate FROM KalaOption WHERE KalaOptionId = ?"),
+                                             {kalaOptionId}))
+                          .trimmed();
+  const auto rate = ParseTaxRate(own.isEmpty() ? TLib::ReadSetting(QStringLiteral("TaxValue")) : own);
+  if (!rate && message)
+    *message = own.isEmpty() ? Msg::BadTaxValue : Msg::BadOptionTaxRate;
+  return rate;
+}
 
 std::optional<EntryOption> LoadEntryOption(qint64 kalaOptionId) {
   QSqlQuery q = TLib::PrepareAndRun(
@@ -402,11 +426,9 @@ LineResult EnterLine(Invoice &invoice, const LineEntry &entry, int replaceIndex)
 
   TaxRate rate;
   if (invoice.header.official()) {
-    const auto parsed = currentTaxRate(); // read anew for every line
-    if (!parsed) {
-      result.message = Msg::BadTaxValue;
+    const auto parsed = OptionTaxRate(entry.kalaOptionId, &result.message); // read anew for every line
+    if (!parsed)
       return result;
-    }
     rate = *parsed;
   }
   const LineCalc calc = ComputeLine(price.value, quantity.value, discount.value, entry.discountUnit,
@@ -434,6 +456,8 @@ LineResult EnterLine(Invoice &invoice, const LineEntry &entry, int replaceIndex)
     line.VahedId = option.value(1).toLongLong();
   line.VahedName = text(option.value(2));
   line.setAmounts(calc.amounts);
+  if (invoice.header.official())
+    line.TaxRate = RateText(rate);
 
   // The sums must stay representable too.
   QVector<InvoiceLine> next = invoice.lines;
@@ -694,13 +718,14 @@ SaveResult SaveInvoice(Invoice &invoice) {
   {
     const QString columns = QStringLiteral("Row = ?, KalaOptionId = ?, KalaOptionCode = ?, KalaOptionName = ?, "
                                            "Number = ?, VahedId = ?, Price = ?, Takhfif = ?, Tax = ?, "
-                                           "SumPrice = ?, Details = ?, TotalPrice = ?");
+                                           "SumPrice = ?, Details = ?, TotalPrice = ?, TaxRate = ?");
     std::optional<Prepared> update, insert;
     qint64 nextDetailsId = 0;
     for (InvoiceLine &line : lines) {
       const QVariantList values{line.Row,     line.KalaOptionId, line.KalaOptionCode, line.KalaOptionName,
                                 line.Number,  optionalId(line.VahedId), line.Price,   line.Takhfif,
-                                line.Tax,     line.SumPrice,     line.Details,        line.TotalPrice};
+                                line.Tax,     line.SumPrice,     line.Details,        line.TotalPrice,
+                                line.TaxRate.isEmpty() ? QVariant() : QVariant(line.TaxRate)};
       const auto stored = storedLines.constFind(line.FactorDetailsId);
       if (line.FactorDetailsId != 0 && stored != storedLines.cend()) {
         const bool same = sameStoredLine(*stored, line);
@@ -715,7 +740,8 @@ SaveResult SaveInvoice(Invoice &invoice) {
         if (!insert) {
           insert.emplace(QStringLiteral("INSERT INTO FactorDetails (Row, KalaOptionId, KalaOptionCode, "
                                         "KalaOptionName, Number, VahedId, Price, Takhfif, Tax, SumPrice, Details, "
-                                        "TotalPrice, FactorId, FactorDetailsId) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
+                                        "TotalPrice, TaxRate, FactorId, FactorDetailsId) "
+                                        "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
           nextDetailsId = TLib::NewMaxKey(QStringLiteral("FactorDetailsId"), QStringLiteral("FactorDetails"));
         }
         line.FactorDetailsId = nextDetailsId++;

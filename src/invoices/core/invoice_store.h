@@ -57,8 +57,8 @@ std::optional<Invoice> LoadInvoice(qint64 factorId);
 
 // Kind and official flag: a number the user did not type is drawn again for
 // the new pair (the save re-checks it inside its transaction). Changing the
-// official flag re-prices every line's tax with the current TaxValue;
-// returns false with the message (bad TaxValue, overflow) and changes nothing.
+// official flag re-prices every line's tax at its option's rate (OptionTaxRate);
+// returns false with the message (bad rate, overflow) and changes nothing.
 bool SetKind(Invoice &invoice, int factorTypeId);
 bool SetOfficial(Invoice &invoice, bool official, QString *message);
 
@@ -96,9 +96,15 @@ std::optional<EntryOption> LoadEntryOption(qint64 kalaOptionId);
 // without a stock figure, or an unknown option.
 std::optional<qint64> AvailableStock(const Invoice &invoice, qint64 kalaOptionId, int exceptIndex = -1);
 
+// The VAT rate of an option's lines: its own TaxRate when set (0 = exempt),
+// else the business's TaxValue, read anew each time; an option no longer
+// stored takes TaxValue. None with the message when the rate is not a number.
+std::optional<TaxRate> OptionTaxRate(qint64 kalaOptionId, QString *message);
+
 // Builds a line from the entry and the option's stored code and unit, checks
 // the stock and appends it (replaceIndex < 0) or rewrites the line at
-// replaceIndex (keeping its key and row). TaxValue is read anew.
+// replaceIndex (keeping its key and row). On an official invoice the tax is
+// taken at OptionTaxRate and the rate kept on the line.
 LineResult EnterLine(Invoice &invoice, const LineEntry &entry, int replaceIndex = -1);
 
 // One more of the option, as a scanner adds it: 1 added to the first line of
