@@ -47,8 +47,6 @@ const QString kLeaveNewQuestion =
     QStringLiteral("در صورت بازگشت فاکتور حذف خواهد شد از حذف  فاکتور اطمینان دارید؟");
 const QString kLeaveEditedQuestion =
     QStringLiteral("تغییرات این فاکتور ذخیره نشده است و با بازگشت از بین می‌رود. بازگشت انجام شود؟");
-const QString kPaidQuestion = QStringLiteral(
-    "این فاکتور پرداخت شده است؛ با ذخیره دوباره، فاکتور پرداخت‌نشده ثبت می‌شود. ذخیره انجام شود؟");
 const QString kBadDate = QStringLiteral("تاریخ فاکتور معتبر نیست.");
 const QString kMissing = QStringLiteral("این فاکتور دیگر وجود ندارد.");
 
@@ -662,9 +660,6 @@ void TFactorOutEditForm::save() {
     m_date->setFocus();
     return;
   }
-  if (!m_invoice.isNew() && m_invoice.header.Pay && !m_invoice.lines.isEmpty() &&
-      !TLib::Message(kPaidQuestion, ZvMsgType::Warning, ZvMsgButton::YesNo))
-    return;
   SaveResult result;
   if (!storeOrRecord([&] { result = SaveInvoice(m_invoice); }))
     return;
