@@ -1,0 +1,3 @@
+#include "money/core/moneyvalues.h"
+
+qint64 PaymentFactorId = 0;
