@@ -73,6 +73,9 @@ INSERT INTO Setting (SettingName, SettingValue, BINARYVALUE)
   SELECT 'WalkInPersonId', '', NULL WHERE NOT EXISTS (SELECT 1 FROM Setting WHERE SettingName = 'WalkInPersonId');
 GO
 INSERT INTO Setting (SettingName, SettingValue, BINARYVALUE)
+  SELECT 'QuickSaleOfficial', '0', NULL WHERE NOT EXISTS (SELECT 1 FROM Setting WHERE SettingName = 'QuickSaleOfficial');
+GO
+INSERT INTO Setting (SettingName, SettingValue, BINARYVALUE)
   SELECT 'ChequeDueDays', '7', NULL WHERE NOT EXISTS (SELECT 1 FROM Setting WHERE SettingName = 'ChequeDueDays');
 GO
 INSERT INTO Setting (SettingName, SettingValue, BINARYVALUE)

@@ -92,7 +92,7 @@ private slots:
                             "CREATE INDEX IX_FactorDetails_KalaOption ON FactorDetails (KalaOptionId)",
                             "DROP TABLE FactorPayment", "DROP TABLE ChequeStateChange", "DROP TABLE Cheque",
                             "ALTER TABLE Factor DROP COLUMN UserId", "ALTER TABLE KalaOption DROP COLUMN MinNumber",
-                            "DELETE FROM Setting WHERE SettingName IN ('WalkInPersonId', 'ChequeDueDays', 'LowStockAtSignIn')"})
+                            "DELETE FROM Setting WHERE SettingName IN ('WalkInPersonId', 'QuickSaleOfficial', 'ChequeDueDays', 'LowStockAtSignIn')"})
       exec(QString::fromLatin1(sql));
     // Invoices the older program marked paid, with and without a pay date, and an unpaid one.
     exec(QStringLiteral("INSERT INTO Factor (FactorId, FactorTypeId, FactorPrintTypeId, FactorDate, FactorNo, TotalPrice, "

@@ -457,8 +457,13 @@ LineResult EnterLine(Invoice &invoice, const LineEntry &entry, int replaceIndex)
 
 // ---- Save ------------------------------------------------------------------------
 
-SaveResult SaveInvoice(Invoice &invoice) {
+SaveResult SaveInvoice(Invoice &invoice) { return SaveInvoice(invoice, {}); }
+
+SaveResult SaveInvoice(Invoice &invoice, const QVector<PaymentOnSave> &payOnSave) {
   InvoiceHeader h = invoice.header;
+  for (const PaymentOnSave &p : payOnSave)
+    if (p.Amount < 0 || p.PayKind < Money::Cash || p.PayKind > Money::Transfer)
+      return refuse(MessageKind::Error, QStringLiteral("پرداخت همراه فاکتور معتبر نیست."));
   if (!validKind(h.FactorTypeId) || !validPrintType(h.FactorPrintTypeId))
     return refuse(MessageKind::Error, QStringLiteral("نوع فاکتور معتبر نیست."));
   const std::optional<Totals> totals = ComputeTotals(invoice.lines);
@@ -632,8 +637,17 @@ SaveResult SaveInvoice(Invoice &invoice) {
   }
   // A cash invoice is paid by its save: what remains becomes one cash payment
   // on the invoice's date. Then Pay and PayDate follow the payments.
-  if (h.NaghdPay && h.FactorTypeId != ProForma && paid < h.TotalPrice)
-    Money::InTransaction::AddPayment(h.FactorId, h.FactorDate, h.TotalPrice - paid, Money::Cash, 0, QString());
+  qint64 paidNow = paid;
+  for (const PaymentOnSave &p : payOnSave) {
+    if (p.Amount == 0)
+      continue;
+    if (h.FactorTypeId == ProForma || p.Amount > h.TotalPrice - paidNow)
+      return refuse(MessageKind::Error, QStringLiteral("مبلغ پرداخت از جمع فاکتور بیشتر است.")); // rolled back
+    Money::InTransaction::AddPayment(h.FactorId, h.FactorDate, p.Amount, p.PayKind, 0, QString());
+    paidNow += p.Amount;
+  }
+  if (h.NaghdPay && h.FactorTypeId != ProForma && paidNow < h.TotalPrice)
+    Money::InTransaction::AddPayment(h.FactorId, h.FactorDate, h.TotalPrice - paidNow, Money::Cash, 0, QString());
   h.Pay = Money::InTransaction::SyncPaid(h.FactorId, &h.PayDate);
 
   // Lines: rewrite the changed ones, add the new ones, delete the dropped ones.

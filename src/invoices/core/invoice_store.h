@@ -120,6 +120,15 @@ struct SaveResult {
 // PayDate then follow the payments.
 SaveResult SaveInvoice(Invoice &invoice);
 
+// The same, also recording these payments (cash, card or transfer, dated the
+// invoice's date) in the save's transaction: a sale paid at the counter is
+// stored with its payments or not at all. More than the total is refused.
+struct PaymentOnSave {
+  int PayKind = Money::Cash;
+  qint64 Amount = 0;
+};
+SaveResult SaveInvoice(Invoice &invoice, const QVector<PaymentOnSave> &payOnSave);
+
 // ---- Actions on a stored invoice -----------------------------------------------
 
 // Deletes the invoice, its lines and payments (their cheques as chequeFate
