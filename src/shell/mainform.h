@@ -52,6 +52,7 @@ private slots:
   void personOperation();
   void factorOutList();
   void factorNew();
+  void quickSale();
   void kalaList();
   void usersMenu();
   void backUpWindow();
