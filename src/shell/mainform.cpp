@@ -11,6 +11,7 @@
 #include "invoices/factoroutlistform.h"
 #include "invoices/factorpreviewform.h"
 #include "counter/quicksaleform.h"
+#include "money/chequelistform.h"
 #include "common/appvalues.h"
 #include "common/clock.h"
 #include "common/connection.h"
@@ -191,6 +192,9 @@ void TMainForm::buildHeaderAndMenu() {
   addCommand(factors, "aFactorNew", QStringLiteral("فاکتور جدید"), true, &TMainForm::factorNew);
   addCommand(factors, "aQuickSale", QStringLiteral("فروش سریع"), true, &TMainForm::quickSale)
       ->setShortcut(QKeySequence(Qt::Key_F9));
+
+  QMenu *money = m_menuBar->addMenu(QStringLiteral("دریافت و پرداخت"));
+  addCommand(money, "aChequeList", QStringLiteral("چک‌ها"), true, &TMainForm::chequeList);
 
   QMenu *kala = m_menuBar->addMenu(QStringLiteral("کالا و خدمات"));
   addCommand(kala, "aKalaList", QStringLiteral("لیست کالا و خدمات"), true, &TMainForm::kalaList);
@@ -567,6 +571,9 @@ void TMainForm::factorNew() {
 }
 void TMainForm::quickSale() {
   TLib::show(new TQuickSaleForm);
+}
+void TMainForm::chequeList() {
+  TLib::show(new TChequeListForm);
 }
 
 void TMainForm::openNewFactor(qint64 personId) {

@@ -53,6 +53,7 @@ private slots:
   void factorOutList();
   void factorNew();
   void quickSale();
+  void chequeList();
   void kalaList();
   void usersMenu();
   void backUpWindow();
