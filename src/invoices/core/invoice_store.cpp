@@ -8,6 +8,9 @@
 #include "common/records.h"
 #include "common/settings.h"
 #include "common/zverror.h"
+#include "money/core/moneytext.h"
+#include "money/core/payments.h"
+#include "security/core/securityvalues.h"
 
 #include <QMap>
 #include <QSet>
@@ -507,8 +510,13 @@ LineResult AddOneOfOption(Invoice &invoice, qint64 kalaOptionId, const QString &
 
 // ---- Save ------------------------------------------------------------------------
 
-SaveResult SaveInvoice(Invoice &invoice) {
+SaveResult SaveInvoice(Invoice &invoice) { return SaveInvoice(invoice, {}); }
+
+SaveResult SaveInvoice(Invoice &invoice, const QVector<PaymentOnSave> &payOnSave) {
   InvoiceHeader h = invoice.header;
+  for (const PaymentOnSave &p : payOnSave)
+    if (p.Amount < 0 || p.PayKind < Money::Cash || p.PayKind > Money::Transfer)
+      return refuse(MessageKind::Error, QStringLiteral("پرداخت همراه فاکتور معتبر نیست."));
   if (!validKind(h.FactorTypeId) || !validPrintType(h.FactorPrintTypeId))
     return refuse(MessageKind::Error, QStringLiteral("نوع فاکتور معتبر نیست."));
   const std::optional<Totals> totals = ComputeTotals(invoice.lines);
@@ -589,7 +597,18 @@ SaveResult SaveInvoice(Invoice &invoice) {
   h.SumTax = totals->SumTax;
   h.TotalPrice = totals->TotalPrice;
   h.RowNumber = totals->RowNumber;
-  h.Pay = false; // saved again = unpaid; PayDate stays
+
+  // What was paid stays paid: the total may not fall below it, and a
+  // pro-forma takes no payments.
+  const qint64 paid = isNew ? 0 : Money::InTransaction::PaidSum(h.FactorId);
+  if (paid > 0 && h.FactorTypeId == ProForma)
+    return refuse(MessageKind::Error,
+                  QStringLiteral("این فاکتور %1 ریال پرداخت دارد و پیش فاکتور نمی‌شود؛ ابتدا پرداخت‌های آن را حذف کنید.")
+                      .arg(Money::GroupedAmount(paid)));
+  if (paid > h.TotalPrice)
+    return refuse(MessageKind::Error,
+                  QStringLiteral("جمع فاکتور (%1 ریال) از آنچه پرداخت شده (%2 ریال) کمتر می‌شود؛ ابتدا پرداخت‌های آن را اصلاح کنید.")
+                      .arg(Money::GroupedAmount(h.TotalPrice), Money::GroupedAmount(paid)));
 
   // A pro-forma becoming a sale is dated today, as its conversion is.
   if (!isNew && storedType == ProForma && h.FactorTypeId == Sale)
@@ -697,22 +716,36 @@ SaveResult SaveInvoice(Invoice &invoice) {
                                   h.RowNumber,
                                   h.TotalPrice,
                                   h.FactorNo,
-                                  0,
                                   h.FactorId};
   if (isNew) {
+    // Pay follows the payments below; the user who made the invoice is kept.
     TLib::ExecSql(QStringLiteral("INSERT INTO Factor (FactorTypeId, FactorPrintTypeId, FactorDate, PersonId, "
                                  "PersonFullName, SabtNo, CodeEghtesadi, Address, CityId, CodePosty, NationalCode, "
                                  "Mobile, Phone, NaghdPay, SumPrice, Cmnt, SumTakhfif, SumTax, RowNumber, TotalPrice, "
-                                 "FactorNo, Pay, FactorId) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-                  headerValues);
+                                 "FactorNo, FactorId, Pay, UserId) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,0,?)"),
+                  QVariantList(headerValues) << nullIfZero(CurrentUserId));
   } else {
     TLib::ExecSql(QStringLiteral("UPDATE Factor SET FactorTypeId = ?, FactorPrintTypeId = ?, FactorDate = ?, "
                                  "PersonId = ?, PersonFullName = ?, SabtNo = ?, CodeEghtesadi = ?, Address = ?, "
                                  "CityId = ?, CodePosty = ?, NationalCode = ?, Mobile = ?, Phone = ?, NaghdPay = ?, "
                                  "SumPrice = ?, Cmnt = ?, SumTakhfif = ?, SumTax = ?, RowNumber = ?, TotalPrice = ?, "
-                                 "FactorNo = ?, Pay = ? WHERE FactorId = ?"),
+                                 "FactorNo = ? WHERE FactorId = ?"),
                   headerValues);
   }
+  // A cash invoice is paid by its save: what remains becomes one cash payment
+  // on the invoice's date. Then Pay and PayDate follow the payments.
+  qint64 paidNow = paid;
+  for (const PaymentOnSave &p : payOnSave) {
+    if (p.Amount == 0)
+      continue;
+    if (h.FactorTypeId == ProForma || p.Amount > h.TotalPrice - paidNow)
+      return refuse(MessageKind::Error, QStringLiteral("مبلغ پرداخت از جمع فاکتور بیشتر است.")); // rolled back
+    Money::InTransaction::AddPayment(h.FactorId, h.FactorDate, p.Amount, p.PayKind, 0, QString());
+    paidNow += p.Amount;
+  }
+  if (h.NaghdPay && h.FactorTypeId != ProForma && paidNow < h.TotalPrice)
+    Money::InTransaction::AddPayment(h.FactorId, h.FactorDate, h.TotalPrice - paidNow, Money::Cash, 0, QString());
+  h.Pay = Money::InTransaction::SyncPaid(h.FactorId, &h.PayDate);
 
   // Lines: rewrite the changed ones, add the new ones, delete the dropped ones.
   {
@@ -781,7 +814,7 @@ SaveResult SaveInvoice(Invoice &invoice) {
 
 // ---- Actions on a stored invoice -----------------------------------------------------
 
-bool DeleteInvoice(qint64 factorId) {
+bool DeleteInvoice(qint64 factorId, Money::ChequeFate chequeFate) {
   Transaction tx;
   const QVariant kind = TLib::ScalarQuery(QStringLiteral("SELECT FactorTypeId FROM Factor WHERE FactorId = ?"), {factorId});
   if (!kind.isValid())
@@ -793,6 +826,7 @@ bool DeleteInvoice(qint64 factorId) {
     for (auto it = held.cbegin(); it != held.cend(); ++it)
       moveStock(update, it.key(), -sign * it.value());
   }
+  Money::InTransaction::DeletePayments(factorId, chequeFate);
   TLib::ExecSql(QStringLiteral("DELETE FROM FactorDetails WHERE FactorId = ?"), {factorId});
   TLib::ExecSql(QStringLiteral("DELETE FROM Factor WHERE FactorId = ?"), {factorId});
   tx.commit();
@@ -870,15 +904,20 @@ ConvertResult ConvertProForma(qint64 factorId) {
   result.FactorNo = TLib::NewMaxKey(QStringLiteral("FactorNo"), QStringLiteral("Factor"), pairCondition(Sale, printType));
   TLib::ExecSql(QStringLiteral("UPDATE Factor SET FactorTypeId = ?, FactorDate = ?, FactorNo = ? WHERE FactorId = ?"),
                 {int(Sale), Today(), result.FactorNo, factorId});
+  Money::InTransaction::SyncPaid(factorId);
   tx.commit();
   result.converted = true;
   return result;
 }
 
-bool SetPaid(qint64 factorId, bool paid) {
-  return TLib::ExecSql(
-             QStringLiteral("UPDATE Factor SET Pay = ?, PayDate = ? WHERE FactorId = ? AND IFNULL(FactorTypeId, 0) <> 3"),
-             {paid ? 1 : 0, paid ? QVariant(Today()) : QVariant(), factorId}) > 0;
+bool SetPaid(qint64 factorId, bool paid, Money::ChequeFate chequeFate) {
+  const Money::PaidState state = Money::ReadPaidState(factorId);
+  if (!state.exists || state.FactorTypeId == ProForma)
+    return false;
+  if (paid)
+    return Money::PayRemainder(factorId).ok;
+  Money::ClearPayments(factorId, chequeFate);
+  return true;
 }
 
 } // namespace Invoices
