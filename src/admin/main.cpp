@@ -5,6 +5,7 @@
 // shop schedule its backups. One line of result; exit 0 on success, 1 on
 // failure, 2 on a wrong command line.
 #include "backupcommands.h"
+#include "servercommands.h"
 #include "common/appvalues.h"
 #include "common/calendar.h"
 #include "common/clock.h"
@@ -25,6 +26,8 @@ int usage() {
   QTextStream err(stderr);
   err << "usage: pelarin-admin [--folder DIR] invoice-pdf FACTOR_ID FILE.pdf\n";
   for (const QString &line : AdminBackup::Usage().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+    err << "       pelarin-admin [--folder DIR] " << line << "\n";
+  for (const QString &line : AdminServer::Usage().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
     err << "       pelarin-admin [--folder DIR] " << line << "\n";
   return 2;
 }
@@ -56,6 +59,8 @@ int main(int argc, char **argv) {
   const QString folder = ProgramFolder::path();
   if (!args.isEmpty() && AdminBackup::Handles(args.first()))
     return AdminBackup::Run(args, folder);
+  if (!args.isEmpty() && AdminServer::Handles(args.first()))
+    return AdminServer::Run(args, folder);
   if (args.size() != 3 || args.first() != QLatin1String("invoice-pdf"))
     return usage();
   bool ok = false;
