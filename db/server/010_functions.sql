@@ -23,3 +23,15 @@ BEGIN
   RETURN NULL;
 END
 $$;
+
+-- The keys of a bound JSON array, as the embedded engine's json_each gives
+-- them ("… IN (SELECT value FROM json_each(?))").
+CREATE FUNCTION pelarin_json_each(list TEXT) RETURNS TABLE (value BIGINT) LANGUAGE sql IMMUTABLE AS $$
+  SELECT e::BIGINT FROM json_array_elements_text(list::json) AS e
+$$;
+
+-- The embedded engine's group_concat(text): the texts joined by ",".
+CREATE FUNCTION pelarin_group_concat_step(joined TEXT, item TEXT) RETURNS TEXT LANGUAGE sql IMMUTABLE AS $$
+  SELECT CASE WHEN item IS NULL THEN joined WHEN joined IS NULL THEN item ELSE joined || ',' || item END
+$$;
+CREATE AGGREGATE group_concat(TEXT) (SFUNC = pelarin_group_concat_step, STYPE = TEXT);

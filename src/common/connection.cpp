@@ -33,7 +33,7 @@ const QString kServerDriver = QStringLiteral("QPSQL");
 
 PGconn *serverDriverHandle(const QSqlDatabase &db) {
   const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-  if (!handle.isValid() || qstrcmp(handle.typeName(), "PGconn*") != 0)
+  if (!handle.isValid() || qstrcmp(handle.typeName(), "pg_conn*") != 0)
     return nullptr;
   return *static_cast<PGconn *const *>(handle.constData());
 }

@@ -67,6 +67,21 @@ QChar nextChar(const QString &sql, qsizetype from) {
   return from < sql.size() ? sql[from] : QChar();
 }
 
+// After CROSS: JOIN table [alias] ON …
+bool crossJoinWithOn(const QString &sql, qsizetype from) {
+  QStringView w = nextWord(sql, from);
+  if (w.compare(QLatin1String("JOIN"), Qt::CaseInsensitive) != 0)
+    return false;
+  for (int i = 0; i < 3; ++i) {
+    w = nextWord(sql, w.data() - sql.constData() + w.size());
+    if (w.isEmpty())
+      return false;
+    if (w.compare(QLatin1String("ON"), Qt::CaseInsensitive) == 0)
+      return i > 0;
+  }
+  return false;
+}
+
 ZvError scriptError(const QString &what, const QString &statement) {
   return ZvError(ZvErrorClass::Database,
                  QStringLiteral("%1 has no server form: %2").arg(what, statement.simplified().left(160)));
@@ -136,6 +151,11 @@ QString columnDefinition(const QString &definition, QString *key) {
     serverType = QStringLiteral("TEXT");
   } else if (type == QLatin1String("REAL") || type == QLatin1String("DOUBLE") || type == QLatin1String("FLOAT")) {
     serverType = QStringLiteral("DOUBLE PRECISION");
+  } else if (type == QLatin1String("TEXT") || type == QLatin1String("VARCHAR") || type == QLatin1String("CHAR") ||
+             type == QLatin1String("NVARCHAR")) {
+    // Texts compare and sort by their code points, as on the file, whatever
+    // the locale the server database was made with.
+    serverType = m.captured(4) + m.captured(5) + QStringLiteral(" COLLATE \"C\"");
   } else {
     serverType = m.captured(4) + m.captured(5);
   }
@@ -259,6 +279,18 @@ Statement statement(const QString &sql, bool numbered) {
   out.reserve(sql.size() + 16);
   QString previous; // the last word, upper case
   bool ignoreConflicts = false;
+  // The file sorts NULL before every value: each ORDER BY term says so here.
+  int depth = 0;
+  int orderDepth = -1; // depth of the ORDER BY being read, -1 outside one
+  bool termDesc = false, termNulls = false;
+  const auto endTerm = [&] {
+    if (orderDepth >= 0 && !termNulls) {
+      while (out.endsWith(u' '))
+        out.chop(1);
+      out += termDesc ? QLatin1String(" NULLS LAST ") : QLatin1String(" NULLS FIRST ");
+    }
+    termDesc = termNulls = false;
+  };
   for (qsizetype i = 0; i < sql.size();) {
     const qsizetype after = copyQuoted(sql, i, out);
     if (after != i) {
@@ -266,6 +298,20 @@ Statement statement(const QString &sql, bool numbered) {
       continue;
     }
     const QChar c = sql[i];
+    if (c == u'(') {
+      ++depth;
+    } else if (c == u')') {
+      if (orderDepth == depth) {
+        endTerm();
+        orderDepth = -1;
+      }
+      --depth;
+    } else if (c == u',' && orderDepth == depth) {
+      endTerm();
+    } else if (c == u';' && orderDepth >= 0) {
+      endTerm();
+      orderDepth = -1;
+    }
     if (c == u'?') {
       ++result.valueCount;
       out += numbered ? QLatin1Char('$') + QString::number(result.valueCount) : QStringLiteral("?");
@@ -279,12 +325,34 @@ Statement statement(const QString &sql, bool numbered) {
       const QString word = sql.mid(i, j - i);
       const QString upper = word.toUpper();
       result.names.insert(word.toLower(), word);
+      if (orderDepth == depth) {
+        if (upper == QLatin1String("DESC"))
+          termDesc = true;
+        else if (upper == QLatin1String("NULLS"))
+          termNulls = true;
+        else if (upper == QLatin1String("LIMIT") || upper == QLatin1String("OFFSET") || upper == QLatin1String("UNION") ||
+                 upper == QLatin1String("EXCEPT") || upper == QLatin1String("INTERSECT") ||
+                 upper == QLatin1String("FOR")) {
+          endTerm();
+          orderDepth = -1;
+        }
+      }
+      if (upper == QLatin1String("BY") && previous == QLatin1String("ORDER")) {
+        orderDepth = depth;
+        termDesc = termNulls = false;
+      }
       if (upper == QLatin1String("IFNULL") && nextChar(sql, j) == u'(') {
         out += QLatin1String("COALESCE");
+      } else if (upper == QLatin1String("JSON_EACH") && nextChar(sql, j) == u'(') {
+        out += QLatin1String("pelarin_json_each"); // the keys of a bound JSON array (db/server)
       } else if (upper == QLatin1String("TEMP") && j < sql.size() && sql[j] == u'.') {
         out += QLatin1String("pg_temp");
       } else if (upper == QLatin1String("LIKE") && previous != QLatin1String("ILIKE")) {
         out += QLatin1String("ILIKE");
+      } else if (upper == QLatin1String("CROSS") && crossJoinWithOn(sql, j)) {
+        // The embedded engine's CROSS JOIN … ON fixes the join order; the server plans it itself.
+        const QStringView join = nextWord(sql, j);
+        j = join.data() - sql.constData();
       } else if (upper == QLatin1String("OR") && previous == QLatin1String("INSERT") &&
                  nextWord(sql, j).compare(QLatin1String("IGNORE"), Qt::CaseInsensitive) == 0) {
         const QStringView ignore = nextWord(sql, j);
@@ -301,6 +369,11 @@ Statement statement(const QString &sql, bool numbered) {
     }
     out += c;
     ++i;
+  }
+  if (orderDepth >= 0) {
+    while (!out.isEmpty() && (out.back().isSpace() || out.back() == u';'))
+      out.chop(1);
+    endTerm();
   }
   if (ignoreConflicts) {
     while (!out.isEmpty() && (out.back().isSpace() || out.back() == u';'))
