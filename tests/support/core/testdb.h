@@ -46,6 +46,13 @@ void DropFailingTrigger(const QString &name, const QString &table);
       QSKIP(why);                                                                                                      \
   } while (false)
 
+// Skips the test function on the file: it needs several stations on a server.
+#define SKIP_ON_SERVER_ONLY()                                                                                          \
+  do {                                                                                                                 \
+    if (!TestDb::serverEngine())                                                                                       \
+      QSKIP("runs on a server only");                                                                                  \
+  } while (false)
+
 // Path of the generated empty database and of the source tree.
 QString emptyDatabasePath();
 QString sourcePath(const QString &relative);
