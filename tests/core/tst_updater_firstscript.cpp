@@ -120,6 +120,7 @@ private slots:
     const DbUpgrade::Result result = DbUpgrade::RunUpgrade(shippedUpdateDb(), QStringLiteral("1.0.0.1"));
     QVERIFY2(result.ok, qPrintable(result.errorText));
     QCOMPARE(column(QStringLiteral("SELECT SettingValue FROM Setting WHERE SettingName = 'DBVersion'")), freshVersion);
+    QCOMPARE(freshVersion, QStringList{QString::number(newestScriptNumber())});
     QCOMPARE(state(), fresh);
     // Digit fields as the program now stores them, so filters and the duplicate check find them.
     QCOMPARE(column(QStringLiteral("SELECT Mobile || '/' || NationalCode FROM Person WHERE PersonId = 2")),

@@ -30,29 +30,15 @@ constexpr int kDetailsWidth = 100;
 constexpr int kPersonNameWidth = 100;
 constexpr int kCmntWidth = 250;
 
-[[noreturn]] void raise(const QSqlQuery &query) {
-  const QSqlError error = query.lastError();
-  throw ZvError(ZvErrorClass::Database, error.databaseText().isEmpty() ? error.text() : error.databaseText());
-}
-
-// A statement prepared once and run for many rows (the save's line writes).
+// A statement run for many rows (the save's line writes), through the kept
+// prepared statement of the native reader on either engine.
 class Prepared {
 public:
-  explicit Prepared(const QString &text) : m_query(SQLConn()) {
-    m_query.setForwardOnly(true);
-    if (!m_query.prepare(text))
-      raise(m_query);
-  }
-  QSqlQuery &run(const QVariantList &params) {
-    for (int i = 0; i < params.size(); ++i)
-      m_query.bindValue(i, params.at(i));
-    if (!m_query.exec())
-      raise(m_query);
-    return m_query;
-  }
+  explicit Prepared(const QString &text) : m_text(text) {}
+  void run(const QVariantList &params) { TLib::ExecSql(m_text, params); }
 
 private:
-  QSqlQuery m_query;
+  QString m_text;
 };
 
 QVariant nullIfZero(qint64 id) { return id == 0 ? QVariant() : QVariant(id); }
@@ -872,7 +858,7 @@ ConvertResult ConvertProForma(qint64 factorId) {
     QSqlQuery q = TLib::PrepareAndRun(
         QStringLiteral("SELECT d.KalaOptionId, MIN(d.Row), SUM(d.Number), o.Number FROM FactorDetails d "
                        "JOIN KalaOption o ON o.KalaOptionId = d.KalaOptionId "
-                       "WHERE d.FactorId = ? AND o.KalaOrKhadamat = 1 GROUP BY d.KalaOptionId ORDER BY MIN(d.Row)"),
+                       "WHERE d.FactorId = ? AND o.KalaOrKhadamat = 1 GROUP BY d.KalaOptionId, o.Number ORDER BY MIN(d.Row)"),
         {factorId});
     while (q.next())
       needs.append({q.value(0).toLongLong(), QString(), q.value(2).toLongLong(), q.value(3)});
