@@ -10,10 +10,12 @@
 #include "invoices/core/invoiceprint_layouts.h"
 #include "report/core/reportexpr.h"
 #include "report/core/reportlayout.h"
+#include "report/core/reportpaint.h"
 #include "report/core/reportxml.h"
 
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
 #include <QtTest>
@@ -43,6 +45,20 @@ bool pageHasText(const LaidReport &r, int page, const QString &text) {
     if (plain(t).contains(text))
       return true;
   return false;
+}
+
+// Words as a reader compares them: runs of letters, marks and digits, with
+// compatibility forms folded and the zero-width non-joiner (a join control, not
+// a letter) left out. Punctuation and blanks are not words: where a reader puts
+// them around a word in right-to-left text is its own affair.
+QStringList wordsOf(const QString &text) {
+  QString s = plain(text).normalized(QString::NormalizationForm_KC);
+  s.remove(QChar(0x200C));
+  QStringList words;
+  static const QRegularExpression word(QStringLiteral("[\\p{L}\\p{M}\\p{N}]+"));
+  for (auto it = word.globalMatch(s); it.hasNext();)
+    words << it.next().captured(0);
+  return words;
 }
 
 QString adminPath() { return QDir(QStringLiteral(PELARIN_PROGRAM_DIR)).filePath(QStringLiteral("pelarin-admin")); }
@@ -256,6 +272,62 @@ private slots:
     const ReportTemplate people = DefaultLayout(QStringLiteral("PersonOps.fr3"));
     for (const char *name : {"PrintDateMemo", "CompanyNameText", "ReportNameText", "FooterMemo"})
       QVERIFY(people.findObject(QLatin1String(name)));
+  }
+
+  // The PDF's text is the printed text: every word of every laid-out text comes
+  // back from pdftotext, the amount in words and the goods' names included, and
+  // the document's title is the kind's own.
+  void pdfHoldsThePrintedWords_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("printType");
+    QTest::addColumn<int>("layout");
+    QTest::newRow("official sale") << 1 << 1 << int(InvoiceLayout::Standard);
+    QTest::newRow("official pro-forma") << 3 << 1 << int(InvoiceLayout::Standard);
+    QTest::newRow("unofficial sale") << 1 << 2 << int(InvoiceLayout::Standard);
+    QTest::newRow("official purchase") << 2 << 1 << int(InvoiceLayout::Standard);
+    QTest::newRow("unofficial purchase") << 2 << 2 << int(InvoiceLayout::Standard);
+    QTest::newRow("unofficial sale A5") << 1 << 2 << int(InvoiceLayout::A5);
+    QTest::newRow("receipt") << 1 << 1 << int(InvoiceLayout::Receipt);
+  }
+  void pdfHoldsThePrintedWords() {
+    QFETCH(int, kind);
+    QFETCH(int, printType);
+    QFETCH(int, layout);
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    const QString pdfinfo = QStandardPaths::findExecutable(QStringLiteral("pdfinfo"));
+    if (pdftotext.isEmpty() || pdfinfo.isEmpty())
+      QSKIP("poppler-utils is not installed");
+    ReportFixture f;
+    f.fillSettings();
+    const PreparedInvoice p =
+        PrepareInvoicePrintById(f.addHardInvoice(kind, printType), f.folder(), kToday, InvoiceLayout(layout));
+    const QString pdf = QDir(m_work.path()).filePath(QStringLiteral("words.pdf"));
+    ReportDocument document(p.tpl, p.data);
+    QString error;
+    QVERIFY2(writePdf(document, pdf, &error), qPrintable(error));
+    int code = -1;
+    const QString text = run(pdftotext, {pdf, "-"}, &code);
+    QCOMPARE(code, 0);
+    const QStringList found = wordsOf(text);
+    const QSet<QString> inPdf(found.begin(), found.end());
+    const LaidReport laid = layoutReport(p.tpl, p.data);
+    QStringList missing;
+    for (const LaidPage &page : laid.pages)
+      for (const Primitive &item : page.items)
+        if (item.kind == Primitive::Text)
+          for (const QString &word : wordsOf(item.text))
+            if (!inPdf.contains(word))
+              missing << word;
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(u' ') + QStringLiteral("\n---\n") + text.left(1500)));
+    // The amount in words and the goods' names are among them.
+    for (const QString &word : wordsOf(printedForm(p.data.variable(QStringLiteral("Horof")), DigitStyle::Persian)))
+      QVERIFY2(inPdf.contains(word), qPrintable(word));
+    QVERIFY(inPdf.contains(QStringLiteral("کاغذ")));
+    const QString info = run(pdfinfo, {pdf}, &code);
+    QVERIFY2(info.contains(QStringLiteral("Title:") + QString(16 - 6, u' ') + InvoiceTitle(kind, printType)) ||
+                 info.contains(QRegularExpression(QStringLiteral("Title:\\s+") + InvoiceTitle(kind, printType) +
+                                                  QStringLiteral("\\n"))),
+             qPrintable(info));
   }
 
   void adminWritesPdf() {
