@@ -226,7 +226,9 @@ INSERT INTO Action (ActionId, FormId, ActionName, ActionCaption, Action, ParentI
   (95, 31, 'aLogoDelete', 'حذف', 1, 93, 2),
   (96, 31, NULL, 'تنظیمات عمومی', 0, 0, 3),
   (97, 31, 'aBackupAskSave', 'ذخیره (بکاپ هنگام بستن)', 1, 96, 1),
-  (98, 31, 'aTaxSave', 'ذخیره (درصد مالیات)', 1, 96, 2);
+  (98, 31, 'aTaxSave', 'ذخیره (درصد مالیات)', 1, 96, 2),
+  (99, 31, NULL, 'سامانه مودیان', 0, 0, 4),
+  (100, 31, 'aTaxpayersSave', 'ذخیره (سامانه مودیان)', 1, 99, 1);
 
 -- The administrators may open every securable window and use every secured command.
 -- Written as queries over Form and Action so that rows added above are covered too.

@@ -162,6 +162,22 @@ private slots:
     QVERIFY(!NationalCodeTaken("   "));
     QVERIFY(NationalCodeTaken("0012345679"));
     QVERIFY(!NationalCodeTaken("001234567")); // equal, not contained
+
+    // Compared and stored trimmed, with 0-9 for Persian and Arabic-Indic digits, by both windows' stores.
+    for (const QString &typed : {QStringLiteral(" 0012345679"), QStringLiteral("۰۰۱۲۳۴۵۶۷۹"),
+                                 QStringLiteral("٠٠١٢٣٤٥٦٧٩ ")}) {
+      QVERIFY2(NationalCodeTaken(typed), qPrintable(typed));
+      p.NationalCode = typed;
+      QCOMPARE(InsertPerson(p).outcome, InsertResult::DuplicateNationalCode);
+      PersonChanges changes;
+      changes.texts = p;
+      QCOMPARE(UpdatePerson(3, changes), UpdateOutcome::DuplicateNationalCode);
+    }
+    p.NationalCode = QStringLiteral(" ۱۰۱۰۰۱۲۳۴۵۶ ");
+    p.Mobile = QStringLiteral("۰۹۱۲۱۲۳۴۵۶۷");
+    const qint64 id = InsertPerson(p).personId;
+    QCOMPARE(TLib::ScalarQuery("SELECT NationalCode || '/' || Mobile FROM Person WHERE PersonId = ?", {id}).toString(),
+             QStringLiteral("10100123456/09121234567"));
   }
 
   void failedInsertStoresNothing() {
@@ -283,6 +299,7 @@ private slots:
   // row for a two-letter needle outside ASCII. Should a later SQLite find it,
   // this fails and the scan could be retired for such needles.
   void trigramIndexMissesTwoPersianLetters() {
+    SKIP_ON_SERVER("the file's trigram table");
     TestDb db;
     fillPeople();
     QCOMPARE(TLib::ScalarQuery("SELECT COUNT(*) FROM PersonSearch WHERE PersonSearch MATCH '\"قز\"'").toInt(), 0);
@@ -291,6 +308,7 @@ private slots:
   }
 
   void indexFollowsEveryChange() {
+    SKIP_ON_SERVER("the file's trigram table");
     TestDb db;
     fillPeople();
     TLib::ExecSql("UPDATE Person SET PersonFullName = 'حسن تقوي', Mobile = '09190000000' WHERE PersonId = 1");
@@ -315,7 +333,7 @@ private slots:
     QVERIFY_THROWS_EXCEPTION(ZvError, DeletePerson(3)); // on an invoice: refused
     QCOMPARE(personCount(), 5);
     QCOMPARE(ids(SearchStatement("قزوين")), QList<qint64>{3}); // index untouched too
-    QVERIFY(!SQLConn().rollback()); // no transaction left open
+    QVERIFY(!TestDb::transactionOpen());
   }
 
   void search() {

@@ -1,5 +1,6 @@
 #include "customers/core/customer_report.h"
 
+#include "common/bidi.h"
 #include "common/connection.h"
 #include "common/fastquery.h"
 #include "common/records.h"
@@ -219,9 +220,11 @@ QString ExportResult::message() const {
   switch (outcome) {
   case Written:
     return QStringLiteral("فايل اکسل فقط از ردیف‌های انتخاب‌شده ساخته شد") + QLatin1Char('\n') +
-           QDir::toNativeSeparators(fileName);
+           TLib::IsolateLtr(QDir::toNativeSeparators(fileName));
   case Failed:
     return QStringLiteral("فايل اکسل ساخته نشد: ") + reason;
+  case Stopped:
+    return QStringLiteral("انتقال به اکسل متوقف شد و فایلی ساخته نشد.");
   case Cancelled:
     break;
   }

@@ -177,51 +177,6 @@ void RefreshCurrentUser() {
 
 // ---- User pictures ------------------------------------------------------------
 
-PictureCheck ReadPictureFile(const QString &path, QByteArray *bytes) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
-    return PictureCheck::Unreadable;
-  if (file.size() > kMaxPictureBytes)
-    return PictureCheck::TooLarge;
-  QByteArray data = file.read(kMaxPictureBytes + 1);
-  if (data.size() > kMaxPictureBytes)
-    return PictureCheck::TooLarge;
-  if (data.isEmpty())
-    return PictureCheck::NotAPicture;
-
-  QBuffer buffer(&data);
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer, "JPEG");
-  reader.setAutoDetectImageFormat(false);
-  if (!reader.canRead())
-    return PictureCheck::NotAPicture;
-  const QSize size = reader.size();
-  if (!size.isValid())
-    return PictureCheck::NotAPicture;
-  if (size.width() > kMaxPictureSide || size.height() > kMaxPictureSide)
-    return PictureCheck::TooLarge;
-  if (reader.read().isNull())
-    return PictureCheck::NotAPicture;
-  buffer.close();
-  if (bytes)
-    *bytes = data;
-  return PictureCheck::Ok;
-}
-
-QString PictureCheckText(PictureCheck check) {
-  switch (check) {
-  case PictureCheck::Ok:
-    return QString();
-  case PictureCheck::Unreadable:
-    return QStringLiteral("فایل تصویر خوانده نشد.");
-  case PictureCheck::TooLarge:
-    return QStringLiteral("تصویر بزرگ‌تر از حد مجاز است (حداکثر ۲ مگابایت و ۴۰۰۰ نقطه).");
-  case PictureCheck::NotAPicture:
-    return QStringLiteral("فایل انتخاب‌شده تصویر JPEG نیست.");
-  }
-  return QString();
-}
-
 bool StoreUserPicture(qint64 userId, const QByteArray &bytes) {
   // SavePic would insert a row for a missing user; a user's picture needs the user.
   try {

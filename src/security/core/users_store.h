@@ -8,6 +8,7 @@
 // written when a call throws or refuses.
 #pragma once
 
+#include "common/pictures.h"
 #include "common/records.h"
 
 #include <QByteArray>
@@ -93,16 +94,17 @@ void RefreshCurrentUser();
 
 // ---- User pictures ------------------------------------------------------------
 
-// The largest picture file taken, and its largest side in pixels.
-constexpr qint64 kMaxPictureBytes = 2 * 1024 * 1024;
-constexpr int kMaxPictureSide = 4000;
-
-enum class PictureCheck { Ok, Unreadable, TooLarge, NotAPicture };
+// The limits and the check every picture file goes through (common/pictures.h).
+using TLib::kMaxPictureBytes;
+using TLib::kMaxPictureSide;
+using TLib::PictureCheck;
 // Reads the file and checks that it is a JPEG picture (what the program shows
 // user pictures from) within the limits; the bytes come back unchanged.
-PictureCheck ReadPictureFile(const QString &path, QByteArray *bytes);
+inline PictureCheck ReadPictureFile(const QString &path, QByteArray *bytes) {
+  return TLib::ReadPictureFile(path, "JPEG", bytes);
+}
 // The reason shown to the user for a refused file (empty for Ok).
-QString PictureCheckText(PictureCheck check);
+inline QString PictureCheckText(PictureCheck check) { return TLib::PictureCheckText(check, "JPEG"); }
 
 // Stores the picture bytes (empty = no picture) in the user's row; false when
 // the row is missing or the write fails.
