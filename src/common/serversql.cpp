@@ -343,6 +343,8 @@ Statement statement(const QString &sql, bool numbered) {
       }
       if (upper == QLatin1String("IFNULL") && nextChar(sql, j) == u'(') {
         out += QLatin1String("COALESCE");
+      } else if (upper == QLatin1String("PERSIAN") && previous == QLatin1String("COLLATE")) {
+        out += QLatin1String("\"fa-x-icu\""); // the server's own collation of the Persian alphabet
       } else if (upper == QLatin1String("JSON_EACH") && nextChar(sql, j) == u'(') {
         out += QLatin1String("pelarin_json_each"); // the keys of a bound JSON array (db/server)
       } else if (upper == QLatin1String("TEMP") && j < sql.size() && sql[j] == u'.') {

@@ -3,7 +3,8 @@
 // spells differently is turned here, in one place:
 //  - statements run by the program (ServerSql::statement): "?" values,
 //    IFNULL, INSERT OR IGNORE, the temp. schema, LIKE without regard to the
-//    case of Latin letters (as the embedded engine compares);
+//    case of Latin letters (as the embedded engine compares), COLLATE PERSIAN
+//    (the server's ICU collation of the Persian alphabet);
 //  - schema, seed and upgrade scripts (ServerSql::script): column types (64-bit
 //    integers, flags as SMALLINT 0/1, bytes), keys the database assigns, the
 //    embedded trigram tables and their triggers, which the server replaces
