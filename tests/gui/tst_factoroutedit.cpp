@@ -325,6 +325,14 @@ private slots:
     enterLine(form, Pen, "2");
     ctrlEnter(child<ZvEdit>(form, "QuantityEdit"));
     type(child<ZvEdit>(form, "CmntEdit"), "second try");
+    // Any other refusal of the engine: a Persian message too, its words only in the log.
+    TLib::ExecSql("CREATE TRIGGER FailFactor BEFORE INSERT ON Factor BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
+    QTest::keyClick(child<ZvEdit>(form, "CmntEdit"), Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(Seams::shownTexts().size(), 1);
+    QVERIFY(Seams::shownTexts().first().startsWith(QStringLiteral("فاکتور ذخیره نشد")));
+    QVERIFY(!Seams::shownTexts().first().contains(QStringLiteral("disk")));
+    TLib::ExecSql("DROP TRIGGER FailFactor");
+    Seams::clear();
     {
       QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("OtherProgram"));
       other.setDatabaseName(TConnectionForm::databasePath());
