@@ -256,6 +256,25 @@ private slots:
     QVERIFY(!child<QLabel>(form, "LogoImage")->pixmap().isNull());
     saveShot(form, "settings-logo.png");
 
+    // Beyond the pictures' limits: refused with the reason, the stored logo kept.
+    const QString wide = dir.filePath("wide.png");
+    QImage tooWide(4001, 2, QImage::Format_RGB32);
+    tooWide.fill(Qt::white);
+    QVERIFY(tooWide.save(wide, "PNG"));
+    const QString heavy = dir.filePath("heavy.png");
+    QFile heavyFile(heavy);
+    QVERIFY(heavyFile.open(QIODevice::WriteOnly));
+    heavyFile.write(fileBytes(png) + QByteArray(2 * 1024 * 1024, '\0')); // a PNG with a big tail
+    heavyFile.close();
+    for (const QString &refused : {wide, heavy}) {
+      Seams::clear();
+      Seams::queueFileName(refused);
+      press(form, "LogoLoadButton");
+      QCOMPARE(Seams::shownTexts(),
+               QStringList{"تصویر ذخيره نشد. تصویر بزرگ‌تر از حد مجاز است (حداکثر ۲ مگابایت و ۴۰۰۰ نقطه)."});
+      QCOMPARE(TLib::LoadPicBytes("Setting", "BINARYVALUE", "SettingName", "CompanyLogo"), storedLogo);
+    }
+
     Seams::clear();
     Seams::queueFileName(jpeg);
     press(form, "LogoLoadButton");
