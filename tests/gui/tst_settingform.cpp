@@ -204,7 +204,8 @@ private slots:
     QCOMPARE(stored("ShowGetBackupDialog"), QStringLiteral("1"));
 
     ZvEdit *tax = edit(form, "TaxValueEdit");
-    for (const QString &bad : {QString("abc"), QString(), QString("101")}) {
+    // The rates every invoice line would refuse: the same parser decides.
+    for (const QString &bad : {QString("abc"), QString(), QString("101"), QString("9.1234567"), QString("0.00000001")}) {
       Seams::clear();
       tax->setText(bad);
       press(form, "TaxSaveButton");
@@ -219,6 +220,15 @@ private slots:
     QCOMPARE(Seams::shownTexts(), QStringList{kSaved});
     QCOMPARE(stored("TaxValue"), QStringLiteral("9.5"));
     QCOMPARE(tax->text(), QStringLiteral("9.5"));
+    // Arabic-Indic digits with the Arabic decimal sign, as the invoices read them.
+    Seams::clear();
+    tax->clear();
+    type(tax, "٥٫٥");
+    press(form, "TaxSaveButton");
+    QCOMPARE(Seams::shownTexts(), QStringList{kSaved});
+    QCOMPARE(stored("TaxValue"), QStringLiteral("5.5"));
+    tax->setText(QStringLiteral("9.5"));
+    press(form, "TaxSaveButton");
     saveShot(form, "settings-general.png");
   }
 
