@@ -1,6 +1,8 @@
 #include "windowservices/messagedialog.h"
 
+#include "common/connection.h"
 #include "common/errorlog.h"
+#include "windowservices/dialogservices.h"
 #include "windowservices/seams.h"
 
 #include <QApplication>
@@ -139,6 +141,14 @@ bool Message(const QString &Msg, ZvMsgType MsgType, ZvMsgButton MsgButton) {
 
 void InstallMessagePresenter() {
   TLib::SetErrorPresenter([](const QString &text) { Message(text, ZvMsgType::Error, ZvMsgButton::Ok); });
+  // A save waiting for another program's write shows the please-wait notice
+  // (painted at once, without running the event loop inside the wait).
+  Transaction::setWaitNotice([](bool waiting) {
+    if (waiting)
+      ShowPleaseWait(false);
+    else
+      HidePleaseWait();
+  });
 }
 
 } // namespace TLib
