@@ -20,6 +20,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -31,6 +32,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace EditorParts;
@@ -156,6 +158,7 @@ TFactorOutListForm::TFactorOutListForm(QWidget *parent) : QWidget(parent) {
     pageLayout->addWidget(grid, 1);
     pageLayout->addWidget(selection);
     connect(grid, &ZvGrid::tickedChanged, this, &TFactorOutListForm::showSelection);
+    connect(grid, &ZvGrid::rowDoubleClicked, m_preview, &QAction::trigger);
     m_grids << grid;
     m_selection << selection;
     m_tabs->addTab(page, titles[i]);
@@ -206,6 +209,16 @@ TFactorOutListForm::TFactorOutListForm(QWidget *parent) : QWidget(parent) {
 
   filter();
   grid()->view()->setFocus();
+}
+
+void TFactorOutListForm::showEvent(QShowEvent *event) {
+  QWidget::showEvent(event);
+  // After the docking has settled, which may move the focus to the page.
+  QTimer::singleShot(0, this, [this] {
+    QWidget *focused = QApplication::focusWidget();
+    if (isVisible() && (!focused || !isAncestorOf(focused)))
+      grid()->view()->setFocus(Qt::OtherFocusReason);
+  });
 }
 
 ZvGrid *TFactorOutListForm::makeGrid(const char *name) {

@@ -46,6 +46,8 @@ public slots:
 
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
+  // Shown (docked or not), the list takes the focus, so its keys work before any click.
+  void showEvent(QShowEvent *event) override;
 
 private:
   ZvGrid *makeGrid(const char *name);

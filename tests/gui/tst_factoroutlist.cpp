@@ -24,6 +24,8 @@
 #include <QCheckBox>
 #include <QFontDatabase>
 #include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -112,6 +114,39 @@ private slots:
     QCOMPARE(list->grid()->displayText(0, "FactorPrintTypeName"), QStringLiteral("رسمي")); // as stored
     QCOMPARE(list->grid()->footerText("TotalPrice"), QStringLiteral("53,500"));
     QCOMPARE(list->selectionLabel()->text(), kNoSelection);
+  }
+
+  // Docked in a page whose focus is elsewhere, the list's keys work at once;
+  // a double-click on a row opens its preview.
+  void keysAsSoonAsShownAndDoubleClick() {
+    prepare();
+    QWidget page;
+    auto *layout = new QVBoxLayout(&page);
+    auto *elsewhere = new QLineEdit(&page);
+    layout->addWidget(elsewhere);
+    page.resize(1280, 760);
+    showActive(&page, "page");
+    elsewhere->setFocus();
+    QCOMPARE(QApplication::focusWidget(), elsewhere);
+    auto *list = new TFactorOutListForm(&page);
+    layout->addWidget(list);
+    list->show();
+    QTRY_VERIFY(list->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+    QCOMPARE(list->tabs()->currentIndex(), 2);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+    QCOMPARE(list->tabs()->currentIndex(), 1);
+
+    ModalDriver driver;
+    qint64 previewed = 0;
+    driver.then([&previewed](QWidget *modal) {
+      previewed = PreviewFactorId;
+      modal->close();
+    });
+    ZvGrid *grid = list->grid();
+    doubleClickRow(grid, 0, 3);
+    QVERIFY(driver.idle());
+    QCOMPARE(previewed, grid->value(0, QStringLiteral("FactorId")).toLongLong());
   }
 
   void tabsByKeysWhileTheGridHasTheFocus() {

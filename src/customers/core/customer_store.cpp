@@ -165,7 +165,11 @@ bool DeletePerson(qint64 personId) {
 // ---- The customer search ------------------------------------------------------
 
 Statement SearchOpeningStatement() {
-  return {QString::fromUtf8(kSearchColumns) + QStringLiteral(" ORDER BY Person.PersonFullName, Person.PersonId"), {}};
+  // Only the newest are read (by the key's index) and only they are sorted:
+  // the opening costs the same on a file of a thousand or a million customers.
+  return {QStringLiteral("SELECT * FROM (") + QString::fromUtf8(kSearchColumns) +
+              QStringLiteral(" ORDER BY Person.PersonId DESC LIMIT ?) AS recent ORDER BY PersonFullName, PersonId"),
+          {PickerOpeningRows}};
 }
 
 Statement SearchStatement(const QString &text) {
