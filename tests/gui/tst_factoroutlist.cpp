@@ -4,6 +4,7 @@
 // the list. With PELARIN_SCREENSHOT_DIR set, a screenshot of the list with
 // ticks and an open detail panel is written there.
 #include "common/appvalues.h"
+#include "common/bidi.h"
 #include "common/records.h"
 #include "controls/checkedcontrols.h"
 #include "controls/shamsidateedit.h"
@@ -112,7 +113,14 @@ private slots:
     QCOMPARE(QApplication::focusWidget(), list->grid()->view());
     QCOMPARE(list->grid()->displayText(0, "PayStr"), QStringLiteral("پرداخت شده"));
     QCOMPARE(list->grid()->displayText(0, "FactorPrintTypeName"), QStringLiteral("رسمي")); // as stored
-    QCOMPARE(list->grid()->footerText("TotalPrice"), QStringLiteral("53,500"));
+    // Every kind together: the kind in a column, no footer adding sales and purchases, sums per kind below.
+    QCOMPARE(list->grid()->displayText(0, "FactorTypeName"), QStringLiteral("فروش"));
+    QCOMPARE(list->grid()->displayText(2, "FactorTypeName"), QStringLiteral("خريد"));
+    QCOMPARE(list->grid()->footerText("TotalPrice"), QString());
+    QCOMPARE(TLib::WithoutDirectionMarks(child<QLabel>(list, "KindSumsLabel")->text()),
+             QStringLiteral("فروش: 41,000    خرید: 2,500    فروش منهای خرید: 38,500    پیش‌فاکتور: 10,000"));
+    QTest::keyClick(list->grid()->view(), Qt::Key_F1);
+    QCOMPARE(list->grid()->footerText("TotalPrice"), QStringLiteral("41,000")); // one kind: summed
     QCOMPARE(list->selectionLabel()->text(), kNoSelection);
   }
 

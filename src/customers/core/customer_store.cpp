@@ -298,7 +298,7 @@ bool ToggleActive(qint64 personId) {
 Statement FileInvoicesStatement(qint64 personId) {
   return {QStringLiteral(
               "SELECT Factor.FactorId, Factor.FactorNo, Factor.FactorDate, Factor.PersonFullName, Factor.NaghdPay, "
-              "Factor.Pay, Factor.SumPrice, Factor.SumTakhfif, Factor.TotalPrice, FactorType.FactorTypeName, "
+              "Factor.Pay, Factor.SumPrice, Factor.SumTakhfif, Factor.TotalPrice, Factor.FactorTypeId, FactorType.FactorTypeName, "
               "FactorPrintType.FactorPrintTypeName, "
               "CASE WHEN Factor.NaghdPay = 1 THEN 'نقدی' ELSE 'غیر نقدی' END AS NaghdPayStr, "
               "CASE WHEN Factor.Pay = 1 THEN 'پرداخت شده' ELSE 'پرداخت نشده' END AS PayStr "
