@@ -334,7 +334,8 @@ void TPersonOprationForm::printReport() {
     TLib::ShowDialog(new TReportOptionForm);
     if (!ReportTitle.isEmpty()) {
       list.setTitle(ReportTitle, ReportFooter);
-      auto *preview = new TReportPreviewForm(Report::layoutReport(list.tpl, list.data));
+      // Laid out page by page: a list of every customer opens at its first page.
+      auto *preview = new TReportPreviewForm(Report::ReportDocument(std::move(list.tpl), std::move(list.data)));
       preview->setWindowTitle(ReportTitle);
       TLib::ShowDialog(preview, false);
     }

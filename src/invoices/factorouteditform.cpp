@@ -3,6 +3,8 @@
 #include "catalogue/core/cataloguevalues.h"
 #include "catalogue/core/optionlookup.h"
 #include "common/appvalues.h"
+#include "common/errorlog.h"
+#include "common/zverror.h"
 #include "controls/checkedcontrols.h"
 #include "controls/fieldchecks.h"
 #include "controls/shamsidateedit.h"
@@ -48,9 +50,10 @@ const QString kLeaveNewQuestion =
     QStringLiteral("در صورت بازگشت فاکتور حذف خواهد شد از حذف  فاکتور اطمینان دارید؟");
 const QString kLeaveEditedQuestion =
     QStringLiteral("تغییرات این فاکتور ذخیره نشده است و با بازگشت از بین می‌رود. بازگشت انجام شود؟");
-const QString kPaidQuestion = QStringLiteral(
-    "این فاکتور پرداخت شده است؛ با ذخیره دوباره، فاکتور پرداخت‌نشده ثبت می‌شود. ذخیره انجام شود؟");
 const QString kBadDate = QStringLiteral("تاریخ فاکتور معتبر نیست.");
+const QString kWriteLockHeld = QStringLiteral(
+    "برنامه دیگری (ایستگاه دیگر، ابزار مدیریت یا بازگردانی پشتیبان) در حال نوشتن در پایگاه داده است؛ "
+    "فاکتور ذخیره نشد. آنچه وارد کرده‌اید در همین پنجره مانده است؛ چند لحظه بعد دوباره ذخیره کنید.");
 const QString kMissing = QStringLiteral("این فاکتور دیگر وجود ندارد.");
 
 ZvEdit *edit(QWidget *parent, const char *name, int maxLength = 32767) {
@@ -232,7 +235,7 @@ void TFactorOutEditForm::buildControls() {
   });
   connect(m_grid, &ZvGrid::cellClicked, this, [this](int row, const QString &) {
     m_grid->setCurrentRow(row);
-    detailsEdit();
+    m_detailsEdit->trigger();
   });
   auto *gridRow = new QHBoxLayout;
   gridRow->addWidget(m_grid, 1);
@@ -439,6 +442,9 @@ void TFactorOutEditForm::kindChosen() {
     m_kind->setValue(QStringLiteral("1"));
   }
   storeOrRecord([&] { SetKind(m_invoice, kind); });
+  // A stored pro-forma made a sale here is dated today, as its conversion is.
+  if (!m_invoice.isNew() && m_invoice.storedTypeId == ProForma && kind == Sale)
+    m_date->setText(Today());
   showNumber();
   showStock();
   setEntryEnabled(true);
@@ -460,7 +466,8 @@ void TFactorOutEditForm::officialToggled(bool checked) {
 }
 
 void TFactorOutEditForm::numberEdited(const QString &text) {
-  const ParsedAmount n = ParseAmount(text);
+  // The number typed is its digits: a stray letter is dropped, never the number.
+  const ParsedAmount n = ParseAmount(TLib::GetNumber(TLib::LatinDigits(text)));
   if (n.status == ParsedAmount::Ok && n.value > 0) {
     m_invoice.header.FactorNo = n.value;
     m_invoice.header.FactorNoTyped = true;
@@ -709,12 +716,19 @@ void TFactorOutEditForm::save() {
     m_date->setFocus();
     return;
   }
-  if (!m_invoice.isNew() && m_invoice.header.Pay && !m_invoice.lines.isEmpty() &&
-      !TLib::Message(kPaidQuestion, ZvMsgType::Warning, ZvMsgButton::YesNo))
-    return;
   SaveResult result;
-  if (!storeOrRecord([&] { result = SaveInvoice(m_invoice); }))
+  try {
+    result = SaveInvoice(m_invoice);
+  } catch (const ZvError &error) {
+    // Nothing was written and the window keeps every typed value for another try.
+    if (error.className() == QLatin1String(ZvErrorClass::Busy)) {
+      ErrorLog::append(ErrorLog::formatLine(error, objectName(), windowTitle()));
+      TLib::Message(kWriteLockHeld, ZvMsgType::Error, ZvMsgButton::Ok);
+    } else {
+      TLib::ErrorRecorder_2(error);
+    }
     return;
+  }
   if (!result.saved) {
     TLib::Message(result.message,
                   result.kind == MessageKind::Information ? ZvMsgType::Information : ZvMsgType::Error,

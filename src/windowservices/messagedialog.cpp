@@ -1,6 +1,7 @@
 #include "windowservices/messagedialog.h"
 
 #include "common/errorlog.h"
+#include "controls/zvgrid.h"
 #include "windowservices/seams.h"
 
 #include <QApplication>
@@ -194,6 +195,7 @@ ZvAnswer MessageChoice(const QString &Msg, ZvMsgType MsgType) {
 
 void InstallMessagePresenter() {
   TLib::SetErrorPresenter([](const QString &text) { Message(text, ZvMsgType::Error, ZvMsgButton::Ok); });
+  ZvGrid::setMessageHook([](QWidget *, const QString &text) { Message(text, ZvMsgType::Warning, ZvMsgButton::Ok); });
 }
 
 } // namespace TLib

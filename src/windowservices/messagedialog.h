@@ -65,7 +65,8 @@ bool Message(const QString &Msg, ZvMsgType MsgType, ZvMsgButton MsgButton);
 ZvAnswer MessageChoice(const QString &Msg, ZvMsgType MsgType);
 
 // Makes the error recorders of the core show their texts with Message
-// (kind Error, button Ok). PelarinApplication installs it at start.
+// (kind Error, button Ok), and the grids their warnings (kind Warning, button
+// Ok). PelarinApplication installs it at start.
 void InstallMessagePresenter();
 
 } // namespace TLib

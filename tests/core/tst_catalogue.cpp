@@ -4,7 +4,9 @@
 #include "catalogue/core/optionlookup.h"
 #include "common/records.h"
 #include "common/zverror.h"
+#include "core/invoice_fixture.h"
 #include "core/testdb.h"
+#include "invoices/core/invoice_store.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -103,8 +105,12 @@ private slots:
     QCOMPARE(read->KalaOrKhadamat, std::optional<bool>(true));
     QCOMPARE(read->VahedId, std::optional<qint64>(1627));
     QCOMPARE(read->Active, std::optional<bool>(false));
-    QCOMPARE(TLib::ScalarQuery("SELECT typeof(Price) || typeof(Active) FROM KalaOption").toString(),
-             QStringLiteral("integerinteger"));
+    if (TestDb::serverEngine())
+      QCOMPARE(TLib::ScalarQuery("SELECT pg_typeof(Price)::text || pg_typeof(Active)::text FROM KalaOption").toString(),
+               QStringLiteral("bigintsmallint"));
+    else
+      QCOMPARE(TLib::ScalarQuery("SELECT typeof(Price) || typeof(Active) FROM KalaOption").toString(),
+               QStringLiteral("integerinteger"));
 
     // Turned into a service: the stock is stored empty.
     read->KalaOrKhadamat = false;
@@ -112,6 +118,47 @@ private slots:
     UpdateOption(*read);
     QVERIFY(TLib::ScalarQuery("SELECT Number FROM KalaOption WHERE KalaOptionId = ?", {id}).isNull());
     QCOMPARE(LoadOption(id)->KalaOrKhadamat, std::optional<bool>(false));
+  }
+
+  // An option on invoice lines keeps its goods-or-service flag, so the stock its
+  // invoices moved is given back by the same rule when they change or go.
+  void aUsedOptionKeepsItsKind() {
+    TestDb db;
+    InvoiceFixture::fillShop();
+    Invoices::Invoice sale = Invoices::NewInvoice(Invoices::Sale);
+    Invoices::LineEntry line;
+    line.kalaOptionId = InvoiceFixture::Pen;
+    line.kalaOptionName = QStringLiteral("خودكار");
+    line.quantity = QStringLiteral("4");
+    line.price = QStringLiteral("33,333");
+    QVERIFY(Invoices::EnterLine(sale, line).ok);
+    QVERIFY(Invoices::SaveInvoice(sale).saved); // Pen 10 -> 6
+
+    KalaOptionRecord pen = *LoadOption(InvoiceFixture::Pen);
+    pen.KalaOrKhadamat = false;
+    pen.Number.reset();
+    QCOMPARE(UpdateOption(pen), OptionUpdate::KindInUse);
+    QCOMPARE(LoadOption(InvoiceFixture::Pen)->KalaOrKhadamat, std::optional<bool>(true));
+    QCOMPARE(InvoiceFixture::stockOf(InvoiceFixture::Pen), qint64(6));
+    // Everything else of a used option still changes.
+    pen = *LoadOption(InvoiceFixture::Pen);
+    pen.Price = 40000;
+    QCOMPARE(UpdateOption(pen), OptionUpdate::Stored);
+    QCOMPARE(LoadOption(InvoiceFixture::Pen)->Price, qint64(40000));
+    // Unused options switch freely.
+    KalaOptionRecord cable = *LoadOption(InvoiceFixture::Cable);
+    cable.KalaOrKhadamat = false;
+    cable.Number.reset();
+    QCOMPARE(UpdateOption(cable), OptionUpdate::Stored);
+    QCOMPARE(LoadOption(InvoiceFixture::Cable)->KalaOrKhadamat, std::optional<bool>(false));
+
+    // The sale's delete gives back exactly what it took.
+    QVERIFY(Invoices::DeleteInvoice(sale.header.FactorId));
+    QCOMPARE(InvoiceFixture::stockOf(InvoiceFixture::Pen), qint64(10));
+    // With no line left the option may become a service.
+    pen = *LoadOption(InvoiceFixture::Pen);
+    pen.KalaOrKhadamat = false;
+    QCOMPARE(UpdateOption(pen), OptionUpdate::Stored);
   }
 
   void updatingAGoneRecordFails() {
@@ -127,8 +174,7 @@ private slots:
     TestDb db;
     const qint64 group = InsertGroup("g");
     const qint64 kala = InsertKala(group, "k");
-    TLib::ExecSql("CREATE TRIGGER FailOption BEFORE INSERT ON KalaOption BEGIN SELECT RAISE(ABORT, 'disk is "
-                  "full'); END");
+    AddFailingTrigger("FailOption", "INSERT", "KalaOption", {}, "disk is full");
     KalaOptionRecord option;
     option.KalaId = kala;
     try {
@@ -140,7 +186,7 @@ private slots:
     }
     QCOMPARE(count("KalaOption"), 0);
     // The failed insert left no open transaction behind.
-    TLib::ExecSql("DROP TRIGGER FailOption");
+    DropFailingTrigger("FailOption", "KalaOption");
     QCOMPARE(InsertOption(option), qint64(1));
     // A goods row whose group does not exist is refused by the reference.
     QVERIFY_THROWS_EXCEPTION(ZvError, InsertKala(77, "orphan"));

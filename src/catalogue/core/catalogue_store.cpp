@@ -89,11 +89,11 @@ QString ActiveStr(const QVariant &active) {
 // ---- The catalogue list -----------------------------------------------------
 
 Statement GroupsStatement() {
-  return {QStringLiteral("SELECT * FROM KalaGroup"), {}};
+  return {QStringLiteral("SELECT * FROM KalaGroup ORDER BY KalaGroupId"), {}};
 }
 
 Statement KalasOfGroupStatement(qint64 kalaGroupId) {
-  return {QStringLiteral("SELECT Kala.* FROM Kala WHERE KalaGroupId = ?"), {kalaGroupId}};
+  return {QStringLiteral("SELECT Kala.* FROM Kala WHERE KalaGroupId = ? ORDER BY KalaId"), {kalaGroupId}};
 }
 
 Statement OptionsOfKalaStatement(qint64 kalaId) {
@@ -110,7 +110,7 @@ Statement SearchStatement() {
               QStringLiteral("FROM KalaOption "
                              "LEFT OUTER JOIN Kala ON KalaOption.KalaId = Kala.KalaId "
                              "LEFT OUTER JOIN KalaGroup ON Kala.KalaGroupId = KalaGroup.KalaGroupId "
-                             "ORDER BY Kala.KalaGroupId, KalaOption.KalaOptionName, KalaOption.KalaOptionId"),
+                             "ORDER BY Kala.KalaGroupId, KalaOption.KalaOptionName COLLATE PERSIAN, KalaOption.KalaOptionId"),
           {}};
 }
 
@@ -132,18 +132,18 @@ Statement SearchStatement(const QString &text) {
                              "UNION SELECT o.KalaOptionId FROM Kala k CROSS JOIN KalaOption o ON o.KalaId = k.KalaId "
                              "WHERE k.KalaName LIKE ? ESCAPE '\\') "
                              "ORDER BY CASE WHEN KalaOption.BarCode = ? OR KalaOption.KalaOptionCode = ? THEN 0 ELSE 1 END, "
-                             "Kala.KalaGroupId, Kala.KalaName, KalaOption.KalaOptionId"),
+                             "Kala.KalaGroupId, Kala.KalaName COLLATE PERSIAN, KalaOption.KalaOptionId"),
           {code, code, containsPattern(text), code, code}};
 }
 
 // ---- Choice lists -------------------------------------------------------------
 
 QVector<Item> Groups() {
-  return items(QStringLiteral("SELECT KalaGroupId, KalaGroupName FROM KalaGroup"));
+  return items(QStringLiteral("SELECT KalaGroupId, KalaGroupName FROM KalaGroup ORDER BY KalaGroupId"));
 }
 
 QVector<Item> KalasByName() {
-  return items(QStringLiteral("SELECT KalaId, KalaName FROM Kala ORDER BY KalaName"));
+  return items(QStringLiteral("SELECT KalaId, KalaName FROM Kala ORDER BY KalaName COLLATE PERSIAN"));
 }
 
 QVector<Item> KalasOfGroup(qint64 kalaGroupId) {
@@ -263,12 +263,23 @@ qint64 InsertOption(const KalaOptionRecord &option) {
   return id;
 }
 
-void UpdateOption(const KalaOptionRecord &option) {
+OptionUpdate UpdateOption(const KalaOptionRecord &option) {
+  Transaction transaction; // the flag read and the write see the same lines
+  const QVariant stored = TLib::ScalarQuery(
+      QStringLiteral("SELECT IFNULL(KalaOrKhadamat, 0) = 1 FROM KalaOption WHERE KalaOptionId = ?"),
+      {option.KalaOptionId});
+  if (stored.isValid() && stored.toBool() != option.KalaOrKhadamat.value_or(false) &&
+      TLib::ScalarQuery(QStringLiteral("SELECT 1 FROM FactorDetails WHERE KalaOptionId = ? LIMIT 1"),
+                        {option.KalaOptionId})
+          .isValid())
+    return OptionUpdate::KindInUse;
   TLib::UpdateOne(
       QStringLiteral("UPDATE KalaOption SET KalaOptionName = ?, KalaId = ?, KalaOptionCode = ?, Price = ?, "
                      "Details = ?, Number = ?, BarCode = ?, TaxCode = ?, KalaOrKhadamat = ?, VahedId = ?, "
                      "Active = ? WHERE KalaOptionId = ?"),
       optionValues(option) + QVariantList{option.KalaOptionId});
+  transaction.commit();
+  return OptionUpdate::Stored;
 }
 
 void DeleteGroup(qint64 kalaGroupId) {

@@ -109,7 +109,16 @@ void UpdateGroup(const KalaGroupRecord &group);
 qint64 InsertKala(qint64 kalaGroupId, const QString &kalaName);
 void UpdateKala(const KalaRecord &kala);
 qint64 InsertOption(const KalaOptionRecord &option);
-void UpdateOption(const KalaOptionRecord &option);
+
+// Stock moves with goods only, and a saved or deleted invoice moves it by the
+// option's flag as it is then: so an option that invoice lines use keeps its
+// goods-or-service flag (switching it would make their stock drift).
+enum class OptionUpdate { Stored, KindInUse };
+inline const QString KindInUseText = QStringLiteral(
+    "این جزئیات محصول در فاکتورها به کار رفته است؛ نوع آن (کالا یا خدمات) را نمی‌توان تغییر داد.");
+// Checks the flag against the stored one and writes in one transaction;
+// KindInUse writes nothing.
+OptionUpdate UpdateOption(const KalaOptionRecord &option);
 
 // Deleting: the database's references decide. A group that still has goods,
 // goods that still have options and an option used on invoice lines are
