@@ -710,7 +710,7 @@ LaidReport ReportDocument::pages(int first, int count) {
   while (!d->counted && d->starts.size() < first + count)
     d->countOne();
   out.error = d->error;
-  if (first < 0)
+  if (first < 0 || !d->tpl || !d->layouter)
     return out;
   const QString total = d->counted ? printedForm(QString::number(d->starts.size()), d->tpl->digits)
                                    : QStringLiteral("…");
