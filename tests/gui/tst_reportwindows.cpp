@@ -149,6 +149,21 @@ private slots:
     QCOMPARE(driver.seenCount(), 1);
     QCOMPARE(seenLabel, QStringLiteral("صفحه 1 از 1"));
 
+    // An official sale and a pro-forma of the hard kind, as the guide shows them.
+    for (const auto &shot : {qMakePair(1, "invoice-print-official.png"), qMakePair(3, "invoice-print-proforma.png")}) {
+      const qint64 hard = f.addHardInvoice(shot.first, 1);
+      ModalDriver look;
+      look.then([&](QWidget *modal) {
+        modal->resize(1300, 900);
+        child<QAction>(modal, "aZoomWidth")->trigger();
+        QApplication::processEvents();
+        screenshot(modal, shot.second);
+        modal->close();
+      });
+      InvoicePrinting::aPrint(InvoicePrint::ReadHeader(hard), InvoicePrint::ReadLines(hard));
+      QCOMPARE(look.seenCount(), 1);
+    }
+
     // No line: nothing is shown.
     ModalDriver none(500);
     InvoicePrinting::aPrint(header, ReportDataset(InvoicePrint::kLinesDataset, lines.fields()));
@@ -319,7 +334,9 @@ private slots:
           choices << combo->itemText(i);
         combo->setCurrentIndex(combo->count() - 1);
         receiptWidth = static_cast<TReportPreviewForm *>(modal)->report().pageSize.width();
-        screenshot(modal, "receipt-preview.png");
+        modal->resize(700, 900);
+        QApplication::processEvents();
+        screenshot(modal, "invoice-print-receipt.png");
         modal->close();
       });
       InvoicePrinting::aPrint(header, lines);
