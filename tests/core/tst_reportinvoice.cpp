@@ -138,8 +138,13 @@ private slots:
       QCOMPARE(p.data.variable(QStringLiteral("cOstan")), QStringLiteral("تهران"));
       QCOMPARE(p.data.variable(QStringLiteral("cCity")), QStringLiteral("تهران"));
     }
-    if (expected.contains(QStringLiteral("cSheba")))
+    if (expected.contains(QStringLiteral("cSheba"))) {
       QCOMPARE(p.data.variable(QStringLiteral("cSheba")), QStringLiteral("IR820540102680020817909002"));
+      // The settings window keeps the 24 digits without "IR": the print puts it back.
+      TLib::WriteSetting("Sheba", "820540102680020817909002");
+      const PreparedInvoice again = PrepareInvoicePrintById(f.addInvoice(kind, printType, 1), f.folder(), kToday);
+      QCOMPARE(again.data.variable(QStringLiteral("cSheba")), QStringLiteral("IR820540102680020817909002"));
+    }
     const ReportObject *picture = p.tpl.findObject(QStringLiteral("Picture1"));
     QCOMPARE(picture && !picture->picture.isNull(), logo);
   }

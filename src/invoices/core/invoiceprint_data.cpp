@@ -1,5 +1,6 @@
 #include "invoices/core/invoiceprint_data.h"
 
+#include "common/bidi.h"
 #include "common/connection.h"
 #include "common/records.h"
 #include "common/settings.h"
@@ -130,7 +131,7 @@ QHash<QString, QString> ReadSellerVariables(int factorTypeId, int factorPrintTyp
   if (official) {
     for (const char *name : {"cNationalCode", "cSabtNo", "cCodeEghtesadi", "cMobile"})
       vars.insert(QLatin1String(name), TLib::ReadSetting(QLatin1String(name)));
-    vars.insert(QStringLiteral("cSheba"), TLib::ReadSetting(QStringLiteral("Sheba")));
+    vars.insert(QStringLiteral("cSheba"), TLib::IbanText(TLib::ReadSetting(QStringLiteral("Sheba"))));
     vars.insert(QStringLiteral("cCartNo"), TLib::ReadSetting(QStringLiteral("CartNo")));
   }
   return vars;
