@@ -169,7 +169,7 @@ std::optional<KalaRecord> LoadKala(qint64 kalaId) {
 std::optional<KalaOptionRecord> LoadOption(qint64 kalaOptionId) {
   auto query =
       TLib::RunQuery(QStringLiteral("SELECT KalaOptionId, KalaOptionName, KalaId, KalaOptionCode, Price, "
-                                    "Details, Number, BarCode, TaxCode, KalaOrKhadamat, VahedId, Active "
+                                    "Details, Number, BarCode, TaxCode, KalaOrKhadamat, VahedId, Active, TaxRate "
                                     "FROM KalaOption WHERE KalaOptionId = ?"),
                      {kalaOptionId});
   if (!query->isValid())
@@ -187,6 +187,7 @@ std::optional<KalaOptionRecord> LoadOption(qint64 kalaOptionId) {
   r.KalaOrKhadamat = BoolValue(query->value(9));
   r.VahedId = optionalInt(query->value(10));
   r.Active = BoolValue(query->value(11));
+  r.TaxRate = query->value(12).toString();
   return r;
 }
 
@@ -235,7 +236,8 @@ QVariantList optionValues(const KalaOptionRecord &o) {
           textOrNull(o.TaxCode),
           orNull(o.KalaOrKhadamat),
           orNull(o.VahedId),
-          orNull(o.Active)};
+          orNull(o.Active),
+          textOrNull(o.TaxRate)};
 }
 } // namespace
 
@@ -244,8 +246,8 @@ qint64 InsertOption(const KalaOptionRecord &option) {
   const qint64 id = TLib::NewMaxKey(QStringLiteral("KalaOptionId"), QStringLiteral("KalaOption"));
   TLib::ExecSql(
       QStringLiteral("INSERT INTO KalaOption (KalaOptionId, KalaOptionName, KalaId, KalaOptionCode, Price, "
-                     "Details, Number, BarCode, TaxCode, KalaOrKhadamat, VahedId, Active) "
-                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                     "Details, Number, BarCode, TaxCode, KalaOrKhadamat, VahedId, Active, TaxRate) "
+                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
       QVariantList{id} + optionValues(option));
   transaction.commit();
   return id;
@@ -255,7 +257,7 @@ void UpdateOption(const KalaOptionRecord &option) {
   TLib::UpdateOne(
       QStringLiteral("UPDATE KalaOption SET KalaOptionName = ?, KalaId = ?, KalaOptionCode = ?, Price = ?, "
                      "Details = ?, Number = ?, BarCode = ?, TaxCode = ?, KalaOrKhadamat = ?, VahedId = ?, "
-                     "Active = ? WHERE KalaOptionId = ?"),
+                     "Active = ?, TaxRate = ? WHERE KalaOptionId = ?"),
       optionValues(option) + QVariantList{option.KalaOptionId});
 }
 
