@@ -116,6 +116,8 @@ CREATE TABLE KalaOption (
   TaxRate        VARCHAR(12)
 );
 CREATE INDEX IX_KalaOption_Kala ON KalaOption (KalaId);
+CREATE INDEX IX_KalaOption_BarCode ON KalaOption (BarCode);
+CREATE INDEX IX_KalaOption_Code ON KalaOption (KalaOptionCode);
 
 CREATE TABLE FactorType (
   FactorTypeId   INTEGER PRIMARY KEY NOT NULL,
@@ -226,6 +228,12 @@ CREATE TABLE Users (
 -- Sign-in looks a user up by name; two users of one name would make it ambiguous.
 CREATE UNIQUE INDEX UX_Users_UserName ON Users (UserName);
 CREATE INDEX IX_Users_Group ON Users (GroupUserId);
+
+-- Users who must choose a new password before they may work: the shipped first
+-- administrator until he has replaced the initial password.
+CREATE TABLE PasswordRenewal (
+  UserId INTEGER PRIMARY KEY NOT NULL REFERENCES Users (UserId) ON UPDATE CASCADE ON DELETE CASCADE
+);
 
 CREATE TABLE Form (
   FormId      INTEGER PRIMARY KEY NOT NULL,

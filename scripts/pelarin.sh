@@ -17,7 +17,7 @@ mode="${1:-run}"
 
 packages=(qt6-base-dev libqt6sql6-sqlite qt6-qpa-plugins libsqlite3-dev libzip-dev libxlsxwriter-dev
           libsodium-dev libssl-dev qt6-translations-l10n cmake g++ ninja-build ccache pkg-config poppler-utils
-          xvfb xdotool)
+          xvfb xdotool strace)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

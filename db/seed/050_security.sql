@@ -3,9 +3,9 @@
 -- Form: one row per window (FormName = the window's component name, its class name
 -- without the leading T, e.g. TKalaListForm -> KalaListForm) and one row per grouping
 -- node of the permission tree (FormName NULL, Form = 0). Form = 1 marks a window whose
--- opening and commands are subject to rights; the sign-in window, the home page and
--- the about and report-title boxes are listed with Form = 0, so no right can refuse
--- them. The tree hangs off ParentId (0 = top) and is ordered by Sort among siblings.
+-- opening and commands are subject to rights; the sign-in window, the password
+-- window (everyone may change his own password), the home page and the about and
+-- report-title boxes are listed with Form = 0, so no right can refuse them. The tree hangs off ParentId (0 = top) and is ordered by Sort among siblings.
 --
 -- Action: one row per secured command of a window (Action = 1, ActionName = the
 -- component name of the command inside its window) and one row per grouping node
@@ -58,7 +58,7 @@ INSERT INTO Form (FormId, FormName, FormCaption, Form, ParentId, Sort) VALUES
   (26, 'GroupUserEditForm', 'گروه كاربري', 1, 21, 5),
   (27, 'PermissionForm', 'تنظيم دسترسي كاربران', 1, 21, 6),
   (28, 'LoginForm', 'ورود كاربر', 0, 21, 7),
-  (29, 'PasswordForm', 'تغییر کلمه عبور', 1, 21, 8),
+  (29, 'PasswordForm', 'تغییر کلمه عبور', 0, 21, 8),
   (30, 'BackUpRestoreForm', 'پشتيبان‌گيری', 1, 20, 2),
   (31, 'SettingForm', 'تنظیمات', 1, 20, 3),
   (32, NULL, 'راهنما', 0, 0, 7),
@@ -210,10 +210,6 @@ INSERT INTO Action (ActionId, FormId, ActionName, ActionCaption, Action, ParentI
 -- PermissionForm
 INSERT INTO Action (ActionId, FormId, ActionName, ActionCaption, Action, ParentId, Sort) VALUES
   (86, 27, 'aReturn', 'بازگشت', 1, 0, 1);
-
--- PasswordForm
-INSERT INTO Action (ActionId, FormId, ActionName, ActionCaption, Action, ParentId, Sort) VALUES
-  (87, 29, 'aSave', 'ذخیره', 1, 0, 1);
 
 -- BackUpRestoreForm
 INSERT INTO Action (ActionId, FormId, ActionName, ActionCaption, Action, ParentId, Sort) VALUES

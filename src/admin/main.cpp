@@ -13,6 +13,8 @@
 #include "common/programfolder.h"
 #include "common/zverror.h"
 #include "invoices/core/invoiceprint_job.h"
+#include "maintenance/core/folderrecovery.h"
+#include "maintenance/core/runninglock.h"
 #include "report/core/reportpaint.h"
 
 #include <QDir>
@@ -59,6 +61,19 @@ int main(int argc, char **argv) {
     args.remove(folderAt, 2);
   }
   const QString folder = ProgramFolder::path();
+  // A restore or an update stopped midway is finished before anything is read;
+  // while Pelarin or Novarel holds the folder, that one has done it.
+  {
+    RunningLock::Holder lock;
+    if (lock.acquire(folder)) {
+      const FolderRecovery::Result recovered = FolderRecovery::Run(folder);
+      if (!recovered.ok) {
+        QTextStream(stderr) << "pelarin-admin: a stopped update or restore could not be finished: "
+                            << recovered.errorText << "\n";
+        return 1;
+      }
+    }
+  }
   if (!args.isEmpty() && AdminBackup::Handles(args.first()))
     return AdminBackup::Run(args, folder);
   if (!args.isEmpty() && AdminTaxpayers::Handles(args.first()))

@@ -57,16 +57,28 @@ int idleCount();
 // The connection every query is created on.
 QSqlDatabase SQLConn();
 
+// True when an engine result code says the file is held by another connection
+// (busy or locked, extended codes included).
+bool IsBusyCode(int sqliteCode);
+
 // A transaction on SQLConn for a multi-statement write that must not be half
 // done: commit() makes it stand; leaving the scope without commit rolls back.
 // It takes the write lock at its start (BEGIN IMMEDIATE), so a key or number
 // read inside it (the largest key plus one) cannot be read by a second
 // station or window at the same time; a busy file is waited on.
+//
+// The wait for another program's write lock is writeLockWaitMs(); after it the
+// transaction throws DatabaseBusyError() (zverror.h), as does a commit that
+// cannot get the file. Nothing is written then.
 class Transaction {
 public:
   Transaction();
   ~Transaction();
   void commit();
+
+  static int writeLockWaitMs();
+  // Tests shorten the wait.
+  static void setWriteLockWaitMs(int ms);
   Transaction(const Transaction &) = delete;
   Transaction &operator=(const Transaction &) = delete;
 

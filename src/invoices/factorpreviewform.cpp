@@ -75,14 +75,6 @@ bool customerFileVisible() {
   return false;
 }
 
-QString kindName(int factorTypeId) {
-  switch (factorTypeId) {
-  case Purchase: return QStringLiteral("خرید");
-  case ProForma: return QStringLiteral("پیش فاکتور");
-  default: return QStringLiteral("فروش");
-  }
-}
-
 } // namespace
 
 TFactorPreviewForm::TFactorPreviewForm(QWidget *parent) : QDialog(parent), m_factorId(PreviewFactorId) {
@@ -313,8 +305,7 @@ void TFactorPreviewForm::printEdit() {
 }
 
 QString TFactorPreviewForm::pdfFileName() const {
-  return kindName(m_invoice.header.FactorTypeId) + QLatin1Char(' ') + QString::number(m_invoice.header.FactorNo) +
-         QStringLiteral(".pdf");
+  return InvoicePrint::PdfFileName(m_invoice.header.FactorTypeId, m_invoice.header.FactorNo);
 }
 
 void TFactorPreviewForm::savePdf() {

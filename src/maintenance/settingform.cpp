@@ -399,7 +399,7 @@ bool TSettingForm::saveTax() {
   const std::optional<QString> tax = SettingsStore::NormalizeTax(m_tax->text());
   if (!tax) {
     m_tax->setFrameColor(TLib::InvalidFrameColor());
-    TLib::Message(QStringLiteral("درصد مالیات باید عددی از 0 تا 100 باشد؛ ممیز با نقطه (مانند 9.5)."),
+    TLib::Message(QStringLiteral("درصد مالیات باید عددی از 0 تا 100 با حداکثر دو رقم اعشار باشد (مانند 9 یا 9.5)."),
                   ZvMsgType::Error, ZvMsgButton::Ok);
     return false;
   }
@@ -435,12 +435,15 @@ void TSettingForm::loadLogo() {
                                               QStringLiteral("PNG Image File (*.png)"));
   if (path.isEmpty())
     return;
-  QFile file(path);
-  const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  // Only a real PNG within the pictures' limits is stored: printing decodes the logo as PNG.
+  QByteArray bytes;
+  const TLib::PictureCheck check = TLib::ReadPictureFile(path, "PNG", &bytes);
   QImage image;
-  // Only a real PNG is stored: printing decodes the logo as PNG.
-  if (bytes.isEmpty() || !image.loadFromData(bytes, "PNG")) {
-    TLib::Message(QStringLiteral("تصویر ذخيره نشد."), ZvMsgType::Error, ZvMsgButton::Ok);
+  if (check != TLib::PictureCheck::Ok || !image.loadFromData(bytes, "PNG")) {
+    TLib::Message(QStringLiteral("تصویر ذخيره نشد. ") +
+                      TLib::PictureCheckText(check == TLib::PictureCheck::Ok ? TLib::PictureCheck::NotAPicture : check,
+                                             "PNG"),
+                  ZvMsgType::Error, ZvMsgButton::Ok);
     return;
   }
   if (!TLib::SavePic(bytes, QStringLiteral("Setting"), QStringLiteral("BINARYVALUE"), QStringLiteral("SettingName"),

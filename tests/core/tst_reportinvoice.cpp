@@ -94,10 +94,11 @@ private slots:
     QTest::addColumn<int>("printType");
     QTest::addColumn<QStringList>("expected");
     QTest::addColumn<bool>("logo");
-    const QStringList common{"Horof", "MyDate"};
+    const QStringList common{"Horof", "MyDate", "FactorTitle"};
     const QStringList place{"OstanName", "CityName"};
     const QStringList sellerShort{"cFullName", "cAddress", "cPhone", "cCodePosti", "cOstan", "cCity"};
-    const QStringList sellerRest{"cNationalCode", "cSabtNo", "cCodeEghtesadi", "cMobile", "cSheba", "cCartNo"};
+    const QStringList sellerRest{"cNationalCode", "cSabtNo", "cCodeEghtesadi", "cMobile", "cSheba", "cCartNo",
+                                 "cNationalIdLabel"};
     QTest::newRow("official sale") << 1 << 1 << common + place + sellerShort + sellerRest << true;
     QTest::newRow("official pro-forma") << 3 << 1 << common + place + sellerShort + sellerRest << true;
     QTest::newRow("unofficial sale") << 1 << 2 << common + place << false;
@@ -120,8 +121,13 @@ private slots:
       QCOMPARE(p.data.variable(QStringLiteral("cOstan")), QStringLiteral("تهران"));
       QCOMPARE(p.data.variable(QStringLiteral("cCity")), QStringLiteral("تهران"));
     }
-    if (expected.contains(QStringLiteral("cSheba")))
+    if (expected.contains(QStringLiteral("cSheba"))) {
       QCOMPARE(p.data.variable(QStringLiteral("cSheba")), QStringLiteral("IR820540102680020817909002"));
+      // The settings window keeps the 24 digits without "IR": the print puts it back.
+      TLib::WriteSetting("Sheba", "820540102680020817909002");
+      const PreparedInvoice again = PrepareInvoicePrintById(f.addInvoice(kind, printType, 1), f.folder(), kToday);
+      QCOMPARE(again.data.variable(QStringLiteral("cSheba")), QStringLiteral("IR820540102680020817909002"));
+    }
     const ReportObject *picture = p.tpl.findObject(QStringLiteral("Picture1"));
     QCOMPARE(picture && !picture->picture.isNull(), logo);
   }
@@ -160,7 +166,7 @@ private slots:
     QVERIFY(words.startsWith(QStringLiteral("يک ميليون")));
     QVERIFY(words.endsWith(QStringLiteral("  ریال"))); // the words end with a blank
     const LaidReport r = layoutReport(p.tpl, p.data);
-    QVERIFY(pageHasText(r, 0, QStringLiteral("مبلغ کل به حروف : ") + words));
+    QVERIFY(pageHasText(r, 0, QStringLiteral("مبلغ کل به حروف : ") + printedForm(words, DigitStyle::Persian)));
   }
 
   void proFormaTitle() {
@@ -191,8 +197,8 @@ private slots:
                                 kToday);
     QCOMPARE(p.data.variable(QStringLiteral("MyDate")), kToday);
     const LaidReport r = layoutReport(p.tpl, p.data);
-    QVERIFY(pageHasText(r, 0, QStringLiteral("تاریخ : 1403/04/20")));
-    QVERIFY(pageHasText(r, 0, QStringLiteral("تاریخ چاپ : ") + kToday));
+    QVERIFY(pageHasText(r, 0, QStringLiteral("تاریخ : ۱۴۰۳/۰۴/۲۰")));
+    QVERIFY(pageHasText(r, 0, QStringLiteral("تاریخ چاپ : ") + printedForm(kToday, DigitStyle::Persian)));
   }
 
   void nothingToPrint() {
@@ -226,7 +232,7 @@ private slots:
     QStringList rows;
     for (int page = 0; page < pages; ++page) {
       QVERIFY2(pageHasText(r, page, QStringLiteral("نام کالا/خدمات")), "column header on every page");
-      QVERIFY(pageHasText(r, page, QStringLiteral("صفحه %1 از %2").arg(page + 1).arg(pages)));
+      QVERIFY(pageHasText(r, page, printedForm(QStringLiteral("صفحه %1 از %2").arg(page + 1).arg(pages), DigitStyle::Persian)));
       QCOMPARE(pageHasText(r, page, QStringLiteral("مهر و امضای فروشنده")), page == pages - 1);
     }
     // Every line once, in order: the row column is the first text of each line.
@@ -235,7 +241,7 @@ private slots:
     for (int row = 0; row < lines->rowCount(); ++row)
       sumPrice += lines->value(row, QStringLiteral("SumPrice")).toLongLong();
     // The " مبلغ" total is the sum of the lines' SumPrice.
-    QVERIFY(pageHasText(r, pages - 1, formatInteger(sumPrice, QStringLiteral("#,##0"))));
+    QVERIFY(pageHasText(r, pages - 1, printedForm(formatInteger(sumPrice, QStringLiteral("#,##0")), DigitStyle::Persian)));
   }
 
   void shippedTemplatesAreTheDefaults() {
@@ -279,14 +285,16 @@ private slots:
       QSKIP("poppler-utils is not installed");
     const QString text = run(pdftotext, {pdf, "-"}, &code);
     QCOMPARE(code, 0);
+    if (qEnvironmentVariableIsSet("PELARIN_REPORT_DUMP"))
+      QFile::copy(pdf, QDir(qEnvironmentVariable("PELARIN_REPORT_DUMP")).filePath(QStringLiteral("invoice.pdf")));
     // Real text: the customer's name and the amount in words can be found once the
     // shaped letters (presentation forms) and the direction marks are normalised.
     QString normalised = plain(text).normalized(QString::NormalizationForm_KC);
     for (ushort mark : {0x200E, 0x200F, 0x202A, 0x202B, 0x202C, 0x202D, 0x202E})
       normalised.remove(QChar(mark));
     const PreparedInvoice p = PrepareInvoicePrintById(id, f.folder(), kToday);
-    QVERIFY2(normalised.contains(QStringLiteral("شركت بازرگاني آرمان تجارت")), qPrintable(text.left(2000)));
-    const QString words = p.data.variable(QStringLiteral("Horof")).simplified();
+    QVERIFY2(normalised.contains(QStringLiteral("شرکت بازرگانی آرمان تجارت")), qPrintable(text.left(2000)));
+    const QString words = printedForm(p.data.variable(QStringLiteral("Horof")).simplified(), DigitStyle::Persian);
     QVERIFY2(normalised.simplified().contains(words.left(words.indexOf(QStringLiteral(" و ")) + 12)),
              qPrintable(words));
     const QString fonts = run(pdffonts, {pdf}, &code);

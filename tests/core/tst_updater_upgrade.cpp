@@ -127,7 +127,8 @@ private slots:
     DbUpgrade::Result failed = DbUpgrade::RunUpgrade(update.path(), kProgram);
     QVERIFY(!failed.ok);
     QVERIFY2(failed.errorText.contains(QLatin1String("Missing")), qPrintable(failed.errorText));
-    QCOMPARE(failed.log.value(0), QStringLiteral("خطا در اجرای اسکریپت ارتقای پایگاه داده شماره اسکریپت :5"));
+    QCOMPARE(failed.log.value(0), QStringLiteral("اتصال به جدول بروزرسانی پایگاه داده با موفقیت برقرار شد"));
+    QCOMPARE(failed.log.value(1), QStringLiteral("خطا در اجرای اسکریپت ارتقای پایگاه داده شماره اسکریپت :5"));
     QCOMPARE(dbVersionText(), QStringLiteral("3"));
     QVERIFY(!hasTable(QStringLiteral("New4")));
     QVERIFY(!hasTable(QStringLiteral("New5")));
@@ -141,13 +142,14 @@ private slots:
     QCOMPARE(dbVersionText(), QStringLiteral("5")); // a whole number, no decimals
     QCOMPARE(rows(QStringLiteral("SELECT x FROM New5")), QStringList{"5"});
     QVERIFY(!hasTable(QStringLiteral("Old2")));
-    QCOMPARE(fixed.log, (QStringList{QStringLiteral("اسکریپت ارتقای پایگاه داده با موفقیت انجام شد شماره اسکریپت :4"),
+    const QString connected = QStringLiteral("اتصال به جدول بروزرسانی پایگاه داده با موفقیت برقرار شد");
+    QCOMPARE(fixed.log, (QStringList{connected, QStringLiteral("اسکریپت ارتقای پایگاه داده با موفقیت انجام شد شماره اسکریپت :4"),
                                       QStringLiteral("اسکریپت ارتقای پایگاه داده با موفقیت انجام شد شماره اسکریپت :5")}));
 
     // Nothing pending now: nothing runs and the two up-to-date lines are logged.
     DbUpgrade::Result again = DbUpgrade::RunUpgrade(update.path(), kProgram);
     QVERIFY(again.ok);
-    QCOMPARE(again.log, (QStringList{QStringLiteral("پایگاه داده کاملا بروز است و نیازی به بروزرسانی ندارد"),
+    QCOMPARE(again.log, (QStringList{connected, QStringLiteral("پایگاه داده کاملا بروز است و نیازی به بروزرسانی ندارد"),
                                       QStringLiteral("نسخه پایگاه داده : 5")}));
     QCOMPARE(rows(QStringLiteral("SELECT x FROM New5")), QStringList{"5"});
   }

@@ -5,6 +5,7 @@
 // (the preview reads the invoice again, or closes when it is gone), and the
 // preview of a saved invoice. With PELARIN_SCREENSHOT_DIR set, a screenshot of
 // the preview is written there.
+#include "report/core/reportlayout.h"
 #include "common/appvalues.h"
 #include "common/programfolder.h"
 #include "common/records.h"
@@ -247,7 +248,9 @@ private slots:
     p.start(pdftotext, {pdf + QStringLiteral(".pdf"), QStringLiteral("-")});
     QVERIFY(p.waitForFinished(20000));
     const QString text = QString::fromUtf8(p.readAllStandardOutput());
-    QVERIFY2(text.contains(QString::number(number)), qPrintable(text.left(800)));
+    // Printed (and so extracted) in Persian digits.
+    QVERIFY2(text.contains(Report::printedForm(QString::number(number), Report::DigitStyle::Persian)),
+             qPrintable(text.left(800)));
   }
 
   // The customer file is reached through the shell's opener; without one the

@@ -296,7 +296,7 @@ private slots:
     Seams::clear();
     Seams::queueFileName(jpeg);
     press(form, "LogoLoadButton");
-    QCOMPARE(Seams::shownTexts(), QStringList{"تصویر ذخيره نشد."});
+    QCOMPARE(Seams::shownTexts(), QStringList{"تصویر ذخيره نشد. فایل انتخاب‌شده تصویر PNG نیست."});
     QCOMPARE(TLib::LoadPicBytes("Setting", "BINARYVALUE", "SettingName", "CompanyLogo"), storedLogo);
 
     CompanyLogoImage = QImage();

@@ -476,6 +476,35 @@ LineResult EnterLine(Invoice &invoice, const LineEntry &entry, int replaceIndex)
   return result;
 }
 
+LineResult AddOneOfOption(Invoice &invoice, qint64 kalaOptionId, const QString &kalaName,
+                          const QString &kalaOptionName) {
+  LineEntry e;
+  e.kalaOptionId = kalaOptionId;
+  for (int i = 0; i < invoice.lines.size(); ++i) {
+    const InvoiceLine &line = invoice.lines.at(i);
+    if (line.KalaOptionId != kalaOptionId)
+      continue;
+    e.kalaOptionName = line.KalaOptionName;
+    e.details = line.Details;
+    e.quantity = QString::number(line.Number + 1);
+    e.price = QString::number(line.Price);
+    e.discount = QString::number(line.Takhfif);
+    return EnterLine(invoice, e, i);
+  }
+  const std::optional<EntryOption> option = LoadEntryOption(kalaOptionId);
+  if (!option) {
+    LineResult refused;
+    refused.message = Msg::GoodsMissing;
+    return refused;
+  }
+  e.kalaOptionName = kalaName;
+  e.details = kalaName + QLatin1Char(' ') + kalaOptionName;
+  e.quantity = QStringLiteral("1");
+  e.price = QString::number(option->price);
+  e.discount = QStringLiteral("0");
+  return EnterLine(invoice, e);
+}
+
 // ---- Save ------------------------------------------------------------------------
 
 SaveResult SaveInvoice(Invoice &invoice) {
@@ -562,16 +591,20 @@ SaveResult SaveInvoice(Invoice &invoice) {
   h.RowNumber = totals->RowNumber;
   h.Pay = false; // saved again = unpaid; PayDate stays
 
+  // A pro-forma becoming a sale is dated today, as its conversion is.
+  if (!isNew && storedType == ProForma && h.FactorTypeId == Sale)
+    h.FactorDate = Today();
+
   // What the stored invoice holds now, read under the write lock.
   QHash<qint64, qint64> stock; // option -> stock delta
+  QHash<qint64, qint64> held;  // option -> goods quantity of the stored lines
   QHash<qint64, InvoiceLine> storedLines;
+  const int oldSign = StockSign(storedType);
   if (!isNew) {
-    const int oldSign = StockSign(storedType);
-    if (oldSign != 0) {
-      const QHash<qint64, qint64> held = storedGoodsQuantities(h.FactorId);
+    held = storedGoodsQuantities(h.FactorId);
+    if (oldSign != 0)
       for (auto it = held.cbegin(); it != held.cend(); ++it)
         stock[it.key()] -= oldSign * it.value();
-    }
     TLib::FastQuery d(QStringLiteral("SELECT * FROM FactorDetails WHERE FactorId = ?"), {h.FactorId});
     const LineColumns columns(d);
     while (d.next()) {
@@ -599,6 +632,46 @@ SaveResult SaveInvoice(Invoice &invoice) {
   }
   for (auto it = newQuantities.cbegin(); it != newQuantities.cend(); ++it)
     stock[it.key()] += newSign * it.value();
+
+  // Enough stock for a sale, whatever path made it one (a pro-forma moves no
+  // stock: its lines are checked as they are entered, and again when converted).
+  if (h.FactorTypeId == Sale) {
+    QVector<Shortage> shortages;
+    for (int i = 0; i < lines.size(); ++i) {
+      const qint64 option = lines.at(i).KalaOptionId;
+      if (!newQuantities.contains(option))
+        continue; // a service
+      bool first = true;
+      for (int j = 0; j < i && first; ++j)
+        first = lines.at(j).KalaOptionId != option;
+      if (!first)
+        continue; // one check per option, named by its first line
+      const qint64 needed = newQuantities.value(option);
+      if (!isNew && storedType == h.FactorTypeId && needed <= held.value(option))
+        continue; // no more than this invoice already had
+      const QVariant figure =
+          TLib::ScalarQuery(QStringLiteral("SELECT Number FROM KalaOption WHERE KalaOptionId = ?"), {option});
+      if (figure.isNull())
+        continue; // no stock figure limits nothing
+      const qint64 available = figure.toLongLong() - oldSign * held.value(option);
+      if (needed <= available)
+        continue;
+      Shortage shortage;
+      shortage.KalaOptionId = option;
+      shortage.KalaOptionName = lines.at(i).KalaOptionName;
+      shortage.needed = needed;
+      shortage.stock = available;
+      shortages.append(shortage);
+    }
+    if (!shortages.isEmpty()) {
+      QStringList texts;
+      for (const Shortage &shortage : std::as_const(shortages))
+        texts << shortage.text();
+      SaveResult refused = refuse(MessageKind::Error, texts.join(QStringLiteral("\n")));
+      refused.shortages = shortages;
+      return refused; // rolled back: nothing was written
+    }
+  }
 
   // Header.
   if (isNew)

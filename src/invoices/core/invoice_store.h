@@ -107,25 +107,16 @@ std::optional<TaxRate> OptionTaxRate(qint64 kalaOptionId, QString *message);
 // taken at OptionTaxRate and the rate kept on the line.
 LineResult EnterLine(Invoice &invoice, const LineEntry &entry, int replaceIndex = -1);
 
+// One more of the option, as a scanner adds it: 1 added to the first line of
+// the option already on the invoice (its price and Rial discount kept), or a
+// new line of 1 at the option's price, named as the goods search names it.
+// Refused like EnterLine (stock, overflow, a bad TaxValue) without a change.
+LineResult AddOneOfOption(Invoice &invoice, qint64 kalaOptionId, const QString &kalaName,
+                          const QString &kalaOptionName);
+
 // ---- Save --------------------------------------------------------------------
 
 enum class MessageKind { None, Information, Warning, Error };
-
-struct SaveResult {
-  bool saved = false;
-  MessageKind kind = MessageKind::None;
-  QString message; // the refusal, or a note on success (a number taken meanwhile)
-};
-
-// Checks and writes header, lines and stock difference in one transaction.
-// On success the invoice holds its keys, number, totals, the customer's
-// particulars and the stored snapshot; Pay becomes false (PayDate kept).
-SaveResult SaveInvoice(Invoice &invoice);
-
-// ---- Actions on a stored invoice -----------------------------------------------
-
-// Deletes the invoice and its lines and gives its stock back; false when missing.
-bool DeleteInvoice(qint64 factorId);
 
 struct Shortage {
   qint64 KalaOptionId = 0;
@@ -134,6 +125,37 @@ struct Shortage {
   std::optional<qint64> stock; // none: the option has no stock figure
   QString text() const;        // the warning the preview shows for it
 };
+
+struct SaveResult {
+  bool saved = false;
+  MessageKind kind = MessageKind::None;
+  QString message; // the refusal, or a note on success (a number taken meanwhile)
+  QVector<Shortage> shortages; // a sale refused for stock: one per short option
+};
+
+// Checks and writes header, lines and stock difference in one transaction.
+// On success the invoice holds its keys, number, totals, the customer's
+// particulars and the stored snapshot; Pay becomes false (PayDate kept).
+//
+// Stock, inside the transaction, for a sale whatever made it one (a new
+// invoice, a kind changed in the editor, a stored pro-forma saved as a sale):
+// per goods option with a stock figure, the quantity of all its lines
+// must not exceed the stock plus what the stored invoice took of it (minus
+// what a stored purchase added). An option whose quantity did not grow on a
+// stored sale is not refused, so an older invoice saved again
+// unchanged is never blocked. A stored pro-forma saved as a sale is dated
+// today, as its conversion is.
+//
+// The write lock held by another program: ZvError of class
+// ZvErrorClass::Busy (connection.h) with its Persian text; nothing is written
+// and the invoice in memory is as it was.
+SaveResult SaveInvoice(Invoice &invoice);
+
+// ---- Actions on a stored invoice -----------------------------------------------
+
+// Deletes the invoice and its lines and gives its stock back; false when missing.
+bool DeleteInvoice(qint64 factorId);
+
 
 struct ConvertResult {
   bool converted = false;

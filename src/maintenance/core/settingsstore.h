@@ -44,8 +44,9 @@ void StoreValues(const QVector<QPair<QString, QString>> &rows);
 void SaveParticulars(const Particulars &particulars);
 void SaveShowBackupDialog(bool ask);
 
-// The tax rate as typed ("10", "9.5", Persian digits) as the text to store, or
-// nullopt when it is not a number from 0 to 100 with "." as the decimal point.
+// The tax rate as typed ("10", "9.5", "٥٫٥") as the text to store, read by the
+// parser every invoice line uses (TLib::ParseTaxRate: 0 to 100, at most two
+// decimals); nullopt when that parser refuses it.
 std::optional<QString> NormalizeTax(const QString &typed);
 // Stores a rate NormalizeTax accepted; throws ZvError when it does not.
 void SaveTax(const QString &typed);

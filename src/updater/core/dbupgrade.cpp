@@ -337,7 +337,7 @@ QStringList SplitBatches(const QString &s) {
   return batches;
 }
 
-double ReadDbVersion() {
+double ReadDbVersion(bool storeEmptyAsZero) {
   QSqlQuery query(SQLConn());
   query.prepare(QStringLiteral("SELECT SettingValue FROM Setting WHERE SettingName = 'DBVersion'"));
   if (!query.exec())
@@ -345,8 +345,15 @@ double ReadDbVersion() {
   if (!query.next())
     throw dbError(QStringLiteral("The setting DBVersion is missing"));
   const QString text = query.value(0).toString().trimmed();
-  if (text.isEmpty())
+  query.finish();
+  if (text.isEmpty()) {
+    if (storeEmptyAsZero) {
+      QSqlQuery store(SQLConn());
+      if (!store.exec(QStringLiteral("UPDATE Setting SET SettingValue = 0 where SettingName='DBVersion'")))
+        throw dbError(store.lastError().text());
+    }
     return 0;
+  }
   bool ok = false;
   const double version = text.toDouble(&ok);
   if (!ok || !std::isfinite(version) || version < 0)
@@ -413,9 +420,10 @@ Result RunUpgrade(const QString &updateDbPath, const QString &programVersion) {
     current = ReadDbVersion();
     result.dbVersion = current;
     const QList<Script> pending = PendingScripts(updateDbPath, current, programVersion);
+    doneLines << QStringLiteral("اتصال به جدول بروزرسانی پایگاه داده با موفقیت برقرار شد");
     if (pending.isEmpty()) {
       result.ok = true;
-      result.log << QStringLiteral("پایگاه داده کاملا بروز است و نیازی به بروزرسانی ندارد")
+      result.log << doneLines << QStringLiteral("پایگاه داده کاملا بروز است و نیازی به بروزرسانی ندارد")
                  << QStringLiteral("نسخه پایگاه داده : ") + VersionNumberText(current);
       return result;
     }
@@ -445,7 +453,7 @@ Result RunUpgrade(const QString &updateDbPath, const QString &programVersion) {
     result.dbVersion = current;
     result.errorText = error.message();
     if (runningScript >= 0)
-      result.log << QStringLiteral("خطا در اجرای اسکریپت ارتقای پایگاه داده شماره اسکریپت :") +
+      result.log << doneLines.mid(0, 1) << QStringLiteral("خطا در اجرای اسکریپت ارتقای پایگاه داده شماره اسکریپت :") +
                         VersionNumberText(runningScript);
     else
       result.log << QStringLiteral("اتصال به جدول بروزرسانی پایگاه داده برقرار نشد");
