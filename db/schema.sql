@@ -113,7 +113,9 @@ CREATE TABLE KalaOption (
   KalaOrKhadamat BOOLEAN,
   VahedId        INTEGER REFERENCES Vahed (VahedId),
   Active         BOOLEAN,
-  TaxRate        VARCHAR(12)
+  TaxRate        VARCHAR(12),
+  -- Stock at or below which a goods option is listed as running out; NULL = none.
+  MinNumber      INTEGER
 );
 CREATE INDEX IX_KalaOption_Kala ON KalaOption (KalaId);
 CREATE INDEX IX_KalaOption_BarCode ON KalaOption (BarCode);
@@ -157,10 +159,14 @@ CREATE TABLE Factor (
   PayDate           VARCHAR(10),
   RelationNo        VARCHAR(10),
   FactorNo          BIGINT,
+  -- 1 exactly when the payments (FactorPayment) add up to TotalPrice; PayDate is
+  -- then the date of the last payment. Kept in step by every payment write and save.
   Pay               BOOLEAN,
   TaxId             VARCHAR(22),
   TaxSerial         BIGINT,
-  TaxIndatim        BIGINT
+  TaxIndatim        BIGINT,
+  -- The user who made the invoice (Users.UserId; no reference: users may be deleted).
+  UserId            INTEGER
 );
 -- Number allocation reads MAX(FactorNo) of one (kind, print type) pair.
 CREATE INDEX IX_Factor_Type_No ON Factor (FactorTypeId, FactorPrintTypeId, FactorNo);
@@ -201,6 +207,52 @@ CREATE TABLE TaxSerial (
   MemoryId   VARCHAR(6) PRIMARY KEY NOT NULL,
   LastSerial BIGINT NOT NULL
 );
+
+-- Cheques received from customers (Direction 1) or issued to suppliers (2).
+-- ChequeState: 1 in hand, 2 deposited, 3 cleared, 4 bounced, 5 returned to its
+-- drawer, 6 endorsed to another person. DueDate is a Solar date yyyy/mm/dd.
+CREATE TABLE Cheque (
+  ChequeId    INTEGER PRIMARY KEY NOT NULL,
+  PersonId    INTEGER REFERENCES Person (PersonId),
+  Direction   INTEGER NOT NULL,
+  ChequeNo    VARCHAR(30),
+  BankName    VARCHAR(50),
+  BranchName  VARCHAR(50),
+  DueDate     VARCHAR(10),
+  Amount      BIGINT NOT NULL,
+  ChequeState INTEGER NOT NULL,
+  Cmnt        VARCHAR(250)
+);
+CREATE INDEX IX_Cheque_Due ON Cheque (DueDate);
+CREATE INDEX IX_Cheque_Person ON Cheque (PersonId);
+
+-- Every state a cheque took, with its date (the first row is its receipt or issue).
+CREATE TABLE ChequeStateChange (
+  ChequeStateChangeId INTEGER PRIMARY KEY NOT NULL,
+  ChequeId            INTEGER NOT NULL REFERENCES Cheque (ChequeId) ON DELETE CASCADE,
+  ChequeState         INTEGER NOT NULL,
+  ChangeDate          VARCHAR(10) NOT NULL,
+  ToPersonId          INTEGER REFERENCES Person (PersonId),
+  UserId              INTEGER,
+  Cmnt                VARCHAR(250)
+);
+CREATE INDEX IX_ChequeStateChange_Cheque ON ChequeStateChange (ChequeId, ChequeStateChangeId);
+
+-- Payments of sales and purchases: PayKind 1 cash, 2 card, 3 bank transfer,
+-- 4 cheque (ChequeId set). Their sum never exceeds the invoice's TotalPrice.
+CREATE TABLE FactorPayment (
+  FactorPaymentId INTEGER PRIMARY KEY NOT NULL,
+  FactorId        BIGINT NOT NULL REFERENCES Factor (FactorId) ON DELETE CASCADE,
+  PayDate         VARCHAR(10) NOT NULL,
+  Amount          BIGINT NOT NULL,
+  PayKind         INTEGER NOT NULL,
+  ChequeId        INTEGER REFERENCES Cheque (ChequeId),
+  Cmnt            VARCHAR(250),
+  UserId          INTEGER
+);
+CREATE INDEX IX_FactorPayment_Factor ON FactorPayment (FactorId);
+CREATE INDEX IX_FactorPayment_Date ON FactorPayment (PayDate);
+CREATE INDEX IX_FactorPayment_Cheque ON FactorPayment (ChequeId);
 
 CREATE TABLE Setting (
   SettingId    INTEGER PRIMARY KEY,

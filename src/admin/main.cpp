@@ -6,6 +6,7 @@
 // failure, 2 on a wrong command line.
 #include "backupcommands.h"
 #include "taxpayercommands.h"
+#include "servercommands.h"
 #include "common/appvalues.h"
 #include "common/calendar.h"
 #include "common/clock.h"
@@ -28,6 +29,8 @@ int usage() {
   QTextStream err(stderr);
   err << "usage: pelarin-admin [--folder DIR] invoice-pdf FACTOR_ID FILE.pdf\n";
   for (const QString &line : (AdminBackup::Usage() + AdminTaxpayers::Usage()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+    err << "       pelarin-admin [--folder DIR] " << line << "\n";
+  for (const QString &line : AdminServer::Usage().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
     err << "       pelarin-admin [--folder DIR] " << line << "\n";
   return 2;
 }
@@ -78,6 +81,8 @@ int main(int argc, char **argv) {
     return AdminBackup::Run(args, folder);
   if (!args.isEmpty() && AdminTaxpayers::Handles(args.first()))
     return AdminTaxpayers::Run(args, folder);
+  if (!args.isEmpty() && AdminServer::Handles(args.first()))
+    return AdminServer::Run(args, folder);
   if (args.size() != 3 || args.first() != QLatin1String("invoice-pdf"))
     return usage();
   bool ok = false;

@@ -1,6 +1,7 @@
 #include "controls/zvgriddata.h"
 
 #include "common/persianorder.h"
+#include "common/fastquery.h"
 #include "common/zverror.h"
 
 #include <QSqlQuery>
@@ -719,6 +720,41 @@ void ZvGridData::loadFromStatement(sqlite3_stmt *statement, int expectedRows) {
         putVariant(c, QVariant(QByteArray(blob, sqlite3_value_bytes(value))));
         break;
       }
+      default: putNull(c); break;
+      }
+    }
+    finishRow();
+  }
+}
+
+void ZvGridData::loadFromFastQuery(TLib::FastQuery &query) {
+  const int n = query.columnCount();
+  QStringList names;
+  for (int i = 0; i < n; ++i)
+    names << query.columnName(i);
+  reset(names);
+  using Type = TLib::FastQuery::Type;
+  while (query.next()) {
+    for (int i = 0; i < n; ++i) {
+      Column &c = m_columns[i];
+      switch (query.type(i)) {
+      case Type::Integer: {
+        const qint64 v = query.intValue(i);
+        if (c.kind == Kind::Integer && !c.wide && v == qint64(qint32(v))) {
+          c.narrow.push_back(qint32(v));
+          ++c.filled;
+        } else {
+          putInt(c, v);
+        }
+        break;
+      }
+      case Type::Real: putReal(c, query.realValue(i)); break;
+      case Type::Text: {
+        const QByteArrayView text = query.utf8(i);
+        putUtf8(c, text.data(), text.size());
+        break;
+      }
+      case Type::Blob: putVariant(c, query.value(i)); break;
       default: putNull(c); break;
       }
     }

@@ -50,8 +50,6 @@ const QString kLeaveNewQuestion =
     QStringLiteral("در صورت بازگشت فاکتور حذف خواهد شد از حذف  فاکتور اطمینان دارید؟");
 const QString kLeaveEditedQuestion =
     QStringLiteral("تغییرات این فاکتور ذخیره نشده است و با بازگشت از بین می‌رود. بازگشت انجام شود؟");
-const QString kPaidQuestion = QStringLiteral(
-    "این فاکتور پرداخت شده است؛ با ذخیره دوباره، فاکتور پرداخت‌نشده ثبت می‌شود. ذخیره انجام شود؟");
 const QString kBadDate = QStringLiteral("تاریخ فاکتور معتبر نیست.");
 const QString kWriteLockHeld = QStringLiteral(
     "برنامه دیگری (ایستگاه دیگر، ابزار مدیریت یا بازگردانی پشتیبان) در حال نوشتن در پایگاه داده است؛ "
@@ -714,9 +712,6 @@ void TFactorOutEditForm::save() {
     m_date->setFocus();
     return;
   }
-  if (!m_invoice.isNew() && m_invoice.header.Pay && !m_invoice.lines.isEmpty() &&
-      !TLib::Message(kPaidQuestion, ZvMsgType::Warning, ZvMsgButton::YesNo))
-    return;
   SaveResult result;
   try {
     result = SaveInvoice(m_invoice);

@@ -33,6 +33,7 @@ public:
 
 public slots:
   void pay();        // aFactorPay
+  void payPart();    // aPaymentNew
   void exchange();   // aExchange
   void edit();       // aFactorEdit
   void remove();     // aFactorDelete
@@ -66,6 +67,8 @@ private:
   QAction *m_personDoc = nullptr;
   QAction *m_exchange = nullptr;
   QAction *m_pay = nullptr;
+  QAction *m_payPart = nullptr;
+  QLabel *m_paid = nullptr;
   QAction *m_edit = nullptr;
   QAction *m_delete = nullptr;
   QAction *m_print = nullptr;

@@ -10,6 +10,8 @@
 #include "invoices/factorouteditform.h"
 #include "invoices/factoroutlistform.h"
 #include "invoices/factorpreviewform.h"
+#include "counter/quicksaleform.h"
+#include "money/chequelistform.h"
 #include "common/appvalues.h"
 #include "common/clock.h"
 #include "common/connection.h"
@@ -189,6 +191,11 @@ void TMainForm::buildHeaderAndMenu() {
   QMenu *factors = m_menuBar->addMenu(QStringLiteral("فاکتورها"));
   addCommand(factors, "aFactorOutList", QStringLiteral("لیست فاکتور‌ها"), true, &TMainForm::factorOutList);
   addCommand(factors, "aFactorNew", QStringLiteral("فاکتور جدید"), true, &TMainForm::factorNew);
+  addCommand(factors, "aQuickSale", QStringLiteral("فروش سریع"), true, &TMainForm::quickSale)
+      ->setShortcut(QKeySequence(Qt::Key_F9));
+
+  QMenu *money = m_menuBar->addMenu(QStringLiteral("دریافت و پرداخت"));
+  addCommand(money, "aChequeList", QStringLiteral("چک‌ها"), true, &TMainForm::chequeList);
 
   QMenu *kala = m_menuBar->addMenu(QStringLiteral("کالا و خدمات"));
   addCommand(kala, "aKalaList", QStringLiteral("لیست کالا و خدمات"), true, &TMainForm::kalaList);
@@ -561,6 +568,12 @@ void TMainForm::factorOutList() {
 }
 void TMainForm::factorNew() {
   openNewFactor(0);
+}
+void TMainForm::quickSale() {
+  TLib::show(new TQuickSaleForm);
+}
+void TMainForm::chequeList() {
+  TLib::show(new TChequeListForm);
 }
 
 void TMainForm::openNewFactor(qint64 personId) {

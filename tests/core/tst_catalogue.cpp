@@ -105,8 +105,12 @@ private slots:
     QCOMPARE(read->KalaOrKhadamat, std::optional<bool>(true));
     QCOMPARE(read->VahedId, std::optional<qint64>(1627));
     QCOMPARE(read->Active, std::optional<bool>(false));
-    QCOMPARE(TLib::ScalarQuery("SELECT typeof(Price) || typeof(Active) FROM KalaOption").toString(),
-             QStringLiteral("integerinteger"));
+    if (TestDb::serverEngine())
+      QCOMPARE(TLib::ScalarQuery("SELECT pg_typeof(Price)::text || pg_typeof(Active)::text FROM KalaOption").toString(),
+               QStringLiteral("bigintsmallint"));
+    else
+      QCOMPARE(TLib::ScalarQuery("SELECT typeof(Price) || typeof(Active) FROM KalaOption").toString(),
+               QStringLiteral("integerinteger"));
 
     // Turned into a service: the stock is stored empty.
     read->KalaOrKhadamat = false;
@@ -170,8 +174,7 @@ private slots:
     TestDb db;
     const qint64 group = InsertGroup("g");
     const qint64 kala = InsertKala(group, "k");
-    TLib::ExecSql("CREATE TRIGGER FailOption BEFORE INSERT ON KalaOption BEGIN SELECT RAISE(ABORT, 'disk is "
-                  "full'); END");
+    AddFailingTrigger("FailOption", "INSERT", "KalaOption", {}, "disk is full");
     KalaOptionRecord option;
     option.KalaId = kala;
     try {
@@ -183,7 +186,7 @@ private slots:
     }
     QCOMPARE(count("KalaOption"), 0);
     // The failed insert left no open transaction behind.
-    TLib::ExecSql("DROP TRIGGER FailOption");
+    DropFailingTrigger("FailOption", "KalaOption");
     QCOMPARE(InsertOption(option), qint64(1));
     // A goods row whose group does not exist is refused by the reference.
     QVERIFY_THROWS_EXCEPTION(ZvError, InsertKala(77, "orphan"));

@@ -299,6 +299,7 @@ private slots:
   // row for a two-letter needle outside ASCII. Should a later SQLite find it,
   // this fails and the scan could be retired for such needles.
   void trigramIndexMissesTwoPersianLetters() {
+    SKIP_ON_SERVER("the file's trigram table");
     TestDb db;
     fillPeople();
     QCOMPARE(TLib::ScalarQuery("SELECT COUNT(*) FROM PersonSearch WHERE PersonSearch MATCH '\"قز\"'").toInt(), 0);
@@ -307,6 +308,7 @@ private slots:
   }
 
   void indexFollowsEveryChange() {
+    SKIP_ON_SERVER("the file's trigram table");
     TestDb db;
     fillPeople();
     TLib::ExecSql("UPDATE Person SET PersonFullName = 'حسن تقوي', Mobile = '09190000000' WHERE PersonId = 1");
@@ -331,7 +333,7 @@ private slots:
     QVERIFY_THROWS_EXCEPTION(ZvError, DeletePerson(3)); // on an invoice: refused
     QCOMPARE(personCount(), 5);
     QCOMPARE(ids(SearchStatement("قزوين")), QList<qint64>{3}); // index untouched too
-    QVERIFY(!SQLConn().rollback()); // no transaction left open
+    QVERIFY(!TestDb::transactionOpen());
   }
 
   void search() {

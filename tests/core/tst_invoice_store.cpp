@@ -397,14 +397,14 @@ private slots:
     QVERIFY(!ConvertProForma(fix.header.FactorId).converted); // once only
     CONSISTENT(start);
 
-    // Paid and unpaid; pro-formas are never paid; saving a paid invoice makes it unpaid.
+    // Paid and unpaid; pro-formas are never paid; saving a paid invoice keeps it paid.
     QVERIFY(SetPaid(fix.header.FactorId, true));
     QCOMPARE(TLib::ScalarQuery("SELECT PayDate FROM Factor WHERE FactorId = ?", {fix.header.FactorId}).toString(),
              QStringLiteral("1404/05/01"));
     Invoice paid = *LoadInvoice(fix.header.FactorId);
     QVERIFY(paid.header.Pay);
     save(paid);
-    QCOMPARE(count("SELECT Pay FROM Factor WHERE FactorId = ?", {fix.header.FactorId}), 0);
+    QCOMPARE(count("SELECT Pay FROM Factor WHERE FactorId = ?", {fix.header.FactorId}), 1);
     QVERIFY(SetPaid(fix.header.FactorId, false));
     QVERIFY(TLib::ScalarQuery("SELECT PayDate FROM Factor WHERE FactorId = ?", {fix.header.FactorId}).isNull());
     QVERIFY(!SetPaid(edit.header.FactorId, true)); // the pro-forma

@@ -140,12 +140,11 @@ private slots:
     const auto rows = SettingsStore::ParticularsRows(legalEntity());
     QCOMPARE(rows.size(), 13);
     QCOMPARE(rows.at(4).first, QStringLiteral("cCodeEghtesadi"));
-    TLib::ExecSql("CREATE TRIGGER FailFifth BEFORE UPDATE ON Setting WHEN NEW.SettingName = 'cCodeEghtesadi' "
-                  "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    AddFailingTrigger("FailFifth", "UPDATE", "Setting", "NEW.SettingName = 'cCodeEghtesadi'", "disk full");
     QVERIFY_THROWS_EXCEPTION(ZvError, SettingsStore::SaveParticulars(legalEntity()));
     QCOMPARE(SettingsStore::ReadAll(), before);
     // The connection is usable afterwards (no transaction left open).
-    TLib::ExecSql("DROP TRIGGER FailFifth");
+    DropFailingTrigger("FailFifth", "Setting");
     SettingsStore::SaveParticulars(legalEntity());
     QCOMPARE(stored("cFullName"), QStringLiteral("فروشگاه O'Neil"));
   }

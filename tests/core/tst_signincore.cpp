@@ -121,6 +121,7 @@ private slots:
   }
 
   void missingGroupGivesEmptyGroupName() {
+    SKIP_ON_SERVER("the server keeps its references on");
     TLib::ExecSql(QStringLiteral("PRAGMA foreign_keys = OFF"));
     addUser(10, QStringLiteral("lost"), PasswordDigest::make(QStringLiteral("x")), 42);
     TLib::ExecSql(QStringLiteral("PRAGMA foreign_keys = ON"));
@@ -132,6 +133,7 @@ private slots:
   // The group cannot be read: the sign-in throws and leaves nobody signed in,
   // and the clear password is not rewritten either.
   void failingGroupReadSignsNobodyIn() {
+    SKIP_ON_SERVER("the server keeps its references on");
     addUser(12, QStringLiteral("half"), QStringLiteral("clear"));
     TLib::ExecSql(QStringLiteral("PRAGMA foreign_keys = OFF"));
     TLib::ExecSql(QStringLiteral("DROP TABLE GroupUser"));
@@ -163,7 +165,8 @@ private slots:
     QCOMPARE(CurrentUserId, qint64(0));
     QVERIFY(CurrentUserName.isEmpty() && CurrentUserFullName.isEmpty());
     QVERIFY(CurrentGroupId.isEmpty() && CurrentGroupName.isEmpty());
-    QCOMPARE(TLib::ScalarQuery(QStringLiteral("SELECT group_concat(LoginID || ':' || Valid) FROM Login"))
+    QCOMPARE(TLib::ScalarQuery(QStringLiteral("SELECT group_concat(l) FROM (SELECT LoginID || ':' || Valid AS l "
+                                              "FROM Login ORDER BY LoginID) AS logins"))
                  .toString(),
              QStringLiteral("1:0,2:0,3:1"));
   }

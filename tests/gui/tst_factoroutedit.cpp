@@ -405,18 +405,13 @@ private slots:
     const qint64 id = lastFactorId();
     QVERIFY(TLib::ScalarQuery("SELECT PersonId FROM Factor WHERE FactorId = ?", {id}).isNull());
 
-    // A paid invoice: the save asks first, and No leaves it paid.
+    // A paid invoice stays paid when saved again: its payments stay, and no question is asked.
     QVERIFY(Invoices::SetPaid(id, true));
     QPointer<TFactorOutEditForm> paid = openExisting(id);
     Seams::clear();
-    Seams::queueMessageAnswer(false);
     paid->save();
-    QCOMPARE(Seams::shownTexts().size(), 1);
-    QVERIFY(paid->isVisible());
+    QCOMPARE(Seams::shownTexts().size(), 0);
     QCOMPARE(TLib::ScalarQuery("SELECT Pay FROM Factor WHERE FactorId = ?", {id}).toInt(), 1);
-    Seams::queueMessageAnswer(true);
-    paid->save();
-    QCOMPARE(TLib::ScalarQuery("SELECT Pay FROM Factor WHERE FactorId = ?", {id}).toInt(), 0);
   }
 
   // An official sale of five lines, for the screenshot in the documents.

@@ -20,6 +20,8 @@
 #include "invoices/core/invoicevalues.h"
 #include "invoices/factorouteditform.h"
 #include "invoices/factorpreviewform.h"
+#include "controls/shamsidateedit.h"
+#include "money/core/payments.h"
 #include "windowservices/seams.h"
 #include "windowservices/windowopeners.h"
 
@@ -154,6 +156,63 @@ private slots:
     action(preview, "aFactorPay")->trigger();
     QCOMPARE(Seams::shownTexts().value(1), QStringLiteral("این فاکتور دیگر وجود ندارد."));
     QVERIFY(waitUntil([&] { return guard.isNull(); }));
+  }
+
+  // A part payment by cheque through "ثبت دریافت / پرداخت", an over-payment
+  // refused in the window, then the rest; back to unpaid keeps the cheque
+  // returned to its drawer when the user says so.
+  void partPaymentsAndTheirCheques() {
+    prepare();
+    const qint64 id = addInvoice(Sale, {{Pen, "2"}}); // 275,000 with its tax
+    TFactorPreviewForm *preview = open(id);
+    QVERIFY(action(preview, "aPaymentNew")->isVisible());
+    auto fill = [](const QString &kind, const QString &amount, bool cheque) {
+      return [=](QWidget *modal) {
+        QCOMPARE(modal->objectName(), QStringLiteral("PaymentEditForm"));
+        auto *combo = modal->findChild<ZvCombo *>("PayKindCombo");
+        combo->setCurrentIndex(combo->findText(kind));
+        modal->findChild<ZvEdit *>("AmountEdit")->setText(amount);
+        if (cheque) {
+          modal->findChild<ZvEdit *>("ChequeNoEdit")->setText(QStringLiteral("778899"));
+          modal->findChild<ShamsiDateEdit *>("DueDateEdit")->setText(QStringLiteral("1404/06/01"));
+        }
+        modal->findChild<QAction *>("aSave")->trigger();
+      };
+    };
+    {
+      ModalDriver driver;
+      driver.then(fill(QStringLiteral("چک"), QStringLiteral("300,000"), true)); // above the remainder: refused, stays open
+      driver.then(ModalDriver::leaveOpen());
+      Seams::clear();
+      QTimer::singleShot(800, [] {
+        if (QWidget *m = QApplication::activeModalWidget())
+          if (m->objectName() == QLatin1String("PaymentEditForm"))
+            m->findChild<ZvEdit *>("AmountEdit")->setText(QStringLiteral("100,000")),
+                m->findChild<QAction *>("aSave")->trigger();
+      });
+      action(preview, "aPaymentNew")->trigger();
+      QVERIFY2(Seams::shownTexts().value(0).contains(QStringLiteral("275,000")), qPrintable(Seams::shownTexts().join("|")));
+    }
+    QCOMPARE(TLib::ScalarQuery("SELECT SUM(Amount) FROM FactorPayment WHERE FactorId = ? AND PayKind = 4", {id}).toInt(),
+             100000);
+    QCOMPARE(field(id, "Pay").toInt(), 0);
+    QVERIFY(child<QLabel>(preview, "PaidLabel")->text().contains(QStringLiteral("175,000")));
+    {
+      ModalDriver driver;
+      driver.then(fill(QStringLiteral("کارت"), QStringLiteral("175,000"), false));
+      action(preview, "aPaymentNew")->trigger();
+    }
+    QCOMPARE(field(id, "Pay").toInt(), 1);
+    QVERIFY(!action(preview, "aPaymentNew")->isVisible());
+
+    Seams::clear();
+    Seams::queueMessageAnswer(true);  // change the state?
+    Seams::queueMessageAnswer(false); // delete the cheques? no: returned
+    action(preview, "aFactorPay")->trigger();
+    QCOMPARE(field(id, "Pay").toInt(), 0);
+    QCOMPARE(TLib::ScalarQuery("SELECT COUNT(*) FROM FactorPayment").toInt(), 0);
+    QCOMPARE(TLib::ScalarQuery("SELECT ChequeState FROM Cheque").toInt(), int(Money::ReturnedToDrawer));
+    preview->close();
   }
 
   void convertRefusedThenDone() {

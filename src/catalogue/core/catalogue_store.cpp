@@ -89,11 +89,11 @@ QString ActiveStr(const QVariant &active) {
 // ---- The catalogue list -----------------------------------------------------
 
 Statement GroupsStatement() {
-  return {QStringLiteral("SELECT * FROM KalaGroup"), {}};
+  return {QStringLiteral("SELECT * FROM KalaGroup ORDER BY KalaGroupId"), {}};
 }
 
 Statement KalasOfGroupStatement(qint64 kalaGroupId) {
-  return {QStringLiteral("SELECT Kala.* FROM Kala WHERE KalaGroupId = ?"), {kalaGroupId}};
+  return {QStringLiteral("SELECT Kala.* FROM Kala WHERE KalaGroupId = ? ORDER BY KalaId"), {kalaGroupId}};
 }
 
 Statement OptionsOfKalaStatement(qint64 kalaId) {
@@ -139,7 +139,7 @@ Statement SearchStatement(const QString &text) {
 // ---- Choice lists -------------------------------------------------------------
 
 QVector<Item> Groups() {
-  return items(QStringLiteral("SELECT KalaGroupId, KalaGroupName FROM KalaGroup"));
+  return items(QStringLiteral("SELECT KalaGroupId, KalaGroupName FROM KalaGroup ORDER BY KalaGroupId"));
 }
 
 QVector<Item> KalasByName() {

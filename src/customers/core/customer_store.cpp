@@ -77,7 +77,9 @@ QString ContainsPattern(const QString &text) {
 // "Any of the columns contains the text", as a condition on Person with its
 // bound values appended to params.
 QString ContainsCondition(const QStringList &columns, const QString &text, QVariantList &params) {
-  if (letterCount(text) >= TrigramMinLength) {
+  // On a server the same LIKE runs on its own trigram indexes (pg_trgm, one
+  // per searched column), which take any length of needle.
+  if (TConnectionForm::engine() == DbEngine::SQLite && letterCount(text) >= TrigramMinLength) {
     params << trigramQuery(columns, text);
     return QStringLiteral("Person.PersonId IN (SELECT rowid FROM PersonSearch WHERE PersonSearch MATCH ?)");
   }

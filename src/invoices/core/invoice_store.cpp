@@ -8,6 +8,9 @@
 #include "common/records.h"
 #include "common/settings.h"
 #include "common/zverror.h"
+#include "money/core/moneytext.h"
+#include "money/core/payments.h"
+#include "security/core/securityvalues.h"
 
 #include <QMap>
 #include <QSet>
@@ -27,29 +30,15 @@ constexpr int kDetailsWidth = 100;
 constexpr int kPersonNameWidth = 100;
 constexpr int kCmntWidth = 250;
 
-[[noreturn]] void raise(const QSqlQuery &query) {
-  const QSqlError error = query.lastError();
-  throw ZvError(ZvErrorClass::Database, error.databaseText().isEmpty() ? error.text() : error.databaseText());
-}
-
-// A statement prepared once and run for many rows (the save's line writes).
+// A statement run for many rows (the save's line writes), through the kept
+// prepared statement of the native reader on either engine.
 class Prepared {
 public:
-  explicit Prepared(const QString &text) : m_query(SQLConn()) {
-    m_query.setForwardOnly(true);
-    if (!m_query.prepare(text))
-      raise(m_query);
-  }
-  QSqlQuery &run(const QVariantList &params) {
-    for (int i = 0; i < params.size(); ++i)
-      m_query.bindValue(i, params.at(i));
-    if (!m_query.exec())
-      raise(m_query);
-    return m_query;
-  }
+  explicit Prepared(const QString &text) : m_text(text) {}
+  void run(const QVariantList &params) { TLib::ExecSql(m_text, params); }
 
 private:
-  QSqlQuery m_query;
+  QString m_text;
 };
 
 QVariant nullIfZero(qint64 id) { return id == 0 ? QVariant() : QVariant(id); }
@@ -507,8 +496,13 @@ LineResult AddOneOfOption(Invoice &invoice, qint64 kalaOptionId, const QString &
 
 // ---- Save ------------------------------------------------------------------------
 
-SaveResult SaveInvoice(Invoice &invoice) {
+SaveResult SaveInvoice(Invoice &invoice) { return SaveInvoice(invoice, {}); }
+
+SaveResult SaveInvoice(Invoice &invoice, const QVector<PaymentOnSave> &payOnSave) {
   InvoiceHeader h = invoice.header;
+  for (const PaymentOnSave &p : payOnSave)
+    if (p.Amount < 0 || p.PayKind < Money::Cash || p.PayKind > Money::Transfer)
+      return refuse(MessageKind::Error, QStringLiteral("پرداخت همراه فاکتور معتبر نیست."));
   if (!validKind(h.FactorTypeId) || !validPrintType(h.FactorPrintTypeId))
     return refuse(MessageKind::Error, QStringLiteral("نوع فاکتور معتبر نیست."));
   const std::optional<Totals> totals = ComputeTotals(invoice.lines);
@@ -589,7 +583,18 @@ SaveResult SaveInvoice(Invoice &invoice) {
   h.SumTax = totals->SumTax;
   h.TotalPrice = totals->TotalPrice;
   h.RowNumber = totals->RowNumber;
-  h.Pay = false; // saved again = unpaid; PayDate stays
+
+  // What was paid stays paid: the total may not fall below it, and a
+  // pro-forma takes no payments.
+  const qint64 paid = isNew ? 0 : Money::InTransaction::PaidSum(h.FactorId);
+  if (paid > 0 && h.FactorTypeId == ProForma)
+    return refuse(MessageKind::Error,
+                  QStringLiteral("این فاکتور %1 ریال پرداخت دارد و پیش فاکتور نمی‌شود؛ ابتدا پرداخت‌های آن را حذف کنید.")
+                      .arg(Money::GroupedAmount(paid)));
+  if (paid > h.TotalPrice)
+    return refuse(MessageKind::Error,
+                  QStringLiteral("جمع فاکتور (%1 ریال) از آنچه پرداخت شده (%2 ریال) کمتر می‌شود؛ ابتدا پرداخت‌های آن را اصلاح کنید.")
+                      .arg(Money::GroupedAmount(h.TotalPrice), Money::GroupedAmount(paid)));
 
   // A pro-forma becoming a sale is dated today, as its conversion is.
   if (!isNew && storedType == ProForma && h.FactorTypeId == Sale)
@@ -697,22 +702,36 @@ SaveResult SaveInvoice(Invoice &invoice) {
                                   h.RowNumber,
                                   h.TotalPrice,
                                   h.FactorNo,
-                                  0,
                                   h.FactorId};
   if (isNew) {
+    // Pay follows the payments below; the user who made the invoice is kept.
     TLib::ExecSql(QStringLiteral("INSERT INTO Factor (FactorTypeId, FactorPrintTypeId, FactorDate, PersonId, "
                                  "PersonFullName, SabtNo, CodeEghtesadi, Address, CityId, CodePosty, NationalCode, "
                                  "Mobile, Phone, NaghdPay, SumPrice, Cmnt, SumTakhfif, SumTax, RowNumber, TotalPrice, "
-                                 "FactorNo, Pay, FactorId) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-                  headerValues);
+                                 "FactorNo, FactorId, Pay, UserId) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,0,?)"),
+                  QVariantList(headerValues) << nullIfZero(CurrentUserId));
   } else {
     TLib::ExecSql(QStringLiteral("UPDATE Factor SET FactorTypeId = ?, FactorPrintTypeId = ?, FactorDate = ?, "
                                  "PersonId = ?, PersonFullName = ?, SabtNo = ?, CodeEghtesadi = ?, Address = ?, "
                                  "CityId = ?, CodePosty = ?, NationalCode = ?, Mobile = ?, Phone = ?, NaghdPay = ?, "
                                  "SumPrice = ?, Cmnt = ?, SumTakhfif = ?, SumTax = ?, RowNumber = ?, TotalPrice = ?, "
-                                 "FactorNo = ?, Pay = ? WHERE FactorId = ?"),
+                                 "FactorNo = ? WHERE FactorId = ?"),
                   headerValues);
   }
+  // A cash invoice is paid by its save: what remains becomes one cash payment
+  // on the invoice's date. Then Pay and PayDate follow the payments.
+  qint64 paidNow = paid;
+  for (const PaymentOnSave &p : payOnSave) {
+    if (p.Amount == 0)
+      continue;
+    if (h.FactorTypeId == ProForma || p.Amount > h.TotalPrice - paidNow)
+      return refuse(MessageKind::Error, QStringLiteral("مبلغ پرداخت از جمع فاکتور بیشتر است.")); // rolled back
+    Money::InTransaction::AddPayment(h.FactorId, h.FactorDate, p.Amount, p.PayKind, 0, QString());
+    paidNow += p.Amount;
+  }
+  if (h.NaghdPay && h.FactorTypeId != ProForma && paidNow < h.TotalPrice)
+    Money::InTransaction::AddPayment(h.FactorId, h.FactorDate, h.TotalPrice - paidNow, Money::Cash, 0, QString());
+  h.Pay = Money::InTransaction::SyncPaid(h.FactorId, &h.PayDate);
 
   // Lines: rewrite the changed ones, add the new ones, delete the dropped ones.
   {
@@ -781,7 +800,7 @@ SaveResult SaveInvoice(Invoice &invoice) {
 
 // ---- Actions on a stored invoice -----------------------------------------------------
 
-bool DeleteInvoice(qint64 factorId) {
+bool DeleteInvoice(qint64 factorId, Money::ChequeFate chequeFate) {
   Transaction tx;
   const QVariant kind = TLib::ScalarQuery(QStringLiteral("SELECT FactorTypeId FROM Factor WHERE FactorId = ?"), {factorId});
   if (!kind.isValid())
@@ -793,6 +812,7 @@ bool DeleteInvoice(qint64 factorId) {
     for (auto it = held.cbegin(); it != held.cend(); ++it)
       moveStock(update, it.key(), -sign * it.value());
   }
+  Money::InTransaction::DeletePayments(factorId, chequeFate);
   TLib::ExecSql(QStringLiteral("DELETE FROM FactorDetails WHERE FactorId = ?"), {factorId});
   TLib::ExecSql(QStringLiteral("DELETE FROM Factor WHERE FactorId = ?"), {factorId});
   tx.commit();
@@ -838,7 +858,7 @@ ConvertResult ConvertProForma(qint64 factorId) {
     QSqlQuery q = TLib::PrepareAndRun(
         QStringLiteral("SELECT d.KalaOptionId, MIN(d.Row), SUM(d.Number), o.Number FROM FactorDetails d "
                        "JOIN KalaOption o ON o.KalaOptionId = d.KalaOptionId "
-                       "WHERE d.FactorId = ? AND o.KalaOrKhadamat = 1 GROUP BY d.KalaOptionId ORDER BY MIN(d.Row)"),
+                       "WHERE d.FactorId = ? AND o.KalaOrKhadamat = 1 GROUP BY d.KalaOptionId, o.Number ORDER BY MIN(d.Row)"),
         {factorId});
     while (q.next())
       needs.append({q.value(0).toLongLong(), QString(), q.value(2).toLongLong(), q.value(3)});
@@ -870,15 +890,20 @@ ConvertResult ConvertProForma(qint64 factorId) {
   result.FactorNo = TLib::NewMaxKey(QStringLiteral("FactorNo"), QStringLiteral("Factor"), pairCondition(Sale, printType));
   TLib::ExecSql(QStringLiteral("UPDATE Factor SET FactorTypeId = ?, FactorDate = ?, FactorNo = ? WHERE FactorId = ?"),
                 {int(Sale), Today(), result.FactorNo, factorId});
+  Money::InTransaction::SyncPaid(factorId);
   tx.commit();
   result.converted = true;
   return result;
 }
 
-bool SetPaid(qint64 factorId, bool paid) {
-  return TLib::ExecSql(
-             QStringLiteral("UPDATE Factor SET Pay = ?, PayDate = ? WHERE FactorId = ? AND IFNULL(FactorTypeId, 0) <> 3"),
-             {paid ? 1 : 0, paid ? QVariant(Today()) : QVariant(), factorId}) > 0;
+bool SetPaid(qint64 factorId, bool paid, Money::ChequeFate chequeFate) {
+  const Money::PaidState state = Money::ReadPaidState(factorId);
+  if (!state.exists || state.FactorTypeId == ProForma)
+    return false;
+  if (paid)
+    return Money::PayRemainder(factorId).ok;
+  Money::ClearPayments(factorId, chequeFate);
+  return true;
 }
 
 } // namespace Invoices

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "invoices/core/invoice_model.h"
+#include "money/core/payments.h"
 
 #include <QString>
 #include <QVector>
@@ -135,7 +136,10 @@ struct SaveResult {
 
 // Checks and writes header, lines and stock difference in one transaction.
 // On success the invoice holds its keys, number, totals, the customer's
-// particulars and the stored snapshot; Pay becomes false (PayDate kept).
+// particulars and the stored snapshot. Payments stay: a total below what was
+// paid, or a pro-forma with payments, is refused; a cash invoice (NaghdPay)
+// gets a cash payment of what remains, dated the invoice's date; Pay and
+// PayDate then follow the payments.
 //
 // Stock, inside the transaction, for a sale whatever made it one (a new
 // invoice, a kind changed in the editor, a stored pro-forma saved as a sale):
@@ -151,10 +155,20 @@ struct SaveResult {
 // and the invoice in memory is as it was.
 SaveResult SaveInvoice(Invoice &invoice);
 
+// The same, also recording these payments (cash, card or transfer, dated the
+// invoice's date) in the save's transaction: a sale paid at the counter is
+// stored with its payments or not at all. More than the total is refused.
+struct PaymentOnSave {
+  int PayKind = Money::Cash;
+  qint64 Amount = 0;
+};
+SaveResult SaveInvoice(Invoice &invoice, const QVector<PaymentOnSave> &payOnSave);
+
 // ---- Actions on a stored invoice -----------------------------------------------
 
-// Deletes the invoice and its lines and gives its stock back; false when missing.
-bool DeleteInvoice(qint64 factorId);
+// Deletes the invoice, its lines and payments (their cheques as chequeFate
+// says) and gives its stock back; false when missing.
+bool DeleteInvoice(qint64 factorId, Money::ChequeFate chequeFate = Money::ChequeFate::Delete);
 
 
 struct ConvertResult {
@@ -171,8 +185,9 @@ struct ConvertResult {
 // today with the next sale number of its print type. All in one transaction.
 ConvertResult ConvertProForma(qint64 factorId);
 
-// Pay = 1 and PayDate today, or Pay = 0 and PayDate NULL; pro-formas never.
-// False when nothing changed (missing, pro-forma).
-bool SetPaid(qint64 factorId, bool paid);
+// Paid: one cash payment of what remains, dated today. Unpaid: every payment
+// is deleted (their cheques as chequeFate says). Pro-formas never; false when
+// nothing changed (missing, pro-forma).
+bool SetPaid(qint64 factorId, bool paid, Money::ChequeFate chequeFate = Money::ChequeFate::Delete);
 
 } // namespace Invoices
