@@ -61,6 +61,14 @@ DayReport ReadDayReport(const QString &day, qint64 userId) {
   return r;
 }
 
+QVector<TLib::ListItem> ReportUsers() {
+  QVector<TLib::ListItem> out;
+  TLib::FastQuery q(QStringLiteral("SELECT UserId, Name || ' ' || Family FROM Users ORDER BY UserId"));
+  while (q.next())
+    out.append({q.intValue(0), q.text(1)});
+  return out;
+}
+
 Report::TableReport DayReportTable(const DayReport &r, const QString &userName) {
   Report::TableReport t;
   t.title = QStringLiteral("گزارش روز");

@@ -6,6 +6,7 @@
 // the user who recorded it.
 #pragma once
 
+#include "common/records.h"
 #include "report/core/tablereport.h"
 
 #include <QString>
@@ -31,6 +32,9 @@ struct DayReport {
 };
 
 DayReport ReadDayReport(const QString &day, qint64 userId = 0);
+
+// The users the report can be asked for (id, first name and surname).
+QVector<TLib::ListItem> ReportUsers();
 
 // The report as rows of title and amount, for the window, the print and the export.
 Report::TableReport DayReportTable(const DayReport &report, const QString &userName);
