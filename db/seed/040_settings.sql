@@ -30,6 +30,11 @@ INSERT INTO Setting (SettingName, SettingValue, BINARYVALUE) VALUES ('CompanyLog
 -- Version of the database structure, raised by the updater's scripts.
 INSERT INTO Setting (SettingName, SettingValue, BINARYVALUE) VALUES ('DBVersion', '0', NULL);
 
+-- The tax system: the fiscal memory ID (6 characters) and the branch code
+-- (4 digits, empty for a business without branches).
+INSERT INTO Setting (SettingName, SettingValue, BINARYVALUE) VALUES ('TaxMemoryId', '', NULL);
+INSERT INTO Setting (SettingName, SettingValue, BINARYVALUE) VALUES ('TaxBranchCode', '', NULL);
+
 -- The walk-in customer of the quick sale (a PersonId), made at the first quick sale.
 INSERT INTO Setting (SettingName, SettingValue, BINARYVALUE) VALUES ('WalkInPersonId', '', NULL);
 -- "1": quick sales are numbered and taxed as official sales.

@@ -15,6 +15,7 @@
 #include "money/core/moneyvalues.h"
 #include "money/paymenteditform.h"
 #include "report/invoiceprinting.h"
+#include "taxpayers/taxcheckpanel.h"
 #include "windowservices/dialogservices.h"
 #include "windowservices/editorparts.h"
 #include "windowservices/messagedialog.h"
@@ -76,14 +77,6 @@ bool customerFileVisible() {
         return true;
   }
   return false;
-}
-
-QString kindName(int factorTypeId) {
-  switch (factorTypeId) {
-  case Purchase: return QStringLiteral("خرید");
-  case ProForma: return QStringLiteral("پیش فاکتور");
-  default: return QStringLiteral("فروش");
-  }
 }
 
 } // namespace
@@ -162,6 +155,8 @@ void TFactorPreviewForm::buildControls() {
   m_grid->setObjectName(QStringLiteral("DetailsGrid"));
   InvoiceLinesGrid::SetColumns(m_grid, QStringLiteral("قیمت واحد"));
   layout->addWidget(m_grid, 1);
+  m_taxCheck = new TTaxCheckPanel(this);
+  layout->addWidget(m_taxCheck);
   m_paid = new QLabel(this);
   m_paid->setObjectName(QStringLiteral("PaidLabel"));
   layout->addWidget(m_paid);
@@ -219,6 +214,7 @@ void TFactorPreviewForm::showInvoice() {
   m_person->setText(h.PersonFullName);
   m_official->setChecked(h.official());
   InvoiceLinesGrid::ShowLines(m_grid, m_invoice.lines, 0);
+  m_taxCheck->showInvoice(h.FactorId, h.FactorTypeId == Sale && h.official());
 }
 
 void TFactorPreviewForm::setActions() {
@@ -338,8 +334,7 @@ void TFactorPreviewForm::printEdit() {
 }
 
 QString TFactorPreviewForm::pdfFileName() const {
-  return kindName(m_invoice.header.FactorTypeId) + QLatin1Char(' ') + QString::number(m_invoice.header.FactorNo) +
-         QStringLiteral(".pdf");
+  return InvoicePrint::PdfFileName(m_invoice.header.FactorTypeId, m_invoice.header.FactorNo);
 }
 
 void TFactorPreviewForm::savePdf() {

@@ -14,6 +14,7 @@ class QAction;
 class QCheckBox;
 class QLabel;
 class QToolButton;
+class TTaxCheckPanel;
 class ZvCombo;
 class ZvEdit;
 class ZvGrid;
@@ -61,6 +62,7 @@ private:
   QCheckBox *m_official = nullptr;
   ZvGrid *m_grid = nullptr;
   QToolButton *m_printButton = nullptr;
+  TTaxCheckPanel *m_taxCheck = nullptr;
 
   QAction *m_personDoc = nullptr;
   QAction *m_exchange = nullptr;

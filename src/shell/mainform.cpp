@@ -39,6 +39,7 @@
 #include "common/versioncheck.h"
 #include "windowservices/dialogservices.h"
 #include "shell/mainmenuform.h"
+#include "windowservices/backgroundwork.h"
 #include "windowservices/messagedialog.h"
 #include "windowservices/picturecontrols.h"
 #include "windowservices/seams.h"
@@ -499,14 +500,12 @@ bool TMainForm::mayClose() {
     return true;
   }
   bool allowed = false;
-  const auto answer =
-      Seams::messageBox(this, QMessageBox::Warning, ProgramTitle(),
-                        QStringLiteral("آیا مایلید هنگام بستن نرم‌افزار از اطلاعات پشتیبان‌گیری شود؟"),
-                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
-  if (answer == QMessageBox::Yes) {
+  const ZvAnswer answer = TLib::MessageChoice(
+      QStringLiteral("آیا مایلید هنگام بستن نرم‌افزار از اطلاعات پشتیبان‌گیری شود؟"), ZvMsgType::Warning);
+  if (answer == ZvAnswer::Yes) {
     runExitBackup();
     allowed = true;
-  } else if (answer == QMessageBox::No) {
+  } else if (answer == ZvAnswer::No) {
     allowed = true;
   }
   FClosing = false;
@@ -518,14 +517,15 @@ void TMainForm::runExitBackup() {
     TConnectionForm::close();
   } catch (...) {
   }
-  TLib::ShowPleaseWait();
   bool done = false;
-  try {
-    done = Backup::ExitBackup(ProgramFolder::path());
-  } catch (...) {
-    done = false;
-  }
-  TLib::HidePleaseWait();
+  const QString programFolder = ProgramFolder::path();
+  TLib::RunInBackground(this, QStringLiteral("پشتیبان‌گیری از اطلاعات…"), false, [&](TLib::BackgroundProgress &) {
+    try {
+      done = Backup::ExitBackup(programFolder);
+    } catch (...) {
+      done = false;
+    }
+  });
   if (done)
     TLib::Message(QStringLiteral("پشتيبان‌گيري با موفقيت انجام شد !!!"), ZvMsgType::Information,
                   ZvMsgButton::Ok);

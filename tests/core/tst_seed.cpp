@@ -127,7 +127,8 @@ private slots:
     const QStringList keys{"cFullName", "cPersonGroup", "cNationalCode", "cSabtNo",   "cCodeEghtesadi",
                            "cMobile",   "cPhone",       "CartNo",        "cAddress",  "cCodePosti",
                            "cOstan",    "cCity",        "Sheba",         "TaxValue",  "ShowGetBackupDialog",
-                           "CompanyLogo", "DBVersion", "WalkInPersonId", "QuickSaleOfficial", "ChequeDueDays", "LowStockAtSignIn"};
+                           "CompanyLogo", "DBVersion", "TaxMemoryId", "TaxBranchCode",
+                           "WalkInPersonId", "QuickSaleOfficial", "ChequeDueDays", "LowStockAtSignIn"};
     QStringList sortedKeys = keys;
     sortedKeys.sort();
     QCOMPARE(column("SELECT SettingName FROM Setting ORDER BY SettingName"), sortedKeys);

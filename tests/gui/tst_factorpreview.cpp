@@ -5,9 +5,11 @@
 // (the preview reads the invoice again, or closes when it is gone), and the
 // preview of a saved invoice. With PELARIN_SCREENSHOT_DIR set, a screenshot of
 // the preview is written there.
+#include "report/core/reportlayout.h"
 #include "common/appvalues.h"
 #include "common/programfolder.h"
 #include "common/records.h"
+#include "common/settings.h"
 #include "controls/checkedcontrols.h"
 #include "controls/zvgrid.h"
 #include "core/invoice_fixture.h"
@@ -87,6 +89,35 @@ class TestFactorPreview : public CatalogueWindowTest {
   }
 
 private slots:
+  // An official sale shows what it lacks for the tax system, then "ready";
+  // other invoices show no such panel.
+  void taxCheckPanel() {
+    prepare();
+    TLib::ExecSql("UPDATE Person SET CodeEghtesadi = '' WHERE PersonId = 1");
+    const qint64 id = addInvoice(Sale, {{Pen, "1"}, {Repair, "1"}});
+    TFactorPreviewForm *preview = open(id);
+    QVERIFY(child<QWidget>(preview, "TaxCheckPanel")->isVisible());
+    QCOMPARE(child<QLabel>(preview, "TaxCheckText")->text().split('\n'),
+             (QStringList{"• شناسه یکتای حافظه مالیاتی در تنظیمات وارد نشده است",
+                          "• کد اقتصادی فروشنده در تنظیمات وارد نشده است", "• ردیف ۱: شناسه کالا ندارد",
+                          "• ردیف ۲: شناسه کالا ندارد"}));
+    const QByteArray dir = qgetenv("PELARIN_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+      preview->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/invoice-preview-taxcheck.png"));
+    preview->close();
+
+    QVERIFY(TLib::WriteSetting("TaxMemoryId", "DEF5GH"));
+    QVERIFY(TLib::WriteSetting("cCodeEghtesadi", "10100302746"));
+    TLib::ExecSql("UPDATE KalaOption SET TaxCode = '271000013861' || KalaOptionId");
+    preview = open(id);
+    QCOMPARE(child<QLabel>(preview, "TaxCheckTitle")->text(), QStringLiteral("سامانه مودیان: آماده ارسال"));
+    preview->close();
+
+    preview = open(addInvoice(Sale, {{Pen, "1"}}, 2)); // unofficial
+    QVERIFY(!child<QWidget>(preview, "TaxCheckPanel")->isVisible());
+    preview->close();
+  }
+
   void payAndUnpay() {
     prepare();
     const qint64 id = addInvoice(Sale, {{Pen, "2"}});
@@ -276,7 +307,9 @@ private slots:
     p.start(pdftotext, {pdf + QStringLiteral(".pdf"), QStringLiteral("-")});
     QVERIFY(p.waitForFinished(20000));
     const QString text = QString::fromUtf8(p.readAllStandardOutput());
-    QVERIFY2(text.contains(QString::number(number)), qPrintable(text.left(800)));
+    // Printed (and so extracted) in Persian digits.
+    QVERIFY2(text.contains(Report::printedForm(QString::number(number), Report::DigitStyle::Persian)),
+             qPrintable(text.left(800)));
   }
 
   // The customer file is reached through the shell's opener; without one the

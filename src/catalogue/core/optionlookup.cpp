@@ -34,17 +34,6 @@ QVector<OptionMatch> firstTwo(const char *where, const QString &code) {
   return found;
 }
 
-// Persian (U+06F0..) and Arabic-Indic (U+0660..) digits as 0-9.
-QString latinDigits(QString text) {
-  for (QChar &c : text) {
-    if (c.unicode() >= 0x06F0 && c.unicode() <= 0x06F9)
-      c = QChar(u'0' + (c.unicode() - 0x06F0));
-    else if (c.unicode() >= 0x0660 && c.unicode() <= 0x0669)
-      c = QChar(u'0' + (c.unicode() - 0x0660));
-  }
-  return text;
-}
-
 bool allDigits(const QString &text) {
   for (QChar c : text)
     if (c < u'0' || c > u'9')
@@ -54,7 +43,7 @@ bool allDigits(const QString &text) {
 
 } // namespace
 
-QString NormalizeOptionCode(const QString &codeOrBarcode) { return latinDigits(TrimBlanks(codeOrBarcode)); }
+QString NormalizeOptionCode(const QString &codeOrBarcode) { return LatinDigits(TrimBlanks(codeOrBarcode)); }
 
 std::optional<OptionMatch> FindOptionByCode(const QString &codeOrBarcode) {
   const QString code = NormalizeOptionCode(codeOrBarcode);
