@@ -328,8 +328,10 @@ Statement FileLinesStatement(qint64 factorId) {
 }
 
 qint64 UnpaidTotal(qint64 personId) {
-  return TLib::ScalarQuery(QStringLiteral("SELECT IFNULL(SUM(TotalPrice), 0) FROM Factor WHERE PersonId = ? "
-                                          "AND FactorTypeId = 1 AND IFNULL(Pay, 0) <> 1"),
+  // What remains of each sale not paid in full, after its part payments.
+  return TLib::ScalarQuery(QStringLiteral("SELECT COALESCE(SUM(f.TotalPrice - COALESCE((SELECT SUM(p.Amount) FROM "
+                                          "FactorPayment p WHERE p.FactorId = f.FactorId), 0)), 0) FROM Factor f "
+                                          "WHERE f.PersonId = ? AND f.FactorTypeId = 1 AND COALESCE(f.Pay, 0) <> 1"),
                            {personId})
       .toLongLong();
 }
