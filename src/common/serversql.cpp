@@ -164,7 +164,7 @@ QString columnDefinition(const QString &definition, QString *key) {
 
 QString keyTrigger(const QString &table, const QString &key) {
   // db/server/010_functions.sql holds the function.
-  return QStringLiteral("CREATE TRIGGER TK_%1 BEFORE INSERT ON %1 FOR EACH ROW WHEN (NEW.%2 IS NULL) "
+  return QStringLiteral("CREATE OR REPLACE TRIGGER TK_%1 BEFORE INSERT ON %1 FOR EACH ROW WHEN (NEW.%2 IS NULL) "
                         "EXECUTE FUNCTION pelarin_next_key('%3')")
       .arg(table, key, key.toLower());
 }
@@ -279,6 +279,9 @@ Statement statement(const QString &sql, bool numbered) {
   out.reserve(sql.size() + 16);
   QString previous; // the last word, upper case
   bool ignoreConflicts = false;
+  // char(n) is the character n (chr on the server), except as a column type.
+  const bool definition = nextWord(sql, 0).compare(QLatin1String("CREATE"), Qt::CaseInsensitive) == 0 ||
+                          nextWord(sql, 0).compare(QLatin1String("ALTER"), Qt::CaseInsensitive) == 0;
   // The file sorts NULL before every value: each ORDER BY term says so here.
   int depth = 0;
   int orderDepth = -1; // depth of the ORDER BY being read, -1 outside one
@@ -343,6 +346,8 @@ Statement statement(const QString &sql, bool numbered) {
       }
       if (upper == QLatin1String("IFNULL") && nextChar(sql, j) == u'(') {
         out += QLatin1String("COALESCE");
+      } else if (upper == QLatin1String("CHAR") && !definition && nextChar(sql, j) == u'(') {
+        out += QLatin1String("chr");
       } else if (upper == QLatin1String("JSON_EACH") && nextChar(sql, j) == u'(') {
         out += QLatin1String("pelarin_json_each"); // the keys of a bound JSON array (db/server)
       } else if (upper == QLatin1String("TEMP") && j < sql.size() && sql[j] == u'.') {

@@ -2,10 +2,12 @@
 // statement, in the portable subset both engines take; what the server
 // spells differently is turned here, in one place:
 //  - statements run by the program (ServerSql::statement): "?" values,
-//    IFNULL, INSERT OR IGNORE, the temp. schema, LIKE without regard to the
-//    case of Latin letters (as the embedded engine compares);
+//    IFNULL, INSERT OR IGNORE, char(n), json_each of a bound array, CROSS JOIN
+//    … ON, the temp. schema, LIKE without regard to the case of Latin letters
+//    (as the embedded engine compares), NULL first in ascending order;
 //  - schema, seed and upgrade scripts (ServerSql::script): column types (64-bit
-//    integers, flags as SMALLINT 0/1, bytes), keys the database assigns, the
+//    integers, flags as SMALLINT 0/1, bytes, texts in code-point order), keys
+//    the database assigns, the
 //    embedded trigram tables and their triggers, which the server replaces
 //    with its own trigram indexes (db/server/*.sql).
 #pragma once
