@@ -1,5 +1,6 @@
 #include "common/connection.h"
 
+#include "common/persianorder.h"
 #include "common/serverquery.h"
 #include "common/zverror.h"
 
@@ -125,6 +126,12 @@ void TConnectionForm::open(const QString &databasePath) {
     throw;
   }
   s_handle = driverHandle(db);
+  // Every ORDER BY on Persian text sorts by the Persian alphabet.
+  if (!PersianOrder::registerCollation(s_handle)) {
+    s_handle = nullptr;
+    db.close();
+    throw databaseError(QStringLiteral("Cannot register the collation %1").arg(QLatin1String(PersianOrder::kCollation)));
+  }
 }
 
 void TConnectionForm::openServer(const ServerAddress &address) {
@@ -326,6 +333,26 @@ int StatementCache::idleCount() {
 
 QSqlDatabase SQLConn() { return QSqlDatabase::database(TConnectionForm::kConnectionName, false); }
 
+namespace {
+// Long enough for another station's save or a short admin command to end;
+// short enough that a save held up by a restore says so soon.
+int s_writeLockWaitMs = 10000;
+
+bool busy(const QSqlError &error) {
+  bool ok = false;
+  const int code = error.nativeErrorCode().toInt(&ok);
+  return ok && IsBusyCode(code);
+}
+} // namespace
+
+bool IsBusyCode(int sqliteCode) {
+  const int primary = sqliteCode & 0xff;
+  return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+int Transaction::writeLockWaitMs() { return s_writeLockWaitMs; }
+void Transaction::setWriteLockWaitMs(int ms) { s_writeLockWaitMs = ms; }
+
 Transaction::Transaction() {
   if (PGconn *server = s_server) {
     ServerQuery::exec(server, "BEGIN");
@@ -339,9 +366,18 @@ Transaction::Transaction() {
     }
     return;
   }
+  sqlite3 *handle = TConnectionForm::nativeHandle();
+  if (handle)
+    sqlite3_busy_timeout(handle, s_writeLockWaitMs);
   QSqlQuery begin(SQLConn());
-  if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
+  const bool begun = begin.exec(QStringLiteral("BEGIN IMMEDIATE"));
+  if (handle)
+    sqlite3_busy_timeout(handle, kBusyTimeoutMs);
+  if (!begun) {
+    if (busy(begin.lastError()))
+      throw DatabaseBusyError();
     throw databaseError(begin.lastError().text());
+  }
 }
 
 Transaction::~Transaction() {
@@ -368,7 +404,10 @@ void Transaction::commit() {
     return;
   }
   QSqlQuery end(SQLConn());
-  if (!end.exec(QStringLiteral("COMMIT")))
+  if (!end.exec(QStringLiteral("COMMIT"))) {
+    if (busy(end.lastError()))
+      throw DatabaseBusyError();
     throw databaseError(end.lastError().text());
+  }
   m_done = true;
 }

@@ -78,6 +78,10 @@ int idleCount();
 // The connection every query is created on.
 QSqlDatabase SQLConn();
 
+// True when an engine result code says the file is held by another connection
+// (busy or locked, extended codes included).
+bool IsBusyCode(int sqliteCode);
+
 // A transaction on SQLConn for a multi-statement write that must not be half
 // done: commit() makes it stand; leaving the scope without commit rolls back.
 // It takes the write lock at its start, so a key or number read inside it
@@ -88,12 +92,20 @@ QSqlDatabase SQLConn();
 // (kServerWriteLock), so the stations' writes run one after the other
 // exactly as on the file, and a station that dies mid-save leaves nothing:
 // the server rolls its transaction back and lets the lock go.
+//
+// On the file, the wait for another program's write lock is writeLockWaitMs();
+// after it the transaction throws DatabaseBusyError() (zverror.h), as does a
+// commit that cannot get the file. Nothing is written then.
 class Transaction {
 public:
   static constexpr long long kServerWriteLock = 0x50454c4152494e; // advisory lock key of writes
   Transaction();
   ~Transaction();
   void commit();
+
+  static int writeLockWaitMs();
+  // Tests shorten the wait.
+  static void setWriteLockWaitMs(int ms);
   Transaction(const Transaction &) = delete;
   Transaction &operator=(const Transaction &) = delete;
 

@@ -15,6 +15,8 @@ namespace TLib {
 namespace {
 
 [[noreturn]] void raise(sqlite3_stmt *statement) {
+  if (IsBusyCode(sqlite3_errcode(sqlite3_db_handle(statement))))
+    throw DatabaseBusyError();
   throw ZvError(ZvErrorClass::Database, QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(statement))));
 }
 
@@ -102,6 +104,8 @@ bool FastQuery::next() {
   }
   const QString message = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(m_statement)));
   sqlite3_reset(m_statement);
+  if (IsBusyCode(rc))
+    throw DatabaseBusyError();
   throw ZvError(ZvErrorClass::Database, message);
 }
 

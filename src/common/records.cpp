@@ -14,6 +14,9 @@ namespace TLib {
 namespace {
 [[noreturn]] void raise(const QSqlQuery &query) {
   const QSqlError error = query.lastError();
+  bool coded = false;
+  if (const int code = error.nativeErrorCode().toInt(&coded); coded && IsBusyCode(code))
+    throw DatabaseBusyError();
   const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
   throw ZvError(ZvErrorClass::Database, text);
 }

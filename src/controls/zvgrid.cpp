@@ -840,8 +840,8 @@ void ZvGrid::applySearch(const QString &text) {
 
 // ------------------------------------------------------------------- export
 
-bool ZvGrid::exportTickedToXlsx(const QString &path, QString *error) const {
-  return writeXlsx(path, m_model->tickedRecords(), error);
+bool ZvGrid::exportTickedToXlsx(const QString &path, QString *error, const ExportProgress &progress) const {
+  return writeXlsx(path, m_model->tickedRecords(), error, progress);
 }
 
 bool ZvGrid::exportRowsToXlsx(const QString &path, const QList<int> &rows, QString *error) const {

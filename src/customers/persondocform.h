@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+class PersonFields;
 class QAction;
 class QFrame;
 class QLabel;
@@ -37,7 +38,8 @@ public:
   QColor headerColour() const;
   bool hasCustomer() const { return m_person.has_value(); }
   bool hasUnsavedChanges() const { return m_dirty; }
-  int errorCounter() const { return m_errorCounter; }
+  int errorCounter() const;
+  PersonFields *fields() const { return m_fields; }
 
   // The header's colours: active, inactive, no such customer.
   static QColor activeColour() { return QColor(153, 227, 140); }
@@ -71,9 +73,6 @@ private:
   void paintHeader(const QColor &colour);
   void fillDetails();
   void clearDetails();
-  bool isNaturalPerson() const;
-  void applyKind();
-  void fillCities();
   void markDirty();
   void runAfter(const std::function<void()> &command);
 
@@ -85,23 +84,7 @@ private:
   QLabel *m_info;
   QTabWidget *m_pages;
 
-  ZvEdit *m_fullName;
-  ZvCombo *m_kind;
-  QLabel *m_nationalCodeLabel;
-  ZvEdit *m_nationalCode;
-  ZvEdit *m_sabtNo;
-  ZvEdit *m_codeEghtesadi;
-  ZvEdit *m_mobile;
-  ZvEdit *m_phone;
-  ZvCombo *m_sex;
-  ZvEdit *m_address;
-  ZvCombo *m_ostan;
-  ZvCombo *m_city;
-  ZvEdit *m_codePosti;
-  ZvEdit *m_email;
-  ZvCombo *m_rasmi;
-  ZvMemo *m_cmnt;
-  std::vector<std::function<void()>> m_checks;
+  PersonFields *m_fields = nullptr;
 
   ZvGrid *m_invoices;
   QAction *m_save;
@@ -111,7 +94,6 @@ private:
   QAction *m_edit;
   QAction *m_delete;
 
-  int m_errorCounter = 0;
   bool m_dirty = false;
   bool m_loading = false;       // fields are filled by the program, not typed
   bool m_settingNumber = false; // the number box is written by the program

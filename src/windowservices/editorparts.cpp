@@ -216,6 +216,24 @@ void onLeave(QWidget *control, std::function<void()> check) {
   new LeaveWatch(control, std::move(check));
 }
 
+ZvEdit *namedEdit(QWidget *parent, const char *objectName, int maxLength, bool leftToRight) {
+  auto *edit = new ZvEdit(parent);
+  edit->setObjectName(QString::fromLatin1(objectName));
+  edit->setMaxLength(maxLength);
+  if (leftToRight)
+    edit->setLayoutDirection(Qt::LeftToRight);
+  return edit;
+}
+
+ZvCombo *namedCombo(QWidget *parent, const char *objectName, std::initializer_list<std::pair<QString, QString>> items) {
+  auto *box = new ZvCombo(parent);
+  box->setObjectName(QString::fromLatin1(objectName));
+  for (const auto &[text, value] : items)
+    box->addValueItem(text, value);
+  box->setCurrentIndex(-1);
+  return box;
+}
+
 void fillCombo(ZvCombo *combo, const QVector<TLib::ListItem> &items) {
   const QSignalBlocker block(combo);
   combo->clear();

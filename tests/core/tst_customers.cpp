@@ -3,6 +3,7 @@
 // search (literal "contains" through the trigram index and the scan alike),
 // deletes, and the national-id checks.
 #include "common/connection.h"
+#include "common/persianorder.h"
 #include "common/records.h"
 #include "common/textchecks.h"
 #include "common/zverror.h"
@@ -63,12 +64,38 @@ class TestCustomers : public QObject {
   Q_OBJECT
 
 private slots:
+  // Lists, combos and pickers sort in the Persian alphabet, as the grids do:
+  // one collation for every ORDER BY on Persian text.
+  void listsFollowThePersianAlphabet() {
+    TestDb db;
+    QStringList names;
+    QSqlQuery query = TLib::PrepareAndRun(QStringLiteral(
+        "SELECT column1 FROM (VALUES ('ي'), ('گ'), ('ك'), ('ژ'), ('ز'), ('چ'), ('ج'), ('پ'), ('ب'), ('B'), ('۲'), "
+        "('1')) ORDER BY column1 COLLATE PERSIAN"));
+    while (query.next())
+      names << query.value(0).toString();
+    const QStringList expected{"1", "۲", "B", "ب", "پ", "ج", "چ", "ز", "ژ", "ك", "گ", "ي"};
+    QCOMPARE(names, expected);
+    for (int i = 1; i < expected.size(); ++i)
+      QVERIFY(PersianOrder::compare(expected[i - 1], expected[i]) < 0); // the grids' order too
+
+    QStringList provinces;
+    for (const Item &item : Provinces())
+      provinces << item.name;
+    const auto before = [&](const QString &a, const QString &b) { return provinces.indexOf(a) < provinces.indexOf(b); };
+    QVERIFY(before(QStringLiteral("چهارمحال و بختياري"), QStringLiteral("خراسان رضوي")));
+    QVERIFY(before(QStringLiteral("گلستان"), QStringLiteral("گيلان")));
+    QVERIFY(before(QStringLiteral("گيلان"), QStringLiteral("لرستان")));
+    QVERIFY(before(QStringLiteral("كرمان"), QStringLiteral("گلستان")));
+    QCOMPARE(provinces.last(), QStringLiteral("يزد"));
+  }
+
   void provincesAndCitiesByName() {
     TestDb db;
     const QVector<Item> provinces = Provinces();
     QVERIFY(provinces.size() > 10);
     for (int i = 1; i < provinces.size(); ++i)
-      QVERIFY(provinces[i - 1].name <= provinces[i].name);
+      QVERIFY(PersianOrder::compare(provinces[i - 1].name, provinces[i].name) <= 0);
     const QVector<Item> cities = CitiesOf(provinces.first().id);
     QVERIFY(!cities.isEmpty());
     for (const Item &city : cities)
@@ -135,6 +162,22 @@ private slots:
     QVERIFY(!NationalCodeTaken("   "));
     QVERIFY(NationalCodeTaken("0012345679"));
     QVERIFY(!NationalCodeTaken("001234567")); // equal, not contained
+
+    // Compared and stored trimmed, with 0-9 for Persian and Arabic-Indic digits, by both windows' stores.
+    for (const QString &typed : {QStringLiteral(" 0012345679"), QStringLiteral("۰۰۱۲۳۴۵۶۷۹"),
+                                 QStringLiteral("٠٠١٢٣٤٥٦٧٩ ")}) {
+      QVERIFY2(NationalCodeTaken(typed), qPrintable(typed));
+      p.NationalCode = typed;
+      QCOMPARE(InsertPerson(p).outcome, InsertResult::DuplicateNationalCode);
+      PersonChanges changes;
+      changes.texts = p;
+      QCOMPARE(UpdatePerson(3, changes), UpdateOutcome::DuplicateNationalCode);
+    }
+    p.NationalCode = QStringLiteral(" ۱۰۱۰۰۱۲۳۴۵۶ ");
+    p.Mobile = QStringLiteral("۰۹۱۲۱۲۳۴۵۶۷");
+    const qint64 id = InsertPerson(p).personId;
+    QCOMPARE(TLib::ScalarQuery("SELECT NationalCode || '/' || Mobile FROM Person WHERE PersonId = ?", {id}).toString(),
+             QStringLiteral("10100123456/09121234567"));
   }
 
   void failedInsertStoresNothing() {

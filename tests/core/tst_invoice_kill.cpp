@@ -1,7 +1,9 @@
 // invoice_stress killed with SIGKILL at random instants on a shop database:
 // after every kill the file must be sound (integrity and foreign keys), every
-// invoice header must agree with its lines, and every option's stock must be
-// its starting stock moved by the stored invoices.
+// invoice header must agree with its lines, every option's stock must be
+// its starting stock moved by the stored invoices, and for every invoice the
+// payments stay within its total, Pay = 1 exactly when they reach it, and
+// every cheque payment has its cheque of the same amount.
 #include "common/connection.h"
 #include "common/records.h"
 #include "core/invoice_fixture.h"
@@ -87,6 +89,11 @@ private slots:
     }
     qInfo("%d committed operations over %d kills", operations, kills);
     QVERIFY(operations > kills); // the kills did land among writes
+    // The runs did pay by every kind and move cheques on.
+    TConnectionForm::open(db.databasePath());
+    QCOMPARE(rows("SELECT COUNT(DISTINCT PayKind) FROM FactorPayment"), QStringList{QStringLiteral("4")});
+    QVERIFY(rows("SELECT COUNT(*) FROM ChequeStateChange WHERE ChequeState > 1").value(0).toInt() > 0);
+    TConnectionForm::close();
   }
 };
 

@@ -1,5 +1,6 @@
 #include "catalogue/core/catalogue_store.h"
 
+#include "catalogue/core/optionlookup.h"
 #include "common/connection.h"
 #include "common/records.h"
 #include "common/textchecks.h"
@@ -16,7 +17,7 @@ namespace {
 // keeps every keystroke quick on a large catalogue.
 const char *const kSearchColumns =
     "SELECT KalaOption.KalaOptionId, KalaOption.KalaId, KalaOption.KalaOptionName, KalaOption.Price, "
-    "KalaGroup.KalaGroupName, Kala.KalaName ";
+    "KalaGroup.KalaGroupName, Kala.KalaName, KalaOption.KalaOptionCode ";
 
 QVector<Item> items(const QString &sql, const QVariantList &params = {}) {
   QSqlQuery query = TLib::PrepareAndRun(sql, params);
@@ -109,19 +110,30 @@ Statement SearchStatement() {
               QStringLiteral("FROM KalaOption "
                              "LEFT OUTER JOIN Kala ON KalaOption.KalaId = Kala.KalaId "
                              "LEFT OUTER JOIN KalaGroup ON Kala.KalaGroupId = KalaGroup.KalaGroupId "
-                             "ORDER BY Kala.KalaGroupId, KalaOption.KalaOptionName, KalaOption.KalaOptionId"),
+                             "ORDER BY Kala.KalaGroupId, KalaOption.KalaOptionName COLLATE PERSIAN, KalaOption.KalaOptionId"),
           {}};
 }
 
-Statement SearchStatement(const QString &kalaNameContains) {
-  // Only options with goods can match, so the goods are read first (each name
-  // tested once, not once per option) and their options found by index.
+Statement SearchStatement(const QString &text) {
+  // Only options with goods can match by name, so the goods are read first
+  // (each name tested once, not once per option) and their options found by
+  // index; an option whose code or barcode is the text is found by its own
+  // index and listed first.
+  // No code is empty: an empty box must not list the options stored with an empty code.
+  const QString normalized = TLib::NormalizeOptionCode(text);
+  const QVariant code = normalized.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(normalized);
   return {QLatin1String(kSearchColumns) +
-              QStringLiteral("FROM Kala CROSS JOIN KalaOption ON KalaOption.KalaId = Kala.KalaId "
+              QStringLiteral("FROM KalaOption "
+                             "LEFT OUTER JOIN Kala ON KalaOption.KalaId = Kala.KalaId "
                              "LEFT OUTER JOIN KalaGroup ON Kala.KalaGroupId = KalaGroup.KalaGroupId "
-                             "WHERE Kala.KalaName LIKE ? ESCAPE '\\' "
-                             "ORDER BY Kala.KalaGroupId, Kala.KalaName, KalaOption.KalaOptionId"),
-          {containsPattern(kalaNameContains)}};
+                             "WHERE KalaOption.KalaOptionId IN ("
+                             "SELECT KalaOptionId FROM KalaOption WHERE BarCode = ? "
+                             "UNION SELECT KalaOptionId FROM KalaOption WHERE KalaOptionCode = ? "
+                             "UNION SELECT o.KalaOptionId FROM Kala k CROSS JOIN KalaOption o ON o.KalaId = k.KalaId "
+                             "WHERE k.KalaName LIKE ? ESCAPE '\\') "
+                             "ORDER BY CASE WHEN KalaOption.BarCode = ? OR KalaOption.KalaOptionCode = ? THEN 0 ELSE 1 END, "
+                             "Kala.KalaGroupId, Kala.KalaName COLLATE PERSIAN, KalaOption.KalaOptionId"),
+          {code, code, containsPattern(text), code, code}};
 }
 
 // ---- Choice lists -------------------------------------------------------------
@@ -131,7 +143,7 @@ QVector<Item> Groups() {
 }
 
 QVector<Item> KalasByName() {
-  return items(QStringLiteral("SELECT KalaId, KalaName FROM Kala ORDER BY KalaName"));
+  return items(QStringLiteral("SELECT KalaId, KalaName FROM Kala ORDER BY KalaName COLLATE PERSIAN"));
 }
 
 QVector<Item> KalasOfGroup(qint64 kalaGroupId) {
@@ -251,12 +263,23 @@ qint64 InsertOption(const KalaOptionRecord &option) {
   return id;
 }
 
-void UpdateOption(const KalaOptionRecord &option) {
+OptionUpdate UpdateOption(const KalaOptionRecord &option) {
+  Transaction transaction; // the flag read and the write see the same lines
+  const QVariant stored = TLib::ScalarQuery(
+      QStringLiteral("SELECT IFNULL(KalaOrKhadamat, 0) = 1 FROM KalaOption WHERE KalaOptionId = ?"),
+      {option.KalaOptionId});
+  if (stored.isValid() && stored.toBool() != option.KalaOrKhadamat.value_or(false) &&
+      TLib::ScalarQuery(QStringLiteral("SELECT 1 FROM FactorDetails WHERE KalaOptionId = ? LIMIT 1"),
+                        {option.KalaOptionId})
+          .isValid())
+    return OptionUpdate::KindInUse;
   TLib::UpdateOne(
       QStringLiteral("UPDATE KalaOption SET KalaOptionName = ?, KalaId = ?, KalaOptionCode = ?, Price = ?, "
                      "Details = ?, Number = ?, BarCode = ?, TaxCode = ?, KalaOrKhadamat = ?, VahedId = ?, "
                      "Active = ? WHERE KalaOptionId = ?"),
       optionValues(option) + QVariantList{option.KalaOptionId});
+  transaction.commit();
+  return OptionUpdate::Stored;
 }
 
 void DeleteGroup(qint64 kalaGroupId) {

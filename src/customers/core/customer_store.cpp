@@ -95,23 +95,29 @@ QString ContainsCondition(const QStringList &columns, const QString &text, QVari
 // ---- The editor ---------------------------------------------------------------
 
 QVector<Item> Provinces() {
-  return ReadItems(QStringLiteral("SELECT OstanId, OstanName FROM Ostan ORDER BY OstanName"));
+  return ReadItems(QStringLiteral("SELECT OstanId, OstanName FROM Ostan ORDER BY OstanName COLLATE PERSIAN"));
 }
 
 QVector<Item> CitiesOf(qint64 ostanId) {
-  return ReadItems(QStringLiteral("SELECT CityId, CityName FROM City WHERE OstanId = ? ORDER BY CityName"), {ostanId});
+  return ReadItems(QStringLiteral("SELECT CityId, CityName FROM City WHERE OstanId = ? ORDER BY CityName COLLATE PERSIAN"), {ostanId});
+}
+
+QString NormalizedDigits(const QString &text) {
+  return TLib::LatinDigits(TLib::TrimBlanks(text));
+}
+
+PersonRecord Normalized(PersonRecord p) {
+  for (QString *field : {&p.NationalCode, &p.SabtNo, &p.CodeEghtesadi, &p.Mobile, &p.Phone, &p.CodePosti})
+    *field = NormalizedDigits(*field);
+  return p;
 }
 
 bool NationalCodeTaken(const QString &nationalCode) {
-  if (TLib::CounterStr(nationalCode) == 0)
-    return false;
-  return TLib::ScalarQuery(QStringLiteral("SELECT 1 FROM Person WHERE NationalCode = ? "
-                                          "AND NationalCode IS NOT NULL AND TRIM(NationalCode) <> '' LIMIT 1"),
-                           {nationalCode})
-      .isValid();
+  return NationalCodeTakenByOther(nationalCode, 0);
 }
 
-InsertResult InsertPerson(const PersonRecord &p) {
+InsertResult InsertPerson(const PersonRecord &typed) {
+  const PersonRecord p = Normalized(typed);
   Transaction transaction; // takes the write lock before the check and the number
   if (NationalCodeTaken(p.NationalCode))
     return {InsertResult::DuplicateNationalCode, 0};
@@ -167,7 +173,7 @@ bool DeletePerson(qint64 personId) {
 // ---- The customer search ------------------------------------------------------
 
 Statement SearchOpeningStatement() {
-  return {QString::fromUtf8(kSearchColumns) + QStringLiteral(" ORDER BY Person.PersonFullName, Person.PersonId"), {}};
+  return {QString::fromUtf8(kSearchColumns) + QStringLiteral(" ORDER BY Person.PersonFullName COLLATE PERSIAN, Person.PersonId"), {}};
 }
 
 Statement SearchStatement(const QString &text) {
@@ -239,11 +245,13 @@ std::optional<qint64> ProvinceOfCity(qint64 cityId) {
 }
 
 bool NationalCodeTakenByOther(const QString &nationalCode, qint64 exceptPersonId) {
-  if (TLib::CounterStr(nationalCode) == 0)
+  // Stored codes are kept normalised (every save, and the upgrade for older
+  // rows), so one indexed comparison finds " 0012345679" and "۰۰۱۲۳۴۵۶۷۹" too.
+  const QString code = NormalizedDigits(nationalCode);
+  if (code.isEmpty())
     return false;
-  return TLib::ScalarQuery(QStringLiteral("SELECT 1 FROM Person WHERE NationalCode = ? AND PersonId <> ? "
-                                          "AND TRIM(NationalCode) <> '' LIMIT 1"),
-                           {nationalCode, exceptPersonId})
+  return TLib::ScalarQuery(QStringLiteral("SELECT 1 FROM Person WHERE NationalCode = ? AND PersonId <> ? LIMIT 1"),
+                           {code, exceptPersonId})
       .isValid();
 }
 
@@ -253,7 +261,7 @@ UpdateOutcome UpdatePerson(qint64 personId, const PersonChanges &c) {
       TLib::ScalarQuery(QStringLiteral("SELECT IFNULL(PersonGroupId, 0) FROM Person WHERE PersonId = ?"), {personId});
   if (!stored.isValid())
     return UpdateOutcome::Missing;
-  const PersonRecord &p = c.texts;
+  const PersonRecord p = Normalized(c.texts);
   if (NationalCodeTakenByOther(p.NationalCode, personId))
     return UpdateOutcome::DuplicateNationalCode;
   const qint64 kind = c.PersonGroupId.value_or(stored.toLongLong());

@@ -69,8 +69,15 @@ QVector<Item> Provinces();
 // The cities of one province, by name.
 QVector<Item> CitiesOf(qint64 ostanId);
 
-// True when another customer already holds this national code. A code that
-// is empty or only blanks never counts, nor do stored blank codes.
+// A digit field as it is stored and compared: outer blanks dropped, Persian and
+// Arabic-Indic digits as 0-9.
+QString NormalizedDigits(const QString &text);
+// The record with its digit fields (national code, registration number,
+// economic code, mobile, phone, postal code) normalised; the stores save this.
+PersonRecord Normalized(PersonRecord person);
+
+// True when another customer already holds this national code, compared
+// normalised. A code that is empty or only blanks never counts.
 bool NationalCodeTaken(const QString &nationalCode);
 
 struct InsertResult {
