@@ -1,5 +1,6 @@
 #include "common/serversql.h"
 
+#include "common/persianorder.h"
 #include "common/zverror.h"
 
 #include <QRegularExpression>
@@ -286,6 +287,7 @@ Statement statement(const QString &sql, bool numbered) {
   int depth = 0;
   int orderDepth = -1; // depth of the ORDER BY being read, -1 outside one
   bool termDesc = false, termNulls = false;
+  qsizetype termStart = 0; // where the term being read starts in out
   const auto endTerm = [&] {
     if (orderDepth >= 0 && !termNulls) {
       while (out.endsWith(u' '))
@@ -311,6 +313,7 @@ Statement statement(const QString &sql, bool numbered) {
       --depth;
     } else if (c == u',' && orderDepth == depth) {
       endTerm();
+      termStart = out.size() + 1;
     } else if (c == u';' && orderDepth >= 0) {
       endTerm();
       orderDepth = -1;
@@ -328,6 +331,17 @@ Statement statement(const QString &sql, bool numbered) {
       const QString word = sql.mid(i, j - i);
       const QString upper = word.toUpper();
       result.names.insert(word.toLower(), word);
+      if (orderDepth == depth && upper == QLatin1String("COLLATE") &&
+          nextWord(sql, j).compare(QLatin1String(PersianOrder::kCollation), Qt::CaseInsensitive) == 0) {
+        // The Persian order sorts by the key of pelarin_persian_key (persianKeyFunction).
+        const QString term = out.mid(termStart).trimmed();
+        out.truncate(termStart);
+        out += QStringLiteral(" pelarin_persian_key(%1)").arg(term);
+        const QStringView name = nextWord(sql, j);
+        i = name.data() - sql.constData() + name.size();
+        previous = QStringLiteral("PERSIAN");
+        continue;
+      }
       if (orderDepth == depth) {
         if (upper == QLatin1String("DESC"))
           termDesc = true;
@@ -343,6 +357,7 @@ Statement statement(const QString &sql, bool numbered) {
       if (upper == QLatin1String("BY") && previous == QLatin1String("ORDER")) {
         orderDepth = depth;
         termDesc = termNulls = false;
+        termStart = out.size() + word.size();
       }
       if (upper == QLatin1String("IFNULL") && nextChar(sql, j) == u'(') {
         out += QLatin1String("COALESCE");
@@ -386,6 +401,24 @@ Statement statement(const QString &sql, bool numbered) {
     out += QLatin1String(" ON CONFLICT DO NOTHING");
   }
   return result;
+}
+
+QString persianKeyFunction() {
+  QString from, to;
+  const PersianOrder::Weights &w = PersianOrder::weights();
+  for (char16_t c = 0x0600; c < 0x0700; ++c) {
+    if (w.weight(c) != c) {
+      from += QChar(c);
+      to += QChar(w.weight(c));
+    }
+  }
+  from += QChar(0x200C);
+  to += QChar(w.weight(0x200C));
+  // Texts of equal weights follow by their code points, as on the file: the key
+  // ends with the text itself after a separator below every letter.
+  return QStringLiteral("CREATE OR REPLACE FUNCTION pelarin_persian_key(t TEXT) RETURNS TEXT LANGUAGE sql "
+                        "IMMUTABLE PARALLEL SAFE AS $$ SELECT translate(t, '%1', '%2') || chr(1) || t COLLATE \"C\" $$")
+      .arg(from, to);
 }
 
 QString columnTypes(const QString &definition) {

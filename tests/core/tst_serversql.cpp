@@ -27,8 +27,11 @@ private slots:
                                     << "SELECT 1 FROM Kala JOIN KalaOption ON KalaOption.KalaId = Kala.KalaId";
     QTest::newRow("CROSS JOIN without ON stays") << "SELECT 1 FROM a CROSS JOIN b" << "SELECT 1 FROM a CROSS JOIN b";
     QTest::newRow("NULL first ascending, last descending, per term")
-        << "SELECT a FROM t ORDER BY a, b DESC, c COLLATE PERSIAN LIMIT 5"
-        << "SELECT a FROM t ORDER BY a NULLS FIRST , b DESC NULLS LAST , c COLLATE PERSIAN NULLS FIRST LIMIT 5";
+        << "SELECT a FROM t ORDER BY a, b DESC, c LIMIT 5"
+        << "SELECT a FROM t ORDER BY a NULLS FIRST , b DESC NULLS LAST , c NULLS FIRST LIMIT 5";
+    QTest::newRow("Persian order by its key")
+        << "SELECT a FROM t ORDER BY t.Name COLLATE PERSIAN DESC, Id"
+        << "SELECT a FROM t ORDER BY pelarin_persian_key(t.Name) DESC NULLS LAST , Id NULLS FIRST";
     QTest::newRow("ORDER BY inside a subquery")
         << "SELECT x FROM (SELECT x FROM t ORDER BY x) AS s" << "SELECT x FROM (SELECT x FROM t ORDER BY x NULLS FIRST) AS s";
     QTest::newRow("char(n)") << "UPDATE P SET M = REPLACE(M, char(1776), '0')" << "UPDATE P SET M = REPLACE(M, chr(1776), '0')";

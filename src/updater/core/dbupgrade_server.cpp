@@ -71,6 +71,8 @@ Result RunServerUpgrade(const QString &updateDbPath, const QString &programVersi
       doneLines << QStringLiteral("اسکریپت ارتقای پایگاه داده با موفقیت انجام شد شماره اسکریپت :") +
                        VersionNumberText(script.dbVer);
     }
+    // The Persian order follows the program's weights.
+    ServerQuery::exec(TConnectionForm::serverHandle(), ServerSql::persianKeyFunction().toUtf8().constData());
     // The server checks every reference as each statement runs.
     transaction.commit();
     result.ok = true;
