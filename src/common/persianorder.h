@@ -1,7 +1,6 @@
 // The order of Persian text, one for the whole program: the grids' title-click
 // sort and every ORDER BY on Persian text (the database collation PERSIAN,
-// registered on the file's connection when it opens; on a server the same
-// name stands for the server's ICU Persian collation, see serversql.h). Letters follow the Persian
+// registered on the connection when it opens). Letters follow the Persian
 // alphabet (پ after ب, چ after ج, ژ after ز, گ after ک); Arabic and Persian forms of
 // one letter (ي/ی, ك/ک) sort alike; Persian and Arabic-Indic digits sort as
 // 0-9; Latin text comes before Persian.

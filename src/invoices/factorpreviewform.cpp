@@ -330,7 +330,8 @@ void TFactorPreviewForm::print() {
 }
 
 void TFactorPreviewForm::printEdit() {
-  InvoicePrinting::aPrintEdit(m_invoice.header.FactorTypeId, m_invoice.header.FactorPrintTypeId, this);
+  InvoicePrinting::aPrintEdit(m_invoice.header.FactorTypeId, m_invoice.header.FactorPrintTypeId, this,
+                              InvoicePrint::InvoiceLayout::Standard, m_factorId);
 }
 
 QString TFactorPreviewForm::pdfFileName() const {
