@@ -11,6 +11,8 @@
 #include "catalogue/kalalistform.h"
 #include "customers/core/customervalues.h"
 #include "customers/persondocform.h"
+#include "customers/personlistform.h"
+#include "invoices/factoroutlistform.h"
 #include "gui/modaldriver.h"
 #include "gui/security_fixture.h"
 #include "invoices/core/invoice_store.h"
@@ -229,6 +231,18 @@ private slots:
         steps({clickButton("KalaDeleteButton"), clickButton("KalaNewButton"), clickButton("KalaEditButton"),
                clickButton("KalaGroupDeleteButton"), clickButton("KalaOptionDeleteButton")}),
         kKalaCommands);
+    // The customer list and the invoice list.
+    const Opener customers = openDocked([] { return new TPersonListForm; });
+    const Opener invoices = openDocked([] { return new TFactorOutListForm; });
+    const QStringList customerCommands{"aShowDoc", "aNew", "aDelete"};
+    row("customers: Insert", customers, nothing(), keyIn("PersonGrid", Qt::Key_Insert), customerCommands);
+    row("customers: buttons", customers, nothing(),
+        steps({clickButton("ShowDocButton"), clickButton("NewButton"), clickButton("DeleteButton")}),
+        customerCommands);
+    row("invoices: Insert and double-click", invoices, nothing(),
+        steps({keyIn("GridAll", Qt::Key_Insert), doubleClick("GridAll")}), {"aNew", "aPreview"});
+    row("invoices: buttons", invoices, nothing(), steps({clickButton("NewButton"), clickButton("PreviewButton")}),
+        {"aNew", "aPreview"});
     // The customer file: whatever moves to another customer, the refused commands stay refused.
     const Step fileCommands =
         steps({numberKey(Qt::Key_Delete, Qt::ControlModifier), clickButton("StateChangeButton"), invoicesPage(),
