@@ -12,6 +12,8 @@
 #include "customers/core/customervalues.h"
 #include "customers/persondocform.h"
 #include "customers/personlistform.h"
+#include "invoices/core/invoicevalues.h"
+#include "invoices/factorouteditform.h"
 #include "invoices/factoroutlistform.h"
 #include "gui/modaldriver.h"
 #include "gui/security_fixture.h"
@@ -292,6 +294,41 @@ private slots:
     QCOMPARE(DockedWindow, window);
     for (const QString &name : refused)
       QVERIFY2(!child<QAction>(window, qPrintable(name))->isEnabled(), qPrintable(name));
+  }
+
+  // In the invoice editor: a click on a line, Ctrl+Delete and Ctrl+S do nothing
+  // when the line's edit, the delete and the save are refused.
+  void clerkInTheInvoiceEditor() {
+    signInAsClerk();
+    const QString stored = snapshot();
+    Seams::clear();
+    EditFactorId = TLib::ScalarQuery("SELECT MAX(FactorId) FROM Factor").toLongLong();
+    IsNewFactor = false;
+    OpenPreviewAfterSave = false;
+    bool tried = false;
+    ModalDriver driver(4000);
+    driver.then([&tried](QWidget *modal) {
+      auto *editor = qobject_cast<TFactorOutEditForm *>(modal);
+      QVERIFY(editor);
+      for (const char *name : {"aSave", "aSaveRecord", "aDetailsEdit", "aDelete", "aUp", "aDown"})
+        QVERIFY2(!child<QAction>(editor, name)->isEnabled(), name);
+      const int lines = editor->invoice().lines.size();
+      const int edited = editor->editedLine();
+      QVERIFY(lines > 0);
+      click("DetailsGrid", 0)(editor);
+      QCOMPARE(editor->editedLine(), edited);
+      keyIn("DetailsGrid", Qt::Key_Delete, Qt::ControlModifier)(editor);
+      keyIn("DetailsGrid", Qt::Key_S, Qt::ControlModifier)(editor);
+      QCOMPARE(editor->invoice().lines.size(), lines);
+      tried = true;
+      editor->hide();
+    });
+    TLib::ShowDialog(new TFactorOutEditForm);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(tried);
+    QCOMPARE(driver.seenNames(), QStringList{QStringLiteral("FactorOutEditForm")});
+    QVERIFY2(Seams::shown().isEmpty(), qPrintable(Seams::shownTexts().join('\n')));
+    QCOMPARE(snapshot(), stored);
   }
 
   // His own password he may always change, though his group has no right row for it.
