@@ -5,6 +5,8 @@
 // shop schedule its backups. One line of result; exit 0 on success, 1 on
 // failure, 2 on a wrong command line.
 #include "backupcommands.h"
+#include "taxpayercommands.h"
+#include "servercommands.h"
 #include "common/appvalues.h"
 #include "common/calendar.h"
 #include "common/clock.h"
@@ -12,6 +14,8 @@
 #include "common/programfolder.h"
 #include "common/zverror.h"
 #include "invoices/core/invoiceprint_job.h"
+#include "maintenance/core/folderrecovery.h"
+#include "maintenance/core/runninglock.h"
 #include "report/core/reportpaint.h"
 
 #include <QDir>
@@ -24,7 +28,9 @@ namespace {
 int usage() {
   QTextStream err(stderr);
   err << "usage: pelarin-admin [--folder DIR] invoice-pdf FACTOR_ID FILE.pdf\n";
-  for (const QString &line : AdminBackup::Usage().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+  for (const QString &line : (AdminBackup::Usage() + AdminTaxpayers::Usage()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+    err << "       pelarin-admin [--folder DIR] " << line << "\n";
+  for (const QString &line : AdminServer::Usage().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
     err << "       pelarin-admin [--folder DIR] " << line << "\n";
   return 2;
 }
@@ -49,13 +55,34 @@ int main(int argc, char **argv) {
   qInstallMessageHandler(quietMessages);
   QGuiApplication app(argc, argv);
   QStringList args = app.arguments().mid(1);
-  if (args.size() >= 2 && args.first() == QLatin1String("--folder")) {
-    ProgramFolder::setPath(QFileInfo(args.at(1)).absoluteFilePath());
-    args = args.mid(2);
+  // --folder DIR is taken before or after the command.
+  const qsizetype folderAt = args.indexOf(QLatin1String("--folder"));
+  if (folderAt >= 0) {
+    if (folderAt + 1 >= args.size())
+      return usage();
+    ProgramFolder::setPath(QFileInfo(args.at(folderAt + 1)).absoluteFilePath());
+    args.remove(folderAt, 2);
   }
   const QString folder = ProgramFolder::path();
+  // A restore or an update stopped midway is finished before anything is read;
+  // while Pelarin or Novarel holds the folder, that one has done it.
+  {
+    RunningLock::Holder lock;
+    if (lock.acquire(folder)) {
+      const FolderRecovery::Result recovered = FolderRecovery::Run(folder);
+      if (!recovered.ok) {
+        QTextStream(stderr) << "pelarin-admin: a stopped update or restore could not be finished: "
+                            << recovered.errorText << "\n";
+        return 1;
+      }
+    }
+  }
   if (!args.isEmpty() && AdminBackup::Handles(args.first()))
     return AdminBackup::Run(args, folder);
+  if (!args.isEmpty() && AdminTaxpayers::Handles(args.first()))
+    return AdminTaxpayers::Run(args, folder);
+  if (!args.isEmpty() && AdminServer::Handles(args.first()))
+    return AdminServer::Run(args, folder);
   if (args.size() != 3 || args.first() != QLatin1String("invoice-pdf"))
     return usage();
   bool ok = false;

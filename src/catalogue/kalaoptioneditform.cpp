@@ -1,6 +1,7 @@
 #include "catalogue/kalaoptioneditform.h"
 
 #include "catalogue/core/catalogue_store.h"
+#include "catalogue/core/optionlookup.h"
 #include "catalogue/core/cataloguevalues.h"
 #include "windowservices/editorparts.h"
 #include "catalogue/kalaeditform.h"
@@ -22,6 +23,7 @@ namespace {
 // Values of the kind and state combos.
 const char *const kGoodsValue = "0";
 const char *const kServiceValue = "1";
+const QString kBadEan13 = QStringLiteral("بارکد ۱۳ رقمی معتبر نیست: رقم کنترل آن با رقم‌های دیگر نمی‌خواند.");
 
 void selectBool(ZvCombo *box, const std::optional<bool> &value, const QString &trueValue,
                 const QString &falseValue) {
@@ -124,7 +126,14 @@ TKalaOptionEditForm::TKalaOptionEditForm(QWidget *parent) : QDialog(parent) {
       [this](int counter) { return TLib::CheckEdit(m_stock, ZvEditType::Number, !isService(), counter); },
       [this] { return !m_kind->value().isEmpty(); });
   m_checks.add(m_active, QStringLiteral("وضعیت"), choice(m_active));
-  m_checks.add(m_barCode, QStringLiteral("بارکد"), edit(m_barCode, ZvEditType::Number, false));
+  // Thirteen digits are an EAN-13, whose last digit checks the others: a mistyped one is refused.
+  m_checks.add(m_barCode, QStringLiteral("بارکد"), [this](int counter) {
+    const int after = TLib::CheckEdit(m_barCode, ZvEditType::Number, false, counter);
+    if (after != counter || TLib::BarcodeAcceptable(m_barCode->text()))
+      return after;
+    m_barCode->setFrameColor(TLib::InvalidFrameColor());
+    return after + 1;
+  });
   m_checks.add(m_taxCode, QStringLiteral("کد مالیاتی"), edit(m_taxCode, ZvEditType::Number, false));
   m_checks.add(m_details, QStringLiteral("توضیحات"), edit(m_details, ZvEditType::AllText, false));
   enterMovesToNextBox(this, m_save);
@@ -205,7 +214,9 @@ void TKalaOptionEditForm::newKala() {
 
 bool TKalaOptionEditForm::save() {
   if (!m_checks.runAll()) {
-    TLib::Message(m_checks.refusalText(), ZvMsgType::Information, ZvMsgButton::Ok);
+    const QString refusal = m_checks.refusalText();
+    TLib::Message(TLib::BarcodeAcceptable(m_barCode->text()) ? refusal : refusal + QLatin1Char('\n') + kBadEan13,
+                  ZvMsgType::Information, ZvMsgButton::Ok);
     return false;
   }
 

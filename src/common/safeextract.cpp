@@ -12,6 +12,10 @@
 
 #include <optional>
 
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
+
 #include <zip.h>
 
 namespace SafeExtract {
@@ -71,6 +75,17 @@ qint64 roomIn(const QString &folder, qint64 keepFree) {
 }
 
 } // namespace
+
+QFileDevice::Permissions NewFilePermissions() {
+#ifdef Q_OS_WIN
+  return QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser;
+#else
+  // The mask is read by setting it and putting it back at once.
+  const mode_t mask = ::umask(077);
+  ::umask(mask);
+  return permissionsOf(0666 & ~quint32(mask)) | QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+#endif
+}
 
 bool IsSafeName(const QString &name) {
   if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
@@ -283,6 +298,11 @@ Result Archive::extractIndex(int index, const QString &targetPath, const Limits 
                          QStringLiteral("%1: %2 bytes instead of the stated %3").arg(entry.name).arg(written).arg(entry.size));
       break;
     }
+    if (written == 0 && !limits.requiredStart.isEmpty() &&
+        !QByteArray::fromRawData(buffer.constData(), int(got)).startsWith(limits.requiredStart)) {
+      result = failure(Error::Content, entry.name, QStringLiteral("%1: not the expected kind of file").arg(entry.name));
+      break;
+    }
     written += got;
     if (written > cap) {
       result = failure(Error::Inconsistent, entry.name,
@@ -300,7 +320,8 @@ Result Archive::extractIndex(int index, const QString &targetPath, const Limits 
   out.close();
   if (result.ok()) {
     // Only the permission bits; at least the owner may read and write the file.
-    QFile::setPermissions(part, permissionsOf(entry.permissions | 0600));
+    QFile::setPermissions(part, limits.archivePermissions ? permissionsOf(entry.permissions | 0600)
+                                                          : NewFilePermissions());
     QString error;
     if (!AtomicReplace::RenameOver(part, targetPath, &error))
       result = failure(Error::Write, entry.name, error);

@@ -6,7 +6,9 @@
 // only then renamed into place; only permission bits are kept.
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
+#include <QFileDevice>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -30,13 +32,24 @@ enum class Error {
   Crc,          // the data does not match its CRC
   Missing,      // the entry asked for is not in the archive
   Write,        // the file could not be written
+  Content,      // the entry does not begin as its kind of file must
 };
 
 struct Limits {
   qint64 maxEntryBytes = -1; // inflated bytes of one entry; < 0: no cap of its own
   qint64 maxTotalBytes = -1; // inflated bytes of one extraction; < 0: no cap of its own
   qint64 keepFree = 32ll * 1024 * 1024; // room the extraction leaves on the disk
+  // The entry's permission bits go to the written file; otherwise it gets the
+  // mode of any new file of this program (NewFilePermissions).
+  bool archivePermissions = true;
+  // When not empty, the entry must begin with these bytes: checked on the first
+  // bytes inflated, before anything more is inflated or written.
+  QByteArray requiredStart;
 };
+
+// The mode a file this program creates gets (read and write for the owner, and
+// what the process's file-creation mask allows the others).
+QFileDevice::Permissions NewFilePermissions();
 
 struct Entry {
   QString name; // as stored, "/" between folders, no trailing "/"

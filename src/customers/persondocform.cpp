@@ -2,6 +2,7 @@
 
 #include "common/errorlog.h"
 #include "common/records.h"
+#include "money/chequefate.h"
 #include "common/zverror.h"
 #include "controls/checkedcontrols.h"
 #include "controls/fieldchecks.h"
@@ -208,7 +209,7 @@ void TPersonDocForm::buildInvoicesPage(QWidget *page) {
     const Customers::Statement lines = Customers::FileLinesStatement(m_invoices->value(row, QStringLiteral("FactorId")).toLongLong());
     detail->open(lines.sql, lines.params);
   });
-  connect(m_invoices, &ZvGrid::rowDoubleClicked, this, [this] { viewInvoice(); });
+  connect(m_invoices, &ZvGrid::rowDoubleClicked, m_view, &QAction::trigger);
 
   auto *buttons = new QHBoxLayout;
   for (QAction *action : {m_view, m_new, m_edit, m_delete})
@@ -484,10 +485,11 @@ void TPersonDocForm::deleteInvoice() {
   const qint64 factorId = m_invoices->currentValue(QStringLiteral("FactorId")).toLongLong();
   if (!TLib::Message(QStringLiteral("آيا از حذف این ردیف مطمئن هستيد ؟"), ZvMsgType::Warning, ZvMsgButton::YesNo))
     return;
+  const Money::ChequeFate fate = MoneyWindows::AskChequeFate(factorId);
   bool deleted = false;
   try {
-    // Lines and stock go back with the invoice, all or nothing.
-    deleted = Invoices::DeleteInvoice(factorId);
+    // Lines, payments and stock go back with the invoice, all or nothing.
+    deleted = Invoices::DeleteInvoice(factorId, fate);
   } catch (...) {
     deleted = false;
   }

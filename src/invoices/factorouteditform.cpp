@@ -1,6 +1,7 @@
 #include "invoices/factorouteditform.h"
 
 #include "catalogue/core/cataloguevalues.h"
+#include "catalogue/core/optionlookup.h"
 #include "common/appvalues.h"
 #include "common/errorlog.h"
 #include "common/zverror.h"
@@ -49,8 +50,6 @@ const QString kLeaveNewQuestion =
     QStringLiteral("در صورت بازگشت فاکتور حذف خواهد شد از حذف  فاکتور اطمینان دارید؟");
 const QString kLeaveEditedQuestion =
     QStringLiteral("تغییرات این فاکتور ذخیره نشده است و با بازگشت از بین می‌رود. بازگشت انجام شود؟");
-const QString kPaidQuestion = QStringLiteral(
-    "این فاکتور پرداخت شده است؛ با ذخیره دوباره، فاکتور پرداخت‌نشده ثبت می‌شود. ذخیره انجام شود؟");
 const QString kBadDate = QStringLiteral("تاریخ فاکتور معتبر نیست.");
 const QString kNotSaved = QStringLiteral(
     "فاکتور ذخیره نشد: پایگاه داده نوشتن را نپذیرفت (شرح خطا در پرونده خطاها ثبت شد). "
@@ -177,8 +176,10 @@ void TFactorOutEditForm::buildControls() {
   entry->setObjectName(QStringLiteral("EntryPanel"));
   m_entry = entry;
   auto *grid = new QGridLayout(entry);
+  // The goods box takes a code or a barcode (a scanner types it with Enter) or
+  // the start of a name for the goods search.
   m_kalaName = edit(entry, "KalaNameEdit", 50);
-  m_kalaName->setReadOnly(true);
+  m_kalaName->setPlaceholderText(QStringLiteral("کد، بارکد یا نام"));
   m_details = edit(entry, "DetailsEdit", 100);
   m_quantity = edit(entry, "QuantityEdit", 10);
   m_quantity->setLayoutDirection(Qt::LeftToRight); // a number
@@ -237,7 +238,7 @@ void TFactorOutEditForm::buildControls() {
   });
   connect(m_grid, &ZvGrid::cellClicked, this, [this](int row, const QString &) {
     m_grid->setCurrentRow(row);
-    detailsEdit();
+    m_detailsEdit->trigger();
   });
   auto *gridRow = new QHBoxLayout;
   gridRow->addWidget(m_grid, 1);
@@ -281,6 +282,8 @@ void TFactorOutEditForm::buildControls() {
   connect(m_kind, &QComboBox::activated, this, [this] { kindChosen(); });
   connect(m_official, &QCheckBox::toggled, this, &TFactorOutEditForm::officialToggled);
   connect(m_number, &QLineEdit::textEdited, this, &TFactorOutEditForm::numberEdited);
+  // Text typed in the goods box is a new lookup, no longer the chosen option.
+  connect(m_kalaName, &QLineEdit::textEdited, this, [] { CurrentKalaOptionId = 0; });
   // A name typed by hand is no longer the chosen customer.
   connect(m_person, &QLineEdit::textEdited, this, [this] { m_invoice.header.PersonId = 0; });
   // Not while closing: the focus leaves every box when the window goes.
@@ -330,7 +333,7 @@ void TFactorOutEditForm::bindKeys() {
       return true;
     }
     if (receiver == m_kalaName) {
-      m_kalaSearch->trigger();
+      goodsEntered();
       return true;
     }
     if (receiver == m_date) {
@@ -570,7 +573,11 @@ void TFactorOutEditForm::kalaSearch() {
   if (!m_entry->isEnabled())
     return;
   SelectedKalaId = 0;
-  TLib::ShowDialog(new TKalaSearchForm);
+  auto *search = new TKalaSearchForm;
+  // What was typed in the goods box and not chosen yet is where the search starts.
+  if (CurrentKalaOptionId == 0)
+    search->setSearchText(m_kalaName->text());
+  TLib::ShowDialog(search);
   if (SelectedKalaId == 0)
     return;
   CurrentKalaOptionId = SelectedKalaOptionId;
@@ -583,6 +590,40 @@ void TFactorOutEditForm::kalaSearch() {
   m_discount->setText(QStringLiteral("0"));
   showStock();
   m_details->setFocus();
+}
+
+void TFactorOutEditForm::goodsEntered() {
+  if (!m_entry->isEnabled())
+    return;
+  const QString typed = m_kalaName->text();
+  if (CurrentKalaOptionId != 0 || TLib::TrimBlanks(typed).isEmpty()) {
+    m_kalaSearch->trigger();
+    return;
+  }
+  std::optional<TLib::OptionMatch> found;
+  if (!storeOrRecord([&] { found = TLib::FindOptionByCode(typed); }))
+    return;
+  if (!found) {
+    m_kalaSearch->trigger(); // a name, or a code several options share
+    return;
+  }
+  LineResult result;
+  const QString name = found->KalaName.isEmpty() ? found->KalaOptionName : found->KalaName;
+  if (!storeOrRecord([&] { result = AddOneOfOption(m_invoice, found->KalaOptionId, name, found->KalaOptionName); }))
+    return;
+  if (!result.ok) {
+    if (!result.message.isEmpty())
+      message(result.message, true);
+    m_kalaName->selectAll();
+    return;
+  }
+  // Ready for the next scan.
+  m_info->hide();
+  showLines(result.index);
+  AddingLine = true;
+  m_editIndex = -1;
+  clearEntry();
+  m_kalaName->setFocus();
 }
 
 void TFactorOutEditForm::saveRecord() {
@@ -674,9 +715,6 @@ void TFactorOutEditForm::save() {
     m_date->setFocus();
     return;
   }
-  if (!m_invoice.isNew() && m_invoice.header.Pay && !m_invoice.lines.isEmpty() &&
-      !TLib::Message(kPaidQuestion, ZvMsgType::Warning, ZvMsgButton::YesNo))
-    return;
   SaveResult result;
   try {
     result = SaveInvoice(m_invoice);

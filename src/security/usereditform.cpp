@@ -241,6 +241,12 @@ bool TUserEditForm::save() {
   case UsersStore::SaveUserResult::LocksOut:
     TLib::Message(UsersStore::LockOutText(), ZvMsgType::Error, ZvMsgButton::Ok);
     return false;
+  case UsersStore::SaveUserResult::OwnGroup:
+    TLib::Message(UsersStore::OwnGroupText(), ZvMsgType::Error, ZvMsgButton::Ok);
+    return false;
+  case UsersStore::SaveUserResult::AdministratorsOnly:
+    TLib::Message(UsersStore::AdministratorsOnlyText(), ZvMsgType::Error, ZvMsgButton::Ok);
+    return false;
   }
 
   // Stored: the typed password is not kept on screen.

@@ -29,6 +29,8 @@ int main(int argc, char **argv) {
   RunningLock::Holder running;
   if (!Startup::TakeRunningLock(running))
     return 2;
+  if (!Startup::FinishStoppedWork(running))
+    return 3;
   if (!Startup::Run()) {
     delete MainForm;
     return 1;

@@ -52,6 +52,8 @@ private slots:
   void personOperation();
   void factorOutList();
   void factorNew();
+  void quickSale();
+  void chequeList();
   void kalaList();
   void usersMenu();
   void backUpWindow();

@@ -1,5 +1,8 @@
 #include "shell/splashform.h"
 
+#include "maintenance/core/folderrecovery.h"
+#include "maintenance/core/updatestart.h"
+
 #include "common/appvalues.h"
 #include "common/connection.h"
 #include "common/errorlog.h"
@@ -230,6 +233,27 @@ bool TakeRunningLock(RunningLock::Holder &running) {
   InstallScreenFonts(ScreenFontFolder());
   Seams::messageBox(nullptr, QMessageBox::Warning, ProgramTitle(), LockedProgramText(), QMessageBox::Ok,
                     QMessageBox::Ok);
+  return false;
+}
+
+QString UnfinishedUpdateText() {
+  return QStringLiteral("به‌روزرسانی قبلی برنامه نیمه‌تمام مانده است و برنامه تا کامل شدن آن باز نمی‌شود.") +
+         QStringLiteral("\n") + QStringLiteral("برنامه Novarel اکنون اجرا می‌شود تا به‌روزرسانی را کامل کند.");
+}
+
+bool FinishStoppedWork(const RunningLock::Holder &running) {
+  // Without the lock another program has the folder (and finishes it itself), or
+  // there is no DB folder yet (a first start, with nothing to finish).
+  if (!running.held())
+    return true;
+  const FolderRecovery::Result result = FolderRecovery::Run(ProgramFolder::path());
+  if (result.ok)
+    return true;
+  ErrorLog::append(ErrorLog::formatLine(ZvError(ZvErrorClass::Database, result.errorText), QString(), QString()));
+  InstallScreenFonts(ScreenFontFolder());
+  Seams::messageBox(nullptr, QMessageBox::Critical, ProgramTitle(), UnfinishedUpdateText(), QMessageBox::Ok,
+                    QMessageBox::Ok);
+  UpdateStart::StartUpdater();
   return false;
 }
 

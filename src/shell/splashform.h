@@ -100,6 +100,12 @@ namespace Startup {
 // program. A folder without DB/ yet (before the first start's renames) cannot
 // hold the lock; that start goes on and the caller takes it afterwards.
 bool TakeRunningLock(RunningLock::Holder &running);
+// Before anything of the folder is read (settings, version, database): finishes
+// an update or a restore that was stopped midway. When that cannot be done the
+// user is told that the update must be finished, Novarel is started to finish
+// it and false comes back: the program ends without signing anyone in.
+bool FinishStoppedWork(const RunningLock::Holder &running);
+QString UnfinishedUpdateText();
 QString LockedProgramText();
 
 // The program's start: creates the main window (its creation steps run), the

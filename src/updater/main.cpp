@@ -1,7 +1,9 @@
 // Novarel, the updater: brings the installation in its program folder up to
 // date. With --unattended it runs the same sequence without a window or
 // questions (a failed backup stops it), writes its log to standard output and
-// exits 0 when the installation is current or was updated.
+// exits 0 when the installation is current or was updated, 1 when the update
+// failed and 3 when the version file's server was unreachable or answered with
+// an error.
 #include "common/programfolder.h"
 #include "updater/core/updatesequence.h"
 #include "updater/novarelform.h"
@@ -36,7 +38,16 @@ int unattended(int argc, char **argv) {
     std::fflush(stdout);
   };
   const UpdateSequence::Outcome outcome = UpdateSequence::Run(defaultOptions(), hooks);
-  return outcome == UpdateSequence::Outcome::Failed ? 1 : 0;
+  switch (outcome) {
+  case UpdateSequence::Outcome::Current:
+  case UpdateSequence::Outcome::Updated:
+    return 0;
+  case UpdateSequence::Outcome::ServerUnavailable:
+    return 3;
+  case UpdateSequence::Outcome::Failed:
+    break;
+  }
+  return 1;
 }
 
 } // namespace

@@ -124,15 +124,18 @@ private slots:
     QCOMPARE(QFileInfo(result.archivePath).fileName(), kArchive);
   }
 
-  void sameSecondReplacesTheArchive() {
+  // Two backups within one second never lose the first: the second gets a counter.
+  void sameSecondKeepsBothArchives() {
     TestDb db;
     const Backup::Result first = Backup::MakeDatabaseBackup(db.folder()); // connection open, as the window does
     QVERIFY(first.ok());
     TLib::ExecSql("UPDATE Setting SET SettingValue = '7' WHERE SettingName = 'TaxValue'");
     const Backup::Result second = Backup::MakeDatabaseBackup(db.folder());
     QVERIFY(second.ok());
-    QCOMPARE(second.archivePath, first.archivePath);
-    QCOMPARE(backupFolderEntries(db.folder()), QStringList{kArchive});
+    const QString secondName = QString(kArchive).replace(".zip", "_2.zip");
+    QCOMPARE(QFileInfo(second.archivePath).fileName(), secondName);
+    QCOMPARE(backupFolderEntries(db.folder()), (QStringList{kArchive, secondName}));
+    QVERIFY(taxIn(readArchive(first.archivePath).value(0).data) != QStringLiteral("7"));
     QCOMPARE(taxIn(readArchive(second.archivePath).value(0).data), QStringLiteral("7"));
   }
 
@@ -164,8 +167,8 @@ private slots:
 
   void failedArchiveLeavesNoHalfFile() {
     TestDb db;
-    // The archive cannot take its name (a folder holds it): what has that name stays
-    // as it was, and neither a partial archive nor a working folder is left.
+    // What has the archive's name (here a folder) stays as it was; the archive
+    // takes the next name, and neither a partial archive nor a working folder is left.
     const QDir folder(Backup::backupFolder(db.folder()));
     QVERIFY(folder.mkpath(kArchive));
     QFile inside(folder.filePath(kArchive + "/keep"));
@@ -173,9 +176,9 @@ private slots:
     inside.write("kept");
     inside.close();
     const Backup::Result result = Backup::MakeDatabaseBackup(db.folder());
-    QCOMPARE(result.outcome, Backup::Outcome::ArchiveFailed);
-    QVERIFY(!result.errorText.isEmpty());
-    QCOMPARE(backupFolderEntries(db.folder()), QStringList{kArchive});
+    QVERIFY2(result.ok(), qPrintable(result.errorText));
+    const QString next = QString(kArchive).replace(".zip", "_2.zip");
+    QCOMPARE(backupFolderEntries(db.folder()), (QStringList{kArchive, next}));
     QCOMPARE(fileBytes(folder.filePath(kArchive + "/keep")), QByteArray("kept"));
 
     // A backup folder that cannot be created fails as a whole.

@@ -104,7 +104,8 @@ private slots:
     QTest::addColumn<Restore::Failure>("failure");
     using F = Restore::Failure;
     const QByteArray good = programDatabase();
-    const QByteArray x(300007, 'x');
+    // Starts as a database does, so that only the size or the CRC is wrong.
+    const QByteArray x = QByteArray("SQLite format 3\0", 16) + QByteArray(300007 - 16, 'x');
     const QByteArray none;
     auto one = [](const QByteArray &name, const QByteArray &data) { return QList<ZipItem>{ZipItem{name, data}}; };
 
@@ -175,11 +176,17 @@ private slots:
     // The database as it was before is kept as a backup archive of its own.
     QCOMPARE(QFileInfo(safety).fileName(),
              QStringLiteral("DatabaseBackup_Zerovan_Pelarin_1403_02_11_090507_BeforeRestore.zip"));
+    // A second restore in the same second keeps the first safety archive.
     QVERIFY(writeZip(m_zip, {{"Pelarin.db", programDatabase("5")}}));
-    QVERIFY(Restore::Run(m_zip, m_db->folder()).ok());
+    QString secondSafety;
+    QVERIFY(Restore::Run(m_zip, m_db->folder(), {}, nullptr, &secondSafety).ok());
     QCOMPARE(tax(), QStringLiteral("5"));
-    QVERIFY(Restore::Run(safety, m_db->folder()).ok());
+    QCOMPARE(QFileInfo(secondSafety).fileName(),
+             QStringLiteral("DatabaseBackup_Zerovan_Pelarin_1403_02_11_090507_BeforeRestore_2.zip"));
+    QVERIFY(Restore::Run(secondSafety, m_db->folder()).ok());
     QCOMPARE(tax(), QStringLiteral("42"));
+    QVERIFY(Restore::Run(safety, m_db->folder()).ok());
+    QCOMPARE(tax(), QStringLiteral("10"));
   }
 
   // A backup of this program restores through the same path, also with the

@@ -153,6 +153,7 @@ private slots:
 
   // The goods filters read the lines' index only, never a test per customer.
   void goodsFiltersUseTheLinesIndex() {
+    SKIP_ON_SERVER("the file's query plan");
     TestDb db;
     ReportFilter f;
     f.kalaGroupId = 1;
@@ -189,12 +190,11 @@ private slots:
     for (int i = 1; i <= 40000; ++i)
       all << i;
     // A failure on one row in the middle: nothing changes.
-    TLib::ExecSql(QStringLiteral("CREATE TRIGGER Refuse BEFORE UPDATE OF Active ON Person WHEN old.PersonId = 20000 "
-                                 "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    AddFailingTrigger("Refuse", "UPDATE OF Active", "Person", "OLD.PersonId = 20000", "refused");
     QVERIFY_THROWS_EXCEPTION(ZvError, SwitchActive(all));
     QCOMPARE(TLib::ScalarQuery(QStringLiteral("SELECT SUM(Active) FROM Person")).toInt(), 20000);
     QCOMPARE(personValue(1, "Active").toInt(), 1);
-    TLib::ExecSql(QStringLiteral("DROP TRIGGER Refuse"));
+    DropFailingTrigger("Refuse", "Person");
     QCOMPARE(SwitchActive(all), 40000);
     QCOMPARE(personValue(1, "Active").toInt(), 0);
     QCOMPARE(personValue(2, "Active").toInt(), 1);

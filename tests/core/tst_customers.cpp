@@ -3,6 +3,7 @@
 // search (literal "contains" through the trigram index and the scan alike),
 // deletes, and the national-id checks.
 #include "common/connection.h"
+#include "common/persianorder.h"
 #include "common/records.h"
 #include "common/textchecks.h"
 #include "common/zverror.h"
@@ -63,12 +64,38 @@ class TestCustomers : public QObject {
   Q_OBJECT
 
 private slots:
+  // Lists, combos and pickers sort in the Persian alphabet, as the grids do:
+  // one collation for every ORDER BY on Persian text.
+  void listsFollowThePersianAlphabet() {
+    TestDb db;
+    QStringList names;
+    QSqlQuery query = TLib::PrepareAndRun(QStringLiteral(
+        "SELECT column1 FROM (VALUES ('ي'), ('گ'), ('ك'), ('ژ'), ('ز'), ('چ'), ('ج'), ('پ'), ('ب'), ('B'), ('۲'), "
+        "('1')) ORDER BY column1 COLLATE PERSIAN"));
+    while (query.next())
+      names << query.value(0).toString();
+    const QStringList expected{"1", "۲", "B", "ب", "پ", "ج", "چ", "ز", "ژ", "ك", "گ", "ي"};
+    QCOMPARE(names, expected);
+    for (int i = 1; i < expected.size(); ++i)
+      QVERIFY(PersianOrder::compare(expected[i - 1], expected[i]) < 0); // the grids' order too
+
+    QStringList provinces;
+    for (const Item &item : Provinces())
+      provinces << item.name;
+    const auto before = [&](const QString &a, const QString &b) { return provinces.indexOf(a) < provinces.indexOf(b); };
+    QVERIFY(before(QStringLiteral("چهارمحال و بختياري"), QStringLiteral("خراسان رضوي")));
+    QVERIFY(before(QStringLiteral("گلستان"), QStringLiteral("گيلان")));
+    QVERIFY(before(QStringLiteral("گيلان"), QStringLiteral("لرستان")));
+    QVERIFY(before(QStringLiteral("كرمان"), QStringLiteral("گلستان")));
+    QCOMPARE(provinces.last(), QStringLiteral("يزد"));
+  }
+
   void provincesAndCitiesByName() {
     TestDb db;
     const QVector<Item> provinces = Provinces();
     QVERIFY(provinces.size() > 10);
     for (int i = 1; i < provinces.size(); ++i)
-      QVERIFY(provinces[i - 1].name <= provinces[i].name);
+      QVERIFY(PersianOrder::compare(provinces[i - 1].name, provinces[i].name) <= 0);
     const QVector<Item> cities = CitiesOf(provinces.first().id);
     QVERIFY(!cities.isEmpty());
     for (const Item &city : cities)
@@ -272,6 +299,7 @@ private slots:
   // row for a two-letter needle outside ASCII. Should a later SQLite find it,
   // this fails and the scan could be retired for such needles.
   void trigramIndexMissesTwoPersianLetters() {
+    SKIP_ON_SERVER("the file's trigram table");
     TestDb db;
     fillPeople();
     QCOMPARE(TLib::ScalarQuery("SELECT COUNT(*) FROM PersonSearch WHERE PersonSearch MATCH '\"قز\"'").toInt(), 0);
@@ -280,6 +308,7 @@ private slots:
   }
 
   void indexFollowsEveryChange() {
+    SKIP_ON_SERVER("the file's trigram table");
     TestDb db;
     fillPeople();
     TLib::ExecSql("UPDATE Person SET PersonFullName = 'حسن تقوي', Mobile = '09190000000' WHERE PersonId = 1");
@@ -304,7 +333,7 @@ private slots:
     QVERIFY_THROWS_EXCEPTION(ZvError, DeletePerson(3)); // on an invoice: refused
     QCOMPARE(personCount(), 5);
     QCOMPARE(ids(SearchStatement("قزوين")), QList<qint64>{3}); // index untouched too
-    QVERIFY(!SQLConn().rollback()); // no transaction left open
+    QVERIFY(!TestDb::transactionOpen());
   }
 
   void search() {

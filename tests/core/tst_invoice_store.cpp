@@ -60,6 +60,51 @@ class TestInvoiceStore : public QObject {
 private slots:
   void init() { TodayDate = QStringLiteral("1404/05/01"); }
 
+  // A goods option's own VAT rate (0 = exempt) decides its lines' tax instead
+  // of TaxValue, and the rate taken is kept on the line.
+  void optionRateDecidesLineTax() {
+    TestDb db;
+    fillShop();
+    TLib::ExecSql("UPDATE KalaOption SET TaxRate = '0' WHERE KalaOptionId = ?", {Book});
+    TLib::ExecSql("UPDATE KalaOption SET TaxRate = '9.50' WHERE KalaOptionId = ?", {Delivery});
+    Invoice invoice = NewInvoice(Sale);
+    QString message;
+    QVERIFY(SetOfficial(invoice, true, &message));
+    add(invoice, Book, "1", "250000");
+    add(invoice, Delivery, "2", "90000");
+    add(invoice, Pen, "1", "1000");
+    auto taxes = [&invoice] {
+      QStringList out;
+      for (const InvoiceLine &line : invoice.lines)
+        out << QStringLiteral("%1@%2").arg(line.Tax).arg(line.TaxRate);
+      return out;
+    };
+    QCOMPARE(taxes(), (QStringList{"0@0", "17100@9.5", "100@10"}));
+    save(invoice);
+    QCOMPARE(TLib::ScalarQuery("SELECT group_concat(TaxRate, ' ') FROM (SELECT TaxRate FROM FactorDetails ORDER BY Row)")
+                 .toString(),
+             QStringLiteral("0 9.5 10"));
+    invoice = *LoadInvoice(invoice.header.FactorId);
+    QCOMPARE(taxes(), (QStringList{"0@0", "17100@9.5", "100@10"}));
+
+    // Unofficial: no tax and no rate; official again: each line at its option's rate now.
+    QVERIFY(SetOfficial(invoice, false, &message));
+    QCOMPARE(taxes(), (QStringList{"0@", "0@", "0@"}));
+    QVERIFY(TLib::WriteSetting("TaxValue", "9"));
+    QVERIFY(SetOfficial(invoice, true, &message));
+    QCOMPARE(taxes(), (QStringList{"0@0", "17100@9.5", "90@9"}));
+
+    // A rate that is not a number refuses the line and the switch, with the option's message.
+    TLib::ExecSql("UPDATE KalaOption SET TaxRate = '9%' WHERE KalaOptionId = ?", {Cable});
+    const LineResult r = EnterLine(invoice, entry(Cable, "1", "100"));
+    QVERIFY(!r.ok);
+    QCOMPARE(r.message, Msg::BadOptionTaxRate);
+    QVERIFY(SetOfficial(invoice, false, &message));
+    add(invoice, Cable, "1", "100");
+    QVERIFY(!SetOfficial(invoice, true, &message));
+    QCOMPARE(message, Msg::BadOptionTaxRate);
+  }
+
   void saveRefusals() {
     TestDb db;
     fillShop();
@@ -218,6 +263,43 @@ private slots:
     QCOMPARE(purchase.lines[i].TotalPrice, qint64(13688));
   }
 
+  // A scanner's code adds 1: a new line at the option's price, then the same line grows,
+  // its discount kept, until the stock refuses and nothing changes.
+  void oneMoreOfAnOption() {
+    TestDb db;
+    fillShop();
+    Invoice sale = NewInvoice(Sale);
+    add(sale, Pen, "1", "33,333");
+    LineResult r = AddOneOfOption(sale, Book, QStringLiteral("كتاب"), QStringLiteral("جلد سخت"));
+    QVERIFY2(r.ok, qPrintable(r.message));
+    QCOMPARE(r.index, 1);
+    QCOMPARE(sale.lines[1].Number, qint64(1));
+    QCOMPARE(sale.lines[1].Price, qint64(250000));
+    QCOMPARE(sale.lines[1].KalaOptionName, QStringLiteral("كتاب"));
+    QCOMPARE(sale.lines[1].Details, QStringLiteral("كتاب جلد سخت"));
+    QCOMPARE(sale.lines[1].KalaOptionCode, QStringLiteral("B-2"));
+    // A price changed by hand and a discount stay on the line as it grows.
+    add(sale, Book, "1", "240,000", "10,000", DiscountUnit::Rial, 1);
+    for (qint64 n = 2; n <= 5; ++n) {
+      r = AddOneOfOption(sale, Book, QStringLiteral("كتاب"), QStringLiteral("جلد سخت"));
+      QVERIFY2(r.ok, qPrintable(r.message));
+      QCOMPARE(r.index, 1);
+      QCOMPARE(sale.lines.size(), 2);
+      QCOMPARE(sale.lines[1].Number, n);
+      QCOMPARE(sale.lines[1].Price, qint64(240000));
+      QCOMPARE(sale.lines[1].Takhfif, qint64(10000));
+      QCOMPARE(sale.lines[1].SumPrice, 240000 * n);
+    }
+    const Invoice before = sale;
+    r = AddOneOfOption(sale, Book, QStringLiteral("كتاب"), QStringLiteral("جلد سخت")); // stock is 5
+    QVERIFY(!r.ok);
+    QCOMPARE(r.message, Msg::NoStock);
+    QCOMPARE(sale.lines[1].Number, qint64(5));
+    QCOMPARE(sale.lines.size(), before.lines.size());
+    QCOMPARE(AddOneOfOption(sale, 777, QStringLiteral("x"), QString()).message, Msg::GoodsMissing);
+    QCOMPARE(sale.lines.size(), 2);
+  }
+
   // Each step through the core, then stock and header totals against the lines.
   void sequenceKeepsStockAndTotals() {
     TestDb db;
@@ -315,14 +397,14 @@ private slots:
     QVERIFY(!ConvertProForma(fix.header.FactorId).converted); // once only
     CONSISTENT(start);
 
-    // Paid and unpaid; pro-formas are never paid; saving a paid invoice makes it unpaid.
+    // Paid and unpaid; pro-formas are never paid; saving a paid invoice keeps it paid.
     QVERIFY(SetPaid(fix.header.FactorId, true));
     QCOMPARE(TLib::ScalarQuery("SELECT PayDate FROM Factor WHERE FactorId = ?", {fix.header.FactorId}).toString(),
              QStringLiteral("1404/05/01"));
     Invoice paid = *LoadInvoice(fix.header.FactorId);
     QVERIFY(paid.header.Pay);
     save(paid);
-    QCOMPARE(count("SELECT Pay FROM Factor WHERE FactorId = ?", {fix.header.FactorId}), 0);
+    QCOMPARE(count("SELECT Pay FROM Factor WHERE FactorId = ?", {fix.header.FactorId}), 1);
     QVERIFY(SetPaid(fix.header.FactorId, false));
     QVERIFY(TLib::ScalarQuery("SELECT PayDate FROM Factor WHERE FactorId = ?", {fix.header.FactorId}).isNull());
     QVERIFY(!SetPaid(edit.header.FactorId, true)); // the pro-forma

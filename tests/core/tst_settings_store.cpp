@@ -121,7 +121,8 @@ private slots:
     QCOMPARE(stored("ShowGetBackupDialog"), QStringLiteral("1"));
   }
 
-  void naturalPersonStoresNoCodes() {
+  // A natural person has no registration number; the economic code stays (the tax system needs it).
+  void naturalPersonStoresNoRegistrationNumber() {
     TestDb db;
     SettingsStore::SaveParticulars(legalEntity());
     SettingsStore::Particulars person = legalEntity();
@@ -129,7 +130,7 @@ private slots:
     SettingsStore::SaveParticulars(person);
     QCOMPARE(stored("cPersonGroup"), QStringLiteral("1"));
     QCOMPARE(stored("cSabtNo"), QString());
-    QCOMPARE(stored("cCodeEghtesadi"), QString());
+    QCOMPARE(stored("cCodeEghtesadi"), QStringLiteral("411111111111"));
   }
 
   // The fifth key fails: not one of the thirteen keys changes.
@@ -139,12 +140,11 @@ private slots:
     const auto rows = SettingsStore::ParticularsRows(legalEntity());
     QCOMPARE(rows.size(), 13);
     QCOMPARE(rows.at(4).first, QStringLiteral("cCodeEghtesadi"));
-    TLib::ExecSql("CREATE TRIGGER FailFifth BEFORE UPDATE ON Setting WHEN NEW.SettingName = 'cCodeEghtesadi' "
-                  "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    AddFailingTrigger("FailFifth", "UPDATE", "Setting", "NEW.SettingName = 'cCodeEghtesadi'", "disk full");
     QVERIFY_THROWS_EXCEPTION(ZvError, SettingsStore::SaveParticulars(legalEntity()));
     QCOMPARE(SettingsStore::ReadAll(), before);
     // The connection is usable afterwards (no transaction left open).
-    TLib::ExecSql("DROP TRIGGER FailFifth");
+    DropFailingTrigger("FailFifth", "Setting");
     SettingsStore::SaveParticulars(legalEntity());
     QCOMPARE(stored("cFullName"), QStringLiteral("فروشگاه O'Neil"));
   }

@@ -318,7 +318,9 @@ private slots:
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<Outcome>("outcome");
-    QTest::newRow("404 counts as not newer") << 404 << QByteArray("1.5.0.0") << Outcome::Current;
+    // A server error is not "current": a scheduled run must see it.
+    QTest::newRow("404") << 404 << QByteArray("1.5.0.0") << Outcome::ServerUnavailable;
+    QTest::newRow("500") << 500 << QByteArray() << Outcome::ServerUnavailable;
     QTest::newRow("same version with a line break") << 200 << QByteArray("1.0.0.0\n") << Outcome::Current;
     QTest::newRow("not a version") << 200 << QByteArray("<html>") << Outcome::Failed;
   }

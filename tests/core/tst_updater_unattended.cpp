@@ -50,7 +50,7 @@ private slots:
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("line");
     QTest::newRow("current") << QStringLiteral("1.0.0.0") << 0 << QStringLiteral("نرم‌افزار شما کاملا بروز است و نیازی به بروزرسانی ندارد");
-    QTest::newRow("no server") << QString() << 1 << QStringLiteral("خطا در دسترسی به وب سرویس بروزرسانی");
+    QTest::newRow("no server") << QString() << 3 << QStringLiteral("خطا در دسترسی به وب سرویس بروزرسانی");
     // The shipped build trusts no test key: a newer version cannot verify.
     QTest::newRow("unverifiable update") << QStringLiteral("1.1.0.0") << 1 << QStringLiteral("امضای فایل بروزرسانی معتبر نیست");
   }

@@ -417,21 +417,64 @@ private slots:
     const qint64 id = lastFactorId();
     QVERIFY(TLib::ScalarQuery("SELECT PersonId FROM Factor WHERE FactorId = ?", {id}).isNull());
 
-    // A paid invoice: the save asks first, and No leaves it paid.
+    // A paid invoice stays paid when saved again: its payments stay, and no question is asked.
     QVERIFY(Invoices::SetPaid(id, true));
     QPointer<TFactorOutEditForm> paid = openExisting(id);
     Seams::clear();
-    Seams::queueMessageAnswer(false);
     paid->save();
-    QCOMPARE(Seams::shownTexts().size(), 1);
-    QVERIFY(paid->isVisible());
+    QCOMPARE(Seams::shownTexts().size(), 0);
     QCOMPARE(TLib::ScalarQuery("SELECT Pay FROM Factor WHERE FactorId = ?", {id}).toInt(), 1);
-    Seams::queueMessageAnswer(true);
-    paid->save();
-    QCOMPARE(TLib::ScalarQuery("SELECT Pay FROM Factor WHERE FactorId = ?", {id}).toInt(), 0);
   }
 
   // An official sale of five lines, for the screenshot in the documents.
+  // A scanner types the barcode and Enter: the line comes at once with 1, and
+  // the next scan of it adds 1; a name typed with Enter opens the goods search on it.
+  void scannedBarcodeAddsALine() {
+    TestDb db;
+    fillShop();
+    TLib::ExecSql("UPDATE KalaOption SET BarCode = '5901234123457' WHERE KalaOptionId = 2");
+    QPointer<TFactorOutEditForm> form = openNew();
+    QTest::keyClick(child<QWidget>(form, "FactorDateEdit"), Qt::Key_Return);
+    auto *goods = child<ZvEdit>(form, "KalaNameEdit");
+    QVERIFY(goods->hasFocus());
+    for (qint64 n = 1; n <= 2; ++n) {
+      QTest::keyClicks(goods, "5901234123457");
+      QTest::keyClick(goods, Qt::Key_Return);
+      QCOMPARE(form->invoice().lines.size(), 1);
+      QCOMPARE(form->invoice().lines[0].KalaOptionId, qint64(Book));
+      QCOMPARE(form->invoice().lines[0].Number, n);
+      QCOMPARE(form->invoice().lines[0].Price, qint64(250000));
+      QVERIFY(goods->text().isEmpty());
+      QVERIFY(goods->hasFocus());
+    }
+    // A code works as a barcode does.
+    QTest::keyClicks(goods, "P-1");
+    QTest::keyClick(goods, Qt::Key_Return);
+    QCOMPARE(form->invoice().lines.size(), 2);
+    QCOMPARE(form->invoice().lines[1].KalaOptionId, qint64(Pen));
+    // Not a code: the goods search opens with the text in its box and lists what it finds.
+    QString searched;
+    int listed = -1;
+    ModalDriver driver;
+    driver.then([&](QWidget *modal) {
+      auto *search = qobject_cast<TKalaSearchForm *>(modal);
+      QVERIFY(search);
+      searched = search->searchEdit()->text();
+      listed = search->grid()->rowCount();
+      search->grid()->locate(QStringLiteral("KalaOptionId"), Lamp);
+      search->select();
+    });
+    goods->setText(QStringLiteral("چراغ"));
+    QTest::keyClick(goods, Qt::Key_Return);
+    QVERIFY(driver.idle());
+    QCOMPARE(searched, QStringLiteral("چراغ"));
+    QCOMPARE(listed, 1);
+    QApplication::setActiveWindow(form);
+    QCOMPARE(goods->text(), QStringLiteral("چراغ مطالعه"));
+    QCOMPARE(child<ZvEdit>(form, "QuantityEdit")->text(), QStringLiteral("1"));
+    delete form;
+  }
+
   void screenshot() {
     const QString folder = qEnvironmentVariable("PELARIN_SCREENSHOT_DIR");
     if (folder.isEmpty())

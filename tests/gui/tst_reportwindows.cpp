@@ -104,7 +104,7 @@ private slots:
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(QDir(m_work.path()).filePath(QStringLiteral("printed.pdf")));
-    QVERIFY(TReportPreviewForm::printReport(preview.report(), &printer));
+    QVERIFY(TReportPreviewForm::printReport(preview.document(), &printer));
     QCOMPARE(printer.pageLayout().orientation(), QPageLayout::Landscape);
     QVERIFY(readAll(printer.outputFileName()).startsWith("%PDF"));
   }
@@ -176,7 +176,7 @@ private slots:
     child<QPushButton>(&designer, "ApplyPropertiesButton")->click();
     QCOMPARE(designer.currentTemplate().findObject(QStringLiteral("Memo1"))->w, 120.0);
     trigger(&designer, "aUndo");
-    QCOMPARE(designer.currentTemplate().findObject(QStringLiteral("Memo1"))->w, 137.0);
+    QCOMPARE(designer.currentTemplate().findObject(QStringLiteral("Memo1"))->w, 133.0);
 
     // Add and delete named objects.
     trigger(&designer, "aAddText");

@@ -95,6 +95,42 @@ private slots:
     }
   }
 
+  // The tax system's page: refused values are told together and nothing is
+  // stored; once a memory ID is set the particulars' economic code must fit.
+  void taxpayersPage() {
+    TestDb db;
+    auto *form = new TSettingForm;
+    form->show();
+    child<QTabWidget>(form, "PageControl")->setCurrentWidget(child<QWidget>(form, "TaxpayersPage"));
+    type(edit(form, "TaxMemoryIdEdit"), "def5gb");
+    QCOMPARE(edit(form, "TaxMemoryIdEdit")->text(), QStringLiteral("DEF5GB"));
+    type(edit(form, "TaxBranchCodeEdit"), "12");
+    press(form, "TaxpayersSaveButton");
+    QCOMPARE(Seams::shownTexts().last().split('\n'),
+             (QStringList{"شناسه یکتای حافظه مالیاتی ۶ نویسه از ۱ تا ۹ و حروف A D E F G H K M N O P R T W X Y Z است",
+                          "کد شعبه ۲ رقم است",
+                          "کد اقتصادی کسب‌وکار را در برگه اطلاعات فردی وارد کنید (۱۱ یا ۱۴ رقم)"}));
+    QCOMPARE(stored("TaxMemoryId"), QString());
+
+    set("cCodeEghtesadi", "10100302746");
+    edit(form, "TaxMemoryIdEdit")->clear();
+    type(edit(form, "TaxMemoryIdEdit"), "def5gh");
+    edit(form, "TaxBranchCodeEdit")->clear();
+    type(edit(form, "TaxBranchCodeEdit"), "0001");
+    press(form, "TaxpayersSaveButton");
+    QCOMPARE(Seams::shownTexts().last(), kSaved);
+    QCOMPARE(stored("TaxMemoryId"), QStringLiteral("DEF5GH"));
+    QCOMPARE(stored("TaxBranchCode"), QStringLiteral("0001"));
+    saveShot(form, "settings-taxpayers.png");
+
+    child<QTabWidget>(form, "PageControl")->setCurrentIndex(0);
+    edit(form, "cCodeEghtesadiEdit")->clear();
+    type(edit(form, "cCodeEghtesadiEdit"), "4111111111");
+    press(form, "SaveButton");
+    QCOMPARE(Seams::shownTexts().last(), QStringLiteral("کد اقتصادی کسب‌وکار ۱۰ رقم است"));
+    QCOMPARE(stored("cCodeEghtesadi"), QStringLiteral("10100302746"));
+  }
+
   void opensWithTheStoredValues() {
     TestDb db;
     const Places p = places();
@@ -134,8 +170,9 @@ private slots:
     QVERIFY(Seams::shownTexts().isEmpty());
   }
 
-  // Natural person: both codes emptied and disabled on screen and stored empty.
-  void kindSwitchClearsBothCodes() {
+  // Natural person: the registration number emptied and disabled on screen and
+  // stored empty; the economic code stays (a one-person shop has one too).
+  void kindSwitchClearsTheRegistrationNumber() {
     TestDb db;
     const Places p = places();
     set("cPersonGroup", "2");
@@ -149,14 +186,14 @@ private slots:
     kind->setCurrentIndex(kind->findText("حقیقی"));
     QCOMPARE(child<QLabel>(form, "NationalCodeLabel")->text(), QStringLiteral("کد ملی:"));
     QVERIFY(edit(form, "cSabtNoEdit")->text().isEmpty() && !edit(form, "cSabtNoEdit")->isEnabled());
-    QVERIFY(edit(form, "cCodeEghtesadiEdit")->text().isEmpty() && !edit(form, "cCodeEghtesadiEdit")->isEnabled());
+    QVERIFY(edit(form, "cCodeEghtesadiEdit")->text() == "411111111111" && edit(form, "cCodeEghtesadiEdit")->isEnabled());
     // Persian digits typed into a digits-only field arrive as 0-9.
     type(edit(form, "cMobileEdit"), "۰۹۱۲۱۲۳۴۵۶۷");
     press(form, "SaveButton");
     QCOMPARE(Seams::shownTexts(), QStringList{kSaved});
     QCOMPARE(stored("cPersonGroup"), QStringLiteral("1"));
     QCOMPARE(stored("cSabtNo"), QString());
-    QCOMPARE(stored("cCodeEghtesadi"), QString());
+    QCOMPARE(stored("cCodeEghtesadi"), QStringLiteral("411111111111"));
     QCOMPARE(stored("cMobile"), QStringLiteral("09121234567"));
     QCOMPARE(stored("cCity"), QString::number(p.city));
   }

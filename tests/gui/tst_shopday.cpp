@@ -7,6 +7,7 @@
 // header agrees with its lines and each option's stock is its opening stock
 // moved by the stored invoices.
 #include "common/appvalues.h"
+#include "common/bidi.h"
 #include "common/clock.h"
 #include "common/connection.h"
 #include "common/passworddigest.h"
@@ -36,6 +37,7 @@
 #include "maintenance/core/backup.h"
 #include "security/core/permissions_store.h"
 #include "security/core/securityvalues.h"
+#include "windowservices/messagedialog.h"
 #include "security/loginform.h"
 #include "security/passwordform.h"
 #include "security/permissionform.h"
@@ -886,7 +888,7 @@ class TstShopDay : public QObject {
     shot(MainForm, "shopday-backup.png");
     m_backupArchive = QDir(Backup::backupFolder(m_program.path()))
                           .filePath(Backup::archiveFileName(Backup::stampAt(m_now)));
-    QCOMPARE(Seams::shownTexts(), QStringList{kBackupDone + QLatin1Char('\n') + QDir::toNativeSeparators(m_backupArchive)});
+    QCOMPARE(Seams::shownTexts(), QStringList{kBackupDone + QLatin1Char('\n') + TLib::IsolateLtr(QDir::toNativeSeparators(m_backupArchive))});
     QCOMPARE(archives(m_program.path()), QStringList{QFileInfo(m_backupArchive).fileName()});
     m_invoicesAtBackup = ShopDay::invoices();
     QCOMPARE(m_invoicesAtBackup.size(), 3);
@@ -950,7 +952,7 @@ class TstShopDay : public QObject {
     const QString folder = m_program.path();
     const QStringList before = archives(folder);
     Seams::clear();
-    Seams::queueBoxAnswer(QMessageBox::Yes);
+    Seams::queueMessageChoice(int(ZvAnswer::Yes));
     QVERIFY(MainForm->close());
     QVERIFY(!MainForm->isVisible());
     QVERIFY(!TConnectionForm::isOpen());
@@ -987,6 +989,7 @@ class TstShopDay : public QObject {
     Seams::clear();
     Seams::queueMessageAnswer(true);
     Seams::queueFileName(m_backupArchive);
+    Seams::queueMessageAnswer(true); // the archive's date
     child<QPushButton>(DockedWindow, "RestoreButton")->click();
     QVERIFY2(Seams::shownTexts().last().startsWith(kRestored + QLatin1Char('\n')),
              qPrintable(Seams::shownTexts().join(QLatin1Char('\n'))));

@@ -425,6 +425,27 @@ void TstZvGrid::exportTickedRows() {
 
   QVERIFY(!grid->exportTickedToXlsx(dir.filePath(QStringLiteral("no/such/folder/x.xlsx")), &error));
   QVERIFY(!error.isEmpty());
+
+  // Stopped by its progress: no file at the name, the one there before untouched, nothing beside it.
+  const QString stoppedPath = dir.filePath(QStringLiteral("stopped.xlsx"));
+  QVERIFY(!grid->exportTickedToXlsx(stoppedPath, &error, [](qint64, qint64) { return false; }));
+  QVERIFY(error.isEmpty());
+  QVERIFY(!QFile::exists(stoppedPath));
+  QFile old(path);
+  QVERIFY(old.open(QIODevice::ReadOnly));
+  const QByteArray oldBytes = old.readAll();
+  old.close();
+  QVERIFY(!grid->exportTickedToXlsx(path, &error, [](qint64, qint64) { return false; }));
+  QVERIFY(old.open(QIODevice::ReadOnly));
+  QCOMPARE(old.readAll(), oldBytes);
+  QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"export.xlsx"});
+  // Run to its end, the progress hears the whole.
+  QList<qint64> heard;
+  QVERIFY(grid->exportTickedToXlsx(stoppedPath, &error, [&heard](qint64 done, qint64 total) {
+    heard << done << total;
+    return true;
+  }));
+  QCOMPARE(heard.mid(heard.size() - 2), (QList<qint64>{2, 2}));
 }
 
 void TstZvGrid::refreshKeepsRecordInVisibleRow_data() {

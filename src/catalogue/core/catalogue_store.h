@@ -76,12 +76,14 @@ Statement OptionsOfKalaStatement(qint64 kalaId);
 // ---- The goods search -------------------------------------------------------
 
 // Every option with its goods and group names (KalaOptionId, KalaId,
-// KalaOptionName, Price, KalaGroupName, KalaName), by group, then option name.
+// KalaOptionName, Price, KalaGroupName, KalaName, KalaOptionCode), by group,
+// then option name.
 Statement SearchStatement();
 // The options whose goods name contains the text (the text is bound, and
-// "%" and "_" in it are plain characters), by group, then goods name.
-// Options without goods never match.
-Statement SearchStatement(const QString &kalaNameContains);
+// "%" and "_" in it are plain characters), by group, then goods name, after
+// the options whose barcode or code is the text (Persian digits read as 0-9).
+// Options without goods match only by code or barcode.
+Statement SearchStatement(const QString &text);
 
 // ---- Choice lists of the editors ------------------------------------------
 

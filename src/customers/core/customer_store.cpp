@@ -77,7 +77,9 @@ QString ContainsPattern(const QString &text) {
 // "Any of the columns contains the text", as a condition on Person with its
 // bound values appended to params.
 QString ContainsCondition(const QStringList &columns, const QString &text, QVariantList &params) {
-  if (letterCount(text) >= TrigramMinLength) {
+  // On a server the same LIKE runs on its own trigram indexes (pg_trgm, one
+  // per searched column), which take any length of needle.
+  if (TConnectionForm::engine() == DbEngine::SQLite && letterCount(text) >= TrigramMinLength) {
     params << trigramQuery(columns, text);
     return QStringLiteral("Person.PersonId IN (SELECT rowid FROM PersonSearch WHERE PersonSearch MATCH ?)");
   }
@@ -93,11 +95,11 @@ QString ContainsCondition(const QStringList &columns, const QString &text, QVari
 // ---- The editor ---------------------------------------------------------------
 
 QVector<Item> Provinces() {
-  return ReadItems(QStringLiteral("SELECT OstanId, OstanName FROM Ostan ORDER BY OstanName"));
+  return ReadItems(QStringLiteral("SELECT OstanId, OstanName FROM Ostan ORDER BY OstanName COLLATE PERSIAN"));
 }
 
 QVector<Item> CitiesOf(qint64 ostanId) {
-  return ReadItems(QStringLiteral("SELECT CityId, CityName FROM City WHERE OstanId = ? ORDER BY CityName"), {ostanId});
+  return ReadItems(QStringLiteral("SELECT CityId, CityName FROM City WHERE OstanId = ? ORDER BY CityName COLLATE PERSIAN"), {ostanId});
 }
 
 QString NormalizedDigits(const QString &text) {
@@ -171,7 +173,7 @@ bool DeletePerson(qint64 personId) {
 // ---- The customer search ------------------------------------------------------
 
 Statement SearchOpeningStatement() {
-  return {QString::fromUtf8(kSearchColumns) + QStringLiteral(" ORDER BY Person.PersonFullName, Person.PersonId"), {}};
+  return {QString::fromUtf8(kSearchColumns) + QStringLiteral(" ORDER BY Person.PersonFullName COLLATE PERSIAN, Person.PersonId"), {}};
 }
 
 Statement SearchStatement(const QString &text) {

@@ -34,6 +34,8 @@ inline const QString TooLarge = QStringLiteral("مبلغ این ردیف از ب
 inline const QString SumTooLarge = QStringLiteral("جمع مبالغ فاکتور از بزرگ‌ترین مبلغ قابل ثبت بیشتر است.");
 inline const QString BadTaxValue =
     QStringLiteral("نرخ مالیات در تنظیمات برنامه عدد معتبری نیست؛ آن را در تنظیمات اصلاح کنید.");
+inline const QString BadOptionTaxRate =
+    QStringLiteral("نرخ مالیات این کالا/خدمت عدد معتبری نیست؛ آن را در تعریف کالا اصلاح کنید.");
 inline const QString NoGoods = QStringLiteral("کالا/خدمات را انتخاب نمایید.");
 inline const QString GoodsMissing = QStringLiteral("این کالا/خدمات دیگر در فهرست کالاها وجود ندارد.");
 } // namespace Msg
@@ -42,6 +44,10 @@ inline const QString GoodsMissing = QStringLiteral("این کالا/خدمات �
 // two decimals), shared with the settings window.
 using TLib::ParseTaxRate;
 using TLib::TaxRate;
+
+// The rate as the records keep it: ASCII digits, "." before the decimals,
+// no trailing zeros ("9.5", "10", "0").
+QString RateText(const TaxRate &rate);
 
 // A whole amount as typed: thousands separators and blanks dropped, Persian and
 // Arabic-Indic digits read as 0-9, an optional leading minus. Empty text gives

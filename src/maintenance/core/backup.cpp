@@ -7,6 +7,7 @@
 #include "common/snapshot.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QFileInfo>
 
@@ -139,21 +140,54 @@ Result MakeDatabaseBackup(const QString &programFolder, const Options &options) 
     } else if (!AtomicReplace::SyncFile(part)) {
       result.outcome = Outcome::ArchiveFailed;
       result.errorText = QStringLiteral("Cannot flush ") + QDir::toNativeSeparators(part);
-    } else if (!AtomicReplace::RenameOver(part, archivePath, &errorText)) {
-      // The finished archive takes its name only now; a backup of the same second is replaced.
-      result.outcome = Outcome::ArchiveFailed;
-      result.errorText = errorText;
     } else {
-      AtomicReplace::SyncFolder(folder.path());
-      result.outcome = Outcome::Done;
-      result.archivePath = archivePath;
+      // The finished archive takes its name only now, and never an existing
+      // archive's: a second backup of the same second gets "_2", "_3" ...
+      QString placed;
+      for (int attempt = 0; attempt < 100 && placed.isEmpty(); ++attempt) {
+        const QString name = AtomicReplace::UnusedName(archivePath);
+        if (AtomicReplace::PlaceNew(part, name, &errorText))
+          placed = name;
+        else if (!QFileInfo::exists(name))
+          break; // not a name taken meanwhile: a real failure
+      }
+      if (placed.isEmpty()) {
+        result.outcome = Outcome::ArchiveFailed;
+        result.errorText = errorText;
+      } else {
+        AtomicReplace::SyncFolder(folder.path());
+        result.outcome = Outcome::Done;
+        result.archivePath = placed;
+      }
     }
   }
   QFile::remove(part);
   QDir(workingFolder).removeRecursively();
-  if (result.ok() && !QFileInfo::exists(archivePath))
+  if (result.ok() && !QFileInfo::exists(result.archivePath))
     result.outcome = Outcome::ArchiveFailed;
   return result;
+}
+
+void RemoveLeftovers(const QString &programFolder) {
+  const QDir folder(backupFolder(programFolder));
+  if (!folder.exists())
+    return;
+  // Archives under their temporary names, and the working folders of stopped backups.
+  for (const QString &part : folder.entryList({QStringLiteral("*.zip.part-*")}, QDir::Files | QDir::Hidden))
+    QFile::remove(folder.filePath(part));
+  static const QRegularExpression working(QStringLiteral("^%1_%2_\\d{4}_\\d{2}_\\d{2}(_\\d{6})?(_[A-Za-z]+)?(_\\d+)?$")
+                                              .arg(QLatin1String(kMaker), QLatin1String(kProgram)));
+  // Novarel's (updater backups) are hidden temporary folders.
+  static const QRegularExpression updaterWorking(QStringLiteral("^\\.novarel-[A-Za-z0-9]{6}$"));
+  for (const QString &name : folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+    if (!working.match(name).hasMatch() && !updaterWorking.match(name).hasMatch())
+      continue;
+    const QFileInfo info(folder.filePath(name));
+    if (info.isSymLink())
+      QFile::remove(info.filePath());
+    else
+      QDir(info.filePath()).removeRecursively();
+  }
 }
 
 bool ExitBackup(const QString &programFolder) {

@@ -45,8 +45,13 @@ QString archiveFileName(const QString &stamp);
 // of the backup folder named by the program clock at this moment, and removes
 // the working folder. The archive is written under a temporary name, flushed to
 // the disk and renamed at the end, so a failure leaves no half archive; an
-// archive of the same name (same second) is replaced.
+// archive of the same name (same second) is never replaced: the new one gets a
+// counter ("_2") before ".zip".
 Result MakeDatabaseBackup(const QString &programFolder, const Options &options = Options());
+
+// Removes what stopped backups left in the backup folder: archives under their
+// temporary names and working folders. The caller holds the running lock.
+void RemoveLeftovers(const QString &programFolder);
 
 // The backup when the program closes: true when the archive exists afterwards.
 // The caller closes the connection and shows the please-wait notice.

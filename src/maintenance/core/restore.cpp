@@ -74,9 +74,11 @@ QString readProgramTables(const QString &databasePath, QString *dbVersion, bool 
   return problem;
 }
 
+const QByteArray kSqliteHeader("SQLite format 3\0", 16);
+
 bool hasSqliteHeader(const QString &path) {
   QFile file(path);
-  return file.open(QIODevice::ReadOnly) && file.read(16) == QByteArray("SQLite format 3\0", 16);
+  return file.open(QIODevice::ReadOnly) && file.read(16) == kSqliteHeader;
 }
 
 } // namespace
@@ -151,21 +153,27 @@ Result Extract(Candidate *candidate, const QString &workFolder, const SafeExtrac
   if (!opened.ok())
     return failure(Failure::Unsafe, opened.text);
   const QString target = QDir(workFolder).filePath(QLatin1String(Backup::kDatabaseEntry));
-  const SafeExtract::Result extracted = archive.extract(QLatin1String(Backup::kDatabaseEntry), target, limits);
+  SafeExtract::Limits checked = limits;
+  // Not a database is seen on the first bytes, before a large entry is inflated.
+  checked.requiredStart = kSqliteHeader;
+  checked.archivePermissions = false;
+  const SafeExtract::Result extracted = archive.extract(QLatin1String(Backup::kDatabaseEntry), target, checked);
   if (!extracted.ok()) {
     switch (extracted.error) {
     case SafeExtract::Error::Missing:
       return failure(Failure::Missing, extracted.text);
     case SafeExtract::Error::TooLarge:
       return failure(Failure::NoSpace, extracted.text);
+    case SafeExtract::Error::Content:
+      return failure(Failure::NotDatabase, extracted.text);
     default:
       return failure(Failure::Unsafe, extracted.text);
     }
   }
-  const Result checked = CheckCandidate(target, &candidate->dbVersion);
-  if (!checked.ok()) {
+  const Result candidateChecked = CheckCandidate(target, &candidate->dbVersion);
+  if (!candidateChecked.ok()) {
     QFile::remove(target);
-    return checked;
+    return candidateChecked;
   }
   candidate->extractedPath = target;
   return {};
@@ -182,6 +190,36 @@ QString CurrentVersion(const QString &programFolder) {
   bool isDatabase = true;
   readProgramTables(TConnectionForm::defaultDatabasePath(programFolder), &version, &isDatabase);
   return version;
+}
+
+QString WorkArea(const QString &programFolder) {
+  return QDir(programFolder).filePath(QStringLiteral("RestoreWork"));
+}
+
+QString JournalPath(const QString &programFolder) {
+  return QFileInfo(TConnectionForm::defaultDatabasePath(programFolder)).absoluteDir().filePath(
+      QStringLiteral("Restore.journal"));
+}
+
+bool FinishInterrupted(const QString &programFolder, QString *errorText) {
+  if (!AtomicReplace::Replacement::Recover(JournalPath(programFolder), errorText))
+    return false;
+  // What a stopped restore leaves: its copies beside the database, its working folder.
+  const QString target = TConnectionForm::defaultDatabasePath(programFolder);
+  const QDir db = QFileInfo(target).absoluteDir();
+  const QString name = QFileInfo(target).fileName();
+  for (const QString &leftover :
+       db.entryList({name + QStringLiteral(".incoming-*"), name + QStringLiteral(".aside-*"),
+                     name + QStringLiteral("-journal.aside-*"), name + QStringLiteral("-wal.aside-*"),
+                     name + QStringLiteral("-shm.aside-*"), QStringLiteral("Restore.journal.part-*")},
+                    QDir::Files | QDir::Hidden | QDir::System))
+    QFile::remove(db.filePath(leftover));
+  const QFileInfo work(WorkArea(programFolder));
+  if (work.isSymLink())
+    QFile::remove(work.filePath());
+  else if (work.isDir())
+    QDir(work.filePath()).removeRecursively();
+  return true;
 }
 
 Result Apply(const Candidate &candidate, const QString &programFolder, QString *safetyArchive) {
@@ -212,21 +250,24 @@ Result Apply(const Candidate &candidate, const QString &programFolder, QString *
       *safetyArchive = safety.archivePath;
   }
 
-  // The new file goes beside the old one first (renamed when on the same disk), flushed.
+  // The new file goes beside the old one first (renamed when on the same disk), in
+  // the program's own file mode whatever the archive stated.
   const QString incoming = AtomicReplace::BesidePath(target, QStringLiteral("incoming"));
   bool staged = QFile::rename(candidate.extractedPath, incoming);
   if (!staged)
     staged = QFile::copy(candidate.extractedPath, incoming);
-  if (!staged || !AtomicReplace::SyncFile(incoming)) {
+  if (!staged || !QFile::setPermissions(incoming, SafeExtract::NewFilePermissions())) {
     QFile::remove(incoming);
     reopenOld();
     return failure(Failure::Replace, QStringLiteral("Cannot place the restored database beside %1").arg(target));
   }
 
   // A journal, wal or shm file of the old database moves aside with it: SQLite
-  // would otherwise roll it into the restored file.
+  // would otherwise roll it into the restored file. The replacement's own journal
+  // lets the next start finish a restore that was stopped here.
   AtomicReplace::Replacement replacement(target, {QStringLiteral("-journal"), QStringLiteral("-wal"),
-                                                  QStringLiteral("-shm")});
+                                                  QStringLiteral("-shm")},
+                                         JournalPath(programFolder));
   QString error;
   if (!replacement.replace(incoming, &error)) {
     QFile::remove(incoming);
@@ -261,7 +302,9 @@ Result Run(const QString &archivePath, const QString &programFolder, const RunOp
            Candidate *candidateOut, QString *safetyArchive) {
   Candidate candidate;
   Result result = Inspect(archivePath, &candidate);
-  const QString parent = QFileInfo(archivePath).absolutePath();
+  const QString parent = WorkArea(programFolder);
+  if (result.ok() && !QDir().mkpath(parent))
+    result = failure(Failure::WorkingFolder, QStringLiteral("Cannot create the working folder %1").arg(parent));
   if (result.ok() && !RoomToExtract(candidate, parent))
     result = failure(Failure::NoSpace, QStringLiteral("Not enough free space in %1").arg(parent));
   if (result.ok() && !RoomToPlace(candidate, parent, programFolder))
@@ -286,6 +329,7 @@ Result Run(const QString &archivePath, const QString &programFolder, const RunOp
     if (result.ok())
       result = Apply(candidate, programFolder, safetyArchive);
     QDir(work).removeRecursively();
+    QDir().rmdir(parent);
   }
   if (candidateOut)
     *candidateOut = candidate;

@@ -77,6 +77,17 @@ QString CurrentVersion(const QString &programFolder);
 // open before). safetyArchive receives the safety backup's path.
 Result Apply(const Candidate &candidate, const QString &programFolder, QString *safetyArchive = nullptr);
 
+// <programFolder>/RestoreWork: the restores' working folders live below it, on
+// the disk of the database (never beside the archive, which may be read-only).
+QString WorkArea(const QString &programFolder);
+// The journal of the database's replacement, beside the database.
+QString JournalPath(const QString &programFolder);
+// Finishes a restore that was stopped midway (the database is then wholly the old
+// or wholly the restored one) and removes what it left: copies beside the
+// database and the working folders. The caller holds the running lock. False
+// with errorText when the journal could not be finished.
+bool FinishInterrupted(const QString &programFolder, QString *errorText);
+
 struct RunOptions {
   // Restore an archive whose DBVersion differs from the current database's.
   bool allowOtherVersion = false;
@@ -84,7 +95,7 @@ struct RunOptions {
 };
 
 // The whole restore without questions (pelarin-admin): inspect, check the room,
-// extract into a working folder beside the archive, check, apply; the working
+// extract into a working folder below WorkArea, check, apply; the working
 // folder is removed on every path. candidate and safetyArchive tell what was done.
 Result Run(const QString &archivePath, const QString &programFolder, const RunOptions &options = RunOptions(),
            Candidate *candidate = nullptr, QString *safetyArchive = nullptr);

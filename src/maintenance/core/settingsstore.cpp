@@ -25,9 +25,10 @@ QVector<QPair<QString, QString>> ParticularsRows(const Particulars &p) {
       {QStringLiteral("cFullName"), p.fullName},
       {QStringLiteral("cPersonGroup"), p.personGroup},
       {QStringLiteral("cNationalCode"), p.nationalCode},
-      // A natural person has neither: old codes of a former legal entity would print.
+      // A natural person has no registration number: an old one of a former legal
+      // entity would print. The economic code is kept: the tax system needs it.
       {QStringLiteral("cSabtNo"), legal ? p.sabtNo : QString()},
-      {QStringLiteral("cCodeEghtesadi"), legal ? p.codeEghtesadi : QString()},
+      {QStringLiteral("cCodeEghtesadi"), p.codeEghtesadi},
       {QStringLiteral("cMobile"), p.mobile},
       {QStringLiteral("cPhone"), p.phone},
       {QStringLiteral("CartNo"), p.cartNo},

@@ -20,7 +20,7 @@ struct Particulars {
   QString personGroup;   // cPersonGroup, "1" or "2"
   QString nationalCode;  // cNationalCode
   QString sabtNo;        // cSabtNo, legal entities only
-  QString codeEghtesadi; // cCodeEghtesadi, legal entities only
+  QString codeEghtesadi; // cCodeEghtesadi
   QString mobile;        // cMobile
   QString phone;         // cPhone
   QString cartNo;        // CartNo
@@ -35,7 +35,7 @@ struct Particulars {
 QMap<QString, QString> ReadAll();
 
 // The keys and values stored for the particulars, in the order they are stored.
-// A natural person's registration and economic codes are stored empty.
+// A natural person's registration number is stored empty.
 QVector<QPair<QString, QString>> ParticularsRows(const Particulars &particulars);
 
 // Stores the keys in one transaction, inserting a row that is missing: either

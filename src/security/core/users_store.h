@@ -43,6 +43,15 @@ struct Statement {
 // and the permission editor.
 QString LockOutText();
 
+// The administrators' group ("مدير سيستم"): only its members move a user into
+// or out of it, or set another user's password.
+constexpr qint64 kAdministratorsGroup = 1;
+// The signed-in user's stored group is the administrators' group.
+bool SignedInIsAdministrator();
+// The refusals of AdministratorsOnly and OwnGroup.
+QString AdministratorsOnlyText();
+QString OwnGroupText();
+
 // ---- Users ------------------------------------------------------------------
 
 // UserId, UserName, GroupUserId, Name, Family, GroupName of the users of the
@@ -64,10 +73,15 @@ enum class SaveUserResult {
   DuplicateName,
   PasswordRequired, // a new user without a password
   LocksOut,
+  OwnGroup,           // the signed-in user changing his own group
+  AdministratorsOnly, // into or out of the administrators, or another's password, by a non-administrator
 };
 
 // Stores a new user (editUserId 0) or changes the user editUserId, whose code
 // may change too. An empty password keeps the stored digest of an existing user.
+// Whatever the window allowed, nobody changes his own group, and only a member
+// of the administrators' group (as stored for CurrentUserId) puts a user into
+// or takes one out of that group or sets another user's password.
 SaveUserResult SaveUser(const UserRecord &user, qint64 editUserId, const QString &password);
 
 enum class DeleteUserResult { Deleted, SignedIn, LocksOut };

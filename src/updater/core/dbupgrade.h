@@ -18,7 +18,8 @@ QStringList SplitBatches(const QString &script);
 // The Setting row DBVersion of SQLConn's database as a number; an empty value
 // reads as 0. Throws ZvError when the row is missing or the value is not a
 // non-negative number, so a bad database stops an update before any download.
-double ReadDbVersion();
+// storeEmptyAsZero: an empty value is also written back as 0.
+double ReadDbVersion(bool storeEmptyAsZero = false);
 
 // A script number as DBVersion stores it: a whole number without decimals.
 QString VersionNumberText(double version);

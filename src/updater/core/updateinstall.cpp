@@ -1,6 +1,7 @@
 #include "updater/core/updateinstall.h"
 
 #include "common/atomicreplace.h"
+#include "common/connection.h"
 #include "common/zverror.h"
 #include "maintenance/core/updatestart.h"
 #include "updater/core/dbupgrade.h"
@@ -39,6 +40,7 @@ struct Entry {
 struct Journal {
   QString phase; // "staging", "placing", "committed"
   QString version;
+  QString database; // the program database the upgrade runs on
   QList<Entry> entries;
   QStringList dirs; // folders this run created, parents first
 };
@@ -71,6 +73,7 @@ bool writeJournal(const QString &root, const Journal &journal, QString *errorTex
                                {QStringLiteral("existed"), entry.existed}});
   const QJsonObject object{{QStringLiteral("phase"), journal.phase},
                            {QStringLiteral("version"), journal.version},
+                           {QStringLiteral("database"), journal.database},
                            {QStringLiteral("items"), entries},
                            {QStringLiteral("dirs"), QJsonArray::fromStringList(journal.dirs)}};
   const QString path = JournalPath(root);
@@ -97,6 +100,9 @@ bool readJournal(const QString &root, Journal *journal, QString *errorText) {
   const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
   journal->phase = object.value(QStringLiteral("phase")).toString();
   journal->version = object.value(QStringLiteral("version")).toString();
+  journal->database = object.value(QStringLiteral("database")).toString();
+  if (journal->database.isEmpty())
+    journal->database = TConnectionForm::defaultDatabasePath(root);
   for (const QJsonValue &value : object.value(QStringLiteral("items")).toArray()) {
     const QJsonObject item = value.toObject();
     Entry entry;
@@ -207,10 +213,15 @@ bool rollBack(const QString &root, const Journal &journal, QString *errorText) {
       ok = false;
     if (it->existed) {
       QString error;
+      // One rename over the target brings the old file back; while the target is
+      // still the old file (both names of one file) the rename changes nothing
+      // and the second name just goes.
       if (exists(aside) && !AtomicReplace::RenameOver(aside, target, &error)) {
         ok = false;
         *errorText = error;
       }
+      if (exists(aside) && exists(target) && !QFile::remove(aside))
+        ok = false;
     } else if (!wasStaged && journal.phase != QLatin1String("staging") && exists(target)) {
       // Placed by this run: it was not there before.
       if (!QFile::remove(target))
@@ -247,15 +258,17 @@ bool placeAll(const QString &root, const QList<Entry> &entries, QStringList *log
     const QString aside = target + QLatin1String(kAsideSuffix);
     if (!exists(staged))
       continue; // placed before the run was stopped
+    // The old file keeps a second name; the target's name always names a whole file.
     if (entry.existed && !exists(aside)) {
       if (!stepAllowed(QStringLiteral("aside"), entry.item.path) ||
-          !AtomicReplace::RenameOver(target, aside, errorText)) {
+          !AtomicReplace::KeepOld(target, aside, errorText)) {
         if (errorText->isEmpty())
           *errorText = QStringLiteral("Cannot move %1 aside").arg(QDir::toNativeSeparators(target));
         *log << failedLine(entry.item) << *errorText;
         return false;
       }
     }
+    AtomicReplace::SyncFolder(QFileInfo(target).path());
     if (!stepAllowed(QStringLiteral("place"), entry.item.path) ||
         !AtomicReplace::RenameOver(staged, target, errorText)) {
       if (errorText->isEmpty())
@@ -295,11 +308,24 @@ Result updateDB(const QString &root, Journal journal, Result result) {
     result.log << QStringLiteral("خطا در اجرای اسکریپت ارتقای پایگاه داده") << QStringLiteral("Upgrade stopped");
     error = QStringLiteral("Upgrade stopped");
   } else {
-    const DbUpgrade::Result upgrade =
-        DbUpgrade::RunUpgrade(QDir(root).filePath(QStringLiteral("Update/DB.sqlite")), journal.version);
-    result.log << upgrade.log;
-    if (!upgrade.ok)
-      error = upgrade.errorText;
+    bool opened = false;
+    try {
+      if (!TConnectionForm::isOpen()) {
+        TConnectionForm::create();
+        TConnectionForm::open(journal.database);
+        opened = true;
+      }
+      const DbUpgrade::Result upgrade =
+          DbUpgrade::RunUpgrade(QDir(root).filePath(QStringLiteral("Update/DB.sqlite")), journal.version);
+      result.log << upgrade.log;
+      if (!upgrade.ok)
+        error = upgrade.errorText;
+    } catch (const ZvError &failure) {
+      result.log << QStringLiteral("اتصال به پایگاه داده نرم‌افزار انجام نشد");
+      error = failure.message();
+    }
+    if (opened)
+      TConnectionForm::close();
   }
   if (error.isEmpty()) {
     // The database has committed: from here the new installation stands. A
@@ -389,6 +415,7 @@ Result Install(const Options &options) {
   Journal journal;
   journal.phase = QStringLiteral("staging");
   journal.version = options.newVersion;
+  journal.database = options.dbPath.isEmpty() ? TConnectionForm::defaultDatabasePath(options.root) : options.dbPath;
 
   // Sources: the extracted file of each item ("Setting.ini" may be "setting.ini").
   QHash<QString, QString> sources;
@@ -490,6 +517,29 @@ Result Recover(const QString &root) {
     return result;
   }
   return updateDB(root, journal, result);
+}
+
+void RemoveLeftovers(const QString &root) {
+  if (QFileInfo::exists(JournalPath(root)))
+    return; // Recover's to finish
+  // The download folder is the updater's own: archives, signatures, extracted updates, journal parts.
+  const QDir download(QDir(root).filePath(QStringLiteral("Download")));
+  if (download.exists()) {
+    for (const QFileInfo &info : download.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+      if (info.isDir() && !info.isSymLink())
+        QDir(info.filePath()).removeRecursively();
+      else
+        QFile::remove(info.filePath());
+    }
+  }
+  // Staged and kept files of a run that ended before its journal was written.
+  const QStringList suffixes{QStringLiteral("*") + QLatin1String(kStagedSuffix), QStringLiteral("*") + QLatin1String(kAsideSuffix)};
+  QDirIterator it(root, suffixes, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDirIterator::Subdirectories);
+  QStringList found;
+  while (it.hasNext())
+    found << it.next();
+  for (const QString &path : std::as_const(found))
+    QFile::remove(path);
 }
 
 void setFaultHook(std::function<bool(const QString &, const QString &)> hook) { faultHook() = std::move(hook); }

@@ -1,11 +1,12 @@
 // Installing an extracted update all or nothing. Every file is first staged
-// beside its target (target + ".novarel-new"); then each target is moved aside
-// (".novarel-old") and the staged file renamed into its place; then the
-// database is upgraded in one transaction. Any failure puts every replaced file
-// back. A journal in the download folder records the plan before the first
-// file is touched, so that a run killed midway is finished by the next run
-// (Recover): before everything was staged it is rolled back, afterwards it is
-// completed.
+// beside its target (target + ".novarel-new") and flushed; then each old target
+// keeps a second name (".novarel-old", a hard link) and the staged file is
+// renamed over it, so no target is ever missing; then the database is upgraded
+// in one transaction. Any failure puts every replaced file back (again by one
+// rename over each target). A journal in the download folder records the plan
+// before the first file is touched, so that a run killed midway is finished by
+// the next run of any program on the folder (Recover): before everything was
+// staged it is rolled back, afterwards it is completed.
 #pragma once
 
 #include <QString>
@@ -19,6 +20,7 @@ struct Options {
   QString extractFolder; // the extracted update
   QString dbName;        // base name of the main program file ("Pelarin")
   QString newVersion;    // version of the extracted main program file
+  QString dbPath;        // the program database; empty: DB/Pelarin.db below root
 };
 
 enum class Kind { Program, Plain, FolderFile };
@@ -46,10 +48,16 @@ Result Install(const Options &options);
 
 // <root>/Download/Novarel.journal
 QString JournalPath(const QString &root);
-// Finishes a run that was stopped: rolls back or completes it (the database
-// upgrade included, SQLConn open). ok and an empty log when there was nothing
-// to finish.
+// Finishes a run that was stopped: rolls back or completes it, the database
+// upgrade included (on SQLConn, opened on the journal's database and closed
+// again when it was not open). ok and an empty log when there was nothing to
+// finish. Reads nothing but the journal and the files it names.
 Result Recover(const QString &root);
+
+// Removes what a stopped run left when there is no journal to finish: the
+// download folder's contents and staged or kept files below root. The caller
+// holds the running lock.
+void RemoveLeftovers(const QString &root);
 
 // Old copies: a replaced program file N goes to <root>/old/N_old (with the
 // platform's suffix), Setting.ini to Setting_old.ini beside it, and a report

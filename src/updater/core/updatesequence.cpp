@@ -4,6 +4,7 @@
 #include "common/connection.h"
 #include "common/versioncompare.h"
 #include "common/zverror.h"
+#include "maintenance/core/folderrecovery.h"
 #include "maintenance/core/runninglock.h"
 #include "maintenance/core/updatestart.h"
 #include "common/versioncheck.h"
@@ -78,7 +79,7 @@ bool Runner::ConnectDB() {
     TConnectionForm::create();
     TConnectionForm::open(m_settings.dbPath);
     m_opened = true;
-    m_dbVersion = DbUpgrade::ReadDbVersion();
+    m_dbVersion = DbUpgrade::ReadDbVersion(true);
   } catch (const ZvError &error) {
     log(QStringLiteral("اتصال به پایگاه داده نرم‌افزار انجام نشد"));
     log(error.message());
@@ -110,23 +111,25 @@ bool Runner::takeLock() {
   return true;
 }
 
+// Before anything of the folder is read: a stopped update or restore is
+// finished (waiting for the lock), and leftovers are removed when the lock is free.
 bool Runner::recover() {
-  if (!QFileInfo::exists(UpdateInstall::JournalPath(m_root.path())))
-    return true;
-  if (!takeLock())
-    return false;
-  const UpdateInstall::Result result = UpdateInstall::Recover(m_root.path());
+  const bool pending = FolderRecovery::Pending(m_root.path());
+  if (pending) {
+    if (!takeLock())
+      return false;
+  } else if (!m_lock.acquire(m_root.path())) {
+    return true; // Pelarin is still running: it removes the leftovers itself
+  }
+  const FolderRecovery::Result result = FolderRecovery::Run(m_root.path());
   log(result.log);
-  if (!result.ok)
-    return false;
-  // What the finished run left is the installation now.
-  m_appVersion = FileVersion::Read(programPath());
-  try {
-    m_dbVersion = DbUpgrade::ReadDbVersion();
-  } catch (const ZvError &error) {
-    log(error.message());
+  if (!result.ok) {
+    if (!result.errorText.isEmpty() && !result.log.contains(result.errorText))
+      log(result.errorText);
     return false;
   }
+  if (!pending)
+    m_lock.release(); // taken again when something is replaced
   return true;
 }
 
@@ -263,6 +266,7 @@ Outcome Runner::update(const QString &versionText) {
   install.extractFolder = m_extractFolder;
   install.dbName = m_settings.dbName;
   install.newVersion = newVersion;
+  install.dbPath = m_settings.dbPath;
   const UpdateInstall::Result installed = UpdateInstall::Install(install);
   log(installed.log);
   removeDownloads();
@@ -272,6 +276,8 @@ Outcome Runner::update(const QString &versionText) {
 }
 
 Outcome Runner::run() {
+  if (!recover())
+    return Outcome::Failed;
   if (m_options.checkOnline) {
     if (!VersionCheck::IsOnline()) {
       log(QStringLiteral("اتصال به اینترنت برقرار نیست؛ بروزرسانی انجام نشد"));
@@ -296,18 +302,19 @@ Outcome Runner::run() {
     log(QDir::toNativeSeparators(programPath()));
     return Outcome::Failed;
   }
-  if (!ConnectDB() || !recover())
+  if (!ConnectDB())
     return Outcome::Failed;
 
   const QString url = VersionFileUrl(m_settings.server, m_settings.dbName);
   const VersionCheck::Answer answer = VersionCheck::Fetch(QUrl(url), m_options.versionTimeoutMs);
-  if (!answer.answered) {
+  if (!answer.answered || answer.status != 200) {
     log(QStringLiteral("خطا در دسترسی به وب سرویس بروزرسانی"));
-    log(QStringLiteral("No answer from %1").arg(url));
-    return Outcome::Failed;
+    log(answer.answered ? QStringLiteral("%1 answered with status %2").arg(url).arg(answer.status)
+                        : QStringLiteral("No answer from %1").arg(url));
+    return Outcome::ServerUnavailable;
   }
   log(QStringLiteral("اطلاعات بروزرسانی‌های موجود از وب سرویس دریافت شد"));
-  const QString versionText = answer.status == 200 ? VersionCheck::VersionFileText(answer.body) : QString();
+  const QString versionText = VersionCheck::VersionFileText(answer.body);
   bool comparable = true;
   const bool newer = !versionText.isEmpty() && IsNewerVersion(versionText, m_appVersion, &comparable);
   if (!comparable) {

@@ -38,7 +38,10 @@ struct Hooks {
 enum class Outcome {
   Current, // nothing to do: the installation is up to date
   Updated, // installed (or pending upgrade scripts run)
-  Failed   // stopped; the installation is as it was
+  Failed,  // stopped; the installation is as it was
+  // The version file's server could not be reached or answered with an error
+  // (no answer, a status other than 200, a body larger than a version text).
+  ServerUnavailable
 };
 
 Outcome Run(const Options &options, const Hooks &hooks);
