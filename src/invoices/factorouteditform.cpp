@@ -516,7 +516,11 @@ void TFactorOutEditForm::readHeader() {
 void TFactorOutEditForm::personSearch() {
   SelectedPersonId = 0;
   PersonSearchHideNew = true;
-  TLib::ShowDialog(new TPersonSearchForm);
+  auto *search = new TPersonSearchForm;
+  // A name typed in the box, not chosen yet, is where the search starts.
+  if (m_invoice.header.PersonId == 0)
+    search->setSearchText(m_person->text());
+  TLib::ShowDialog(search);
   if (SelectedPersonId == 0)
     return;
   m_invoice.header.PersonId = SelectedPersonId;

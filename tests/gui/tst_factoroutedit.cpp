@@ -409,6 +409,20 @@ private slots:
     // A name typed by hand is no longer that customer.
     QTest::keyClicks(person, "x");
     QCOMPARE(form->invoice().header.PersonId, qint64(0));
+    // What was typed is where the search starts, its customers already listed.
+    person->setText(QStringLiteral("رضايي"));
+    QString searched;
+    QVariantList listed;
+    driver.then([&](QWidget *modal) {
+      auto *search = qobject_cast<TPersonSearchForm *>(modal);
+      searched = search->searchEdit()->text();
+      listed = columnOf(search->grid(), "PersonId");
+      search->reject();
+    });
+    QTest::keyClick(person, Qt::Key_Return);
+    QVERIFY(driver.idle());
+    QCOMPARE(searched, QStringLiteral("رضايي"));
+    QCOMPARE(listed, QVariantList{OfficialPerson});
 
     QTest::keyClick(child<QWidget>(form, "FactorDateEdit"), Qt::Key_Return);
     enterLine(form, Repair, "1");
