@@ -22,7 +22,6 @@
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -81,16 +80,6 @@ QString nextVersion(const QString &version) {
   return parts.join(QLatin1Char('.'));
 }
 
-// The program without its debugging sections (as it ships), so each of the many runs stays short.
-QByteArray shipped(const QString &path) {
-  const QString strip = QStandardPaths::findExecutable(QStringLiteral("strip"));
-  QTemporaryDir dir;
-  const QString out = QDir(dir.path()).filePath(QStringLiteral("program"));
-  if (!strip.isEmpty() && QProcess::execute(strip, {QStringLiteral("-o"), out, path}) == 0)
-    return readFile(out);
-  return readFile(path);
-}
-
 QByteArray withVersion(QByteArray program, const QString &from, const QString &to) {
   return program.replace(FileVersion::MarkerText(from), FileVersion::MarkerText(to));
 }
@@ -143,8 +132,8 @@ private slots:
       QSKIP("the machine reports no network connection");
 
     // Two builds: the installed programs, and the same ones with the next version in their marker.
-    const QByteArray pelarin = shipped(QDir(QStringLiteral(PELARIN_PROGRAM_DIR)).filePath(QStringLiteral("Pelarin")));
-    const QByteArray novarel = shipped(QStringLiteral(PELARIN_TESTKEY_NOVAREL));
+    const QByteArray pelarin = NovarelFixture::shippedProgram(QDir(QStringLiteral(PELARIN_PROGRAM_DIR)).filePath(QStringLiteral("Pelarin")));
+    const QByteArray novarel = NovarelFixture::shippedProgram(QStringLiteral(PELARIN_TESTKEY_NOVAREL));
     const QString installed = FileVersion::FromBytes(pelarin);
     QVERIFY2(!installed.isEmpty() && FileVersion::FromBytes(novarel) == installed, "the builds carry no version marker");
     const QString newer = nextVersion(installed);
