@@ -5,16 +5,21 @@
 // pro-forma invoices (official or not, 1-100 goods and service lines, per-cent
 // and Rial discounts), open and save them again with lines added, changed and
 // removed and the kind or official flag changed, delete them, convert
-// pro-formas to sales, mark them paid or unpaid. Only invoices created in
+// pro-formas to sales, mark them paid or unpaid, record part payments of
+// every kind (cheques included), move those cheques through their states,
+// save cash invoices (paid by their save) and delete paid invoices (their
+// cheques deleted or kept as returned). Only invoices and cheques created in
 // this run are touched. One line is printed (and flushed) per committed
 // operation. Exits 0 when the time is up, 2 on a database error.
 //
 // It is meant to be killed (SIGKILL) at any instant: every operation is one
-// transaction, so the file always holds whole invoices and matching stock.
+// transaction, so the file always holds whole invoices, matching stock, and
+// payments that never pass their invoice's total.
 #include "common/connection.h"
 #include "common/records.h"
 #include "common/zverror.h"
 #include "invoices/core/invoice_store.h"
+#include "money/core/cheques.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -58,10 +63,14 @@ public:
       edit();
     else if (dice < 75)
       remove();
-    else if (dice < 87)
+    else if (dice < 82)
       convert();
-    else
+    else if (dice < 88)
       pay();
+    else if (dice < 96)
+      payPart();
+    else
+      chequeChange();
   }
 
 private:
@@ -167,7 +176,11 @@ private:
   void remove() {
     const qint64 id = anyInvoice();
     m_invoices.removeAll(id);
-    if (DeleteInvoice(id)) {
+    // A paid invoice as often as not: its payments go with it.
+    if (chance(50))
+      SetPaid(id, true);
+    const Money::ChequeFate fate = chance(50) ? Money::ChequeFate::Delete : Money::ChequeFate::Return;
+    if (DeleteInvoice(id, fate)) {
       std::printf("delete %lld\n", static_cast<long long>(id));
       std::fflush(stdout);
     }
@@ -185,9 +198,49 @@ private:
   void pay() {
     const qint64 id = anyInvoice();
     const bool paid = chance(60);
-    if (!SetPaid(id, paid))
+    if (!SetPaid(id, paid, chance(50) ? Money::ChequeFate::Delete : Money::ChequeFate::Return))
       return;
     std::printf("%s %lld\n", paid ? "pay" : "unpay", static_cast<long long>(id));
+    std::fflush(stdout);
+  }
+
+  // A part of what remains (now and then more than remains: refused), of any kind.
+  void payPart() {
+    const qint64 id = anyInvoice();
+    const Money::PaidState state = Money::ReadPaidState(id);
+    if (!state.exists || state.remaining() <= 0)
+      return;
+    Money::PaymentEntry e;
+    e.FactorId = id;
+    e.PayKind = pick(Money::Cash, Money::ByCheque);
+    e.Amount = chance(10) ? state.remaining() + 1 : std::max<qint64>(1, state.remaining() / pick(1, 4));
+    if (e.PayKind == Money::ByCheque)
+      e.cheque = Money::ChequeEntry{QString::number(pick(100000, 999999)), QStringLiteral("ملت"), QString(),
+                                    QStringLiteral("1404/%1/%2").arg(pick(1, 12), 2, 10, QLatin1Char('0'))
+                                        .arg(pick(1, 29), 2, 10, QLatin1Char('0')),
+                                    QString()};
+    const Money::PayResult r = Money::RecordPayment(e);
+    if (!r.ok)
+      return;
+    if (e.PayKind == Money::ByCheque)
+      m_cheques.append(TLib::ScalarQuery(QStringLiteral("SELECT ChequeId FROM FactorPayment WHERE FactorPaymentId = ?"),
+                                         {r.paymentId})
+                           .toLongLong());
+    std::printf("part %lld kind=%d amount=%lld\n", static_cast<long long>(id), e.PayKind,
+                static_cast<long long>(e.Amount));
+    std::fflush(stdout);
+  }
+
+  void chequeChange() {
+    if (m_cheques.isEmpty())
+      return;
+    const qint64 cheque = m_cheques.at(pick(0, int(m_cheques.size()) - 1));
+    const int state = pick(Money::Deposited, Money::Endorsed);
+    const qint64 to = m_persons.isEmpty() ? 0 : m_persons.at(pick(0, int(m_persons.size()) - 1));
+    const Money::ChangeResult r = Money::ChangeChequeState(cheque, state, QStringLiteral("1404/06/01"), to);
+    if (!r.ok)
+      return;
+    std::printf("cheque %lld state=%d%s\n", static_cast<long long>(cheque), state, r.paymentRemoved ? " unpaid" : "");
     std::fflush(stdout);
   }
 
@@ -195,6 +248,7 @@ private:
   QVector<Option> m_options;
   QVector<qint64> m_persons;
   QVector<qint64> m_invoices; // created in this run and not deleted
+  QVector<qint64> m_cheques;  // received or issued in this run
 };
 
 } // namespace

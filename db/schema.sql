@@ -29,6 +29,9 @@ CREATE TABLE City (
 );
 CREATE INDEX IX_City_Ostan ON City (OstanId, CityName);
 
+-- BuyerType: the buyer kind of the tax system where the group does not say it:
+-- NULL = from PersonGroupId, 3 civil partnership, 4 foreign national (whose
+-- 12-digit ID is kept in NationalCode).
 CREATE TABLE Person (
   PersonId       INTEGER PRIMARY KEY NOT NULL,
   PersonGroupId  INTEGER REFERENCES PersonGroup (PersonGroupId),
@@ -39,14 +42,15 @@ CREATE TABLE Person (
   Mobile         VARCHAR(11),
   Phone          VARCHAR(11),
   Email          VARCHAR(50),
-  NationalCode   VARCHAR(11),
-  CodeEghtesadi  VARCHAR(12),
+  NationalCode   VARCHAR(12),
+  CodeEghtesadi  VARCHAR(14),
   SabtNo         VARCHAR(12),
   Active         BOOLEAN,
   Cmnt           VARCHAR(250),
   Pic            VARCHAR(100),
   Sex            BOOLEAN,
-  RasmiOrNot     BOOLEAN
+  RasmiOrNot     BOOLEAN,
+  BuyerType      INTEGER
 );
 CREATE INDEX IX_Person_NationalCode ON Person (NationalCode);
 -- The customer report's city filter.
@@ -94,6 +98,8 @@ CREATE TABLE Vahed (
   VahedName VARCHAR(50)
 );
 
+-- TaxRate: the option's VAT rate in per cent where it differs from the
+-- business's TaxValue: NULL or empty = TaxValue, 0 = exempt.
 CREATE TABLE KalaOption (
   KalaOptionId   INTEGER PRIMARY KEY NOT NULL,
   KalaOptionName VARCHAR(100),
@@ -106,9 +112,14 @@ CREATE TABLE KalaOption (
   TaxCode        VARCHAR(50),
   KalaOrKhadamat BOOLEAN,
   VahedId        INTEGER REFERENCES Vahed (VahedId),
-  Active         BOOLEAN
+  Active         BOOLEAN,
+  TaxRate        VARCHAR(12),
+  -- Stock at or below which a goods option is listed as running out; NULL = none.
+  MinNumber      INTEGER
 );
 CREATE INDEX IX_KalaOption_Kala ON KalaOption (KalaId);
+CREATE INDEX IX_KalaOption_BarCode ON KalaOption (BarCode);
+CREATE INDEX IX_KalaOption_Code ON KalaOption (KalaOptionCode);
 
 CREATE TABLE FactorType (
   FactorTypeId   INTEGER PRIMARY KEY NOT NULL,
@@ -120,6 +131,9 @@ CREATE TABLE FactorPrintType (
   FactorPrintTypeName VARCHAR(10)
 );
 
+-- TaxId, TaxSerial, TaxIndatim: the tax system's 22-character tax ID, its
+-- serial and the issue instant (Unix ms) it was made from; set together when
+-- the sale is put on the send queue.
 CREATE TABLE Factor (
   FactorId          INTEGER PRIMARY KEY NOT NULL,
   FactorTypeId      INTEGER REFERENCES FactorType (FactorTypeId),
@@ -128,11 +142,11 @@ CREATE TABLE Factor (
   PersonId          INTEGER REFERENCES Person (PersonId),
   PersonFullName    VARCHAR(100),
   SabtNo            VARCHAR(12),
-  CodeEghtesadi     VARCHAR(12),
+  CodeEghtesadi     VARCHAR(14),
   Address           VARCHAR(250),
   CityId            VARCHAR(50),
   CodePosty         VARCHAR(50),
-  NationalCode      VARCHAR(11),
+  NationalCode      VARCHAR(12),
   Mobile            VARCHAR(11),
   Phone             VARCHAR(11),
   NaghdPay          BOOLEAN,
@@ -145,7 +159,14 @@ CREATE TABLE Factor (
   PayDate           VARCHAR(10),
   RelationNo        VARCHAR(10),
   FactorNo          BIGINT,
-  Pay               BOOLEAN
+  -- 1 exactly when the payments (FactorPayment) add up to TotalPrice; PayDate is
+  -- then the date of the last payment. Kept in step by every payment write and save.
+  Pay               BOOLEAN,
+  TaxId             VARCHAR(22),
+  TaxSerial         BIGINT,
+  TaxIndatim        BIGINT,
+  -- The user who made the invoice (Users.UserId; no reference: users may be deleted).
+  UserId            INTEGER
 );
 -- Number allocation reads MAX(FactorNo) of one (kind, print type) pair.
 CREATE INDEX IX_Factor_Type_No ON Factor (FactorTypeId, FactorPrintTypeId, FactorNo);
@@ -154,7 +175,11 @@ CREATE INDEX IX_Factor_Type_Id ON Factor (FactorTypeId, FactorId);
 -- No index on (kind, date): the planner would pick it for a tab and sort every row.
 CREATE INDEX IX_Factor_Date ON Factor (FactorDate);
 CREATE INDEX IX_Factor_Person ON Factor (PersonId);
+-- No two invoices carry one tax ID (NULLs, the invoices without one, are all distinct).
+CREATE UNIQUE INDEX UX_Factor_TaxId ON Factor (TaxId);
 
+-- TaxRate: the VAT rate in per cent the line's tax was taken at; NULL on an
+-- unofficial line.
 CREATE TABLE FactorDetails (
   FactorDetailsId INTEGER PRIMARY KEY NOT NULL,
   FactorId        BIGINT NOT NULL REFERENCES Factor (FactorId) ON DELETE CASCADE,
@@ -169,12 +194,65 @@ CREATE TABLE FactorDetails (
   Tax             BIGINT,
   SumPrice        BIGINT,
   Details         VARCHAR(100),
-  TotalPrice      BIGINT
+  TotalPrice      BIGINT,
+  TaxRate         VARCHAR(12)
 );
 CREATE INDEX IX_FactorDetails_Factor ON FactorDetails (FactorId, Row);
 -- Lets the database refuse deleting a goods option used on lines without a scan,
 -- and gives the customer report the invoices of an option without reading a line.
 CREATE INDEX IX_FactorDetails_KalaOption ON FactorDetails (KalaOptionId, FactorId);
+
+-- The last serial taken per memory ID of the tax system; it only ever rises.
+CREATE TABLE TaxSerial (
+  MemoryId   VARCHAR(6) PRIMARY KEY NOT NULL,
+  LastSerial BIGINT NOT NULL
+);
+
+-- Cheques received from customers (Direction 1) or issued to suppliers (2).
+-- ChequeState: 1 in hand, 2 deposited, 3 cleared, 4 bounced, 5 returned to its
+-- drawer, 6 endorsed to another person. DueDate is a Solar date yyyy/mm/dd.
+CREATE TABLE Cheque (
+  ChequeId    INTEGER PRIMARY KEY NOT NULL,
+  PersonId    INTEGER REFERENCES Person (PersonId),
+  Direction   INTEGER NOT NULL,
+  ChequeNo    VARCHAR(30),
+  BankName    VARCHAR(50),
+  BranchName  VARCHAR(50),
+  DueDate     VARCHAR(10),
+  Amount      BIGINT NOT NULL,
+  ChequeState INTEGER NOT NULL,
+  Cmnt        VARCHAR(250)
+);
+CREATE INDEX IX_Cheque_Due ON Cheque (DueDate);
+CREATE INDEX IX_Cheque_Person ON Cheque (PersonId);
+
+-- Every state a cheque took, with its date (the first row is its receipt or issue).
+CREATE TABLE ChequeStateChange (
+  ChequeStateChangeId INTEGER PRIMARY KEY NOT NULL,
+  ChequeId            INTEGER NOT NULL REFERENCES Cheque (ChequeId) ON DELETE CASCADE,
+  ChequeState         INTEGER NOT NULL,
+  ChangeDate          VARCHAR(10) NOT NULL,
+  ToPersonId          INTEGER REFERENCES Person (PersonId),
+  UserId              INTEGER,
+  Cmnt                VARCHAR(250)
+);
+CREATE INDEX IX_ChequeStateChange_Cheque ON ChequeStateChange (ChequeId, ChequeStateChangeId);
+
+-- Payments of sales and purchases: PayKind 1 cash, 2 card, 3 bank transfer,
+-- 4 cheque (ChequeId set). Their sum never exceeds the invoice's TotalPrice.
+CREATE TABLE FactorPayment (
+  FactorPaymentId INTEGER PRIMARY KEY NOT NULL,
+  FactorId        BIGINT NOT NULL REFERENCES Factor (FactorId) ON DELETE CASCADE,
+  PayDate         VARCHAR(10) NOT NULL,
+  Amount          BIGINT NOT NULL,
+  PayKind         INTEGER NOT NULL,
+  ChequeId        INTEGER REFERENCES Cheque (ChequeId),
+  Cmnt            VARCHAR(250),
+  UserId          INTEGER
+);
+CREATE INDEX IX_FactorPayment_Factor ON FactorPayment (FactorId);
+CREATE INDEX IX_FactorPayment_Date ON FactorPayment (PayDate);
+CREATE INDEX IX_FactorPayment_Cheque ON FactorPayment (ChequeId);
 
 CREATE TABLE Setting (
   SettingId    INTEGER PRIMARY KEY,
@@ -202,6 +280,12 @@ CREATE TABLE Users (
 -- Sign-in looks a user up by name; two users of one name would make it ambiguous.
 CREATE UNIQUE INDEX UX_Users_UserName ON Users (UserName);
 CREATE INDEX IX_Users_Group ON Users (GroupUserId);
+
+-- Users who must choose a new password before they may work: the shipped first
+-- administrator until he has replaced the initial password.
+CREATE TABLE PasswordRenewal (
+  UserId INTEGER PRIMARY KEY NOT NULL REFERENCES Users (UserId) ON UPDATE CASCADE ON DELETE CASCADE
+);
 
 CREATE TABLE Form (
   FormId      INTEGER PRIMARY KEY NOT NULL,

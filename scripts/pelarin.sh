@@ -16,8 +16,8 @@ build="${PELARIN_BUILD_DIR:-$here/build}"
 mode="${1:-run}"
 
 packages=(qt6-base-dev libqt6sql6-sqlite qt6-qpa-plugins libsqlite3-dev libzip-dev libxlsxwriter-dev
-          libsodium-dev qt6-translations-l10n cmake g++ ninja-build ccache pkg-config poppler-utils
-          xvfb xdotool strace)
+          libsodium-dev libssl-dev qt6-translations-l10n cmake g++ ninja-build ccache pkg-config poppler-utils
+          xvfb xdotool strace postgresql-15 libpq-dev libqt6sql6-psql)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -149,6 +149,41 @@ uninstall_program() {
   fi
 }
 
+# A throwaway database server for the tests: a cluster in a temporary folder,
+# run by an unprivileged user (postgres, else nobody, when this runs as root),
+# listening only on a socket in that folder. UTF-8 with a C.UTF-8 locale: the
+# tests run without LANG, and a SQL_ASCII server would not know Persian letters.
+# Sets PELARIN_TEST_SERVER and PELARIN_TEST_TEMPLATE; stop_test_server ends it.
+pg_bin=/usr/lib/postgresql/15/bin
+start_test_server() {
+  local runner=() owner
+  test_server_dir="$(mktemp -d /tmp/pelarin-pg.XXXXXX)"
+  if [ "$(id -u)" -eq 0 ]; then
+    owner=postgres
+    getent passwd postgres >/dev/null || owner=nobody
+    chown "$owner" "$test_server_dir"
+    runner=(runuser -u "$owner" --)
+  fi
+  (cd / && "${runner[@]}" "$pg_bin/initdb" -D "$test_server_dir/data" -E UTF8 --locale=C.UTF-8 -A trust \
+     -U pelarin_admin >"$test_server_dir/initdb.log" 2>&1) || { cat "$test_server_dir/initdb.log" >&2; return 1; }
+  (cd / && "${runner[@]}" "$pg_bin/pg_ctl" -D "$test_server_dir/data" -l "$test_server_dir/server.log" -w \
+     -o "-c listen_addresses='' -k $test_server_dir -p 5432 -c fsync=off -c synchronous_commit=off -c full_page_writes=off" \
+     start >/dev/null) || { cat "$test_server_dir/server.log" >&2; return 1; }
+  test_server_runner=("${runner[@]}")
+  local psql=(psql -X -q -v ON_ERROR_STOP=1 -h "$test_server_dir" -p 5432 -U pelarin_admin -d postgres)
+  # The tests connect as a user that owns its databases and nothing else.
+  "${psql[@]}" -c "CREATE ROLE pelarin_test LOGIN CREATEDB" -c "CREATE DATABASE pelarin_template OWNER pelarin_test"
+  export PELARIN_TEST_SERVER="postgresql://pelarin_test@/postgres?host=$test_server_dir&port=5432"
+  export PELARIN_TEST_TEMPLATE=pelarin_template
+  "$build/bin/pelarin-admin" server-init "postgresql://pelarin_test@/pelarin_template?host=$test_server_dir&port=5432"
+}
+stop_test_server() {
+  if [ -n "${test_server_dir:-}" ] && [ -d "$test_server_dir/data" ]; then
+    (cd / && "${test_server_runner[@]}" "$pg_bin/pg_ctl" -D "$test_server_dir/data" -m immediate stop >/dev/null 2>&1) || true
+    rm -rf "$test_server_dir"
+  fi
+}
+
 case "$mode" in
   install) install_program "${2:-}"; exit 0 ;;
   uninstall) uninstall_program "${2:-}"; exit 0 ;;
@@ -160,6 +195,9 @@ case "$mode" in
   build) echo "Program folder: $build/bin" ;;
   test)
     cd "$build"
+    # The server is stopped however the tests end.
+    trap stop_test_server EXIT
+    start_test_server
     QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"${PELARIN_JOBS:-$(nproc)}"
     ;;
   run)

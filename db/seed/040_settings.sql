@@ -29,3 +29,18 @@ INSERT INTO Setting (SettingName, SettingValue, BINARYVALUE) VALUES ('CompanyLog
 
 -- Version of the database structure, raised by the updater's scripts.
 INSERT INTO Setting (SettingName, SettingValue, BINARYVALUE) VALUES ('DBVersion', '0', NULL);
+
+-- The tax system: the fiscal memory ID (6 characters) and the branch code
+-- (4 digits, empty for a business without branches).
+INSERT INTO Setting (SettingName, SettingValue, BINARYVALUE) VALUES ('TaxMemoryId', '', NULL);
+INSERT INTO Setting (SettingName, SettingValue, BINARYVALUE) VALUES ('TaxBranchCode', '', NULL);
+
+-- The walk-in customer of the quick sale (a PersonId), made at the first quick sale.
+INSERT INTO Setting (SettingName, SettingValue, BINARYVALUE) VALUES ('WalkInPersonId', '', NULL);
+-- "1": quick sales are numbered and taxed as official sales.
+INSERT INTO Setting (SettingName, SettingValue, BINARYVALUE) VALUES ('QuickSaleOfficial', '0', NULL);
+
+-- At sign-in: cheques due within this many days (and overdue ones) are shown;
+-- "1": the goods at or below their minimum stock are shown.
+INSERT INTO Setting (SettingName, SettingValue, BINARYVALUE) VALUES ('ChequeDueDays', '7', NULL);
+INSERT INTO Setting (SettingName, SettingValue, BINARYVALUE) VALUES ('LowStockAtSignIn', '1', NULL);

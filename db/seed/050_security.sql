@@ -3,9 +3,9 @@
 -- Form: one row per window (FormName = the window's component name, its class name
 -- without the leading T, e.g. TKalaListForm -> KalaListForm) and one row per grouping
 -- node of the permission tree (FormName NULL, Form = 0). Form = 1 marks a window whose
--- opening and commands are subject to rights; the sign-in window, the home page and
--- the about and report-title boxes are listed with Form = 0, so no right can refuse
--- them. The tree hangs off ParentId (0 = top) and is ordered by Sort among siblings.
+-- opening and commands are subject to rights; the sign-in window, the password
+-- window (everyone may change his own password), the home page and the about and
+-- report-title boxes are listed with Form = 0, so no right can refuse them. The tree hangs off ParentId (0 = top) and is ordered by Sort among siblings.
 --
 -- Action: one row per secured command of a window (Action = 1, ActionName = the
 -- component name of the command inside its window) and one row per grouping node
@@ -58,7 +58,7 @@ INSERT INTO Form (FormId, FormName, FormCaption, Form, ParentId, Sort) VALUES
   (26, 'GroupUserEditForm', 'گروه كاربري', 1, 21, 5),
   (27, 'PermissionForm', 'تنظيم دسترسي كاربران', 1, 21, 6),
   (28, 'LoginForm', 'ورود كاربر', 0, 21, 7),
-  (29, 'PasswordForm', 'تغییر کلمه عبور', 1, 21, 8),
+  (29, 'PasswordForm', 'تغییر کلمه عبور', 0, 21, 8),
   (30, 'BackUpRestoreForm', 'پشتيبان‌گيری', 1, 20, 2),
   (31, 'SettingForm', 'تنظیمات', 1, 20, 3),
   (32, NULL, 'راهنما', 0, 0, 7),
@@ -211,10 +211,6 @@ INSERT INTO Action (ActionId, FormId, ActionName, ActionCaption, Action, ParentI
 INSERT INTO Action (ActionId, FormId, ActionName, ActionCaption, Action, ParentId, Sort) VALUES
   (86, 27, 'aReturn', 'بازگشت', 1, 0, 1);
 
--- PasswordForm
-INSERT INTO Action (ActionId, FormId, ActionName, ActionCaption, Action, ParentId, Sort) VALUES
-  (87, 29, 'aSave', 'ذخیره', 1, 0, 1);
-
 -- BackUpRestoreForm
 INSERT INTO Action (ActionId, FormId, ActionName, ActionCaption, Action, ParentId, Sort) VALUES
   (88, 30, 'aBackup', 'گرفتن پشتيبان', 1, 0, 1),
@@ -230,7 +226,9 @@ INSERT INTO Action (ActionId, FormId, ActionName, ActionCaption, Action, ParentI
   (95, 31, 'aLogoDelete', 'حذف', 1, 93, 2),
   (96, 31, NULL, 'تنظیمات عمومی', 0, 0, 3),
   (97, 31, 'aBackupAskSave', 'ذخیره (بکاپ هنگام بستن)', 1, 96, 1),
-  (98, 31, 'aTaxSave', 'ذخیره (درصد مالیات)', 1, 96, 2);
+  (98, 31, 'aTaxSave', 'ذخیره (درصد مالیات)', 1, 96, 2),
+  (99, 31, NULL, 'سامانه مودیان', 0, 0, 4),
+  (100, 31, 'aTaxpayersSave', 'ذخیره (سامانه مودیان)', 1, 99, 1);
 
 -- The administrators may open every securable window and use every secured command.
 -- Written as queries over Form and Action so that rows added above are covered too.

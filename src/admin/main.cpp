@@ -5,6 +5,8 @@
 // shop schedule its backups. One line of result; exit 0 on success, 1 on
 // failure, 2 on a wrong command line.
 #include "backupcommands.h"
+#include "taxpayercommands.h"
+#include "servercommands.h"
 #include "common/appvalues.h"
 #include "common/calendar.h"
 #include "common/clock.h"
@@ -26,7 +28,9 @@ namespace {
 int usage() {
   QTextStream err(stderr);
   err << "usage: pelarin-admin [--folder DIR] invoice-pdf FACTOR_ID FILE.pdf\n";
-  for (const QString &line : AdminBackup::Usage().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+  for (const QString &line : (AdminBackup::Usage() + AdminTaxpayers::Usage()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+    err << "       pelarin-admin [--folder DIR] " << line << "\n";
+  for (const QString &line : AdminServer::Usage().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
     err << "       pelarin-admin [--folder DIR] " << line << "\n";
   return 2;
 }
@@ -51,9 +55,13 @@ int main(int argc, char **argv) {
   qInstallMessageHandler(quietMessages);
   QGuiApplication app(argc, argv);
   QStringList args = app.arguments().mid(1);
-  if (args.size() >= 2 && args.first() == QLatin1String("--folder")) {
-    ProgramFolder::setPath(QFileInfo(args.at(1)).absoluteFilePath());
-    args = args.mid(2);
+  // --folder DIR is taken before or after the command.
+  const qsizetype folderAt = args.indexOf(QLatin1String("--folder"));
+  if (folderAt >= 0) {
+    if (folderAt + 1 >= args.size())
+      return usage();
+    ProgramFolder::setPath(QFileInfo(args.at(folderAt + 1)).absoluteFilePath());
+    args.remove(folderAt, 2);
   }
   const QString folder = ProgramFolder::path();
   // A restore or an update stopped midway is finished before anything is read;
@@ -71,6 +79,10 @@ int main(int argc, char **argv) {
   }
   if (!args.isEmpty() && AdminBackup::Handles(args.first()))
     return AdminBackup::Run(args, folder);
+  if (!args.isEmpty() && AdminTaxpayers::Handles(args.first()))
+    return AdminTaxpayers::Run(args, folder);
+  if (!args.isEmpty() && AdminServer::Handles(args.first()))
+    return AdminServer::Run(args, folder);
   if (args.size() != 3 || args.first() != QLatin1String("invoice-pdf"))
     return usage();
   bool ok = false;

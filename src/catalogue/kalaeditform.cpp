@@ -21,6 +21,8 @@ TKalaEditForm::TKalaEditForm(QWidget *parent) : QDialog(parent) {
 
   auto *layout = new QVBoxLayout(this);
   layout->addLayout(headingRow(this, QStringLiteral("ثبت و ویرایش محصولات"), &m_info));
+  m_checks.setInfoLabel(m_info);
+  m_checks.setRefusalStyle(false);
 
   m_save = addCommand(this, "aSave", QStringLiteral("ذخیره"));
   connect(m_save, &QAction::triggered, this, [this] { save(); });
@@ -45,8 +47,10 @@ TKalaEditForm::TKalaEditForm(QWidget *parent) : QDialog(parent) {
 
   layout->addLayout(saveReturnRow(this, m_save, m_return));
 
-  onLeave(m_name, [this] { checkName(); });
-  onLeave(m_group, [this] { checkGroup(); });
+  m_checks.add(m_name, QStringLiteral("نام محصول"),
+               [this](int counter) { return TLib::CheckEdit(m_name, ZvEditType::AllText, true, counter); });
+  m_checks.add(m_group, QStringLiteral("گروه محصول"),
+               [this](int counter) { return TLib::CheckCombo(m_group, true, counter); });
   enterMovesToNextBox(this, m_save);
   TLib::InstallLetterNormalizer(this);
 
@@ -63,14 +67,6 @@ TKalaEditForm::TKalaEditForm(QWidget *parent) : QDialog(parent) {
 
 void TKalaEditForm::fillGroups() {
   fillCombo(m_group, Catalogue::Groups());
-}
-
-void TKalaEditForm::checkName() {
-  m_errorCounter = TLib::CheckEdit(m_name, ZvEditType::AllText, true, m_errorCounter);
-}
-
-void TKalaEditForm::checkGroup() {
-  m_errorCounter = TLib::CheckCombo(m_group, true, m_errorCounter);
 }
 
 void TKalaEditForm::newGroup() {
@@ -91,16 +87,8 @@ void TKalaEditForm::newGroup() {
 }
 
 bool TKalaEditForm::save() {
-  m_errorCounter = 0;
-  m_name->setFrameColor(TLib::ValidFrameColor());
-  m_group->setFrameColor(TLib::ValidFrameColor());
-  checkName();
-  checkGroup();
-  if (m_errorCounter != 0) {
-    TLib::InformationLabel(m_info, QStringLiteral("اطلاعات ورودی دارای اشکال است."), TLib::FailureColor(),
-                           false);
+  if (!m_checks.runAll())
     return false;
-  }
   // The combo's values are group keys; a group that is gone is refused by the database.
   const qint64 group = Catalogue::KeyFromText(m_group->value()).value_or(0);
   const bool stored = storeOrRecord([&] {

@@ -4,6 +4,8 @@
 // PresetKalaGroupId (the group chosen).
 #pragma once
 
+#include "windowservices/fieldchecklist.h"
+
 #include <QDialog>
 
 class QAction;
@@ -16,7 +18,7 @@ class TKalaEditForm : public QDialog {
 public:
   explicit TKalaEditForm(QWidget *parent = nullptr);
 
-  int errorCounter() const { return m_errorCounter; }
+  int errorCounter() const { return m_checks.errorCounter(); }
 
 public slots:
   // The "ذخیره" command: true when the goods were stored (the window then closes).
@@ -26,8 +28,6 @@ public slots:
 
 private:
   void fillGroups();
-  void checkName();
-  void checkGroup();
 
   ZvEdit *m_name;
   ZvCombo *m_group;
@@ -35,5 +35,5 @@ private:
   QAction *m_save;
   QAction *m_newGroup;
   QAction *m_return;
-  int m_errorCounter = 0;
+  FieldCheckList m_checks{nullptr, QStringLiteral("اطلاعات ورودی دارای اشکال است.")};
 };

@@ -19,6 +19,8 @@ TKalaGroupForm::TKalaGroupForm(QWidget *parent) : QDialog(parent) {
 
   auto *layout = new QVBoxLayout(this);
   layout->addLayout(headingRow(this, QStringLiteral(" گروه محصولات"), &m_info));
+  m_checks.setInfoLabel(m_info);
+  m_checks.setRefusalStyle(false, 3000);
 
   m_name = new ZvEdit(this);
   m_name->setObjectName(QStringLiteral("KalaGroupNameEdit"));
@@ -34,7 +36,8 @@ TKalaGroupForm::TKalaGroupForm(QWidget *parent) : QDialog(parent) {
   connect(m_return, &QAction::triggered, this, &QDialog::reject);
   layout->addLayout(saveReturnRow(this, m_save, m_return));
 
-  onLeave(m_name, [this] { checkName(); });
+  m_checks.add(m_name, QStringLiteral("نام گروه محصول"),
+               [this](int counter) { return TLib::CheckEdit(m_name, ZvEditType::AllText, true, counter); });
   // One box: Enter in it saves.
   enterMovesToNextBox(this, m_save);
   TLib::InstallLetterNormalizer(this);
@@ -51,19 +54,9 @@ void TKalaGroupForm::showEvent(QShowEvent *event) {
   m_name->setFocus();
 }
 
-void TKalaGroupForm::checkName() {
-  m_errorCounter = TLib::CheckEdit(m_name, ZvEditType::AllText, true, m_errorCounter);
-}
-
 bool TKalaGroupForm::save() {
-  m_errorCounter = 0;
-  m_name->setFrameColor(TLib::ValidFrameColor());
-  checkName();
-  if (m_errorCounter != 0) {
-    TLib::InformationLabel_2(m_info, QStringLiteral("اطلاعات ورودی دارای اشکال است."), 3000,
-                             TLib::FailureColor());
+  if (!m_checks.runAll())
     return false;
-  }
   const bool stored = storeOrRecord([&] {
     if (IsNewKalaGroup) {
       EditKalaGroupId = Catalogue::InsertGroup(m_name->text());

@@ -3,6 +3,8 @@
 // group, EditKalaGroupId. Modal; the Enter key anywhere saves.
 #pragma once
 
+#include "windowservices/fieldchecklist.h"
+
 #include <QDialog>
 
 class QAction;
@@ -14,7 +16,7 @@ class TKalaGroupForm : public QDialog {
 public:
   explicit TKalaGroupForm(QWidget *parent = nullptr);
 
-  int errorCounter() const { return m_errorCounter; }
+  int errorCounter() const { return m_checks.errorCounter(); }
 
 public slots:
   // The "ذخیره" command: true when the group was stored (the window then closes).
@@ -24,11 +26,10 @@ protected:
   void showEvent(QShowEvent *event) override;
 
 private:
-  void checkName();
 
   ZvEdit *m_name;
   QLabel *m_info;
   QAction *m_save;
   QAction *m_return;
-  int m_errorCounter = 0;
+  FieldCheckList m_checks{nullptr, QStringLiteral("اطلاعات ورودی دارای اشکال است.")};
 };

@@ -8,13 +8,13 @@
 #include "catalogue/kalaoptioneditform.h"
 #include "controls/zvgrid.h"
 #include "windowservices/dialogservices.h"
+#include "windowservices/listkeys.h"
 #include "windowservices/mainwindowhost.h"
 #include "windowservices/messagedialog.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -133,7 +133,11 @@ TKalaListForm::TKalaListForm(QWidget *parent) : QWidget(parent) {
   // Only a click reloads the grid to the right; moving with the keys does not.
   connect(m_groups, &ZvGrid::cellClicked, this, &TKalaListForm::groupClick);
   connect(m_kalas, &ZvGrid::cellClicked, this, &TKalaListForm::kalaClick);
-  new KeyPreview(this, [this](QKeyEvent *event, QWidget *receiver) { return previewKey(event, receiver); });
+  // Insert, Enter and Delete act on the grid that has (or last had) the focus.
+  m_keys = new ListKeys(this);
+  m_keys->addGrid(m_groups, {groupNew, groupEdit, groupDelete})
+      .addGrid(m_kalas, {kalaNew, kalaEdit, kalaDelete})
+      .addGrid(m_options, {optionNew, optionEdit, optionDelete});
 
   const Catalogue::Statement groups = Catalogue::GroupsStatement();
   m_groups->open(groups.sql, groups.params);
@@ -141,42 +145,7 @@ TKalaListForm::TKalaListForm(QWidget *parent) : QWidget(parent) {
 }
 
 ZvGrid *TKalaListForm::currentGrid() const {
-  switch (m_current) {
-  case Query::Groups:
-    return m_groups;
-  case Query::Kalas:
-    return m_kalas;
-  case Query::Options:
-    return m_options;
-  }
-  return m_groups;
-}
-
-bool TKalaListForm::previewKey(QKeyEvent *event, QWidget *receiver) {
-  // The key goes to the control that has the focus: its grid becomes the current one.
-  auto within = [receiver](ZvGrid *grid) { return receiver == grid || grid->isAncestorOf(receiver); };
-  if (within(m_groups))
-    m_current = Query::Groups;
-  else if (within(m_kalas))
-    m_current = Query::Kalas;
-  else if (within(m_options))
-    m_current = Query::Options;
-  if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
-    return false;
-  switch (event->key()) {
-  case Qt::Key_Insert:
-    m_current == Query::Groups ? newGroup() : m_current == Query::Kalas ? newKala() : newOption();
-    return true;
-  case Qt::Key_Return:
-  case Qt::Key_Enter:
-    m_current == Query::Groups ? editGroup() : m_current == Query::Kalas ? editKala() : editOption();
-    return true;
-  case Qt::Key_Delete:
-    m_current == Query::Groups ? deleteGroup() : m_current == Query::Kalas ? deleteKala() : deleteOption();
-    return true;
-  default:
-    return false;
-  }
+  return m_keys->currentGrid();
 }
 
 void TKalaListForm::groupClick() {

@@ -7,8 +7,7 @@
 #include <QWidget>
 #include <functional>
 
-class QAction;
-class QKeyEvent;
+class ListKeys;
 class QLabel;
 class ZvGrid;
 
@@ -41,8 +40,6 @@ public slots:
   void returnToMenu();
 
 private:
-  enum class Query { Groups, Kalas, Options };
-  bool previewKey(QKeyEvent *event, QWidget *receiver);
   void deleteRow(ZvGrid *grid, const std::function<void()> &remove);
   void reportSaved(bool saved, bool isNew);
 
@@ -50,5 +47,5 @@ private:
   ZvGrid *m_kalas;
   ZvGrid *m_options;
   QLabel *m_info;
-  Query m_current = Query::Groups;
+  ListKeys *m_keys;
 };

@@ -1,6 +1,7 @@
 #include "catalogue/kalaoptioneditform.h"
 
 #include "catalogue/core/catalogue_store.h"
+#include "catalogue/core/optionlookup.h"
 #include "catalogue/core/cataloguevalues.h"
 #include "windowservices/editorparts.h"
 #include "catalogue/kalaeditform.h"
@@ -22,19 +23,7 @@ namespace {
 // Values of the kind and state combos.
 const char *const kGoodsValue = "0";
 const char *const kServiceValue = "1";
-
-ZvEdit *textEdit(QWidget *parent, const char *name, int maxLength) {
-  auto *edit = new ZvEdit(parent);
-  edit->setObjectName(QString::fromLatin1(name));
-  edit->setMaxLength(maxLength);
-  return edit;
-}
-
-ZvCombo *combo(QWidget *parent, const char *name) {
-  auto *box = new ZvCombo(parent);
-  box->setObjectName(QString::fromLatin1(name));
-  return box;
-}
+const QString kBadEan13 = QStringLiteral("بارکد ۱۳ رقمی معتبر نیست: رقم کنترل آن با رقم‌های دیگر نمی‌خواند.");
 
 void selectBool(ZvCombo *box, const std::optional<bool> &value, const QString &trueValue,
                 const QString &falseValue) {
@@ -59,28 +48,28 @@ TKalaOptionEditForm::TKalaOptionEditForm(QWidget *parent) : QDialog(parent) {
   m_return = addCommand(this, "aReturn", QStringLiteral("بازگشت"));
   connect(m_return, &QAction::triggered, this, &QDialog::reject);
 
-  m_group = combo(this, "KalaGroupCombo");
-  m_kala = combo(this, "KalaCombo");
-  m_name = textEdit(this, "KalaOptionNameEdit", 100);
-  m_kind = combo(this, "KalaOrKhadamatCombo");
+  m_group = namedCombo(this, "KalaGroupCombo");
+  m_kala = namedCombo(this, "KalaCombo");
+  m_name = namedEdit(this, "KalaOptionNameEdit", 100);
+  m_kind = namedCombo(this, "KalaOrKhadamatCombo");
   m_kind->addValueItem(QStringLiteral("کالا"), QLatin1String(kGoodsValue));
   m_kind->addValueItem(QStringLiteral("خدمات"), QLatin1String(kServiceValue));
-  m_code = textEdit(this, "KalaOptionCodeEdit", 50);
-  m_price = textEdit(this, "PriceEdit", 32);
+  m_code = namedEdit(this, "KalaOptionCodeEdit", 50);
+  m_price = namedEdit(this, "PriceEdit", 32);
   m_price->setDataBound(false);
   m_price->setLayoutDirection(Qt::LeftToRight); // amounts read left to right
-  m_unit = combo(this, "VahedCombo");
-  m_stock = textEdit(this, "NumberEdit", 18);
+  m_unit = namedCombo(this, "VahedCombo");
+  m_stock = namedEdit(this, "NumberEdit", 18);
   m_stock->setLayoutDirection(Qt::LeftToRight); // a number
-  m_active = combo(this, "ActiveCombo");
+  m_active = namedCombo(this, "ActiveCombo");
   m_active->addValueItem(QStringLiteral("فعال"), QStringLiteral("True"));
   m_active->addValueItem(QStringLiteral("غیر فعال"), QStringLiteral("False"));
   m_active->setCurrentIndex(0);
-  m_barCode = textEdit(this, "BarCodeEdit", 50);
+  m_barCode = namedEdit(this, "BarCodeEdit", 50);
   m_barCode->setLayoutDirection(Qt::LeftToRight); // digits
-  m_taxCode = textEdit(this, "TaxCodeEdit", 50);
+  m_taxCode = namedEdit(this, "TaxCodeEdit", 50);
   m_taxCode->setLayoutDirection(Qt::LeftToRight); // digits
-  m_details = textEdit(this, "DetailsEdit", 100);
+  m_details = namedEdit(this, "DetailsEdit", 100);
 
   auto *form = new QFormLayout;
   form->addRow(QStringLiteral("گروه محصول :"), m_group);
@@ -117,26 +106,36 @@ TKalaOptionEditForm::TKalaOptionEditForm(QWidget *parent) : QDialog(parent) {
   connect(m_kind, &QComboBox::activated, this, &TKalaOptionEditForm::kindChanged);
   connect(m_group, &QComboBox::activated, this, &TKalaOptionEditForm::groupChanged);
 
-  // Exit checks.
-  onLeave(m_group, [this] { m_errorCounter = TLib::CheckCombo(m_group, true, m_errorCounter); });
-  onLeave(m_kala, [this] { m_errorCounter = TLib::CheckCombo(m_kala, true, m_errorCounter); });
-  onLeave(m_name,
-          [this] { m_errorCounter = TLib::CheckEdit(m_name, ZvEditType::AllText, true, m_errorCounter); });
-  onLeave(m_kind, [this] { m_errorCounter = TLib::CheckCombo(m_kind, true, m_errorCounter); });
-  onLeave(m_code,
-          [this] { m_errorCounter = TLib::CheckEdit(m_code, ZvEditType::AllText, false, m_errorCounter); });
-  onLeave(m_price,
-          [this] { m_errorCounter = TLib::CheckEdit(m_price, ZvEditType::Number, true, m_errorCounter); });
-  onLeave(m_unit, [this] { m_errorCounter = TLib::CheckCombo(m_unit, true, m_errorCounter); });
-  onLeave(m_stock, [this] { checkStock(); });
-  onLeave(m_active, [this] { m_errorCounter = TLib::CheckCombo(m_active, true, m_errorCounter); });
-  onLeave(m_barCode,
-          [this] { m_errorCounter = TLib::CheckEdit(m_barCode, ZvEditType::Number, false, m_errorCounter); });
-  onLeave(m_taxCode,
-          [this] { m_errorCounter = TLib::CheckEdit(m_taxCode, ZvEditType::Number, false, m_errorCounter); });
-  onLeave(m_details, [this] {
-    m_errorCounter = TLib::CheckEdit(m_details, ZvEditType::AllText, false, m_errorCounter);
+  // Checks, on leaving a field and in this order at save.
+  auto edit = [](ZvEdit *field, ZvEditType type, bool required) -> FieldCheckList::Check {
+    return [field, type, required](int counter) { return TLib::CheckEdit(field, type, required, counter); };
+  };
+  auto choice = [](ZvCombo *field) -> FieldCheckList::Check {
+    return [field](int counter) { return TLib::CheckCombo(field, true, counter); };
+  };
+  m_checks.add(m_group, QStringLiteral("گروه محصول"), choice(m_group));
+  m_checks.add(m_kala, QStringLiteral("محصول"), choice(m_kala));
+  m_checks.add(m_name, QStringLiteral("جزئیات محصول"), edit(m_name, ZvEditType::AllText, true));
+  m_checks.add(m_kind, QStringLiteral("کالا/خدمات"), choice(m_kind));
+  m_checks.add(m_code, QStringLiteral("کد جزئیات"), edit(m_code, ZvEditType::AllText, false));
+  m_checks.add(m_price, QStringLiteral("قیمت"), edit(m_price, ZvEditType::Number, true));
+  m_checks.add(m_unit, QStringLiteral("واحد"), choice(m_unit));
+  // Required for goods, free for a service, not checked before a kind is chosen.
+  m_checks.add(
+      m_stock, QStringLiteral("موجودی"),
+      [this](int counter) { return TLib::CheckEdit(m_stock, ZvEditType::Number, !isService(), counter); },
+      [this] { return !m_kind->value().isEmpty(); });
+  m_checks.add(m_active, QStringLiteral("وضعیت"), choice(m_active));
+  // Thirteen digits are an EAN-13, whose last digit checks the others: a mistyped one is refused.
+  m_checks.add(m_barCode, QStringLiteral("بارکد"), [this](int counter) {
+    const int after = TLib::CheckEdit(m_barCode, ZvEditType::Number, false, counter);
+    if (after != counter || TLib::BarcodeAcceptable(m_barCode->text()))
+      return after;
+    m_barCode->setFrameColor(TLib::InvalidFrameColor());
+    return after + 1;
   });
+  m_checks.add(m_taxCode, QStringLiteral("کد مالیاتی"), edit(m_taxCode, ZvEditType::Number, false));
+  m_checks.add(m_details, QStringLiteral("توضیحات"), edit(m_details, ZvEditType::AllText, false));
   enterMovesToNextBox(this, m_save);
   TLib::InstallLetterNormalizer(this);
 
@@ -191,7 +190,7 @@ void TKalaOptionEditForm::kindChanged() {
   if (service) {
     m_stock->clear(); // a service keeps no stock
     if (m_stock->frameColor() == TLib::InvalidFrameColor())
-      checkStock();
+      m_checks.runOne(m_stock);
   }
 }
 
@@ -201,13 +200,6 @@ void TKalaOptionEditForm::groupChanged() {
     fillCombo(m_kala, Catalogue::KalasOfGroup(*group));
   else
     fillCombo(m_kala, {});
-}
-
-void TKalaOptionEditForm::checkStock() {
-  // Required for goods, free for a service, not checked before a kind is chosen.
-  if (m_kind->value().isEmpty())
-    return;
-  m_errorCounter = TLib::CheckEdit(m_stock, ZvEditType::Number, !isService(), m_errorCounter);
 }
 
 void TKalaOptionEditForm::newKala() {
@@ -221,25 +213,10 @@ void TKalaOptionEditForm::newKala() {
 }
 
 bool TKalaOptionEditForm::save() {
-  m_errorCounter = 0;
-  for (ZvCombo *box : {m_group, m_kala, m_kind, m_unit, m_active})
-    box->setFrameColor(TLib::ValidFrameColor());
-  for (ZvEdit *edit : {m_name, m_code, m_price, m_stock, m_barCode, m_taxCode, m_details})
-    edit->setFrameColor(TLib::ValidFrameColor());
-  m_errorCounter = TLib::CheckCombo(m_group, true, m_errorCounter);
-  m_errorCounter = TLib::CheckCombo(m_kala, true, m_errorCounter);
-  m_errorCounter = TLib::CheckEdit(m_name, ZvEditType::AllText, true, m_errorCounter);
-  m_errorCounter = TLib::CheckCombo(m_kind, true, m_errorCounter);
-  m_errorCounter = TLib::CheckEdit(m_code, ZvEditType::AllText, false, m_errorCounter);
-  m_errorCounter = TLib::CheckEdit(m_price, ZvEditType::Number, true, m_errorCounter);
-  m_errorCounter = TLib::CheckCombo(m_unit, true, m_errorCounter);
-  checkStock();
-  m_errorCounter = TLib::CheckCombo(m_active, true, m_errorCounter);
-  m_errorCounter = TLib::CheckEdit(m_barCode, ZvEditType::Number, false, m_errorCounter);
-  m_errorCounter = TLib::CheckEdit(m_taxCode, ZvEditType::Number, false, m_errorCounter);
-  m_errorCounter = TLib::CheckEdit(m_details, ZvEditType::AllText, false, m_errorCounter);
-  if (m_errorCounter != 0) {
-    TLib::Message(QStringLiteral("اطلاعات ورودی دارای اشکال است"), ZvMsgType::Information, ZvMsgButton::Ok);
+  if (!m_checks.runAll()) {
+    const QString refusal = m_checks.refusalText();
+    TLib::Message(TLib::BarcodeAcceptable(m_barCode->text()) ? refusal : refusal + QLatin1Char('\n') + kBadEan13,
+                  ZvMsgType::Information, ZvMsgButton::Ok);
     return false;
   }
 
@@ -259,8 +236,11 @@ bool TKalaOptionEditForm::save() {
     option.Number = isService() ? std::nullopt : Catalogue::StockFromText(m_stock->text());
     if (IsNewKalaOption)
       EditKalaOptionId = Catalogue::InsertOption(option);
-    else
-      Catalogue::UpdateOption(option);
+    else if (Catalogue::UpdateOption(option) == Catalogue::OptionUpdate::KindInUse) {
+      m_kind->setFrameColor(TLib::InvalidFrameColor());
+      TLib::Message(Catalogue::KindInUseText, ZvMsgType::Error, ZvMsgButton::Ok);
+      return false;
+    }
   } catch (const ZvError &error) {
     // Nothing was stored; the user's input stays for another try.
     TLib::Message(error.message(), ZvMsgType::Error, ZvMsgButton::Ok);

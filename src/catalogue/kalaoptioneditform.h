@@ -5,6 +5,8 @@
 // locks the stock field.
 #pragma once
 
+#include "windowservices/fieldchecklist.h"
+
 #include <QDialog>
 
 class QAction;
@@ -17,7 +19,7 @@ class TKalaOptionEditForm : public QDialog {
 public:
   explicit TKalaOptionEditForm(QWidget *parent = nullptr);
 
-  int errorCounter() const { return m_errorCounter; }
+  int errorCounter() const { return m_checks.errorCounter(); }
 
 public slots:
   // The "ذخیره" command: true when the option was stored (the window then closes).
@@ -28,7 +30,6 @@ public slots:
 private:
   void kindChanged();
   void groupChanged();
-  void checkStock();
   bool isService() const;
 
   ZvCombo *m_group;
@@ -47,5 +48,6 @@ private:
   QAction *m_save;
   QAction *m_newKala;
   QAction *m_return;
-  int m_errorCounter = 0;
+  // The checks in the order save runs them; the refusal is a message box.
+  FieldCheckList m_checks{nullptr, QStringLiteral("اطلاعات ورودی دارای اشکال است")};
 };

@@ -1,8 +1,11 @@
 #include "common/connection.h"
 
+#include "common/persianorder.h"
+#include "common/serverquery.h"
 #include "common/zverror.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
 #include <QSqlDriver>
@@ -10,6 +13,7 @@
 #include <QSqlQuery>
 #include <QThread>
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 const char *const TConnectionForm::kConnectionName = "SQLConn";
@@ -21,6 +25,45 @@ ZvError databaseError(const QString &text) { return ZvError(ZvErrorClass::Databa
 
 // The open connection's native handle, kept from open() to close().
 sqlite3 *s_handle = nullptr;
+// The same on a server connection, and where it leads.
+PGconn *s_server = nullptr;
+ServerAddress s_address;
+bool s_needsPassword = false;
+
+const QString kFileDriver = QStringLiteral("QSQLITE");
+const QString kServerDriver = QStringLiteral("QPSQL");
+
+PGconn *serverDriverHandle(const QSqlDatabase &db) {
+  const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+  if (!handle.isValid() || qstrcmp(handle.typeName(), "pg_conn*") != 0)
+    return nullptr;
+  return *static_cast<PGconn *const *>(handle.constData());
+}
+
+// Forgets the native handles and the statements kept on them.
+void dropHandles() {
+  StatementCache::clear();
+  ServerQuery::forget();
+  s_handle = nullptr;
+  s_server = nullptr;
+}
+
+// The registered connection with the given driver (registered again when it
+// had the other engine's).
+QSqlDatabase registered(const QString &driver) {
+  const char *name = TConnectionForm::kConnectionName;
+  if (QSqlDatabase::contains(name)) {
+    {
+      QSqlDatabase db = QSqlDatabase::database(name, false);
+      if (db.driverName() == driver)
+        return db;
+      dropHandles();
+      db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+  }
+  return QSqlDatabase::addDatabase(driver, name);
+}
 
 sqlite3 *driverHandle(const QSqlDatabase &db) {
   const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
@@ -50,14 +93,16 @@ void runPragma(QSqlDatabase &db, const QString &pragma) {
 
 void TConnectionForm::create() {
   if (!QSqlDatabase::contains(kConnectionName))
-    QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnectionName);
+    QSqlDatabase::addDatabase(kFileDriver, kConnectionName);
 }
 
 void TConnectionForm::open(const QString &databasePath) {
-  create();
-  QSqlDatabase db = QSqlDatabase::database(kConnectionName, false);
-  StatementCache::clear();
-  s_handle = nullptr;
+  if (IsServerUri(databasePath)) {
+    openServer(ParseServerUri(databasePath));
+    return;
+  }
+  QSqlDatabase db = registered(kFileDriver);
+  dropHandles();
   if (db.isOpen())
     db.close();
   // SQLite would silently create an empty file; a missing database is an error here.
@@ -82,28 +127,104 @@ void TConnectionForm::open(const QString &databasePath) {
     throw;
   }
   s_handle = driverHandle(db);
+  // Every ORDER BY on Persian text sorts by the Persian alphabet.
+  if (!PersianOrder::registerCollation(s_handle)) {
+    s_handle = nullptr;
+    db.close();
+    throw databaseError(QStringLiteral("Cannot register the collation %1").arg(QLatin1String(PersianOrder::kCollation)));
+  }
 }
+
+void TConnectionForm::openServer(const ServerAddress &address) {
+  QSqlDatabase db = registered(kServerDriver);
+  dropHandles();
+  s_needsPassword = false;
+  if (db.isOpen())
+    db.close();
+  db.setHostName(address.host);
+  db.setPort(address.port);
+  db.setDatabaseName(address.database);
+  db.setUserName(address.user);
+  db.setPassword(address.password);
+  db.setConnectOptions(QStringLiteral("sslmode=%1;application_name=Pelarin;connect_timeout=10")
+                           .arg(address.sslMode.isEmpty() ? QStringLiteral("prefer") : address.sslMode));
+  // Sums of 64-bit amounts come back as exact digits, never as a double.
+  db.setNumericalPrecisionPolicy(QSql::HighPrecision);
+  if (!db.open()) {
+    const QString text = db.lastError().text();
+    s_needsPassword = text.contains(QLatin1String("no password supplied"));
+    const bool refused = text.contains(QLatin1String("password authentication failed")) ||
+                         text.contains(QLatin1String("no pg_hba.conf entry"));
+    throw databaseError(
+        ServerQuery::messageFor(s_needsPassword || refused ? QStringLiteral("28P01") : QStringLiteral("08001"), text) +
+        QStringLiteral(" (%1)").arg(address.display()));
+  }
+  s_server = serverDriverHandle(db);
+  try {
+    if (!s_server)
+      throw databaseError(QStringLiteral("Driver not loaded"));
+    ServerQuery::exec(s_server, "SET search_path TO pelarin, public");
+    ServerQuery::exec(s_server, "SET client_min_messages TO warning");
+    // The shop's tables prove the database is Pelarin's and not some other one.
+    PGresult *probe = PQexec(s_server, "SELECT 1 FROM pelarin.Setting LIMIT 1");
+    const bool ok = PQresultStatus(probe) == PGRES_TUPLES_OK;
+    PQclear(probe);
+    if (!ok)
+      throw databaseError(QStringLiteral("پایگاه داده %1 روی سرور، پایگاه دادهٔ پلارین نیست (pelarin-admin server-init).")
+                              .arg(address.database));
+  } catch (...) {
+    dropHandles();
+    db.close();
+    throw;
+  }
+  s_address = address;
+}
+
+void TConnectionForm::openProgramFolder(const QString &programFolder) {
+  const ConnectionSettings settings = ConnectionFile::read(programFolder);
+  if (settings.engine == DbEngine::PostgreSQL)
+    openServer(settings.server);
+  else
+    open(defaultDatabasePath(programFolder));
+}
+
+bool TConnectionForm::needsPassword() { return s_needsPassword; }
+
+DbEngine TConnectionForm::engine() {
+  if (QSqlDatabase::contains(kConnectionName) &&
+      QSqlDatabase::database(kConnectionName, false).driverName() == kServerDriver)
+    return DbEngine::PostgreSQL;
+  return DbEngine::SQLite;
+}
+
+ServerAddress TConnectionForm::serverAddress() { return s_address; }
+
+pg_conn *TConnectionForm::serverHandle() { return s_server; }
 
 void TConnectionForm::close() {
   if (QSqlDatabase::contains(kConnectionName)) {
     QSqlDatabase db = QSqlDatabase::database(kConnectionName, false);
-    if (db.isOpen()) {
+    if (db.isOpen() && s_handle) {
       // Keeps the planner's statistics current, so the lists keep their index plans
       // as the tables grow; cheap when nothing changed.
       QSqlQuery(db).exec(QStringLiteral("PRAGMA optimize"));
     }
     // The driver cannot close a handle with statements still prepared on it.
-    StatementCache::clear();
-    s_handle = nullptr;
+    dropHandles();
     db.close();
   }
 }
 
 void TConnectionForm::reconnect(int pauseMs) {
+  const bool server = engine() == DbEngine::PostgreSQL;
   const QString path = databasePath();
+  const ServerAddress address = s_address;
   close();
   QThread::msleep(static_cast<unsigned long>(pauseMs));
-  open(path);
+  if (server)
+    openServer(address);
+  else
+    open(path);
 }
 
 bool TConnectionForm::isOpen() {
@@ -113,6 +234,8 @@ bool TConnectionForm::isOpen() {
 QString TConnectionForm::databasePath() {
   if (!QSqlDatabase::contains(kConnectionName))
     return {};
+  if (engine() == DbEngine::PostgreSQL)
+    return s_address.uri();
   return QSqlDatabase::database(kConnectionName, false).databaseName();
 }
 
@@ -121,8 +244,7 @@ void TConnectionForm::destroy() {
     return;
   {
     QSqlDatabase db = QSqlDatabase::database(kConnectionName, false);
-    StatementCache::clear();
-    s_handle = nullptr;
+    dropHandles();
     db.close();
   }
   QSqlDatabase::removeDatabase(kConnectionName);
@@ -212,20 +334,116 @@ int StatementCache::idleCount() {
 
 QSqlDatabase SQLConn() { return QSqlDatabase::database(TConnectionForm::kConnectionName, false); }
 
+namespace {
+// Long enough for another station's save or a short admin command to end;
+// short enough that a save held up by a restore says so soon.
+int s_writeLockWaitMs = 10000;
+
+bool busy(const QSqlError &error) {
+  bool ok = false;
+  const int code = error.nativeErrorCode().toInt(&ok);
+  return ok && IsBusyCode(code);
+}
+} // namespace
+
+bool IsBusyCode(int sqliteCode) {
+  const int primary = sqliteCode & 0xff;
+  return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+int Transaction::writeLockWaitMs() { return s_writeLockWaitMs; }
+void Transaction::setWriteLockWaitMs(int ms) { s_writeLockWaitMs = ms; }
+
+namespace {
+std::function<void(bool)> &waitNotice() {
+  static std::function<void(bool)> notice;
+  return notice;
+}
+
+// A wait shorter than this is not worth a notice (a save of another window or station).
+constexpr int kNoticeAfterMs = 300;
+
+// The busy handler of BEGIN IMMEDIATE: retries until the lock comes free or
+// the wait is over, telling the windows once the wait is noticeable.
+struct LockWait {
+  QElapsedTimer timer;
+  bool noticed = false;
+};
+int waitForLock(void *arg, int count) {
+  auto *wait = static_cast<LockWait *>(arg);
+  if (count == 0)
+    wait->timer.start();
+  if (wait->timer.elapsed() >= s_writeLockWaitMs)
+    return 0;
+  if (!wait->noticed && wait->timer.elapsed() >= kNoticeAfterMs && waitNotice()) {
+    wait->noticed = true;
+    waitNotice()(true);
+  }
+  sqlite3_sleep(20);
+  return 1;
+}
+} // namespace
+
+void Transaction::setWaitNotice(std::function<void(bool waiting)> notice) { waitNotice() = std::move(notice); }
+
 Transaction::Transaction() {
+  if (PGconn *server = s_server) {
+    ServerQuery::exec(server, "BEGIN");
+    try {
+      static const QByteArray lock =
+          "SELECT pg_advisory_xact_lock(" + QByteArray::number(kServerWriteLock) + ")";
+      ServerQuery::exec(server, lock.constData());
+    } catch (...) {
+      PQclear(PQexec(server, "ROLLBACK"));
+      throw;
+    }
+    return;
+  }
+  sqlite3 *handle = TConnectionForm::nativeHandle();
+  LockWait wait;
+  if (handle)
+    sqlite3_busy_handler(handle, &waitForLock, &wait);
   QSqlQuery begin(SQLConn());
-  if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
+  const bool begun = begin.exec(QStringLiteral("BEGIN IMMEDIATE"));
+  if (handle)
+    sqlite3_busy_timeout(handle, kBusyTimeoutMs); // the connection's own handler again
+  if (wait.noticed && waitNotice())
+    waitNotice()(false);
+  if (!begun) {
+    if (busy(begin.lastError()))
+      throw DatabaseBusyError();
     throw databaseError(begin.lastError().text());
+  }
 }
 
 Transaction::~Transaction() {
-  if (!m_done)
+  if (m_done)
+    return;
+  if (PGconn *server = s_server)
+    PQclear(PQexec(server, "ROLLBACK"));
+  else
     QSqlQuery(SQLConn()).exec(QStringLiteral("ROLLBACK"));
 }
 
 void Transaction::commit() {
+  if (PGconn *server = s_server) {
+    m_done = true; // a failed COMMIT has ended the transaction too
+    // The server answers COMMIT of a failed transaction with a rollback, not an error.
+    PGresult *r = PQexec(server, "COMMIT");
+    const bool committed = PQresultStatus(r) == PGRES_COMMAND_OK && qstrcmp(PQcmdStatus(r), "COMMIT") == 0;
+    const char *state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+    const QString message = ServerQuery::messageFor(state ? QString::fromLatin1(state) : QStringLiteral("40001"),
+                                                    QString::fromUtf8(PQerrorMessage(server)).trimmed());
+    PQclear(r);
+    if (!committed)
+      throw databaseError(message.isEmpty() ? QStringLiteral("The transaction was rolled back") : message);
+    return;
+  }
   QSqlQuery end(SQLConn());
-  if (!end.exec(QStringLiteral("COMMIT")))
+  if (!end.exec(QStringLiteral("COMMIT"))) {
+    if (busy(end.lastError()))
+      throw DatabaseBusyError();
     throw databaseError(end.lastError().text());
+  }
   m_done = true;
 }

@@ -1,7 +1,6 @@
 #include "common/databasebuilder.h"
 #include "common/atomicreplace.h"
 
-#include "common/passworddigest.h"
 #include "common/zverror.h"
 
 #include <QDir>
@@ -88,11 +87,15 @@ void build(const QString &outPath, const QStringList &scriptFiles, const QString
     db.exec("PRAGMA journal_mode = DELETE");
     for (const QString &script : scriptFiles)
       db.exec("BEGIN;\n" + readScript(script) + "\nCOMMIT;", QFileInfo(script).fileName());
-    if (!adminUser.isEmpty())
+    if (!adminUser.isEmpty()) {
+      // The initial password is the documented one; each installation makes its
+      // own digest of it at its first start (SignIn::DigestClearPasswords), and
+      // the administrator replaces it at his first sign-in.
       db.execBound("INSERT INTO Users (UserId, UserName, Password, GroupUserId, Name, Family) "
                    "VALUES (1, ?, ?, 1, ?, ?)",
-                   {adminUser, PasswordDigest::make(adminPassword), QStringLiteral("مدير"),
-                    QStringLiteral("سيستم")});
+                   {adminUser, adminPassword, QStringLiteral("مدير"), QStringLiteral("سيستم")});
+      db.exec("INSERT INTO PasswordRenewal (UserId) VALUES (1)");
+    }
     db.exec("VACUUM");
   }
   const QStringList problems = integrityProblems(partial);

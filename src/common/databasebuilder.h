@@ -10,7 +10,9 @@ namespace DatabaseBuilder {
 
 // Runs every script (all statements of each file) into a new file at outPath,
 // foreign keys on, each script in one transaction; then adds the first
-// administrator (UserId 1, group 1) with the password stored as a digest.
+// administrator (UserId 1, group 1) with the initial password, who must choose
+// a new one at his first sign-in. No digest is made here: a digest made at
+// build time would give every installation of a build the same salt.
 // The file appears atomically: it is written beside the target and renamed.
 // Throws ZvError with the failing file and the database's message.
 void build(const QString &outPath, const QStringList &scriptFiles, const QString &adminUser,

@@ -2,6 +2,7 @@
 
 #include "common/connection.h"
 #include "common/records.h"
+#include "common/serverquery.h"
 #include "common/zverror.h"
 
 #include <QDateTime>
@@ -14,6 +15,8 @@ namespace TLib {
 namespace {
 
 [[noreturn]] void raise(sqlite3_stmt *statement) {
+  if (IsBusyCode(sqlite3_errcode(sqlite3_db_handle(statement))))
+    throw DatabaseBusyError();
   throw ZvError(ZvErrorClass::Database, QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(statement))));
 }
 
@@ -55,6 +58,10 @@ void bind(sqlite3_stmt *statement, int index, const QVariant &value) {
 } // namespace
 
 FastQuery::FastQuery(const QString &sql, const QVariantList &params) {
+  if (pg_conn *server = TConnectionForm::serverHandle()) {
+    m_server = ServerQuery::run(server, sql, params);
+    return;
+  }
   if (!TConnectionForm::nativeHandle()) {
     // Not open: the Qt path reports it as it always has.
     PrepareAndRun(sql, params);
@@ -73,9 +80,20 @@ FastQuery::FastQuery(const QString &sql, const QVariantList &params) {
   }
 }
 
-FastQuery::~FastQuery() { StatementCache::giveBack(m_taken); }
+FastQuery::~FastQuery() {
+  ServerQuery::release(m_server);
+  StatementCache::giveBack(m_taken);
+}
+
+qint64 FastQuery::changes() const {
+  if (m_server)
+    return ServerQuery::changes(m_server);
+  return sqlite3_changes64(sqlite3_db_handle(m_statement));
+}
 
 bool FastQuery::next() {
+  if (m_server)
+    return ServerQuery::next(m_server);
   const int rc = sqlite3_step(m_statement);
   if (rc == SQLITE_ROW)
     return true;
@@ -86,16 +104,24 @@ bool FastQuery::next() {
   }
   const QString message = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(m_statement)));
   sqlite3_reset(m_statement);
+  if (IsBusyCode(rc))
+    throw DatabaseBusyError();
   throw ZvError(ZvErrorClass::Database, message);
 }
 
-int FastQuery::columnCount() const { return sqlite3_column_count(m_statement); }
+int FastQuery::columnCount() const {
+  return m_server ? ServerQuery::columnCount(m_server) : sqlite3_column_count(m_statement);
+}
 
 QString FastQuery::columnName(int column) const {
+  if (m_server)
+    return ServerQuery::columnName(m_server, column);
   return QString::fromUtf8(sqlite3_column_name(m_statement, column));
 }
 
 FastQuery::Type FastQuery::type(int column) const {
+  if (m_server)
+    return Type(int(ServerQuery::type(m_server, column)));
   switch (sqlite3_column_type(m_statement, column)) {
   case SQLITE_INTEGER: return Type::Integer;
   case SQLITE_FLOAT: return Type::Real;
@@ -105,23 +131,39 @@ FastQuery::Type FastQuery::type(int column) const {
   }
 }
 
-bool FastQuery::isNull(int column) const { return sqlite3_column_type(m_statement, column) == SQLITE_NULL; }
+bool FastQuery::isNull(int column) const {
+  if (m_server)
+    return ServerQuery::isNull(m_server, column);
+  return sqlite3_column_type(m_statement, column) == SQLITE_NULL;
+}
 
-qint64 FastQuery::intValue(int column) const { return sqlite3_column_int64(m_statement, column); }
+qint64 FastQuery::intValue(int column) const {
+  return m_server ? ServerQuery::intValue(m_server, column) : sqlite3_column_int64(m_statement, column);
+}
 
-double FastQuery::realValue(int column) const { return sqlite3_column_double(m_statement, column); }
+double FastQuery::realValue(int column) const {
+  return m_server ? ServerQuery::realValue(m_server, column) : sqlite3_column_double(m_statement, column);
+}
 
 QString FastQuery::text(int column) const {
+  if (m_server) {
+    const QByteArrayView v = ServerQuery::utf8(m_server, column);
+    return v.data() ? QString::fromUtf8(v.data(), v.size()) : QString();
+  }
   const char *text = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
   return text ? QString::fromUtf8(text, sqlite3_column_bytes(m_statement, column)) : QString();
 }
 
 QByteArrayView FastQuery::utf8(int column) const {
+  if (m_server)
+    return ServerQuery::utf8(m_server, column);
   const char *text = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
   return QByteArrayView(text, text ? sqlite3_column_bytes(m_statement, column) : 0);
 }
 
 QVariant FastQuery::value(int column) const {
+  if (m_server)
+    return ServerQuery::value(m_server, column);
   switch (sqlite3_column_type(m_statement, column)) {
   case SQLITE_INTEGER: return QVariant(qlonglong(sqlite3_column_int64(m_statement, column)));
   case SQLITE_FLOAT: return QVariant(sqlite3_column_double(m_statement, column));

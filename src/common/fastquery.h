@@ -1,6 +1,7 @@
 // The native reader: a statement run straight on SQLConn's own SQLite handle,
 // its values bound in order, each value read where SQLite keeps it (no
-// QVariant per value unless asked for). Large reads (lists, searches,
+// QVariant per value unless asked for). On a server connection the same
+// calls run through libpq on SQLConn's own connection (common/serverquery.h). Large reads (lists, searches,
 // reports) and the statements run often go through it; the statement is
 // prepared once per connection and reused (StatementCache in connection.h).
 #pragma once
@@ -10,6 +11,10 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QVariant>
+
+namespace ServerQuery {
+class Result;
+}
 
 namespace TLib {
 
@@ -40,11 +45,16 @@ public:
   // QByteArray; NULL as a null QString).
   QVariant value(int column) const;
 
+  // Rows the statement changed (INSERT, UPDATE, DELETE), once it has run.
+  qint64 changes() const;
+
   // The statement itself, bound and not stepped yet, for readers that step it
-  // themselves (the grid); it is given back when the query ends.
+  // themselves (the grid); it is given back when the query ends. nullptr on a
+  // server connection: read the rows through next() and the values.
   sqlite3_stmt *statement() const { return m_statement; }
 
 private:
+  ServerQuery::Result *m_server = nullptr;
   StatementCache::Taken m_taken;
   sqlite3_stmt *m_statement = nullptr;
 };

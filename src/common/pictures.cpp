@@ -4,6 +4,9 @@
 #include "common/records.h"
 #include "common/zverror.h"
 
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
 #include <QSqlQuery>
 
 namespace TLib {
@@ -73,6 +76,52 @@ void LoadCompanyLogo() {
                    QStringLiteral("CompanyLogo"));
   if (!bytes.isEmpty())
     CompanyLogoImage = DecodePicture(bytes, "PNG");
+}
+
+PictureCheck ReadPictureFile(const QString &path, const char *format, QByteArray *bytes) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    return PictureCheck::Unreadable;
+  if (file.size() > kMaxPictureBytes)
+    return PictureCheck::TooLarge;
+  QByteArray data = file.read(kMaxPictureBytes + 1);
+  if (data.size() > kMaxPictureBytes)
+    return PictureCheck::TooLarge;
+  if (data.isEmpty())
+    return PictureCheck::NotAPicture;
+
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer, format);
+  reader.setAutoDetectImageFormat(false);
+  if (!reader.canRead())
+    return PictureCheck::NotAPicture;
+  // The size from the header: a huge picture is refused before it is decoded.
+  const QSize size = reader.size();
+  if (!size.isValid())
+    return PictureCheck::NotAPicture;
+  if (size.width() > kMaxPictureSide || size.height() > kMaxPictureSide)
+    return PictureCheck::TooLarge;
+  if (reader.read().isNull())
+    return PictureCheck::NotAPicture;
+  buffer.close();
+  if (bytes)
+    *bytes = data;
+  return PictureCheck::Ok;
+}
+
+QString PictureCheckText(PictureCheck check, const char *format) {
+  switch (check) {
+  case PictureCheck::Ok:
+    return QString();
+  case PictureCheck::Unreadable:
+    return QStringLiteral("فایل تصویر خوانده نشد.");
+  case PictureCheck::TooLarge:
+    return QStringLiteral("تصویر بزرگ‌تر از حد مجاز است (حداکثر ۲ مگابایت و ۴۰۰۰ نقطه).");
+  case PictureCheck::NotAPicture:
+    return QStringLiteral("فایل انتخاب‌شده تصویر %1 نیست.").arg(QString::fromLatin1(format));
+  }
+  return QString();
 }
 
 } // namespace TLib

@@ -35,6 +35,20 @@ std::optional<QImage> LoadPicPNGImage(const QString &tableName, const QString &f
 // Throws ZvError("EInvalidGraphic") when the stored value is not a PNG.
 void LoadCompanyLogo();
 
+// ---- Picture files chosen by the user ------------------------------------------
+
+// The largest picture file taken (a user's photograph, the company logo), and
+// its largest side in pixels.
+constexpr qint64 kMaxPictureBytes = 2 * 1024 * 1024;
+constexpr int kMaxPictureSide = 4000;
+
+enum class PictureCheck { Ok, Unreadable, TooLarge, NotAPicture };
+// Reads the file and checks that it is a picture of the format ("JPEG", "PNG")
+// within the limits, before decoding all of it; the bytes come back unchanged.
+PictureCheck ReadPictureFile(const QString &path, const char *format, QByteArray *bytes);
+// The reason shown to the user for a refused file of the format (empty for Ok).
+QString PictureCheckText(PictureCheck check, const char *format);
+
 // Decodes bytes in the given format ("JPEG", "PNG"); throws on failure.
 QImage DecodePicture(const QByteArray &bytes, const char *format);
 

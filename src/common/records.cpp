@@ -2,6 +2,7 @@
 
 #include "common/connection.h"
 #include "common/fastquery.h"
+#include "common/serversql.h"
 #include "common/zverror.h"
 
 #include <QSqlError>
@@ -13,6 +14,9 @@ namespace TLib {
 namespace {
 [[noreturn]] void raise(const QSqlQuery &query) {
   const QSqlError error = query.lastError();
+  bool coded = false;
+  if (const int code = error.nativeErrorCode().toInt(&coded); coded && IsBusyCode(code))
+    throw DatabaseBusyError();
   const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
   throw ZvError(ZvErrorClass::Database, text);
 }
@@ -25,10 +29,16 @@ bool isGiven(const QVariant &value) {
 QSqlQuery PrepareAndRun(const QString &text, const QVariantList &params) {
   QSqlQuery query(SQLConn());
   query.setForwardOnly(true);
-  if (!query.prepare(text))
+  const bool server = TConnectionForm::engine() == DbEngine::PostgreSQL;
+  if (!query.prepare(server ? ServerSql::statement(text, false).text : text))
     raise(query);
-  for (const QVariant &value : params)
-    query.addBindValue(value);
+  for (const QVariant &value : params) {
+    // Flags are SMALLINT 0/1 on a server, as the file stores them.
+    if (server && value.metaType().id() == QMetaType::Bool && !value.isNull())
+      query.addBindValue(value.toBool() ? 1 : 0);
+    else
+      query.addBindValue(value);
+  }
   if (!query.exec())
     raise(query);
   return query;
@@ -38,7 +48,7 @@ qint64 ExecSql(const QString &text, const QVariantList &params) {
   FastQuery query(text, params);
   while (query.next()) {
   }
-  return sqlite3_changes64(TConnectionForm::nativeHandle());
+  return query.changes();
 }
 
 void UpdateOne(const QString &text, const QVariantList &params) {

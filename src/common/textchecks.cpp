@@ -223,4 +223,19 @@ QString NormalizeLetters(QString text) {
   return text;
 }
 
+QChar LatinDigit(QChar c) {
+  const char16_t u = c.unicode();
+  if (u >= 0x06F0 && u <= 0x06F9)
+    return QChar(u'0' + (u - 0x06F0));
+  if (u >= 0x0660 && u <= 0x0669)
+    return QChar(u'0' + (u - 0x0660));
+  return c;
+}
+
+QString LatinDigits(QString text) {
+  for (QChar &c : text)
+    c = LatinDigit(c);
+  return text;
+}
+
 } // namespace TLib

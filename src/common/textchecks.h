@@ -63,6 +63,11 @@ EditText PriceEditText(const QString &text, int caret, const QLocale &locale = Q
 // A string of digits grouped by thousands with the separator ("1234567" -> "1,234,567").
 QString GroupThousands(QString digits, const QString &separator);
 
+// Persian (U+06F0-U+06F9) and Arabic-Indic (U+0660-U+0669) digits as 0-9;
+// every other character as it is, so positions in the text stay.
+QChar LatinDigit(QChar c);
+QString LatinDigits(QString text);
+
 // Typed Persian yeh and keheh become Arabic yeh and kaf, the forms the records keep.
 QChar NormalizeLetter(QChar c);
 QString NormalizeLetters(QString text);

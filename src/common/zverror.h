@@ -26,4 +26,15 @@ inline const char *const Database = "EDatabaseError";
 inline const char *const Convert = "EConvertError";
 inline const char *const Picture = "EInvalidGraphic";
 inline const char *const InputOutput = "EInOutError";
+// The database file was held for writing by another program (another station,
+// pelarin-admin, a restore) longer than a write waits.
+inline const char *const Busy = "EDatabaseBusy";
 } // namespace ZvErrorClass
+
+// The error of a write that found the file held by another program; its
+// message is the text the user sees (never the engine's own words).
+inline ZvError DatabaseBusyError() {
+  return ZvError(ZvErrorClass::Busy,
+                 QStringLiteral("برنامه دیگری در حال نوشتن در پایگاه داده است؛ اطلاعات ذخیره نشد. "
+                                "چند لحظه بعد دوباره امتحان کنید."));
+}

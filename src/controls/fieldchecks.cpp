@@ -132,21 +132,6 @@ void PriceEdit(ZvEdit *Edit) {
   rewrite(Edit, PriceEditText(LatinDigits(Edit->text()), Edit->cursorPosition(), QLocale()));
 }
 
-QChar LatinDigit(QChar c) {
-  const char16_t u = c.unicode();
-  if (u >= 0x06F0 && u <= 0x06F9)
-    return QChar(u'0' + (u - 0x06F0));
-  if (u >= 0x0660 && u <= 0x0669)
-    return QChar(u'0' + (u - 0x0660));
-  return c;
-}
-
-QString LatinDigits(QString text) {
-  for (QChar &c : text)
-    c = LatinDigit(c);
-  return text;
-}
-
 void InstallLetterNormalizer(QWidget *window) {
   new LetterNormalizer(window, window);
 }

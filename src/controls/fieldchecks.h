@@ -39,11 +39,6 @@ int CheckCombo(ZvCombo *Combo, bool Requier, int errorCounter);
 void NumberEdit(ZvEdit *Edit);
 void PriceEdit(ZvEdit *Edit);
 
-// Persian (U+06F0-U+06F9) and Arabic-Indic (U+0660-U+0669) digits as 0-9;
-// every other character as it is, so positions in the text stay.
-QChar LatinDigit(QChar c);
-QString LatinDigits(QString text);
-
 // Turns typed U+06CC and U+06A9 into U+064A and U+0643 for the window and
 // everything inside it (the filter lives as long as the window).
 void InstallLetterNormalizer(QWidget *window);

@@ -396,15 +396,18 @@ void ZvGrid::updateFooterVisibility() {
 // --------------------------------------------------------------------- rows
 
 void ZvGrid::open(const QString &sql, const QVariantList &params) {
-  if (!TConnectionForm::nativeHandle()) {
+  if (!TConnectionForm::nativeHandle() && !TConnectionForm::serverHandle()) {
     QSqlQuery query = TLib::PrepareAndRun(sql, params); // throws before the rows change
     loadRows([&](ZvGridData &data) { data.loadFromQuery(query); });
   } else {
-    // Large lists read straight from SQLite on SQLConn's own handle: the same
+    // Large lists read straight from the engine on SQLConn's own handle: the same
     // statement (kept for the next refresh) and bound values, without a
     // QVariant per value.
     TLib::FastQuery query(sql, params); // throws before the rows change
-    loadRows([&](ZvGridData &data) { data.loadFromStatement(query.statement()); });
+    if (query.statement())
+      loadRows([&](ZvGridData &data) { data.loadFromStatement(query.statement()); });
+    else
+      loadRows([&](ZvGridData &data) { data.loadFromFastQuery(query); });
   }
   m_sql = sql;
   m_params = params;
@@ -837,8 +840,8 @@ void ZvGrid::applySearch(const QString &text) {
 
 // ------------------------------------------------------------------- export
 
-bool ZvGrid::exportTickedToXlsx(const QString &path, QString *error) const {
-  return writeXlsx(path, m_model->tickedRecords(), error);
+bool ZvGrid::exportTickedToXlsx(const QString &path, QString *error, const ExportProgress &progress) const {
+  return writeXlsx(path, m_model->tickedRecords(), error, progress);
 }
 
 bool ZvGrid::exportRowsToXlsx(const QString &path, const QList<int> &rows, QString *error) const {

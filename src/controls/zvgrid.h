@@ -132,9 +132,16 @@ public:
 
   // ---- Export
   // The ticked rows as shown: titles, formats, column order, footers (as
-  // formulas with their values), on a right-to-left sheet. False with the reason
-  // in *error when the workbook cannot be written.
-  bool exportTickedToXlsx(const QString &path, QString *error = nullptr) const;
+  // formulas with their values), on a right-to-left sheet. The workbook is
+  // written beside the path and renamed onto it at the end, so a failure or a
+  // stop leaves no file (and a file already there as it was). False with the
+  // reason in *error when the workbook cannot be written. progress, when
+  // given, hears the rows written of the total every few hundred rows;
+  // returning false stops the export (false, *error empty). The export only
+  // reads the grid: it may run on a worker thread while the grid's window
+  // waits behind a modal dialog.
+  using ExportProgress = std::function<bool(qint64 done, qint64 total)>;
+  bool exportTickedToXlsx(const QString &path, QString *error = nullptr, const ExportProgress &progress = {}) const;
   bool exportRowsToXlsx(const QString &path, const QList<int> &rows, QString *error = nullptr) const;
 
   // ---- Parts, for windows and tests
@@ -186,7 +193,8 @@ private:
   void ensureDetailPanel();
   void applySearch(const QString &text);
   void rememberQuery(const QSqlQuery &query);
-  bool writeXlsx(const QString &path, const std::vector<int> &records, QString *error) const;
+  bool writeXlsx(const QString &path, const std::vector<int> &records, QString *error,
+                 const ExportProgress &progress = {}) const;
 
   ZvGridModel *m_model = nullptr;
   ZvGridView *m_view = nullptr;

@@ -1,5 +1,7 @@
 #include "controls/zvgriddata.h"
 
+#include "common/persianorder.h"
+#include "common/fastquery.h"
 #include "common/zverror.h"
 
 #include <QSqlQuery>
@@ -111,52 +113,6 @@ ZvGridData::Kind kindOf(const QVariant &value) {
   default:
     return ZvGridData::Kind::Variant;
   }
-}
-
-// Sort weights of the Persian alphabet. Letters go to a private range so that
-// they follow Latin text and keep the Persian order among themselves.
-struct PersianWeights {
-  std::array<quint16, 0x0700 - 0x0600> table{};
-  PersianWeights() {
-    for (int i = 0; i < int(table.size()); ++i)
-      table[i] = quint16(0x0600 + i);
-    // Letters that sort alike share a rank.
-    const char16_t *order[] = {
-        u"\u0622",             // alef madda
-        u"\u0627\u0623\u0625", // alef, alef hamza above/below
-        u"\u0621",             // hamza
-        u"\u0628", u"\u067E", u"\u062A", u"\u062B", u"\u062C", u"\u0686", u"\u062D", u"\u062E",
-        u"\u062F", u"\u0630", u"\u0631", u"\u0632", u"\u0698", u"\u0633", u"\u0634", u"\u0635",
-        u"\u0636", u"\u0637", u"\u0638", u"\u0639", u"\u063A", u"\u0641", u"\u0642",
-        u"\u06A9\u0643",             // keheh, Arabic kaf
-        u"\u06AF", u"\u0644", u"\u0645", u"\u0646",
-        u"\u0648\u0624",             // waw, waw hamza
-        u"\u0647\u0629\u06C0\u06C1", // heh, teh marbuta, heh with yeh
-        u"\u06CC\u064A\u0649\u0626", // Persian yeh, Arabic yeh, alef maksura, yeh hamza
-    };
-    quint16 rank = 0xF000;
-    for (const char16_t *group : order) {
-      for (const char16_t *c = group; *c; ++c)
-        table[*c - 0x0600] = rank;
-      ++rank;
-    }
-    for (int d = 0; d < 10; ++d) {
-      table[0x06F0 + d - 0x0600] = quint16('0' + d); // Persian digits
-      table[0x0660 + d - 0x0600] = quint16('0' + d); // Arabic-Indic digits
-    }
-  }
-  quint16 weight(char16_t c) const {
-    if (c >= 0x0600 && c < 0x0700)
-      return table[c - 0x0600];
-    if (c == 0x200C) // zero-width non-joiner sorts as a blank
-      return ' ';
-    return c;
-  }
-};
-
-const PersianWeights &weights() {
-  static const PersianWeights w;
-  return w;
 }
 
 } // namespace
@@ -771,6 +727,41 @@ void ZvGridData::loadFromStatement(sqlite3_stmt *statement, int expectedRows) {
   }
 }
 
+void ZvGridData::loadFromFastQuery(TLib::FastQuery &query) {
+  const int n = query.columnCount();
+  QStringList names;
+  for (int i = 0; i < n; ++i)
+    names << query.columnName(i);
+  reset(names);
+  using Type = TLib::FastQuery::Type;
+  while (query.next()) {
+    for (int i = 0; i < n; ++i) {
+      Column &c = m_columns[i];
+      switch (query.type(i)) {
+      case Type::Integer: {
+        const qint64 v = query.intValue(i);
+        if (c.kind == Kind::Integer && !c.wide && v == qint64(qint32(v))) {
+          c.narrow.push_back(qint32(v));
+          ++c.filled;
+        } else {
+          putInt(c, v);
+        }
+        break;
+      }
+      case Type::Real: putReal(c, query.realValue(i)); break;
+      case Type::Text: {
+        const QByteArrayView text = query.utf8(i);
+        putUtf8(c, text.data(), text.size());
+        break;
+      }
+      case Type::Blob: putVariant(c, query.value(i)); break;
+      default: putNull(c); break;
+      }
+    }
+    finishRow();
+  }
+}
+
 void ZvGridData::loadFromQuery(QSqlQuery &query) {
   const QSqlRecord record = query.record();
   QStringList names;
@@ -898,22 +889,7 @@ int ZvGridData::code(int row, int field) const {
 }
 
 int ZvGridData::compareText(QStringView a, QStringView b) {
-  const PersianWeights &w = weights();
-  const char16_t *pa = reinterpret_cast<const char16_t *>(a.constData());
-  const char16_t *pb = reinterpret_cast<const char16_t *>(b.constData());
-  const qsizetype n = std::min(a.size(), b.size());
-  for (qsizetype i = 0; i < n; ++i) {
-    if (pa[i] == pb[i])
-      continue;
-    const quint16 wa = w.weight(pa[i]), wb = w.weight(pb[i]);
-    if (wa != wb)
-      return wa < wb ? -1 : 1;
-  }
-  if (a.size() != b.size())
-    return a.size() < b.size() ? -1 : 1;
-  // Same weights: fall back to the code units so the order is total.
-  const int raw = a.compare(b);
-  return raw < 0 ? -1 : (raw > 0 ? 1 : 0);
+  return PersianOrder::compare(a, b);
 }
 
 int ZvGridData::compare(int field, int rowA, int rowB) const {
@@ -1037,7 +1013,7 @@ bool ZvGridData::sortedOrder(int field, bool descending, std::vector<int> &order
       int length;
       int row;
     };
-    const PersianWeights &w = weights();
+    const PersianOrder::Weights &w = PersianOrder::weights();
     std::size_t total = 0;
     for (int r : rows)
       total += c.spans[r].length; // UTF-8 bytes: at least as many as UTF-16 units

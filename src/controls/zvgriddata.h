@@ -21,6 +21,9 @@
 class QSqlQuery;
 class ZvGridData;
 struct sqlite3_stmt;
+namespace TLib {
+class FastQuery;
+}
 
 namespace ZvGridMemory {
 // Large blocks are mapped straight from the system, so that growing one moves
@@ -211,6 +214,9 @@ public:
   // Reads every row of a prepared SQLite statement (bound, not yet stepped).
   // Throws ZvError with the database's message when a step fails.
   void loadFromStatement(sqlite3_stmt *statement, int expectedRows = 0);
+  // Reads every row of a native query that has no statement to step (a
+  // server connection's), value by value where the reader keeps it.
+  void loadFromFastQuery(TLib::FastQuery &query);
 
   int rowCount() const { return m_rowCount; }
   int fieldCount() const { return int(m_columns.size()); }

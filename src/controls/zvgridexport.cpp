@@ -1,6 +1,8 @@
 // Export of grid rows to an .xlsx workbook, as the grid shows them.
 #include "controls/zvgrid.h"
 
+#include "common/atomicreplace.h"
+
 #include <QFile>
 #include <QHeaderView>
 #include <QTableView>
@@ -18,7 +20,12 @@ QByteArray cellName(lxw_row_t row, lxw_col_t col) {
 
 } // namespace
 
-bool ZvGrid::writeXlsx(const QString &path, const std::vector<int> &records, QString *error) const {
+bool ZvGrid::writeXlsx(const QString &target, const std::vector<int> &records, QString *error,
+                       const ExportProgress &progress) const {
+  if (error)
+    error->clear();
+  // Written beside the target and renamed at the end: no half workbook ever stands at its name.
+  const QString path = AtomicReplace::BesidePath(target, QStringLiteral("part"));
   const ZvGridData &data = m_model->store();
   const QVector<ZvGridColumn> cols = m_model->columns();
 
@@ -41,7 +48,7 @@ bool ZvGrid::writeXlsx(const QString &path, const std::vector<int> &records, QSt
   lxw_workbook *book = workbook_new_opt(QFile::encodeName(path).constData(), &options);
   if (!book) {
     if (error)
-      *error = QStringLiteral("cannot create %1").arg(path);
+      *error = QStringLiteral("cannot create %1").arg(target);
     return false;
   }
   lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
@@ -87,7 +94,13 @@ bool ZvGrid::writeXlsx(const QString &path, const std::vector<int> &records, QSt
 
   QByteArray text; // a cell's text with its closing NUL
   lxw_row_t row = 1;
+  const qint64 total = qint64(records.size());
+  bool stopped = false;
   for (int record : records) {
+    if (progress && (row - 1) % 500 == 0 && !progress(qint64(row - 1), total)) {
+      stopped = true;
+      break;
+    }
     for (std::size_t c = 0; c < outs.size(); ++c) {
       const Out &out = outs[c];
       const int f = out.field;
@@ -157,10 +170,24 @@ bool ZvGrid::writeXlsx(const QString &path, const std::vector<int> &records, QSt
   }
 
   const lxw_error result = workbook_close(book);
+  if (stopped) {
+    QFile::remove(path);
+    return false;
+  }
   if (result != LXW_NO_ERROR) {
+    QFile::remove(path);
     if (error)
       *error = QString::fromUtf8(lxw_strerror(result));
     return false;
   }
+  QString renameError;
+  if (!AtomicReplace::RenameOver(path, target, &renameError)) {
+    QFile::remove(path);
+    if (error)
+      *error = renameError;
+    return false;
+  }
+  if (progress)
+    progress(total, total);
   return true;
 }

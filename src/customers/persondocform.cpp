@@ -2,16 +2,21 @@
 
 #include "common/errorlog.h"
 #include "common/records.h"
+#include "money/chequefate.h"
+#include "money/core/balances.h"
+#include "report/tablereportcommands.h"
 #include "common/zverror.h"
 #include "controls/checkedcontrols.h"
 #include "controls/fieldchecks.h"
 #include "controls/zvgrid.h"
 #include "customers/core/customervalues.h"
 #include "customers/personcombos.h"
+#include "customers/personfields.h"
 #include "customers/personsearchform.h"
 #include "invoices/core/invoice_store.h"
 #include "invoices/core/invoicevalues.h"
 #include "invoices/factorouteditform.h"
+#include "invoices/invoicelinesgrid.h"
 #include "windowservices/dialogservices.h"
 #include "windowservices/editorparts.h"
 #include "windowservices/mainwindowhost.h"
@@ -29,28 +34,6 @@
 #include <QVBoxLayout>
 
 using namespace EditorParts;
-
-namespace {
-
-ZvEdit *textEdit(QWidget *parent, const char *name, int maxLength, bool leftToRight = false) {
-  auto *edit = new ZvEdit(parent);
-  edit->setObjectName(QString::fromLatin1(name));
-  edit->setMaxLength(maxLength);
-  if (leftToRight) // codes and numbers read left to right
-    edit->setLayoutDirection(Qt::LeftToRight);
-  return edit;
-}
-
-ZvCombo *combo(QWidget *parent, const char *name, std::initializer_list<std::pair<QString, QString>> items = {}) {
-  auto *box = new ZvCombo(parent);
-  box->setObjectName(QString::fromLatin1(name));
-  for (const auto &[text, value] : items)
-    box->addValueItem(text, value);
-  box->setCurrentIndex(-1);
-  return box;
-}
-
-} // namespace
 
 TPersonDocForm::TPersonDocForm(QWidget *parent) : QWidget(parent) {
   const QString caption = QStringLiteral("پرونده مشتری");
@@ -77,7 +60,7 @@ TPersonDocForm::TPersonDocForm(QWidget *parent) : QWidget(parent) {
   m_header->setObjectName(QStringLiteral("HeaderPanel"));
   m_header->setAutoFillBackground(true);
   m_header->setFrameShape(QFrame::StyledPanel);
-  m_number = textEdit(m_header, "DocPersonIdEdit", 9, true);
+  m_number = namedEdit(m_header, "DocPersonIdEdit", 9, true);
   m_number->setDataBound(false);
   m_number->setFixedWidth(90);
   connect(m_number, &QLineEdit::textChanged, this, &TPersonDocForm::numberTyped);
@@ -114,6 +97,10 @@ TPersonDocForm::TPersonDocForm(QWidget *parent) : QWidget(parent) {
   buildInvoicesPage(invoices);
   m_pages->addTab(details, QStringLiteral("F1 اطلاعات مشتری"));
   m_pages->addTab(invoices, QStringLiteral("F2 فاکتور‌ها"));
+  auto *statement = new QWidget(m_pages);
+  statement->setObjectName(QStringLiteral("StatementPage"));
+  buildStatementPage(statement);
+  m_pages->addTab(statement, QStringLiteral("F3 صورت حساب"));
   connect(m_pages, &QTabWidget::currentChanged, this, &TPersonDocForm::pageChosen);
 
   auto *footer = new QHBoxLayout;
@@ -144,6 +131,10 @@ TPersonDocForm::TPersonDocForm(QWidget *parent) : QWidget(parent) {
     case Qt::Key_F2:
       if (m_pages->isEnabled())
         m_pages->setCurrentIndex(1);
+      return true;
+    case Qt::Key_F3:
+      if (m_pages->isEnabled())
+        m_pages->setCurrentIndex(2);
       return true;
     case Qt::Key_Escape:
       back->trigger();
@@ -176,7 +167,6 @@ TPersonDocForm::TPersonDocForm(QWidget *parent) : QWidget(parent) {
   // Its size when shown as a dialog (docked, the page decides).
   resize(1100, 640);
 
-  fillCombo(m_ostan, Customers::Provinces());
   showNumber(DocPersonId > 0 ? DocPersonId : 1);
   if (DocPersonId <= 0)
     DocPersonId = 1;
@@ -185,112 +175,61 @@ TPersonDocForm::TPersonDocForm(QWidget *parent) : QWidget(parent) {
 }
 
 void TPersonDocForm::buildDetailsPage(QWidget *page) {
-  using namespace Customers;
-  m_fullName = textEdit(page, "PersonFullNameEdit", Width::PersonFullName);
-  m_kind = combo(page, "PersonGroupCombo",
-                 {{QStringLiteral("حقیقی"), QString::number(NaturalPerson)},
-                  {QStringLiteral("حقوقی"), QString::number(LegalEntity)}});
-  m_nationalCode = textEdit(page, "NationalCodeEdit", Width::NationalCode, true);
-  m_sabtNo = textEdit(page, "SabtNoEdit", Width::SabtNo, true);
-  m_codeEghtesadi = textEdit(page, "CodeEghtesadiEdit", Width::CodeEghtesadi, true);
-  m_mobile = textEdit(page, "MobileEdit", Width::Mobile, true);
-  m_phone = textEdit(page, "PhoneEdit", Width::Phone, true);
-  m_sex = combo(page, "SexCombo", {{QStringLiteral("مذکر"), PersonCombos::True}, {QStringLiteral("موئث"), PersonCombos::False}});
-  m_address = textEdit(page, "AddressEdit", Width::Address);
-  m_ostan = combo(page, "OstanCombo");
-  m_city = combo(page, "CityCombo");
-  m_codePosti = textEdit(page, "CodePostiEdit", Width::CodePosti, true);
-  m_email = textEdit(page, "EmailEdit", Width::Email, true);
-  m_rasmi = combo(page, "RasmiOrNotCombo",
-                  {{QStringLiteral("رسمی"), PersonCombos::True}, {QStringLiteral("غیر رسمی"), PersonCombos::False}});
-  m_cmnt = new ZvMemo(page);
-  m_cmnt->setObjectName(QStringLiteral("CmntMemo"));
-  m_cmnt->setFixedHeight(60);
-  m_nationalCodeLabel = new QLabel(page);
-  m_nationalCodeLabel->setObjectName(QStringLiteral("NationalCodeLabel"));
-
-  auto *who = new QFormLayout;
-  who->addRow(QStringLiteral("نام کامل :"), m_fullName);
-  who->addRow(QStringLiteral("نوع :"), m_kind);
-  who->addRow(m_nationalCodeLabel, m_nationalCode);
-  who->addRow(QStringLiteral("شماره ثبت :"), m_sabtNo);
-  who->addRow(QStringLiteral("کد اقتصادی :"), m_codeEghtesadi);
-  who->addRow(QStringLiteral("تلفن همراه :"), m_mobile);
-  who->addRow(QStringLiteral("تلفن ثابت :"), m_phone);
-  who->addRow(QStringLiteral("جنسیت :"), m_sex);
-  auto *where = new QFormLayout;
-  where->addRow(QStringLiteral("آدرس :"), m_address);
-  where->addRow(QStringLiteral("استان :"), m_ostan);
-  where->addRow(QStringLiteral("شهر :"), m_city);
-  where->addRow(QStringLiteral("کد پستی :"), m_codePosti);
-  where->addRow(QStringLiteral("ایمیل :"), m_email);
-  where->addRow(QStringLiteral("نوع فاکتور :"), m_rasmi);
-  where->addRow(QStringLiteral("توضیحات :"), m_cmnt);
-  auto *columns = new QHBoxLayout;
-  columns->addLayout(who, 1);
-  columns->addSpacing(18);
-  columns->addLayout(where, 1);
+  // The same fields, formatters and checks as the customer editor.
+  m_fields = new PersonFields(page, m_info);
   auto *buttons = new QHBoxLayout;
   buttons->addStretch();
   buttons->addWidget(commandButton(page, m_save));
   auto *layout = new QVBoxLayout(page);
-  layout->addLayout(columns);
+  layout->addLayout(m_fields->layout());
   layout->addLayout(buttons);
   layout->addStretch();
+  m_fields->applyTabOrder();
+  connect(m_fields, &PersonFields::edited, this, &TPersonDocForm::markDirty);
+}
 
-  const QList<QWidget *> order{m_fullName, m_kind,  m_nationalCode, m_sabtNo, m_codeEghtesadi,
-                               m_mobile,   m_phone, m_sex,          m_address, m_ostan,
-                               m_city,     m_codePosti, m_email,    m_rasmi,  m_cmnt};
-  for (int i = 1; i < order.size(); ++i)
-    setTabOrder(order[i - 1], order[i]);
+void TPersonDocForm::buildStatementPage(QWidget *page) {
+  m_statement = new ZvGrid(page);
+  m_statement->setObjectName(QStringLiteral("StatementGrid"));
+  const QString money = QStringLiteral("#,##0");
+  m_statement->setColumns(
+      {ZvGridColumn("Date", QStringLiteral("تاریخ"), 90).notSortable().withDirection(Qt::LeftToRight),
+       ZvGridColumn("Text", QStringLiteral("شرح"), 280).notSortable(),
+       ZvGridColumn("Debit", QStringLiteral("بدهکار"), 120).notSortable().withFormat(money).withFooter(ZvFooterKind::Sum),
+       ZvGridColumn("Credit", QStringLiteral("بستانکار"), 120).notSortable().withFormat(money).withFooter(ZvFooterKind::Sum),
+       ZvGridColumn("Balance", QStringLiteral("مانده"), 130).notSortable().withFormat(money)});
+  QAction *print = addCommand(this, "aStatementPrint", QStringLiteral("چاپ صورت حساب"), [this] {
+    TableReportCommands::Print(statementTable(), Report::Paper::A4, this);
+  });
+  QAction *pdf = addCommand(this, "aStatementPdf", QStringLiteral("ذخیره PDF"), [this] {
+    TableReportCommands::SavePdf(statementTable(), Report::Paper::A4, this, QStringLiteral("صورت حساب"));
+  });
+  QAction *excel = addCommand(this, "aStatementExport", QStringLiteral("انتقال به اکسل"),
+                              [this] { TableReportCommands::ExportRows(m_statement, this); });
+  connect(print, &QAction::enabledChanged, pdf, &QAction::setEnabled); // a PDF is a print
+  auto *layout = new QVBoxLayout(page);
+  layout->addWidget(m_statement, 1);
+  auto *commands = new QHBoxLayout;
+  for (QAction *a : {print, pdf, excel})
+    commands->addWidget(commandButton(page, a));
+  commands->addStretch();
+  layout->addLayout(commands);
+}
 
-  // The checks of save, in their order; nothing is checked on leaving a field.
-  auto edit = [this](ZvEdit *field, ZvEditType type, bool required, bool legalOnly = false) {
-    m_checks.push_back([this, field, type, required, legalOnly] {
-      if (!legalOnly || !isNaturalPerson())
-        m_errorCounter = TLib::CheckEdit(field, type, required, m_errorCounter);
-    });
-  };
-  auto choice = [this](ZvCombo *field, bool required) {
-    m_checks.push_back([this, field, required] { m_errorCounter = TLib::CheckCombo(field, required, m_errorCounter); });
-  };
-  edit(m_fullName, ZvEditType::AllText, true);
-  choice(m_kind, true);
-  edit(m_nationalCode, ZvEditType::Number, false);
-  edit(m_sabtNo, ZvEditType::Number, false, true);
-  edit(m_codeEghtesadi, ZvEditType::Number, false, true);
-  edit(m_mobile, ZvEditType::Mobile, false);
-  edit(m_phone, ZvEditType::Tel, false);
-  choice(m_sex, false);
-  edit(m_address, ZvEditType::AllText, false);
-  choice(m_ostan, false);
-  choice(m_city, false);
-  edit(m_codePosti, ZvEditType::Number, false);
-  edit(m_email, ZvEditType::AllText, false);
-  choice(m_rasmi, false);
-  m_checks.push_back([this] { m_errorCounter = TLib::CheckMemo(m_cmnt, ZvEditType::AllText, false, m_errorCounter); });
+Report::TableReport TPersonDocForm::statementTable() const {
+  return Money::StatementTable(m_person ? m_person->record.PersonFullName : QString(), m_statementRows);
+}
 
-  for (ZvEdit *e : {m_fullName, m_nationalCode, m_sabtNo, m_codeEghtesadi, m_mobile, m_phone, m_address,
-                    m_codePosti, m_email})
-    connect(e, &QLineEdit::textChanged, this, &TPersonDocForm::markDirty);
-  for (ZvCombo *c : {m_kind, m_sex, m_ostan, m_city, m_rasmi})
-    connect(c, &QComboBox::currentIndexChanged, this, &TPersonDocForm::markDirty);
-  connect(m_cmnt, &QPlainTextEdit::textChanged, this, &TPersonDocForm::markDirty);
-  connect(m_kind, &QComboBox::currentIndexChanged, this, [this] {
-    if (!m_loading)
-      applyKind();
-  });
-  connect(m_ostan, &QComboBox::currentIndexChanged, this, [this] {
-    if (!m_loading)
-      fillCities();
-  });
-  connect(m_cmnt, &QPlainTextEdit::textChanged, this, [this] {
-    const QString text = m_cmnt->toPlainText();
-    if (text.size() > Customers::Width::Cmnt) {
-      m_cmnt->setPlainText(text.left(Customers::Width::Cmnt));
-      m_cmnt->moveCursor(QTextCursor::End);
-    }
-  });
+void TPersonDocForm::showStatement(bool shown) {
+  m_statementRows = shown ? Money::PersonStatement(DocPersonId) : QVector<Money::StatementRow>();
+  QVector<QVariantList> rows;
+  rows.reserve(m_statementRows.size());
+  for (const Money::StatementRow &r : m_statementRows)
+    rows.append({r.date, r.text, r.debit ? QVariant(r.debit) : QVariant(), r.credit ? QVariant(r.credit) : QVariant(),
+                 r.balance, r.FactorId});
+  m_statement->setRows({QStringLiteral("Date"), QStringLiteral("Text"), QStringLiteral("Debit"), QStringLiteral("Credit"),
+                        QStringLiteral("Balance"), QStringLiteral("FactorId")},
+                       rows);
 }
 
 void TPersonDocForm::buildInvoicesPage(QWidget *page) {
@@ -298,12 +237,14 @@ void TPersonDocForm::buildInvoicesPage(QWidget *page) {
   m_invoices->setObjectName(QStringLiteral("FactorGrid"));
   const QString money = QStringLiteral("#,##0");
   m_invoices->setColumns(
+      // Sales, purchases and pro-formas stand together here: the kind comes
+      // next to the number, and the amounts are summed per kind under the grid.
       {ZvGridColumn("FactorNo", QStringLiteral("ش فاکتور"), 80).withFooter(ZvFooterKind::Count),
+       ZvGridColumn("FactorTypeName", QStringLiteral("نوع فاکتور"), 90),
        ZvGridColumn("FactorDate", QStringLiteral("تاریخ"), 90).withDirection(Qt::LeftToRight),
        ZvGridColumn("PersonFullName", QStringLiteral("مشتری"), 200),
-       ZvGridColumn("TotalPrice", QStringLiteral("مبلغ کل"), 120).withFormat(money).withFooter(ZvFooterKind::Sum),
-       ZvGridColumn("SumTakhfif", QStringLiteral("جمع تخفیف"), 110).withFormat(money).withFooter(ZvFooterKind::Sum),
-       ZvGridColumn("FactorTypeName", QStringLiteral("نوع فاکتور"), 90),
+       ZvGridColumn("TotalPrice", QStringLiteral("مبلغ کل"), 120).withFormat(money),
+       ZvGridColumn("SumTakhfif", QStringLiteral("جمع تخفیف"), 110).withFormat(money),
        ZvGridColumn("FactorPrintTypeName", QStringLiteral("رسمی/غیر رسمی"), 100),
        ZvGridColumn("NaghdPayStr", QStringLiteral("نحوه پرداخت"), 90),
        ZvGridColumn("PayStr", QStringLiteral("وضعیت پرداخت"), 100)});
@@ -325,14 +266,20 @@ void TPersonDocForm::buildInvoicesPage(QWidget *page) {
     const Customers::Statement lines = Customers::FileLinesStatement(m_invoices->value(row, QStringLiteral("FactorId")).toLongLong());
     detail->open(lines.sql, lines.params);
   });
-  connect(m_invoices, &ZvGrid::rowDoubleClicked, this, [this] { viewInvoice(); });
+  connect(m_invoices, &ZvGrid::rowDoubleClicked, m_view, &QAction::trigger);
 
   auto *buttons = new QHBoxLayout;
   for (QAction *action : {m_view, m_new, m_edit, m_delete})
     buttons->addWidget(commandButton(page, action));
   buttons->addStretch();
+  m_kindSums = new QLabel(page);
+  m_kindSums->setObjectName(QStringLiteral("KindSumsLabel"));
+  auto sums = [this] { m_kindSums->setText(InvoiceLinesGrid::KindSumsOf(m_invoices).text()); };
+  connect(m_invoices, &ZvGrid::dataLoaded, this, sums);
+  connect(m_invoices->model(), &ZvGridModel::footersChanged, this, sums);
   auto *layout = new QVBoxLayout(page);
   layout->addWidget(m_invoices, 1);
+  layout->addWidget(m_kindSums);
   layout->addLayout(buttons);
 }
 
@@ -469,8 +416,13 @@ void TPersonDocForm::load() {
     if (shown) {
       m_name->setText(m_person->record.PersonFullName);
       paintHeader(m_person->Active ? activeColour() : inactiveColour());
-      m_unpaid->setText(QStringLiteral("مانده پرداخت نشده : ") +
-                        ZvGrid::formatNumber(Customers::UnpaidTotal(DocPersonId)) + QStringLiteral(" ریال"));
+      QString owed = QStringLiteral("مانده پرداخت نشده : ") +
+                     ZvGrid::formatNumber(Customers::UnpaidTotal(DocPersonId)) + QStringLiteral(" ریال");
+      // A supplier: what the shop still owes for purchases, beside it.
+      const qint64 toSupplier = Money::PersonBalance(DocPersonId).purchasesOwed();
+      if (toSupplier != 0)
+        owed += QStringLiteral(" — بدهی بابت خرید : ") + ZvGrid::formatNumber(toSupplier) + QStringLiteral(" ریال");
+      m_unpaid->setText(owed);
     } else {
       m_name->clear();
       m_unpaid->clear();
@@ -481,6 +433,8 @@ void TPersonDocForm::load() {
         fillDetails();
       else
         clearDetails();
+    } else if (m_pages->currentIndex() == 2) {
+      showStatement(shown);
     } else if (shown) {
       const Customers::Statement invoices = Customers::FileInvoicesStatement(DocPersonId);
       m_invoices->open(invoices.sql, invoices.params);
@@ -496,114 +450,36 @@ void TPersonDocForm::load() {
 
 void TPersonDocForm::clearDetails() {
   m_loading = true;
-  for (ZvEdit *e : {m_fullName, m_nationalCode, m_sabtNo, m_codeEghtesadi, m_mobile, m_phone, m_address,
-                    m_codePosti, m_email})
-    e->clear();
-  for (ZvCombo *c : {m_kind, m_sex, m_ostan, m_city, m_rasmi})
-    c->setCurrentIndex(-1);
-  m_cmnt->clear();
-  m_nationalCodeLabel->setText(QStringLiteral("کد ملی :"));
+  m_fields->clear(false);
   m_loading = false;
   m_dirty = false;
 }
 
 void TPersonDocForm::fillDetails() {
-  const Customers::PersonRecord &r = m_person->record;
   m_loading = true;
-  m_fullName->setText(r.PersonFullName);
-  m_nationalCode->setText(r.NationalCode);
-  m_sabtNo->setText(r.SabtNo);
-  m_codeEghtesadi->setText(r.CodeEghtesadi);
-  m_mobile->setText(r.Mobile);
-  m_phone->setText(r.Phone);
-  m_address->setText(r.Address);
-  m_codePosti->setText(r.CodePosti);
-  m_email->setText(r.Email);
-  m_cmnt->setPlainText(r.Cmnt);
-  selectValue(m_kind, r.PersonGroupId);
-  if (m_kind->value().isEmpty())
-    m_kind->setCurrentIndex(-1);
-  PersonCombos::selectBool(m_rasmi, r.RasmiOrNot);
-  PersonCombos::selectBool(m_sex, r.Sex);
-  applyKind();
-  std::optional<qint64> ostan;
-  if (r.CityId)
-    ostan = Customers::ProvinceOfCity(*r.CityId);
-  if (ostan) {
-    selectValue(m_ostan, *ostan);
-    fillCities();
-    selectValue(m_city, *r.CityId);
-  } else {
-    m_ostan->setCurrentIndex(-1);
-    fillCombo(m_city, {});
-  }
-  for (ZvEdit *e : {m_fullName, m_nationalCode, m_sabtNo, m_codeEghtesadi, m_mobile, m_phone, m_address,
-                    m_codePosti, m_email})
-    e->setFrameColor(QColor());
-  for (ZvCombo *c : {m_kind, m_sex, m_ostan, m_city, m_rasmi})
-    c->setFrameColor(QColor());
-  m_cmnt->setFrameColor(QColor());
+  m_fields->showRecord(m_person->record);
   m_loading = false;
   m_dirty = false;
 }
 
-bool TPersonDocForm::isNaturalPerson() const {
-  return m_kind->value() == QString::number(Customers::NaturalPerson);
-}
-
-void TPersonDocForm::applyKind() {
-  const bool natural = isNaturalPerson();
-  m_nationalCodeLabel->setText(natural ? QStringLiteral("کد ملی :") : QStringLiteral("شناسه ملی :"));
-  m_sabtNo->setEnabled(!natural);
-  m_codeEghtesadi->setEnabled(!natural);
-  m_sex->setEnabled(natural);
-  if (natural) {
-    m_sabtNo->clear();
-    m_codeEghtesadi->clear();
-  } else {
-    m_sex->setCurrentIndex(-1);
-  }
-}
-
-void TPersonDocForm::fillCities() {
-  if (std::optional<qint64> ostan = PersonCombos::chosenId(m_ostan))
-    fillCombo(m_city, Customers::CitiesOf(*ostan));
-  else
-    fillCombo(m_city, {});
-}
+int TPersonDocForm::errorCounter() const { return m_fields->checks().errorCounter(); }
 
 bool TPersonDocForm::save() {
   if (!m_person)
     return false;
-  m_errorCounter = 0;
-  for (ZvEdit *e : {m_fullName, m_nationalCode, m_sabtNo, m_codeEghtesadi, m_mobile, m_phone, m_address,
-                    m_codePosti, m_email})
-    e->setFrameColor(TLib::ValidFrameColor());
-  for (ZvCombo *c : {m_kind, m_sex, m_ostan, m_city, m_rasmi})
-    c->setFrameColor(TLib::ValidFrameColor());
-  m_cmnt->setFrameColor(TLib::ValidFrameColor());
-  for (const auto &check : m_checks)
-    check();
-  if (m_errorCounter != 0) {
-    TLib::InformationLabel(m_info, QStringLiteral("اطلاعات ورودي اشكال دارد!"), TLib::FailureColor(), true);
+  if (!m_fields->checks().runAll())
     return false;
-  }
+  if (m_fields->saveClearsStoredCodes() &&
+      !TLib::Message(QStringLiteral("با نوع «حقیقی»، شماره ثبت و کد اقتصادی ذخیره‌شده این مشتری پاک می‌شود. "
+                                    "ادامه می‌دهید؟"),
+                     ZvMsgType::Confirmation, ZvMsgButton::YesNo))
+    return false;
   Customers::PersonChanges changes;
-  Customers::PersonRecord &p = changes.texts;
-  p.PersonFullName = m_fullName->text();
-  p.Address = m_address->text();
-  p.CodePosti = m_codePosti->text();
-  p.Mobile = m_mobile->text();
-  p.Phone = m_phone->text();
-  p.Email = m_email->text();
-  p.NationalCode = m_nationalCode->text();
-  p.SabtNo = m_sabtNo->text();
-  p.CodeEghtesadi = m_codeEghtesadi->text();
-  p.Cmnt = m_cmnt->toPlainText();
-  changes.PersonGroupId = PersonCombos::chosenId(m_kind);
-  changes.CityId = PersonCombos::chosenId(m_city);
-  changes.Sex = PersonCombos::chosenBool(m_sex);
-  changes.RasmiOrNot = PersonCombos::chosenBool(m_rasmi);
+  changes.texts = m_fields->record();
+  changes.PersonGroupId = m_fields->chosenKind();
+  changes.CityId = m_fields->chosenCity();
+  changes.Sex = m_fields->chosenSex();
+  changes.RasmiOrNot = m_fields->chosenRasmi();
 
   Customers::UpdateOutcome outcome = Customers::UpdateOutcome::Missing;
   if (!storeOrRecord([&] { outcome = Customers::UpdatePerson(m_person->PersonId, changes); })) {
@@ -611,7 +487,7 @@ bool TPersonDocForm::save() {
     return false;
   }
   if (outcome == Customers::UpdateOutcome::DuplicateNationalCode) {
-    m_nationalCode->setFrameColor(TLib::InvalidFrameColor());
+    m_fields->checks().markInvalid(m_fields->nationalCode);
     TLib::InformationLabel(m_info, QStringLiteral("کد ملی تکراری است!"), TLib::FailureColor(), true);
     return false;
   }
@@ -679,10 +555,11 @@ void TPersonDocForm::deleteInvoice() {
   const qint64 factorId = m_invoices->currentValue(QStringLiteral("FactorId")).toLongLong();
   if (!TLib::Message(QStringLiteral("آيا از حذف این ردیف مطمئن هستيد ؟"), ZvMsgType::Warning, ZvMsgButton::YesNo))
     return;
+  const Money::ChequeFate fate = MoneyWindows::AskChequeFate(factorId);
   bool deleted = false;
   try {
-    // Lines and stock go back with the invoice, all or nothing.
-    deleted = Invoices::DeleteInvoice(factorId);
+    // Lines, payments and stock go back with the invoice, all or nothing.
+    deleted = Invoices::DeleteInvoice(factorId, fate);
   } catch (...) {
     deleted = false;
   }

@@ -5,6 +5,8 @@
 // Unsaved particulars are never dropped silently: leaving them asks first.
 #pragma once
 
+#include "money/core/balances.h"
+
 #include "customers/core/customer_store.h"
 
 #include <QWidget>
@@ -12,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+class PersonFields;
 class QAction;
 class QFrame;
 class QLabel;
@@ -32,12 +35,14 @@ public:
 
   ZvEdit *numberBox() const { return m_number; }
   ZvGrid *invoiceGrid() const { return m_invoices; }
+  ZvGrid *statementGrid() const { return m_statement; }
   QTabWidget *pages() const { return m_pages; }
   QFrame *header() const { return m_header; }
   QColor headerColour() const;
   bool hasCustomer() const { return m_person.has_value(); }
   bool hasUnsavedChanges() const { return m_dirty; }
-  int errorCounter() const { return m_errorCounter; }
+  int errorCounter() const;
+  PersonFields *fields() const { return m_fields; }
 
   // The header's colours: active, inactive, no such customer.
   static QColor activeColour() { return QColor(153, 227, 140); }
@@ -63,6 +68,9 @@ public slots:
 private:
   void buildDetailsPage(QWidget *page);
   void buildInvoicesPage(QWidget *page);
+  void buildStatementPage(QWidget *page);
+  void showStatement(bool shown);
+  Report::TableReport statementTable() const;
   void showNumber(qint64 id);
   void numberTyped(const QString &text);
   void pageChosen(int index);
@@ -71,9 +79,6 @@ private:
   void paintHeader(const QColor &colour);
   void fillDetails();
   void clearDetails();
-  bool isNaturalPerson() const;
-  void applyKind();
-  void fillCities();
   void markDirty();
   void runAfter(const std::function<void()> &command);
 
@@ -82,28 +87,15 @@ private:
   ZvEdit *m_number;
   QLabel *m_name;
   QLabel *m_unpaid;
+  QLabel *m_kindSums = nullptr; // under the invoices: sums per kind
   QLabel *m_info;
   QTabWidget *m_pages;
 
-  ZvEdit *m_fullName;
-  ZvCombo *m_kind;
-  QLabel *m_nationalCodeLabel;
-  ZvEdit *m_nationalCode;
-  ZvEdit *m_sabtNo;
-  ZvEdit *m_codeEghtesadi;
-  ZvEdit *m_mobile;
-  ZvEdit *m_phone;
-  ZvCombo *m_sex;
-  ZvEdit *m_address;
-  ZvCombo *m_ostan;
-  ZvCombo *m_city;
-  ZvEdit *m_codePosti;
-  ZvEdit *m_email;
-  ZvCombo *m_rasmi;
-  ZvMemo *m_cmnt;
-  std::vector<std::function<void()>> m_checks;
+  PersonFields *m_fields = nullptr;
 
   ZvGrid *m_invoices;
+  ZvGrid *m_statement = nullptr;
+  QVector<Money::StatementRow> m_statementRows;
   QAction *m_save;
   QAction *m_toggle;
   QAction *m_view;
@@ -111,7 +103,6 @@ private:
   QAction *m_edit;
   QAction *m_delete;
 
-  int m_errorCounter = 0;
   bool m_dirty = false;
   bool m_loading = false;       // fields are filled by the program, not typed
   bool m_settingNumber = false; // the number box is written by the program

@@ -108,7 +108,7 @@ TPersonListForm::TPersonListForm(QWidget *parent) : QWidget(parent) {
   m_grid->setObjectName(QStringLiteral("PersonGrid"));
   m_grid->setColumns(
       {ZvGridColumn("PersonId", QStringLiteral("ش مشتری"), 70),
-       ZvGridColumn("PersonFullName", QStringLiteral("PersonFullName"), 220),
+       ZvGridColumn("PersonFullName", QStringLiteral("نام کامل"), 220),
        ZvGridColumn("NationalCode", QStringLiteral("کدملی"), 105).withDirection(Qt::LeftToRight),
        ZvGridColumn("Address", QStringLiteral("آدرس"), 330),
        ZvGridColumn("CodePosti", QStringLiteral("کد پستی"), 95).withDirection(Qt::LeftToRight),

@@ -1,5 +1,7 @@
 #include "customers/personoprationform.h"
 
+#include "windowservices/backgroundwork.h"
+
 #include "common/appvalues.h"
 #include "common/errorlog.h"
 #include "common/programfolder.h"
@@ -332,7 +334,8 @@ void TPersonOprationForm::printReport() {
     TLib::ShowDialog(new TReportOptionForm);
     if (!ReportTitle.isEmpty()) {
       list.setTitle(ReportTitle, ReportFooter);
-      auto *preview = new TReportPreviewForm(Report::layoutReport(list.tpl, list.data));
+      // Laid out page by page: a list of every customer opens at its first page.
+      auto *preview = new TReportPreviewForm(Report::ReportDocument(std::move(list.tpl), std::move(list.data)));
       preview->setWindowTitle(ReportTitle);
       TLib::ShowDialog(preview, false);
     }
@@ -355,7 +358,24 @@ void TPersonOprationForm::exportExcel() {
   if (m_lastExport.fileName.isEmpty()) {
     m_lastExport.outcome = Customers::ExportResult::Cancelled;
     TLib::InformationLabel_2(m_info, m_lastExport.message(), 2000, TLib::FailureColor());
-  } else if (m_grid->exportTickedToXlsx(m_lastExport.fileName, &m_lastExport.reason)) {
+    filterData();
+    return;
+  }
+  // A long list takes seconds: written on a worker thread, with a cancel that leaves no file.
+  bool written = false;
+  const bool ran = TLib::RunInBackground(this, QStringLiteral("انتقال داده به اکسل…"), true,
+                                         [&](TLib::BackgroundProgress &progress) {
+                                           written = m_grid->exportTickedToXlsx(
+                                               m_lastExport.fileName, &m_lastExport.reason,
+                                               [&progress](qint64 done, qint64 total) {
+                                                 progress.report(done, total);
+                                                 return !progress.cancelled();
+                                               });
+                                         });
+  if (!ran && !written) {
+    m_lastExport.outcome = Customers::ExportResult::Stopped;
+    TLib::InformationLabel_2(m_info, m_lastExport.message(), 3000, TLib::FailureColor());
+  } else if (written) {
     m_lastExport.outcome = Customers::ExportResult::Written;
     TLib::Message(m_lastExport.message(), ZvMsgType::Information, ZvMsgButton::Ok);
   } else {

@@ -1,7 +1,10 @@
 #include "invoices/factorouteditform.h"
 
 #include "catalogue/core/cataloguevalues.h"
+#include "catalogue/core/optionlookup.h"
 #include "common/appvalues.h"
+#include "common/errorlog.h"
+#include "common/zverror.h"
 #include "controls/checkedcontrols.h"
 #include "controls/fieldchecks.h"
 #include "controls/shamsidateedit.h"
@@ -47,9 +50,13 @@ const QString kLeaveNewQuestion =
     QStringLiteral("در صورت بازگشت فاکتور حذف خواهد شد از حذف  فاکتور اطمینان دارید؟");
 const QString kLeaveEditedQuestion =
     QStringLiteral("تغییرات این فاکتور ذخیره نشده است و با بازگشت از بین می‌رود. بازگشت انجام شود؟");
-const QString kPaidQuestion = QStringLiteral(
-    "این فاکتور پرداخت شده است؛ با ذخیره دوباره، فاکتور پرداخت‌نشده ثبت می‌شود. ذخیره انجام شود؟");
 const QString kBadDate = QStringLiteral("تاریخ فاکتور معتبر نیست.");
+const QString kNotSaved = QStringLiteral(
+    "فاکتور ذخیره نشد: پایگاه داده نوشتن را نپذیرفت (شرح خطا در پرونده خطاها ثبت شد). "
+    "آنچه وارد کرده‌اید در همین پنجره مانده است.");
+const QString kWriteLockHeld = QStringLiteral(
+    "برنامه دیگری (ایستگاه دیگر، ابزار مدیریت یا بازگردانی پشتیبان) در حال نوشتن در پایگاه داده است؛ "
+    "فاکتور ذخیره نشد. آنچه وارد کرده‌اید در همین پنجره مانده است؛ چند لحظه بعد دوباره ذخیره کنید.");
 const QString kMissing = QStringLiteral("این فاکتور دیگر وجود ندارد.");
 
 ZvEdit *edit(QWidget *parent, const char *name, int maxLength = 32767) {
@@ -169,8 +176,10 @@ void TFactorOutEditForm::buildControls() {
   entry->setObjectName(QStringLiteral("EntryPanel"));
   m_entry = entry;
   auto *grid = new QGridLayout(entry);
+  // The goods box takes a code or a barcode (a scanner types it with Enter) or
+  // the start of a name for the goods search.
   m_kalaName = edit(entry, "KalaNameEdit", 50);
-  m_kalaName->setReadOnly(true);
+  m_kalaName->setPlaceholderText(QStringLiteral("کد، بارکد یا نام"));
   m_details = edit(entry, "DetailsEdit", 100);
   m_quantity = edit(entry, "QuantityEdit", 10);
   m_quantity->setLayoutDirection(Qt::LeftToRight); // a number
@@ -229,7 +238,7 @@ void TFactorOutEditForm::buildControls() {
   });
   connect(m_grid, &ZvGrid::cellClicked, this, [this](int row, const QString &) {
     m_grid->setCurrentRow(row);
-    detailsEdit();
+    m_detailsEdit->trigger();
   });
   auto *gridRow = new QHBoxLayout;
   gridRow->addWidget(m_grid, 1);
@@ -273,6 +282,8 @@ void TFactorOutEditForm::buildControls() {
   connect(m_kind, &QComboBox::activated, this, [this] { kindChosen(); });
   connect(m_official, &QCheckBox::toggled, this, &TFactorOutEditForm::officialToggled);
   connect(m_number, &QLineEdit::textEdited, this, &TFactorOutEditForm::numberEdited);
+  // Text typed in the goods box is a new lookup, no longer the chosen option.
+  connect(m_kalaName, &QLineEdit::textEdited, this, [] { CurrentKalaOptionId = 0; });
   // A name typed by hand is no longer the chosen customer.
   connect(m_person, &QLineEdit::textEdited, this, [this] { m_invoice.header.PersonId = 0; });
   // Not while closing: the focus leaves every box when the window goes.
@@ -322,7 +333,7 @@ void TFactorOutEditForm::bindKeys() {
       return true;
     }
     if (receiver == m_kalaName) {
-      m_kalaSearch->trigger();
+      goodsEntered();
       return true;
     }
     if (receiver == m_date) {
@@ -434,6 +445,9 @@ void TFactorOutEditForm::kindChosen() {
     m_kind->setValue(QStringLiteral("1"));
   }
   storeOrRecord([&] { SetKind(m_invoice, kind); });
+  // A stored pro-forma made a sale here is dated today, as its conversion is.
+  if (!m_invoice.isNew() && m_invoice.storedTypeId == ProForma && kind == Sale)
+    m_date->setText(Today());
   showNumber();
   showStock();
   setEntryEnabled(true);
@@ -455,7 +469,8 @@ void TFactorOutEditForm::officialToggled(bool checked) {
 }
 
 void TFactorOutEditForm::numberEdited(const QString &text) {
-  const ParsedAmount n = ParseAmount(text);
+  // The number typed is its digits: a stray letter is dropped, never the number.
+  const ParsedAmount n = ParseAmount(TLib::GetNumber(TLib::LatinDigits(text)));
   if (n.status == ParsedAmount::Ok && n.value > 0) {
     m_invoice.header.FactorNo = n.value;
     m_invoice.header.FactorNoTyped = true;
@@ -501,7 +516,11 @@ void TFactorOutEditForm::readHeader() {
 void TFactorOutEditForm::personSearch() {
   SelectedPersonId = 0;
   PersonSearchHideNew = true;
-  TLib::ShowDialog(new TPersonSearchForm);
+  auto *search = new TPersonSearchForm;
+  // A name typed in the box, not chosen yet, is where the search starts.
+  if (m_invoice.header.PersonId == 0)
+    search->setSearchText(m_person->text());
+  TLib::ShowDialog(search);
   if (SelectedPersonId == 0)
     return;
   m_invoice.header.PersonId = SelectedPersonId;
@@ -558,7 +577,11 @@ void TFactorOutEditForm::kalaSearch() {
   if (!m_entry->isEnabled())
     return;
   SelectedKalaId = 0;
-  TLib::ShowDialog(new TKalaSearchForm);
+  auto *search = new TKalaSearchForm;
+  // What was typed in the goods box and not chosen yet is where the search starts.
+  if (CurrentKalaOptionId == 0)
+    search->setSearchText(m_kalaName->text());
+  TLib::ShowDialog(search);
   if (SelectedKalaId == 0)
     return;
   CurrentKalaOptionId = SelectedKalaOptionId;
@@ -571,6 +594,40 @@ void TFactorOutEditForm::kalaSearch() {
   m_discount->setText(QStringLiteral("0"));
   showStock();
   m_details->setFocus();
+}
+
+void TFactorOutEditForm::goodsEntered() {
+  if (!m_entry->isEnabled())
+    return;
+  const QString typed = m_kalaName->text();
+  if (CurrentKalaOptionId != 0 || TLib::TrimBlanks(typed).isEmpty()) {
+    m_kalaSearch->trigger();
+    return;
+  }
+  std::optional<TLib::OptionMatch> found;
+  if (!storeOrRecord([&] { found = TLib::FindOptionByCode(typed); }))
+    return;
+  if (!found) {
+    m_kalaSearch->trigger(); // a name, or a code several options share
+    return;
+  }
+  LineResult result;
+  const QString name = found->KalaName.isEmpty() ? found->KalaOptionName : found->KalaName;
+  if (!storeOrRecord([&] { result = AddOneOfOption(m_invoice, found->KalaOptionId, name, found->KalaOptionName); }))
+    return;
+  if (!result.ok) {
+    if (!result.message.isEmpty())
+      message(result.message, true);
+    m_kalaName->selectAll();
+    return;
+  }
+  // Ready for the next scan.
+  m_info->hide();
+  showLines(result.index);
+  AddingLine = true;
+  m_editIndex = -1;
+  clearEntry();
+  m_kalaName->setFocus();
 }
 
 void TFactorOutEditForm::saveRecord() {
@@ -662,12 +719,17 @@ void TFactorOutEditForm::save() {
     m_date->setFocus();
     return;
   }
-  if (!m_invoice.isNew() && m_invoice.header.Pay && !m_invoice.lines.isEmpty() &&
-      !TLib::Message(kPaidQuestion, ZvMsgType::Warning, ZvMsgButton::YesNo))
-    return;
   SaveResult result;
-  if (!storeOrRecord([&] { result = SaveInvoice(m_invoice); }))
+  try {
+    result = SaveInvoice(m_invoice);
+  } catch (const ZvError &error) {
+    // Nothing was written and the window keeps every typed value for another try.
+    // The engine's own words go to the error log, never to the user.
+    ErrorLog::append(ErrorLog::formatLine(error, objectName(), windowTitle()));
+    TLib::Message(error.className() == QLatin1String(ZvErrorClass::Busy) ? kWriteLockHeld : kNotSaved,
+                  ZvMsgType::Error, ZvMsgButton::Ok);
     return;
+  }
   if (!result.saved) {
     TLib::Message(result.message,
                   result.kind == MessageKind::Information ? ZvMsgType::Information : ZvMsgType::Error,

@@ -62,6 +62,7 @@ private:
   void showNumber();
   void readHeader();
   void showStock();
+  void goodsEntered(); // Enter in the goods box: a code or barcode adds its line, else the search
   void message(const QString &text, bool error);
   void moveLine(int delta);
   bool hasUnsavedChanges() const;

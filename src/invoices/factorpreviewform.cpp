@@ -10,7 +10,12 @@
 #include "invoices/core/invoicevalues.h"
 #include "invoices/factorouteditform.h"
 #include "invoices/invoicelinesgrid.h"
+#include "money/chequefate.h"
+#include "money/core/moneytext.h"
+#include "money/core/moneyvalues.h"
+#include "money/paymenteditform.h"
 #include "report/invoiceprinting.h"
+#include "taxpayers/taxcheckpanel.h"
 #include "windowservices/dialogservices.h"
 #include "windowservices/editorparts.h"
 #include "windowservices/messagedialog.h"
@@ -39,7 +44,7 @@ const QString kPayCaption = QStringLiteral("پرداخت فاکتور");
 const QString kUnpayCaption = QStringLiteral("تغییر وضعیت");
 const QString kGone = QStringLiteral("این فاکتور دیگر وجود ندارد.");
 const QString kPaidDeleteQuestion =
-    QStringLiteral("این فاکتور پرداخت شده است. با حذف آن، پرداخت آن هم از بین می‌رود. حذف انجام شود؟");
+    QStringLiteral("این فاکتور پرداخت دارد. با حذف آن، پرداخت‌های آن هم از بین می‌رود. حذف انجام شود؟");
 
 ZvEdit *shownEdit(QWidget *parent, const char *name) {
   auto *e = new ZvEdit(parent);
@@ -74,14 +79,6 @@ bool customerFileVisible() {
   return false;
 }
 
-QString kindName(int factorTypeId) {
-  switch (factorTypeId) {
-  case Purchase: return QStringLiteral("خرید");
-  case ProForma: return QStringLiteral("پیش فاکتور");
-  default: return QStringLiteral("فروش");
-  }
-}
-
 } // namespace
 
 TFactorPreviewForm::TFactorPreviewForm(QWidget *parent) : QDialog(parent), m_factorId(PreviewFactorId) {
@@ -96,6 +93,7 @@ void TFactorPreviewForm::buildControls() {
   m_personDoc = addCommand(this, "aPersonDoc", QStringLiteral("پرونده مشتری"), [this] { personDoc(); });
   m_exchange = addCommand(this, "aExchange", QStringLiteral("تبدیل به فاکتور"), [this] { exchange(); });
   m_pay = addCommand(this, "aFactorPay", kPayCaption, [this] { pay(); });
+  m_payPart = addCommand(this, "aPaymentNew", QStringLiteral("ثبت دریافت / پرداخت"), [this] { payPart(); });
   m_edit = addCommand(this, "aFactorEdit", QStringLiteral("ویرایش فاکتور"), [this] { edit(); });
   m_delete = addCommand(this, "aFactorDelete", QStringLiteral("حذف فاکتور"), [this] { remove(); });
   m_print = addCommand(this, "aPrint", QStringLiteral("چاپ فاکتور"), [this] { print(); });
@@ -114,7 +112,7 @@ void TFactorPreviewForm::buildControls() {
   });
   // A PDF is a print: it follows the print right.
   m_savePdf->setEnabled(m_print->isEnabled());
-  connect(m_print, &QAction::enabledChanged, m_savePdf, &QAction::setEnabled);
+  connect(m_print, &QAction::enabledChanged, m_savePdf, [this] { m_savePdf->setEnabled(m_print->isEnabled()); });
 
   auto *layout = new QVBoxLayout(this);
   layout->addLayout(headingRow(this, QStringLiteral("نمایش فاکتور"), &m_info));
@@ -157,9 +155,14 @@ void TFactorPreviewForm::buildControls() {
   m_grid->setObjectName(QStringLiteral("DetailsGrid"));
   InvoiceLinesGrid::SetColumns(m_grid, QStringLiteral("قیمت واحد"));
   layout->addWidget(m_grid, 1);
+  m_taxCheck = new TTaxCheckPanel(this);
+  layout->addWidget(m_taxCheck);
+  m_paid = new QLabel(this);
+  m_paid->setObjectName(QStringLiteral("PaidLabel"));
+  layout->addWidget(m_paid);
 
   auto *commands = new QHBoxLayout;
-  for (QAction *a : {m_personDoc, m_exchange, m_pay, m_edit, m_delete})
+  for (QAction *a : {m_personDoc, m_exchange, m_pay, m_payPart, m_edit, m_delete})
     commands->addWidget(actionButton(this, a));
   m_printButton = new QToolButton(this);
   m_printButton->setObjectName(QStringLiteral("PrintMenuButton"));
@@ -193,7 +196,7 @@ bool TFactorPreviewForm::reload() {
     // Deleted here, in the editor or in the customer file: nothing to show or print.
     m_invoice = Invoice();
     QTimer::singleShot(0, this, [this] { close(); });
-    for (QAction *a : {m_exchange, m_pay, m_edit, m_delete, m_print, m_savePdf, m_printEdit, m_personDoc})
+    for (QAction *a : {m_exchange, m_pay, m_payPart, m_edit, m_delete, m_print, m_savePdf, m_printEdit, m_personDoc})
       a->setEnabled(false);
     return false;
   }
@@ -211,6 +214,7 @@ void TFactorPreviewForm::showInvoice() {
   m_person->setText(h.PersonFullName);
   m_official->setChecked(h.official());
   InvoiceLinesGrid::ShowLines(m_grid, m_invoice.lines, 0);
+  m_taxCheck->showInvoice(h.FactorId, h.FactorTypeId == Sale && h.official());
 }
 
 void TFactorPreviewForm::setActions() {
@@ -218,6 +222,13 @@ void TFactorPreviewForm::setActions() {
   m_exchange->setVisible(proForma);
   m_pay->setVisible(!proForma);
   m_pay->setText(m_invoice.header.Pay ? kUnpayCaption : kPayCaption);
+  m_payPart->setVisible(!proForma && !m_invoice.header.Pay);
+  Money::PaidState state;
+  if (!proForma && storeOrRecord([&] { state = Money::ReadPaidState(m_factorId); }) && state.exists)
+    m_paid->setText(QStringLiteral("پرداخت شده: %1 ریال — مانده: %2 ریال")
+                        .arg(Money::GroupedAmount(state.paid), Money::GroupedAmount(state.remaining())));
+  else
+    m_paid->clear();
   m_personDoc->setVisible(!customerFileVisible());
 }
 
@@ -235,8 +246,10 @@ void TFactorPreviewForm::pay() {
                             : QStringLiteral("از تغییر وضعیت فاکتور اطمینان دارید؟"),
                      ZvMsgType::Warning, ZvMsgButton::YesNo))
     return;
+  // Back to unpaid takes every payment; cheques among them as the user says.
+  const Money::ChequeFate fate = paying ? Money::ChequeFate::Delete : MoneyWindows::AskChequeFate(m_factorId);
   bool changed = false;
-  if (!storeOrRecord([&] { changed = SetPaid(m_factorId, paying); }))
+  if (!storeOrRecord([&] { changed = SetPaid(m_factorId, paying, fate); }))
     return;
   if (!changed) {
     // Deleted or turned into something else meanwhile: nothing was paid.
@@ -284,11 +297,23 @@ void TFactorPreviewForm::remove() {
   if (!TLib::Message(QStringLiteral("از حذف فاکتور اطمینان دارید؟"), ZvMsgType::Warning, ZvMsgButton::YesNo))
     return;
   // Paid money is on this invoice: one more question before it goes.
-  if (m_invoice.header.Pay && !TLib::Message(kPaidDeleteQuestion, ZvMsgType::Warning, ZvMsgButton::YesNo))
+  Money::PaidState state;
+  if (!storeOrRecord([&] { state = Money::ReadPaidState(m_factorId); }))
     return;
-  if (!storeOrRecord([&] { DeleteInvoice(m_factorId); }))
+  if (state.paid > 0 && !TLib::Message(kPaidDeleteQuestion, ZvMsgType::Warning, ZvMsgButton::YesNo))
+    return;
+  const Money::ChequeFate fate = MoneyWindows::AskChequeFate(m_factorId);
+  if (!storeOrRecord([&] { DeleteInvoice(m_factorId, fate); }))
     return;
   reload(); // gone: closes
+}
+
+void TFactorPreviewForm::payPart() {
+  if (m_invoice.header.FactorTypeId == ProForma || m_invoice.isNew() || m_invoice.header.Pay)
+    return;
+  PaymentFactorId = m_factorId;
+  TLib::ShowDialog(new TPaymentEditForm);
+  reload();
 }
 
 void TFactorPreviewForm::print() {
@@ -305,12 +330,12 @@ void TFactorPreviewForm::print() {
 }
 
 void TFactorPreviewForm::printEdit() {
-  InvoicePrinting::aPrintEdit(m_invoice.header.FactorTypeId, m_invoice.header.FactorPrintTypeId, this);
+  InvoicePrinting::aPrintEdit(m_invoice.header.FactorTypeId, m_invoice.header.FactorPrintTypeId, this,
+                              InvoicePrint::InvoiceLayout::Standard, m_factorId);
 }
 
 QString TFactorPreviewForm::pdfFileName() const {
-  return kindName(m_invoice.header.FactorTypeId) + QLatin1Char(' ') + QString::number(m_invoice.header.FactorNo) +
-         QStringLiteral(".pdf");
+  return InvoicePrint::PdfFileName(m_invoice.header.FactorTypeId, m_invoice.header.FactorNo);
 }
 
 void TFactorPreviewForm::savePdf() {

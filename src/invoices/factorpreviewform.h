@@ -14,6 +14,7 @@ class QAction;
 class QCheckBox;
 class QLabel;
 class QToolButton;
+class TTaxCheckPanel;
 class ZvCombo;
 class ZvEdit;
 class ZvGrid;
@@ -32,6 +33,7 @@ public:
 
 public slots:
   void pay();        // aFactorPay
+  void payPart();    // aPaymentNew
   void exchange();   // aExchange
   void edit();       // aFactorEdit
   void remove();     // aFactorDelete
@@ -60,10 +62,13 @@ private:
   QCheckBox *m_official = nullptr;
   ZvGrid *m_grid = nullptr;
   QToolButton *m_printButton = nullptr;
+  TTaxCheckPanel *m_taxCheck = nullptr;
 
   QAction *m_personDoc = nullptr;
   QAction *m_exchange = nullptr;
   QAction *m_pay = nullptr;
+  QAction *m_payPart = nullptr;
+  QLabel *m_paid = nullptr;
   QAction *m_edit = nullptr;
   QAction *m_delete = nullptr;
   QAction *m_print = nullptr;

@@ -37,7 +37,7 @@ TKalaSearchForm::TKalaSearchForm(QWidget *parent) : QDialog(parent) {
 
   m_searchEdit = new QLineEdit(this);
   m_searchEdit->setObjectName(QStringLiteral("SearchEdit"));
-  m_searchEdit->setPlaceholderText(QStringLiteral("نام محصول :"));
+  m_searchEdit->setPlaceholderText(QStringLiteral("نام محصول، کد یا بارکد :"));
   m_searchEdit->setClearButtonEnabled(true);
   auto *searchRow = new QHBoxLayout;
   searchRow->addWidget(m_searchEdit, 1);
@@ -53,7 +53,8 @@ TKalaSearchForm::TKalaSearchForm(QWidget *parent) : QDialog(parent) {
        ZvGridColumn("KalaGroupName", QStringLiteral("گروه محصول"), 150),
        ZvGridColumn("KalaName", QStringLiteral("نام محصول"), 220),
        ZvGridColumn("KalaOptionName", QStringLiteral("جزئیات محصول"), 220),
-       ZvGridColumn("Price", QStringLiteral("قیمت پایه"), 120).withFormat(QStringLiteral("#,##0"))});
+       ZvGridColumn("Price", QStringLiteral("قیمت پایه"), 120).withFormat(QStringLiteral("#,##0")),
+       ZvGridColumn("KalaOptionCode", QStringLiteral("کد کالا"), 100).withDirection(Qt::LeftToRight)});
   layout->addWidget(m_grid, 1);
 
   auto *buttons = new QHBoxLayout;
@@ -73,6 +74,7 @@ TKalaSearchForm::TKalaSearchForm(QWidget *parent) : QDialog(parent) {
   connect(m_searchEdit, &QLineEdit::textChanged, m_search, &QAction::trigger);
   // Insert anywhere creates an option; Down in the box goes to the list.
   EditorParts::pickerKeys(this, m_new, m_searchEdit, m_grid->view());
+  connect(m_grid, &ZvGrid::rowDoubleClicked, m_select, &QAction::trigger);
   TLib::InstallLetterNormalizer(this);
 
   const Catalogue::Statement all = Catalogue::SearchStatement();
@@ -82,6 +84,10 @@ TKalaSearchForm::TKalaSearchForm(QWidget *parent) : QDialog(parent) {
 void TKalaSearchForm::showEvent(QShowEvent *event) {
   QDialog::showEvent(event);
   m_searchEdit->setFocus();
+}
+
+void TKalaSearchForm::setSearchText(const QString &text) {
+  m_searchEdit->setText(TLib::TrimBlanks(text)); // searches through the change signal
 }
 
 void TKalaSearchForm::search() {

@@ -1,5 +1,6 @@
 // The goods search of the invoice editor: every goods option with its group
-// and goods names, narrowed while the user types a goods name; Enter hands the
+// and goods names, narrowed while the user types a goods name, a code or a
+// barcode; Enter hands the
 // current row back through SelectedKalaId, SelectedKalaName,
 // SelectedKalaOptionId and SelectedKalaOptionName, Esc returns without a
 // choice, Insert creates an option on the spot and lands on it.
@@ -18,9 +19,12 @@ public:
 
   ZvGrid *grid() const { return m_grid; }
   QLineEdit *searchEdit() const { return m_searchEdit; }
+  // Starts the search from text typed elsewhere (the editor's goods box).
+  void setSearchText(const QString &text);
 
 public slots:
-  // aSearch: the options whose goods name contains the search text.
+  // aSearch: the options whose goods name contains the search text, or whose
+  // code or barcode is the text.
   void search();
   // aSelect: hands the current row back and closes.
   void select();

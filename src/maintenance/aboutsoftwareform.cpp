@@ -1,6 +1,7 @@
 #include "maintenance/aboutsoftwareform.h"
 
 #include "common/appvalues.h"
+#include "common/bidi.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -24,8 +25,8 @@ TAboutSoftwareForm::TAboutSoftwareForm(QWidget *parent)
                       .scaled(96, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation));
   add("TitleLabel", QStringLiteral("نرم‌افزار مدیریت فاکتور Zerovan"), 5, true);
   // Version and date are left-to-right runs inside the Persian line.
-  add("VersionLabel", QStringLiteral("نسخه \u2066%1\u2069").arg(CurrentVersion), 1, false);
-  add("BuildDateLabel", QStringLiteral("تاریخ ساخت \u2066%1\u2069").arg(BuildDate), 0, false);
+  add("VersionLabel", QStringLiteral("نسخه ") + TLib::IsolateLtr(CurrentVersion), 1, false);
+  add("BuildDateLabel", QStringLiteral("تاریخ ساخت ") + TLib::IsolateLtr(BuildDate), 0, false);
   add("CreditsLabel",
       QStringLiteral("مدیریت مشتریان، کالا و خدمات و "
                      "فاکتورهای فروش، خرید و پیش‌فاکتور.\n"

@@ -1,11 +1,14 @@
 #include "maintenance/backuprestoreform.h"
 
 #include "common/appvalues.h"
+#include "common/bidi.h"
 #include "common/calendar.h"
 #include "common/clock.h"
 #include "common/programfolder.h"
+#include "common/settings.h"
 #include "maintenance/core/backup.h"
 #include "maintenance/core/restore.h"
+#include "windowservices/backgroundwork.h"
 #include "windowservices/dialogservices.h"
 #include "windowservices/editorparts.h"
 #include "windowservices/mainwindowhost.h"
@@ -18,6 +21,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -63,9 +67,11 @@ QString restoreReason(const Restore::Result &result) {
 QString takenText(const Restore::Candidate &candidate) {
   if (!candidate.taken.isValid())
     return QStringLiteral("نامعلوم");
-  return TLib::ZvMiladyToShamsiStr(candidate.taken) + QLatin1Char(' ') +
-         candidate.taken.toString(QStringLiteral("HH:mm"));
+  return TLib::IsolateLtr(TLib::ZvMiladyToShamsiStr(candidate.taken)) + QStringLiteral(" ساعت ") +
+         TLib::IsolateLtr(candidate.taken.toString(QStringLiteral("HH:mm")));
 }
+
+QString shownPath(const QString &path) { return TLib::IsolateLtr(QDir::toNativeSeparators(path)); }
 
 } // namespace
 
@@ -89,12 +95,30 @@ TBackUpRestoreForm::TBackUpRestoreForm(QWidget *parent) : QWidget(parent) {
   backupGroup->setObjectName(QStringLiteral("BackUpGroup"));
   auto *backupLayout = new QVBoxLayout(backupGroup);
   auto *explanation = new QLabel(
-      QStringLiteral("از همه اطلاعات نرم‌افزار یک فایل پشتیبان در پوشه BackUp کنار برنامه ساخته می‌شود. "
-                     "نام فایل تاریخ و ساعت پشتیبان‌گیری را دارد."),
+      QStringLiteral("از همه اطلاعات نرم‌افزار یک فایل پشتیبان در پوشه زیر ساخته می‌شود (پوشه BackUp کنار "
+                     "برنامه، یا پوشه‌ای که انتخاب کنید، مثلا روی حافظه USB). نام فایل تاریخ و ساعت "
+                     "پشتیبان‌گیری را دارد."),
       backupGroup);
   explanation->setObjectName(QStringLiteral("BackUpLabel"));
   explanation->setWordWrap(true);
   backupLayout->addWidget(explanation);
+  m_chooseFolder = addCommand(this, "aChooseFolder", QStringLiteral("انتخاب پوشه…"));
+  connect(m_chooseFolder, &QAction::triggered, this, &TBackUpRestoreForm::chooseFolder);
+  m_programFolder = addCommand(this, "aProgramFolder", QStringLiteral("پوشه برنامه"));
+  connect(m_programFolder, &QAction::triggered, this, &TBackUpRestoreForm::useProgramFolder);
+  auto *folderRow = new QHBoxLayout;
+  auto *folderLabel = new QLabel(QStringLiteral("پوشه پشتیبان :"), backupGroup);
+  m_folder = new QLineEdit(backupGroup);
+  m_folder->setObjectName(QStringLiteral("BackupFolderEdit"));
+  m_folder->setReadOnly(true);
+  m_folder->setLayoutDirection(Qt::LeftToRight); // a path reads left to right
+  folderLabel->setBuddy(m_folder);
+  folderRow->addWidget(folderLabel);
+  folderRow->addWidget(m_folder, 1);
+  folderRow->addWidget(commandButton(backupGroup, m_chooseFolder));
+  folderRow->addWidget(commandButton(backupGroup, m_programFolder));
+  backupLayout->addLayout(folderRow);
+  showFolder();
   auto *backupRow = new QHBoxLayout;
   backupRow->addWidget(commandButton(backupGroup, m_backUp));
   backupRow->addStretch();
@@ -130,21 +154,57 @@ TBackUpRestoreForm::TBackUpRestoreForm(QWidget *parent) : QWidget(parent) {
   layout->addLayout(bottom);
 }
 
+QString TBackUpRestoreForm::backupTarget() {
+  const QString chosen = TLib::GetSetting(QLatin1String(kFolderSetting));
+  return chosen.isEmpty() ? Backup::backupFolder(ProgramFolder::path()) : chosen;
+}
+
+void TBackUpRestoreForm::showFolder() { m_folder->setText(QDir::toNativeSeparators(backupTarget())); }
+
+void TBackUpRestoreForm::chooseFolder() {
+  const QString folder =
+      Seams::getExistingDirectory(this, QStringLiteral("پوشه پشتیبان"), backupTarget());
+  if (folder.isEmpty())
+    return;
+  // The program's own folder is the default, not a choice to remember.
+  const bool own = QDir(folder) == QDir(Backup::backupFolder(ProgramFolder::path()));
+  TLib::SaveSetting(QLatin1String(kFolderSetting), own ? QString() : QDir::cleanPath(folder));
+  showFolder();
+}
+
+void TBackUpRestoreForm::useProgramFolder() {
+  TLib::SaveSetting(QLatin1String(kFolderSetting), QString());
+  showFolder();
+}
+
 bool TBackUpRestoreForm::backUp() {
-  TLib::ShowPleaseWait();
-  Backup::Result result;
-  try {
-    result = Backup::MakeDatabaseBackup(ProgramFolder::path());
-  } catch (const std::exception &error) {
-    result.outcome = Backup::Outcome::ArchiveFailed;
-    result.errorText = QString::fromUtf8(error.what());
+  const QString target = backupTarget();
+  const bool own = QDir(target) == QDir(Backup::backupFolder(ProgramFolder::path()));
+  // A chosen folder that is not there (the USB stick taken out) is not made anew.
+  if (!own && !QFileInfo(target).isDir()) {
+    TLib::Message(kBackupFailed + QLatin1Char('\n') + QStringLiteral("پوشه پشتیبان در دسترس نیست: ") +
+                      shownPath(target),
+                  ZvMsgType::Error, ZvMsgButton::Ok);
+    return false;
   }
-  // The notice goes before the message: the work is over when the message shows.
-  TLib::HidePleaseWait();
+  Backup::Options options;
+  options.targetFolder = own ? QString() : target;
+  const QString programFolder = ProgramFolder::path();
+  Backup::Result result;
+  // The snapshot reads the database through its own connection: it may run on the worker.
+  TLib::RunInBackground(this, QStringLiteral("پشتیبان‌گیری از اطلاعات…"), false,
+                        [&](TLib::BackgroundProgress &) {
+                          try {
+                            result = Backup::MakeDatabaseBackup(programFolder, options);
+                          } catch (const std::exception &error) {
+                            result.outcome = Backup::Outcome::ArchiveFailed;
+                            result.errorText = QString::fromUtf8(error.what());
+                          }
+                        });
   switch (result.outcome) {
   case Backup::Outcome::Done:
-    TLib::Message(kBackupDone + QLatin1Char('\n') + QDir::toNativeSeparators(result.archivePath),
-                  ZvMsgType::Information, ZvMsgButton::Ok);
+    TLib::Message(kBackupDone + QLatin1Char('\n') + shownPath(result.archivePath), ZvMsgType::Information,
+                  ZvMsgButton::Ok);
     return true;
   case Backup::Outcome::DatabaseMissing:
     TLib::Message(QStringLiteral("فایل دیتابیس برای پشتیبان‌گیری پیدا نشد !!!"), ZvMsgType::Error, ZvMsgButton::Ok);
@@ -170,8 +230,7 @@ bool TBackUpRestoreForm::restore() {
                      ZvMsgType::Information, ZvMsgButton::YesNo))
     return false;
   const QString programFolder = ProgramFolder::path();
-  const QString archive = Seams::getOpenFileName(this, QStringLiteral("برگرداندن پشتيبان"),
-                                                 Backup::backupFolder(programFolder),
+  const QString archive = Seams::getOpenFileName(this, QStringLiteral("برگرداندن پشتيبان"), backupTarget(),
                                                  QStringLiteral("Zip files (*.zip)"));
   if (archive.isEmpty())
     return false;
@@ -190,6 +249,11 @@ bool TBackUpRestoreForm::restore() {
   Restore::Result result = Restore::Inspect(archive, &candidate);
   if (!result.ok())
     return refuse(result);
+  // The archive's own date, before anything is replaced.
+  if (!TLib::Message(QStringLiteral("اطلاعات امروز با پشتیبان ") + takenText(candidate) +
+                         QStringLiteral(" جایگزین شود؟") + QLatin1Char('\n') + shownPath(archive),
+                     ZvMsgType::Confirmation, ZvMsgButton::YesNo))
+    return false;
   QString target = QFileInfo(archive).absolutePath();
   while (!Restore::RoomToExtract(candidate, target)) {
     if (Restore::FreeSpace(target) < 0)
@@ -210,7 +274,13 @@ bool TBackUpRestoreForm::restore() {
     return refuse({Restore::Failure::WorkingFolder, QString()});
   }
   QString safety;
-  result = Restore::Extract(&candidate, work);
+  TLib::HidePleaseWait();
+  // Extracting and checking a large archive takes a while: on the worker, with
+  // its own connection to the extracted file. Replacing the database (which
+  // closes and reopens the program's connection) stays on this thread.
+  TLib::RunInBackground(this, QStringLiteral("بررسی فایل پشتیبان…"), false,
+                        [&](TLib::BackgroundProgress &) { result = Restore::Extract(&candidate, work); });
+  TLib::ShowPleaseWait();
   if (result.ok()) {
     const QString current = Restore::CurrentVersion(programFolder);
     bool go = true;

@@ -6,6 +6,8 @@
 #include "controls/fieldchecks.h"
 #include "customers/core/customer_store.h"
 #include "maintenance/core/settingsstore.h"
+#include "taxpayers/core/taxsettings.h"
+#include "taxpayers/taxsettingspage.h"
 #include "windowservices/editorparts.h"
 #include "windowservices/messagedialog.h"
 #include "windowservices/seams.h"
@@ -83,6 +85,8 @@ TSettingForm::TSettingForm(QWidget *parent) : QDialog(parent) {
   connect(m_saveGeneral, &QAction::triggered, this, [this] { saveGeneral(); });
   m_saveTax = addCommand(this, "aTaxSave", QStringLiteral("ذخیره"));
   connect(m_saveTax, &QAction::triggered, this, [this] { saveTax(); });
+  m_saveTaxpayers = addCommand(this, "aTaxpayersSave", QStringLiteral("ذخیره"));
+  connect(m_saveTaxpayers, &QAction::triggered, this, [this] { saveTaxpayers(); });
   m_back = addCommand(this, "aReturn", QStringLiteral("بازگشت"));
   connect(m_back, &QAction::triggered, this, &TSettingForm::goBack);
 
@@ -106,6 +110,8 @@ TSettingForm::TSettingForm(QWidget *parent) : QDialog(parent) {
   m_pages->addTab(buildParticularsPage(), QStringLiteral("اطلاعات فردی"));
   m_pages->addTab(buildLogoPage(), QStringLiteral("لوگوی کسب و کار"));
   m_pages->addTab(buildGeneralPage(), QStringLiteral("تنظیمات عمومی"));
+  m_taxpayers = new TTaxSettingsPage(m_saveTaxpayers);
+  m_pages->addTab(m_taxpayers, QStringLiteral("سامانه مودیان"));
   layout->addWidget(m_pages, 1);
   layout->addLayout(buttonRow(this, {m_back}));
 
@@ -123,7 +129,7 @@ QWidget *TSettingForm::buildParticularsPage() {
   m_kind->setCurrentIndex(-1);
   m_nationalCode = makeEdit(page, "cNationalCodeEdit", 11, true);
   m_sabtNo = makeEdit(page, "cSabtNoEdit", 12, true);
-  m_codeEghtesadi = makeEdit(page, "cCodeEghtesadiEdit", 12, true);
+  m_codeEghtesadi = makeEdit(page, "cCodeEghtesadiEdit", 14, true);
   m_mobile = makeEdit(page, "cMobileEdit", 11, true);
   m_phone = makeEdit(page, "cPhoneEdit", 11, true);
   m_sheba = makeEdit(page, "ShebaEdit", 30, false);
@@ -272,7 +278,7 @@ void TSettingForm::load() {
       showLogo(*logo);
   });
   m_particularsRead = provincesRead && settingsRead;
-  m_settingsRead = settingsRead;
+  m_settingsRead = settingsRead && m_taxpayers->load();
   disableUnreadPages();
   if (!problem.isEmpty())
     Seams::messageBox(this, QMessageBox::NoIcon, QApplication::applicationDisplayName(),
@@ -285,6 +291,7 @@ void TSettingForm::disableUnreadPages() {
   if (!m_settingsRead) {
     m_saveGeneral->setEnabled(false);
     m_saveTax->setEnabled(false);
+    m_saveTaxpayers->setEnabled(false);
   }
 }
 
@@ -298,11 +305,10 @@ void TSettingForm::showEvent(QShowEvent *event) {
 void TSettingForm::applyKind() {
   const QString kind = m_kind->value();
   if (kind == QLatin1String(SettingsStore::kNaturalPerson)) {
+    // A one-person business has an economic code too (the tax system needs it).
     m_nationalCodeLabel->setText(kNationalCode);
     m_sabtNo->clear();
-    m_codeEghtesadi->clear();
     m_sabtNo->setEnabled(false);
-    m_codeEghtesadi->setEnabled(false);
   } else if (kind == QLatin1String(SettingsStore::kLegalEntity)) {
     m_nationalCodeLabel->setText(kNationalId);
     m_sabtNo->setEnabled(true);
@@ -346,6 +352,12 @@ bool TSettingForm::saveParticulars() {
     TLib::Message(QStringLiteral("شماره شبا معتبر نیست."), ZvMsgType::Error, ZvMsgButton::Ok);
     return false;
   }
+  // Once the tax system is set up, its packets carry this code: 11 or 14 digits.
+  if (const auto problem = Taxpayers::SellerEconomicCodeProblem(m_codeEghtesadi->text())) {
+    m_codeEghtesadi->setFrameColor(TLib::InvalidFrameColor());
+    TLib::Message(*problem, ZvMsgType::Error, ZvMsgButton::Ok);
+    return false;
+  }
   SettingsStore::Particulars p;
   p.fullName = m_fullName->text();
   p.personGroup = m_kind->value();
@@ -387,7 +399,7 @@ bool TSettingForm::saveTax() {
   const std::optional<QString> tax = SettingsStore::NormalizeTax(m_tax->text());
   if (!tax) {
     m_tax->setFrameColor(TLib::InvalidFrameColor());
-    TLib::Message(QStringLiteral("درصد مالیات باید عددی از 0 تا 100 باشد؛ ممیز با نقطه (مانند 9.5)."),
+    TLib::Message(QStringLiteral("درصد مالیات باید عددی از 0 تا 100 با حداکثر دو رقم اعشار باشد (مانند 9 یا 9.5)."),
                   ZvMsgType::Error, ZvMsgButton::Ok);
     return false;
   }
@@ -402,6 +414,8 @@ bool TSettingForm::saveTax() {
   TLib::Message(kSaved, ZvMsgType::Information, ZvMsgButton::Ok);
   return true;
 }
+
+bool TSettingForm::saveTaxpayers() { return m_taxpayers->save(); }
 
 void TSettingForm::showLogo(const QImage &image) {
   m_logoImage = image;
@@ -421,12 +435,15 @@ void TSettingForm::loadLogo() {
                                               QStringLiteral("PNG Image File (*.png)"));
   if (path.isEmpty())
     return;
-  QFile file(path);
-  const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  // Only a real PNG within the pictures' limits is stored: printing decodes the logo as PNG.
+  QByteArray bytes;
+  const TLib::PictureCheck check = TLib::ReadPictureFile(path, "PNG", &bytes);
   QImage image;
-  // Only a real PNG is stored: printing decodes the logo as PNG.
-  if (bytes.isEmpty() || !image.loadFromData(bytes, "PNG")) {
-    TLib::Message(QStringLiteral("تصویر ذخيره نشد."), ZvMsgType::Error, ZvMsgButton::Ok);
+  if (check != TLib::PictureCheck::Ok || !image.loadFromData(bytes, "PNG")) {
+    TLib::Message(QStringLiteral("تصویر ذخيره نشد. ") +
+                      TLib::PictureCheckText(check == TLib::PictureCheck::Ok ? TLib::PictureCheck::NotAPicture : check,
+                                             "PNG"),
+                  ZvMsgType::Error, ZvMsgButton::Ok);
     return;
   }
   if (!TLib::SavePic(bytes, QStringLiteral("Setting"), QStringLiteral("BINARYVALUE"), QStringLiteral("SettingName"),

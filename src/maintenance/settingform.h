@@ -1,5 +1,5 @@
 // The settings window: the business's particulars printed on invoices, its
-// logo, the backup question at exit and the tax rate. Every save button
+// logo, the backup question at exit, the tax rate and the tax system's IDs. Every save button
 // stores at once; closing stores nothing.
 #pragma once
 
@@ -10,6 +10,7 @@ class QAction;
 class QCheckBox;
 class QLabel;
 class QTabWidget;
+class TTaxSettingsPage;
 class ZvCombo;
 class ZvEdit;
 enum class ZvEditType;
@@ -26,6 +27,7 @@ public slots:
   bool saveParticulars();
   bool saveGeneral();
   bool saveTax();
+  bool saveTaxpayers(); // the page "سامانه مودیان"
   void loadLogo();
   void deleteLogo();
   // "بازگشت": the program's logo is read again, then the window closes.
@@ -69,6 +71,8 @@ private:
   QAction *m_deleteLogo = nullptr;
   QAction *m_saveGeneral = nullptr;
   QAction *m_saveTax = nullptr;
+  QAction *m_saveTaxpayers = nullptr;
+  TTaxSettingsPage *m_taxpayers = nullptr;
   QAction *m_back = nullptr;
   QImage m_logoImage;
   int errorCounter_ = 0;

@@ -5,6 +5,8 @@
 #include "windowservices/seams.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -46,7 +48,10 @@ private:
 };
 
 TReportPreviewForm::TReportPreviewForm(Report::LaidReport report, QWidget *parent)
-    : QDialog(parent), m_report(std::move(report)) {
+    : TReportPreviewForm(Report::ReportDocument(std::move(report)), parent) {}
+
+TReportPreviewForm::TReportPreviewForm(Report::ReportDocument document, QWidget *parent, const QString &problem)
+    : QDialog(parent) {
   setObjectName(QStringLiteral("TReportPreviewForm"));
   setWindowTitle(QStringLiteral("پیش‌نمایش چاپ"));
   setLayoutDirection(Qt::RightToLeft);
@@ -62,8 +67,13 @@ TReportPreviewForm::TReportPreviewForm(Report::LaidReport report, QWidget *paren
     connect(a, &QAction::triggered, this, slot);
     return a;
   };
-  action("aPrint", QStringLiteral("چاپ"), QKeySequence::Print, [this] { print(); });
-  action("aSavePdf", QStringLiteral("ذخیره PDF"), QKeySequence::Save, [this] { askAndSavePdf(); });
+  m_print = action("aPrint", QStringLiteral("چاپ"), QKeySequence::Print, [this] { print(); });
+  m_savePdf = action("aSavePdf", QStringLiteral("ذخیره PDF"), QKeySequence::Save, [this] { askAndSavePdf(); });
+  m_variants = new QComboBox(this);
+  m_variants->setObjectName(QStringLiteral("VariantCombo"));
+  m_variants->setToolTip(QStringLiteral("قالب چاپ"));
+  m_variants->hide();
+  bar->addWidget(m_variants)->setObjectName(QStringLiteral("VariantAction"));
   bar->addSeparator();
   m_first = action("aFirstPage", QStringLiteral("صفحه اول"), QKeySequence(Qt::Key_Home), [this] { setPage(0); });
   m_prior = action("aPriorPage", QStringLiteral("قبلی"), QKeySequence(Qt::Key_PageUp), [this] { setPage(m_page - 1); });
@@ -74,7 +84,10 @@ TReportPreviewForm::TReportPreviewForm(Report::LaidReport report, QWidget *paren
   bar->addWidget(m_pageLabel);
   m_next = action("aNextPage", QStringLiteral("بعدی"), QKeySequence(Qt::Key_PageDown), [this] { setPage(m_page + 1); });
   m_last = action("aLastPage", QStringLiteral("صفحه آخر"), QKeySequence(Qt::Key_End),
-                  [this] { setPage(pageCount() - 1); });
+                  [this] {
+    m_document.pageCount();
+    setPage(pageCount() - 1);
+  });
   bar->addSeparator();
   action("aZoomIn", QStringLiteral("بزرگ‌نمایی"), QKeySequence::ZoomIn, [this] { setZoom(m_zoom * 1.25); });
   action("aZoomOut", QStringLiteral("کوچک‌نمایی"), QKeySequence::ZoomOut, [this] { setZoom(m_zoom / 1.25); });
@@ -98,11 +111,77 @@ TReportPreviewForm::TReportPreviewForm(Report::LaidReport report, QWidget *paren
   layout->addWidget(bar);
   layout->addWidget(m_scroll, 1);
   layout->addWidget(m_infoLabel);
+
+  // Pages are counted a little at a time while the window stays responsive.
+  m_counter = new QTimer(this);
+  m_counter->setInterval(0);
+  connect(m_counter, &QTimer::timeout, this, [this] {
+    if (m_document.countPages(40)) {
+      m_counter->stop();
+      m_report = m_document.pages(m_page); // the page count is known now
+    }
+    refresh();
+  });
+  connect(m_variants, &QComboBox::currentIndexChanged, this, [this](int index) {
+    if (!m_makeVariant || index < 0)
+      return;
+    QString problem;
+    Report::ReportDocument next = m_makeVariant(index, &problem);
+    setDocument(std::move(next), problem);
+  });
+  setDocument(std::move(document), problem);
+}
+
+void TReportPreviewForm::setDocument(Report::ReportDocument document, const QString &problem) {
+  m_document = std::move(document);
+  m_problem = problem;
+  if (m_problem.isEmpty())
+    m_problem = m_document.error();
+  m_page = 0;
+  m_report = m_document.pages(0);
+  if (m_problem.isEmpty())
+    m_problem = m_document.error(); // refused while laying out the first page
+  if (!m_problem.isEmpty()) {
+    m_infoLabel->setText(m_problem);
+    m_infoLabel->setStyleSheet(QStringLiteral("color: #b00020; font-weight: bold;"));
+    m_infoLabel->setWordWrap(true);
+    m_infoLabel->show();
+  } else {
+    m_infoLabel->hide();
+  }
+  if (m_document.counted())
+    m_counter->stop();
+  else
+    m_counter->start();
   refresh();
 }
 
+void TReportPreviewForm::setVariants(const QStringList &captions, int current, Variant make) {
+  m_makeVariant = nullptr;
+  {
+    const QSignalBlocker block(m_variants);
+    m_variants->clear();
+    m_variants->addItems(captions);
+    m_variants->setCurrentIndex(current);
+  }
+  m_makeVariant = std::move(make);
+  m_variants->setVisible(captions.size() > 1);
+  const auto actions = findChildren<QAction *>(QStringLiteral("VariantAction"));
+  for (QAction *a : actions)
+    a->setVisible(captions.size() > 1);
+}
+
+QString TReportPreviewForm::pdfFileName() const {
+  if (!m_pdfName.isEmpty())
+    return m_pdfName;
+  return (m_document.title().isEmpty() ? QStringLiteral("report") : m_document.title()) + QStringLiteral(".pdf");
+}
+
 void TReportPreviewForm::setPage(int page) {
+  if (page >= pageCount() && !counted())
+    m_document.pages(page); // counts up to it
   m_page = qBound(0, page, qMax(0, pageCount() - 1));
+  m_report = m_document.pages(m_page);
   refresh();
   m_scroll->verticalScrollBar()->setValue(0);
 }
@@ -121,57 +200,63 @@ void TReportPreviewForm::fitWidth() {
 
 void TReportPreviewForm::refresh() {
   const int count = pageCount();
+  const QString total = counted() ? QString::number(count) : QString::number(count) + QStringLiteral("…");
   m_pageLabel->setText(count == 0 ? QStringLiteral("بدون صفحه")
-                                  : QStringLiteral("صفحه %1 از %2").arg(m_page + 1).arg(count));
+                                  : QStringLiteral("صفحه %1 از %2").arg(m_page + 1).arg(total));
   m_first->setEnabled(m_page > 0);
   m_prior->setEnabled(m_page > 0);
   m_next->setEnabled(m_page + 1 < count);
-  m_last->setEnabled(m_page + 1 < count);
-  m_view->show(m_page, m_zoom);
+  m_last->setEnabled(m_page + 1 < count || !counted());
+  const bool printable = count > 0 && m_problem.isEmpty();
+  m_print->setEnabled(printable);
+  m_savePdf->setEnabled(printable);
+  m_view->show(0, m_zoom);
 }
 
-bool TReportPreviewForm::printReport(const Report::LaidReport &report, QPrinter *printer) {
-  if (report.pageCount() == 0)
+bool TReportPreviewForm::printReport(Report::ReportDocument &document, QPrinter *printer) {
+  const int pages = document.pageCount();
+  if (pages == 0 || !document.error().isEmpty())
     return false;
   // The template's paper, edge to edge: the layout already holds the margins, and
   // preview and print break pages alike.
+  const Report::LaidReport first = document.pages(0);
   printer->setFullPage(true);
-  printer->setPageLayout(Report::pageLayoutOf(report.page));
-  printer->setDocName(report.title);
+  printer->setPageLayout(Report::pageLayoutOf(first));
+  printer->setDocName(document.title());
   QPainter painter;
   if (!painter.begin(printer))
     return false;
   const QRectF paper = printer->paperRect(QPrinter::DevicePixel);
-  for (int i = 0; i < report.pageCount(); ++i) {
+  for (int i = 0; i < pages; ++i) {
     if (i > 0)
       printer->newPage();
-    Report::paintPageInto(painter, report, i, QRectF(QPointF(0, 0), paper.size()));
+    const Report::LaidReport sheet = i == 0 ? first : document.pages(i);
+    Report::paintPageInto(painter, sheet, 0, QRectF(QPointF(0, 0), paper.size()));
   }
   return painter.end();
 }
 
 void TReportPreviewForm::print() {
-  if (pageCount() == 0)
+  if (pageCount() == 0 || !m_problem.isEmpty())
     return;
   QPrinter printer(QPrinter::HighResolution);
-  printer.setPageLayout(Report::pageLayoutOf(m_report.page));
+  printer.setPageLayout(Report::pageLayoutOf(m_report));
   if (Seams::testMode())
     return; // no printer dialog in tests; printReport is tested on its own
   QPrintDialog dialog(&printer, this);
   if (dialog.exec() != QDialog::Accepted)
     return;
-  if (printReport(m_report, &printer))
+  if (printReport(m_document, &printer))
     TLib::InformationLabel_2(m_infoLabel, QStringLiteral("گزارش به چاپگر فرستاده شد"), 2000, TLib::SuccessColor());
   else
     TLib::InformationLabel_2(m_infoLabel, QStringLiteral("چاپ انجام نشد"), 3000, TLib::FailureColor());
 }
 
 void TReportPreviewForm::askAndSavePdf() {
-  if (pageCount() == 0)
+  if (pageCount() == 0 || !m_problem.isEmpty())
     return;
-  QString name = m_report.title.isEmpty() ? QStringLiteral("report") : m_report.title;
-  const QString path = Seams::getSaveFileName(this, QStringLiteral("ذخیره PDF"), name + QStringLiteral(".pdf"),
-                                              QStringLiteral("PDF (*.pdf)"));
+  const QString path =
+      Seams::getSaveFileName(this, QStringLiteral("ذخیره PDF"), pdfFileName(), QStringLiteral("PDF (*.pdf)"));
   if (path.isEmpty())
     return;
   savePdf(path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) ? path : path + QStringLiteral(".pdf"));
@@ -179,7 +264,7 @@ void TReportPreviewForm::askAndSavePdf() {
 
 bool TReportPreviewForm::savePdf(const QString &path) {
   QString error;
-  if (!Report::writePdf(m_report, path, &error)) {
+  if (!m_problem.isEmpty() || !Report::writePdf(m_document, path, &error)) {
     TLib::InformationLabel_2(m_infoLabel, QStringLiteral("فایل PDF ذخیره نشد: ") + error, 3000, TLib::FailureColor());
     return false;
   }

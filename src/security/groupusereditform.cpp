@@ -49,11 +49,15 @@ TGroupUserEditForm::TGroupUserEditForm(QWidget *parent) : QDialog(parent) {
   layout->addLayout(form);
   layout->addLayout(saveReturnRow(this, m_save, m_return));
 
-  onLeave(m_code, [this] {
-    checkCode();
-    checkDuplicateCode();
-  });
-  onLeave(m_name, [this] { checkName(); });
+  // The duplicate look-up after the code's own check (the watch installed last runs first).
+  onLeave(m_code, [this] { checkDuplicateCode(); });
+  m_checks.setInfoLabel(m_info);
+  m_checks.add(m_code, QStringLiteral("كد"),
+               [this](int counter) { return TLib::CheckEdit(m_code, ZvEditType::Number, true, counter, 1); });
+  m_checks.add(m_name, QStringLiteral("گروه كاربري"),
+               [this](int counter) { return TLib::CheckEdit(m_name, ZvEditType::AllText, true, counter); });
+  m_checks.add(m_comment, QStringLiteral("وظايف و مسئوليت‌ها"),
+               [this](int counter) { return TLib::CheckEdit(m_comment, ZvEditType::AllText, false, counter); });
   new KeyPreview(this, [this](QKeyEvent *event, QWidget *receiver) {
     if (receiver != m_code || event->key() != Qt::Key_Insert ||
         (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
@@ -75,18 +79,6 @@ TGroupUserEditForm::TGroupUserEditForm(QWidget *parent) : QDialog(parent) {
   m_code->setFocus();
 }
 
-void TGroupUserEditForm::checkCode() {
-  m_errorCounter = TLib::CheckEdit(m_code, ZvEditType::Number, true, m_errorCounter, 1);
-}
-
-void TGroupUserEditForm::checkName() {
-  m_errorCounter = TLib::CheckEdit(m_name, ZvEditType::AllText, true, m_errorCounter);
-}
-
-void TGroupUserEditForm::checkComment() {
-  m_errorCounter = TLib::CheckEdit(m_comment, ZvEditType::AllText, false, m_errorCounter);
-}
-
 bool TGroupUserEditForm::checkDuplicateCode() {
   bool ok = false;
   const qint64 code = m_code->text().trimmed().toLongLong(&ok);
@@ -98,14 +90,8 @@ bool TGroupUserEditForm::checkDuplicateCode() {
 }
 
 bool TGroupUserEditForm::save() {
-  for (ZvEdit *box : {m_code, m_name, m_comment})
-    box->setFrameColor(TLib::ValidFrameColor());
-  m_errorCounter = 0;
-  checkCode();
-  checkName();
-  checkComment();
-  // A red field: nothing happens, the frames say why.
-  if (m_errorCounter != 0)
+  // A red field: the frames and the message naming them say why.
+  if (!m_checks.runAll())
     return false;
 
   const UsersStore::GroupRecord group{m_code->text().trimmed().toLongLong(), m_name->text(), m_comment->text()};

@@ -4,6 +4,8 @@
 // free number.
 #pragma once
 
+#include "windowservices/fieldchecklist.h"
+
 #include <QDialog>
 
 class QAction;
@@ -15,7 +17,7 @@ class TGroupUserEditForm : public QDialog {
 public:
   explicit TGroupUserEditForm(QWidget *parent = nullptr);
 
-  int errorCounter() const { return m_errorCounter; }
+  int errorCounter() const { return m_checks.errorCounter(); }
 
 public slots:
   // The "ذخیره" command: true when the group was stored (the window then closes).
@@ -23,9 +25,6 @@ public slots:
 
 private:
   bool isNew() const { return m_groupId < 1; }
-  void checkCode();
-  void checkName();
-  void checkComment();
   bool checkDuplicateCode();
 
   ZvEdit *m_code;
@@ -35,5 +34,5 @@ private:
   QAction *m_save;
   QAction *m_return;
   qint64 m_groupId = 0;
-  int m_errorCounter = 0;
+  FieldCheckList m_checks{nullptr, QStringLiteral("اطلاعات ورودی دارای اشکال است.")};
 };

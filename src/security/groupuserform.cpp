@@ -9,6 +9,7 @@
 #include "security/securitymenuform.h"
 #include "windowservices/dialogservices.h"
 #include "windowservices/editorparts.h"
+#include "windowservices/listkeys.h"
 #include "windowservices/messagedialog.h"
 
 #include <QAction>
@@ -54,7 +55,8 @@ TGroupUserForm::TGroupUserForm(QWidget *parent) : QWidget(parent) {
   buttons->addStretch();
   layout->addLayout(buttons);
 
-  connect(m_grid, &ZvGrid::rowDoubleClicked, this, &TGroupUserForm::editGroup);
+  // Insert, Enter and Delete in the list, and a double-click on a row, run the commands.
+  (new ListKeys(this))->addGrid(m_grid, {add, edit, remove});
   loadGroups();
 }
 

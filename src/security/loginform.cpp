@@ -1,6 +1,9 @@
 #include "security/loginform.h"
 
+#include "common/zverror.h"
+#include "security/core/securityvalues.h"
 #include "security/core/signin.h"
+#include "security/passwordform.h"
 #include "windowservices/dialogservices.h"
 #include "windowservices/editorparts.h"
 #include "windowservices/mainwindowhost.h"
@@ -91,6 +94,25 @@ bool TLoginForm::signIn() {
     m_message->setText(QStringLiteral("نام كاربري يا كلمه عبور درست وارد نشده است !!!"));
     m_userName->setFocus();
     return false;
+  }
+  // A password that must be renewed is renewed before anything else; without
+  // a new one the user is signed out again.
+  if (PasswordChangeRequired) {
+    PasswordUserId = CurrentUserId;
+    auto *renewal = new TPasswordForm;
+    renewal->renewAfterSignIn(m_password->text());
+    TLib::ShowDialog(renewal, true);
+    if (PasswordChangeRequired) {
+      try {
+        SignIn::SignOut();
+      } catch (const ZvError &) {
+        // Nobody is signed in all the same; the Login rows only mark old sessions.
+      }
+      m_password->clear();
+      m_message->setText(QStringLiteral("برای ورود به برنامه باید کلمه عبور تازه‌ای برگزینید."));
+      m_userName->setFocus();
+      return false;
+    }
   }
   TLib::DressForSignedInUser();
   // Docking the home page frees this window once its command has returned.

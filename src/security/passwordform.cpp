@@ -4,6 +4,7 @@
 #include "controls/fieldchecks.h"
 #include "security/core/securityvalues.h"
 #include "security/core/signin.h"
+#include "security/core/users_store.h"
 #include "windowservices/editorparts.h"
 #include "windowservices/messagedialog.h"
 
@@ -29,6 +30,11 @@ TPasswordForm::TPasswordForm(QWidget *parent) : QDialog(parent) {
 
   auto *layout = new QVBoxLayout(this);
   layout->addWidget(EditorParts::headingLabel(this, QStringLiteral("تغییر کلمه عبور")));
+  m_note = new QLabel(QStringLiteral("پیش از ادامه کار، کلمه عبور تازه‌ای برای خود برگزینید."), this);
+  m_note->setObjectName(QStringLiteral("RenewalLabel"));
+  m_note->setWordWrap(true);
+  m_note->hide();
+  layout->addWidget(m_note);
 
   auto *form = new QFormLayout;
   m_old = maskedBox(this, "OldPasswordEdit");
@@ -52,6 +58,13 @@ TPasswordForm::TPasswordForm(QWidget *parent) : QDialog(parent) {
   TLib::InstallLetterNormalizer(this);
 }
 
+void TPasswordForm::renewAfterSignIn(const QString &oldPassword) {
+  m_old->setText(oldPassword);
+  m_old->setEnabled(false);
+  m_note->show();
+  m_new->setFocus();
+}
+
 bool TPasswordForm::save() {
   SignIn::PasswordChange result;
   try {
@@ -69,6 +82,16 @@ bool TPasswordForm::save() {
   case SignIn::PasswordChange::Mismatch:
     TLib::Message(QStringLiteral("!!!كلمه عبور جديد با تكرارش مطابقت ندارد"), ZvMsgType::Error,
                   ZvMsgButton::Ok);
+    return false;
+  case SignIn::PasswordChange::EmptyPassword:
+    TLib::Message(QStringLiteral("!!!كلمه عبور جديد نمی‌تواند خالی باشد"), ZvMsgType::Error, ZvMsgButton::Ok);
+    return false;
+  case SignIn::PasswordChange::SameAsOld:
+    TLib::Message(QStringLiteral("!!!كلمه عبور جديد بايد با كلمه عبور قبلي فرق داشته باشد"), ZvMsgType::Error,
+                  ZvMsgButton::Ok);
+    return false;
+  case SignIn::PasswordChange::NotAllowed:
+    TLib::Message(UsersStore::AdministratorsOnlyText(), ZvMsgType::Error, ZvMsgButton::Ok);
     return false;
   case SignIn::PasswordChange::Saved:
     break;

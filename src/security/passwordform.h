@@ -4,6 +4,7 @@
 #include <QDialog>
 
 class QAction;
+class QLabel;
 class QLineEdit;
 
 class TPasswordForm : public QDialog {
@@ -15,6 +16,10 @@ public:
   QLineEdit *newPasswordEdit() const { return m_new; }
   QLineEdit *repeatPasswordEdit() const { return m_repeat; }
 
+  // The password must be renewed before the user may work (just after his
+  // sign-in): the old password is the one he signed in with, and a note says why.
+  void renewAfterSignIn(const QString &oldPassword);
+
 public slots:
   // The "ذخیره" command: true when the new password was stored (the window then closes).
   bool save();
@@ -23,6 +28,7 @@ private:
   QLineEdit *m_old;
   QLineEdit *m_new;
   QLineEdit *m_repeat;
+  QLabel *m_note;
   QAction *m_save;
   QAction *m_return;
 };

@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <limits>
 
 using namespace EditorParts;
 
@@ -104,12 +105,27 @@ TUserEditForm::TUserEditForm(QWidget *parent) : QDialog(parent) {
   layout->addLayout(body);
   layout->addLayout(saveReturnRow(this, m_save, m_return));
 
-  onLeave(m_code, [this] { checkCode(); checkDuplicateCode(); });
-  onLeave(m_name, [this] { checkName(); });
-  onLeave(m_family, [this] { checkFamily(); });
-  onLeave(m_userName, [this] { checkUserName(); checkDuplicateUserName(); });
-  onLeave(m_password, [this] { checkPassword(); });
-  onLeave(m_group, [this] { checkGroup(); });
+  // The duplicate look-ups after a field's own check (the watch installed last runs first).
+  onLeave(m_code, [this] { checkDuplicateCode(); });
+  onLeave(m_userName, [this] { checkDuplicateUserName(); });
+  m_checks.setInfoLabel(m_info);
+  m_checks.setRefusalStyle(false, 3000);
+  auto checked = [](ZvEdit *field, ZvEditType type, bool required, qint64 min) -> FieldCheckList::Check {
+    return [field, type, required, min](int counter) {
+      return TLib::CheckEdit(field, type, required, counter, min);
+    };
+  };
+  constexpr qint64 any = std::numeric_limits<qint64>::min();
+  m_checks.add(m_code, QStringLiteral("کد"), checked(m_code, ZvEditType::Number, true, 1));
+  m_checks.add(m_name, QStringLiteral("نام"), checked(m_name, ZvEditType::TextFarsi, true, any));
+  m_checks.add(m_family, QStringLiteral("نام خانوادگی"), checked(m_family, ZvEditType::TextFarsi, true, any));
+  m_checks.add(m_userName, QStringLiteral("نام کاربری"), checked(m_userName, ZvEditType::TextEnglish, true, any));
+  // Only a new user must have a password: left empty, an existing user keeps his.
+  m_checks.add(m_password, QStringLiteral("کلمه عبور"), [this](int counter) {
+    return TLib::CheckEdit(m_password, ZvEditType::TextEnglish, isNew(), counter);
+  });
+  m_checks.add(m_group, QStringLiteral("گروه کاربری"),
+               [this](int counter) { return TLib::CheckCombo(m_group, true, counter); });
   // Insert in the code box: the next free code.
   new KeyPreview(this, [this](QKeyEvent *event, QWidget *receiver) {
     if (receiver != m_code || event->key() != Qt::Key_Insert ||
@@ -169,31 +185,6 @@ void TUserEditForm::showPicture(const QByteArray &bytes) {
       QPixmap::fromImage(image).scaled(kPictureSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 }
 
-void TUserEditForm::checkCode() {
-  m_errorCounter = TLib::CheckEdit(m_code, ZvEditType::Number, true, m_errorCounter, 1);
-}
-
-void TUserEditForm::checkName() {
-  m_errorCounter = TLib::CheckEdit(m_name, ZvEditType::TextFarsi, true, m_errorCounter);
-}
-
-void TUserEditForm::checkFamily() {
-  m_errorCounter = TLib::CheckEdit(m_family, ZvEditType::TextFarsi, true, m_errorCounter);
-}
-
-void TUserEditForm::checkUserName() {
-  m_errorCounter = TLib::CheckEdit(m_userName, ZvEditType::TextEnglish, true, m_errorCounter);
-}
-
-void TUserEditForm::checkPassword() {
-  // Only a new user must have one: left empty, an existing user keeps his.
-  m_errorCounter = TLib::CheckEdit(m_password, ZvEditType::TextEnglish, isNew(), m_errorCounter);
-}
-
-void TUserEditForm::checkGroup() {
-  m_errorCounter = TLib::CheckCombo(m_group, true, m_errorCounter);
-}
-
 bool TUserEditForm::checkDuplicateCode() {
   bool ok = false;
   const qint64 code = m_code->text().trimmed().toLongLong(&ok);
@@ -214,21 +205,8 @@ bool TUserEditForm::checkDuplicateUserName() {
 }
 
 bool TUserEditForm::save() {
-  for (ZvEdit *box : {m_code, m_name, m_family, m_userName, m_password})
-    box->setFrameColor(TLib::ValidFrameColor());
-  m_group->setFrameColor(TLib::ValidFrameColor());
-  m_errorCounter = 0;
-  checkCode();
-  checkName();
-  checkFamily();
-  checkUserName();
-  checkPassword();
-  checkGroup();
-  if (m_errorCounter != 0) {
-    TLib::InformationLabel_2(m_info, QStringLiteral("مواردی که با رنگ قرمز مشخص شده را اصلاح کنید."), 3000,
-                             TLib::FailureColor());
+  if (!m_checks.runAll())
     return false;
-  }
 
   const UsersStore::UserRecord user{m_code->text().trimmed().toLongLong(), m_userName->text(),
                                     m_group->value().toLongLong(), m_name->text(), m_family->text()};
@@ -262,6 +240,12 @@ bool TUserEditForm::save() {
     return false;
   case UsersStore::SaveUserResult::LocksOut:
     TLib::Message(UsersStore::LockOutText(), ZvMsgType::Error, ZvMsgButton::Ok);
+    return false;
+  case UsersStore::SaveUserResult::OwnGroup:
+    TLib::Message(UsersStore::OwnGroupText(), ZvMsgType::Error, ZvMsgButton::Ok);
+    return false;
+  case UsersStore::SaveUserResult::AdministratorsOnly:
+    TLib::Message(UsersStore::AdministratorsOnlyText(), ZvMsgType::Error, ZvMsgButton::Ok);
     return false;
   }
 

@@ -5,6 +5,8 @@
 // Modal; every key is previewed (letter normalisation, Insert in the code box).
 #pragma once
 
+#include "windowservices/fieldchecklist.h"
+
 #include <QDialog>
 
 class QAction;
@@ -17,7 +19,7 @@ class TUserEditForm : public QDialog {
 public:
   explicit TUserEditForm(QWidget *parent = nullptr);
 
-  int errorCounter() const { return m_errorCounter; }
+  int errorCounter() const { return m_checks.errorCounter(); }
   QLabel *pictureBox() const { return m_picture; }
 
 public slots:
@@ -31,12 +33,6 @@ protected:
 
 private:
   bool isNew() const { return m_userId == 0; }
-  void checkCode();
-  void checkName();
-  void checkFamily();
-  void checkUserName();
-  void checkPassword();
-  void checkGroup();
   bool checkDuplicateCode();
   bool checkDuplicateUserName();
   void showPicture(const QByteArray &bytes);
@@ -61,5 +57,5 @@ private:
   bool m_pictureLoadAllowed = true;
   bool m_pictureDeleteAllowed = true;
   bool m_shown = false;
-  int m_errorCounter = 0;
+  FieldCheckList m_checks{nullptr, QStringLiteral("مواردی که با رنگ قرمز مشخص شده را اصلاح کنید.")};
 };

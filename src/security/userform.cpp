@@ -11,6 +11,7 @@
 #include "security/usergrouplist.h"
 #include "windowservices/dialogservices.h"
 #include "windowservices/editorparts.h"
+#include "windowservices/listkeys.h"
 #include "windowservices/messagedialog.h"
 
 #include <QAction>
@@ -79,7 +80,8 @@ TUserForm::TUserForm(QWidget *parent) : QWidget(parent) {
   layout->addLayout(buttons);
 
   connect(m_filter, &QComboBox::currentIndexChanged, this, &TUserForm::loadUsers);
-  connect(m_grid, &ZvGrid::rowDoubleClicked, this, &TUserForm::editUser);
+  // Insert, Enter and Delete in the list, and a double-click on a row, run the commands.
+  (new ListKeys(this))->addGrid(m_grid, {add, edit, remove});
   loadUsers();
 }
 

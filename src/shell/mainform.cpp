@@ -10,6 +10,9 @@
 #include "invoices/factorouteditform.h"
 #include "invoices/factoroutlistform.h"
 #include "invoices/factorpreviewform.h"
+#include "counter/quicksaleform.h"
+#include "money/chequelistform.h"
+#include "money/dayreportform.h"
 #include "common/appvalues.h"
 #include "common/clock.h"
 #include "common/connection.h"
@@ -36,6 +39,7 @@
 #include "common/versioncheck.h"
 #include "windowservices/dialogservices.h"
 #include "shell/mainmenuform.h"
+#include "windowservices/backgroundwork.h"
 #include "windowservices/messagedialog.h"
 #include "windowservices/picturecontrols.h"
 #include "windowservices/seams.h"
@@ -188,6 +192,12 @@ void TMainForm::buildHeaderAndMenu() {
   QMenu *factors = m_menuBar->addMenu(QStringLiteral("فاکتورها"));
   addCommand(factors, "aFactorOutList", QStringLiteral("لیست فاکتور‌ها"), true, &TMainForm::factorOutList);
   addCommand(factors, "aFactorNew", QStringLiteral("فاکتور جدید"), true, &TMainForm::factorNew);
+  addCommand(factors, "aQuickSale", QStringLiteral("فروش سریع"), true, &TMainForm::quickSale)
+      ->setShortcut(QKeySequence(Qt::Key_F9));
+
+  QMenu *money = m_menuBar->addMenu(QStringLiteral("دریافت و پرداخت"));
+  addCommand(money, "aChequeList", QStringLiteral("چک‌ها"), true, &TMainForm::chequeList);
+  addCommand(money, "aDayReport", QStringLiteral("گزارش روز"), true, &TMainForm::dayReport);
 
   QMenu *kala = m_menuBar->addMenu(QStringLiteral("کالا و خدمات"));
   addCommand(kala, "aKalaList", QStringLiteral("لیست کالا و خدمات"), true, &TMainForm::kalaList);
@@ -490,14 +500,12 @@ bool TMainForm::mayClose() {
     return true;
   }
   bool allowed = false;
-  const auto answer =
-      Seams::messageBox(this, QMessageBox::Warning, ProgramTitle(),
-                        QStringLiteral("آیا مایلید هنگام بستن نرم‌افزار از اطلاعات پشتیبان‌گیری شود؟"),
-                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
-  if (answer == QMessageBox::Yes) {
+  const ZvAnswer answer = TLib::MessageChoice(
+      QStringLiteral("آیا مایلید هنگام بستن نرم‌افزار از اطلاعات پشتیبان‌گیری شود؟"), ZvMsgType::Warning);
+  if (answer == ZvAnswer::Yes) {
     runExitBackup();
     allowed = true;
-  } else if (answer == QMessageBox::No) {
+  } else if (answer == ZvAnswer::No) {
     allowed = true;
   }
   FClosing = false;
@@ -509,14 +517,15 @@ void TMainForm::runExitBackup() {
     TConnectionForm::close();
   } catch (...) {
   }
-  TLib::ShowPleaseWait();
   bool done = false;
-  try {
-    done = Backup::ExitBackup(ProgramFolder::path());
-  } catch (...) {
-    done = false;
-  }
-  TLib::HidePleaseWait();
+  const QString programFolder = ProgramFolder::path();
+  TLib::RunInBackground(this, QStringLiteral("پشتیبان‌گیری از اطلاعات…"), false, [&](TLib::BackgroundProgress &) {
+    try {
+      done = Backup::ExitBackup(programFolder);
+    } catch (...) {
+      done = false;
+    }
+  });
   if (done)
     TLib::Message(QStringLiteral("پشتيبان‌گيري با موفقيت انجام شد !!!"), ZvMsgType::Information,
                   ZvMsgButton::Ok);
@@ -561,6 +570,15 @@ void TMainForm::factorOutList() {
 }
 void TMainForm::factorNew() {
   openNewFactor(0);
+}
+void TMainForm::quickSale() {
+  TLib::show(new TQuickSaleForm);
+}
+void TMainForm::chequeList() {
+  TLib::show(new TChequeListForm);
+}
+void TMainForm::dayReport() {
+  TLib::show(new TDayReportForm);
 }
 
 void TMainForm::openNewFactor(qint64 personId) {

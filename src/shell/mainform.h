@@ -52,6 +52,9 @@ private slots:
   void personOperation();
   void factorOutList();
   void factorNew();
+  void quickSale();
+  void chequeList();
+  void dayReport();
   void kalaList();
   void usersMenu();
   void backUpWindow();

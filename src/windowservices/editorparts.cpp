@@ -88,7 +88,9 @@ QPushButton *commandButton(QWidget *parent, QAction *action) {
   button->setObjectName(action->objectName().mid(1) + QStringLiteral("Button"));
   button->setEnabled(action->isEnabled());
   QObject::connect(button, &QPushButton::clicked, action, &QAction::trigger);
-  QObject::connect(action, &QAction::enabledChanged, button, &QPushButton::setEnabled);
+  // The action's state as it is once the change settled (the rights may take
+  // back what a window enabled within the same change).
+  QObject::connect(action, &QAction::enabledChanged, button, [button, action] { button->setEnabled(action->isEnabled()); });
   return button;
 }
 
@@ -214,6 +216,24 @@ bool storeOrRecord(const std::function<void()> &store) {
 
 void onLeave(QWidget *control, std::function<void()> check) {
   new LeaveWatch(control, std::move(check));
+}
+
+ZvEdit *namedEdit(QWidget *parent, const char *objectName, int maxLength, bool leftToRight) {
+  auto *edit = new ZvEdit(parent);
+  edit->setObjectName(QString::fromLatin1(objectName));
+  edit->setMaxLength(maxLength);
+  if (leftToRight)
+    edit->setLayoutDirection(Qt::LeftToRight);
+  return edit;
+}
+
+ZvCombo *namedCombo(QWidget *parent, const char *objectName, std::initializer_list<std::pair<QString, QString>> items) {
+  auto *box = new ZvCombo(parent);
+  box->setObjectName(QString::fromLatin1(objectName));
+  for (const auto &[text, value] : items)
+    box->addValueItem(text, value);
+  box->setCurrentIndex(-1);
+  return box;
 }
 
 void fillCombo(ZvCombo *combo, const QVector<TLib::ListItem> &items) {

@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QVector>
 #include <functional>
+#include <initializer_list>
+#include <utility>
 
 class QAction;
 class QDialog;
@@ -19,6 +21,7 @@ class QLabel;
 class QPushButton;
 class QWidget;
 class ZvCombo;
+class ZvEdit;
 
 namespace EditorParts {
 
@@ -66,6 +69,13 @@ bool storeOrRecord(const std::function<void()> &store);
 // Runs the check when the user leaves the control (not when another window,
 // a message or the control's own popup takes the focus).
 void onLeave(QWidget *control, std::function<void()> check);
+
+// An edit with its object name and the most characters it takes; one that
+// reads left to right (codes, numbers) when leftToRight.
+ZvEdit *namedEdit(QWidget *parent, const char *objectName, int maxLength, bool leftToRight = false);
+// A value combo with its object name and items (text, value); nothing selected.
+ZvCombo *namedCombo(QWidget *parent, const char *objectName,
+                    std::initializer_list<std::pair<QString, QString>> items = {});
 
 // Fills the combo with the items (text = name, value = id) and selects nothing.
 void fillCombo(ZvCombo *combo, const QVector<TLib::ListItem> &items);

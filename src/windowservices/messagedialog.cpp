@@ -1,6 +1,9 @@
 #include "windowservices/messagedialog.h"
 
+#include "common/connection.h"
 #include "common/errorlog.h"
+#include "controls/zvgrid.h"
+#include "windowservices/dialogservices.h"
 #include "windowservices/seams.h"
 
 #include <QApplication>
@@ -9,10 +12,18 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
+
+// The text's room: the short box of old for a short text, wider for a long
+// text or a long word (a file name, a path), at most this wide.
+constexpr int kLabelWidth = 251;
+constexpr int kLabelHeight = 52;
+constexpr int kWidestLabel = 620;
+
 QLabel *makeImage(QWidget *parent, const char *name, QStyle::StandardPixmap pixmap) {
   auto *image = new QLabel(parent);
   image->setObjectName(QLatin1String(name));
@@ -44,7 +55,8 @@ TAMessageDlgForm::TAMessageDlgForm(QWidget *parent)
   m_label = new QLabel(this);
   m_label->setObjectName(QStringLiteral("Label1"));
   m_label->setWordWrap(true);
-  m_label->setFixedSize(251, 52);
+  m_label->setTextFormat(Qt::PlainText); // a "<" in a file name is no markup
+  m_label->setFixedSize(kLabelWidth, kLabelHeight);
   m_label->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
   QFont font = m_label->font();
   font.setPixelSize(13);
@@ -57,14 +69,21 @@ TAMessageDlgForm::TAMessageDlgForm(QWidget *parent)
   m_bitbtn1->setObjectName(QStringLiteral("bitbtn1"));
   m_bitbtn2 = new QPushButton(this);
   m_bitbtn2->setObjectName(QStringLiteral("bitbtn2"));
-  for (QPushButton *button : {m_bitbtn1, m_bitbtn2}) {
+  m_bitbtn3 = new QPushButton(QStringLiteral("انصراف"), this);
+  m_bitbtn3->setObjectName(QStringLiteral("bitbtn3"));
+  m_bitbtn3->hide();
+  for (QPushButton *button : {m_bitbtn1, m_bitbtn2, m_bitbtn3}) {
     button->setFixedSize(75, 25);
     // Enter is handled in keyPressEvent: the focused button, else bitbtn2.
     button->setAutoDefault(false);
   }
   m_bitbtn2->setDefault(true);
-  connect(m_bitbtn1, &QPushButton::clicked, this, &QDialog::reject);
+  // Tab goes as the buttons stand, right to left: Yes, No, Cancel.
+  setTabOrder(m_bitbtn2, m_bitbtn1);
+  setTabOrder(m_bitbtn1, m_bitbtn3);
+  connect(m_bitbtn1, &QPushButton::clicked, this, [this] { done(m_threeButtons ? NoCode : CancelCode); });
   connect(m_bitbtn2, &QPushButton::clicked, this, &QDialog::accept);
+  connect(m_bitbtn3, &QPushButton::clicked, this, &QDialog::reject);
 
   auto *top = new QHBoxLayout;
   top->setSpacing(8);
@@ -75,6 +94,7 @@ TAMessageDlgForm::TAMessageDlgForm(QWidget *parent)
   buttons->addStretch();
   buttons->addWidget(m_bitbtn2);
   buttons->addWidget(m_bitbtn1);
+  buttons->addWidget(m_bitbtn3);
   buttons->addStretch();
   auto *layout = new QVBoxLayout(this);
   layout->setContentsMargins(10, 8, 10, 8);
@@ -88,7 +108,10 @@ void TAMessageDlgForm::setMessage(const QString &text, ZvMsgType type, ZvMsgButt
   m_informationImage->setVisible(type == ZvMsgType::Information);
   m_confirmationImage->setVisible(false); // a confirmation shows no picture
   m_label->setText(text);
-  if (buttons == ZvMsgButton::YesNo) {
+  sizeToText(text);
+  m_threeButtons = buttons == ZvMsgButton::YesNoCancel;
+  m_bitbtn3->setVisible(m_threeButtons);
+  if (buttons == ZvMsgButton::YesNo || buttons == ZvMsgButton::YesNoCancel) {
     m_bitbtn1->setText(QStringLiteral("خیر"));
     m_bitbtn2->setText(QStringLiteral("بلي"));
     m_bitbtn2->setVisible(true);
@@ -100,6 +123,27 @@ void TAMessageDlgForm::setMessage(const QString &text, ZvMsgType type, ZvMsgButt
   }
 }
 
+void TAMessageDlgForm::sizeToText(const QString &text) {
+  const QFontMetrics metrics(m_label->font());
+  int widestWord = 0;
+  int widestLine = 0;
+  for (const QString &line : text.split(QLatin1Char('\n'))) {
+    widestLine = qMax(widestLine, metrics.horizontalAdvance(line));
+    for (const QString &word : line.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+      widestWord = qMax(widestWord, metrics.horizontalAdvance(word) + 2);
+  }
+  int widest = kWidestLabel;
+  if (const QScreen *screen = QGuiApplication::primaryScreen())
+    widest = qBound(kLabelWidth, screen->availableGeometry().width() - 140, kWidestLabel);
+  // Never narrower than a word; a long text gets width before it gets height.
+  int width = qMax(kLabelWidth, qMin(widestWord, widest));
+  if (widestLine > 3 * width)
+    width = qMin(widest, qMax(width, widestLine / 3));
+  const int height = qMax(kLabelHeight, m_label->heightForWidth(width));
+  m_label->setFixedSize(width, height);
+  setFixedSize(339 - kLabelWidth + width, 119 - kLabelHeight + height);
+}
+
 void TAMessageDlgForm::keyPressEvent(QKeyEvent *event) {
   if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
     switch (event->key()) {
@@ -107,14 +151,15 @@ void TAMessageDlgForm::keyPressEvent(QKeyEvent *event) {
     case Qt::Key_Enter: {
       // A user who tabbed to "No" must not confirm with Enter.
       QPushButton *focused = qobject_cast<QPushButton *>(focusWidget());
-      if (focused && (focused == m_bitbtn1 || focused == m_bitbtn2) && focused->isVisibleTo(this))
+      if (focused && (focused == m_bitbtn1 || focused == m_bitbtn2 || focused == m_bitbtn3) &&
+          focused->isVisibleTo(this))
         focused->click();
       else
         (m_bitbtn2->isVisibleTo(this) ? m_bitbtn2 : m_bitbtn1)->click();
       return;
     }
     case Qt::Key_Escape:
-      m_bitbtn1->click();
+      (m_threeButtons ? m_bitbtn3 : m_bitbtn1)->click();
       return;
     default:
       break;
@@ -137,8 +182,30 @@ bool Message(const QString &Msg, ZvMsgType MsgType, ZvMsgButton MsgButton) {
   return yes;
 }
 
+ZvAnswer MessageChoice(const QString &Msg, ZvMsgType MsgType) {
+  int choice = int(ZvAnswer::Cancel);
+  if (Seams::answerChoice(Msg, int(MsgType), &choice))
+    return ZvAnswer(choice);
+  QPointer<TAMessageDlgForm> dialog = new TAMessageDlgForm;
+  dialog->setMessage(Msg, MsgType, ZvMsgButton::YesNoCancel);
+  const int result = dialog->exec();
+  delete dialog.data();
+  if (result == TAMessageDlgForm::YesCode)
+    return ZvAnswer::Yes;
+  return result == TAMessageDlgForm::NoCode ? ZvAnswer::No : ZvAnswer::Cancel;
+}
+
 void InstallMessagePresenter() {
   TLib::SetErrorPresenter([](const QString &text) { Message(text, ZvMsgType::Error, ZvMsgButton::Ok); });
+  ZvGrid::setMessageHook([](QWidget *, const QString &text) { Message(text, ZvMsgType::Warning, ZvMsgButton::Ok); });
+  // A save waiting for another program's write shows the please-wait notice
+  // (painted at once, without running the event loop inside the wait).
+  Transaction::setWaitNotice([](bool waiting) {
+    if (waiting)
+      ShowPleaseWait(false);
+    else
+      HidePleaseWait();
+  });
 }
 
 } // namespace TLib

@@ -13,6 +13,23 @@ namespace {
 QAction *actionNamed(QWidget *window, const QString &name) {
   return window->findChild<QAction *>(name);
 }
+
+// What the rights refuse, on the action itself: the window may enable it later
+// (a reload, another record, a save), and it is disabled again at once.
+const char *const kRefused = "pelarinRefusedByRights";
+const char *const kGuarded = "pelarinRightsGuard";
+
+void applyRight(QAction *action, bool allowed) {
+  action->setProperty(kRefused, !allowed);
+  if (!action->property(kGuarded).toBool()) {
+    action->setProperty(kGuarded, true);
+    QObject::connect(action, &QAction::enabledChanged, action, [action](bool enabled) {
+      if (enabled && action->property(kRefused).toBool())
+        action->setEnabled(false);
+    });
+  }
+  action->setEnabled(allowed);
+}
 } // namespace
 
 namespace TLib {
@@ -31,7 +48,7 @@ bool SecureForm(QWidget *form, const QString &groupId) {
   const QList<RightsStore::ActionRight> rights = RightsStore::formActionRights(name, groupId);
   for (const RightsStore::ActionRight &right : rights)
     if (QAction *action = actionNamed(form, right.actionName))
-      action->setEnabled(right.allowed);
+      applyRight(action, right.allowed);
   return true;
 }
 
@@ -40,10 +57,14 @@ void SecureMenu(QWidget *mainForm, const QString &groupId) {
     const QList<RightsStore::ActionRight> rights = RightsStore::mainMenuRights(groupId);
     for (const RightsStore::ActionRight &right : rights)
       if (QAction *action = actionNamed(mainForm, right.actionName))
-        action->setEnabled(right.allowed);
+        applyRight(action, right.allowed);
   } catch (const ZvError &error) {
     Seams::messageBox(mainForm, QMessageBox::NoIcon, ProgramTitle(), error.message(), QMessageBox::Ok);
   }
+}
+
+bool RefusedByRights(const QAction *action) {
+  return action && action->property(kRefused).toBool();
 }
 
 } // namespace TLib

@@ -8,6 +8,7 @@ struct State {
   bool testMode = false;
   QQueue<QMessageBox::StandardButton> boxAnswers;
   QQueue<bool> messageAnswers;
+  QQueue<int> messageChoices;
   QQueue<QString> fileNames;
   QList<Seams::Shown> shown;
 };
@@ -95,6 +96,9 @@ void queueBoxAnswer(QMessageBox::StandardButton answer) {
 void queueMessageAnswer(bool yes) {
   state().messageAnswers.enqueue(yes);
 }
+void queueMessageChoice(int choice) {
+  state().messageChoices.enqueue(choice);
+}
 void queueFileName(const QString &path) {
   state().fileNames.enqueue(path);
 }
@@ -115,6 +119,7 @@ void clear() {
   state().shown.clear();
   state().boxAnswers.clear();
   state().messageAnswers.clear();
+  state().messageChoices.clear();
   state().fileNames.clear();
 }
 
@@ -130,6 +135,19 @@ bool answerMessage(const QString &text, int type, int buttons, bool *answer) {
   const bool yes = state().messageAnswers.isEmpty() ? false : state().messageAnswers.dequeue();
   // An Ok message has no Yes button: it never answers Yes.
   *answer = buttons == 1 && yes;
+  return true;
+}
+
+bool answerChoice(const QString &text, int type, int *choice) {
+  if (!state().testMode)
+    return false;
+  Shown s;
+  s.kind = Shown::Message;
+  s.icon = type;
+  s.buttons = 2;
+  s.text = text;
+  state().shown.append(s);
+  *choice = state().messageChoices.isEmpty() ? 2 : state().messageChoices.dequeue();
   return true;
 }
 

@@ -46,6 +46,9 @@ bool testMode();
 // message answers No and a picker answers "cancelled".
 void queueBoxAnswer(QMessageBox::StandardButton answer);
 void queueMessageAnswer(bool yes);
+// Three-button questions (TLib::MessageChoice): 0 Yes, 1 No, 2 Cancel; Cancel
+// when nothing is queued.
+void queueMessageChoice(int choice);
 void queueFileName(const QString &path); // open, save and folder pickers
 
 // Everything shown since the last clear(), in order.
@@ -58,5 +61,7 @@ void clear();
 // Used by TLib::Message: in test mode records the message and returns the
 // queued answer; returns false without recording when test mode is off.
 bool answerMessage(const QString &text, int type, int buttons, bool *answer);
+// The same for TLib::MessageChoice.
+bool answerChoice(const QString &text, int type, int *choice);
 
 } // namespace Seams

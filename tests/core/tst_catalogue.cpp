@@ -1,9 +1,12 @@
 // The catalogue's statements and rules: keys, round trips of the three records,
 // deletes refused by the database, the goods search and the editor conversions.
 #include "catalogue/core/catalogue_store.h"
+#include "catalogue/core/optionlookup.h"
 #include "common/records.h"
 #include "common/zverror.h"
+#include "core/invoice_fixture.h"
 #include "core/testdb.h"
+#include "invoices/core/invoice_store.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -102,8 +105,12 @@ private slots:
     QCOMPARE(read->KalaOrKhadamat, std::optional<bool>(true));
     QCOMPARE(read->VahedId, std::optional<qint64>(1627));
     QCOMPARE(read->Active, std::optional<bool>(false));
-    QCOMPARE(TLib::ScalarQuery("SELECT typeof(Price) || typeof(Active) FROM KalaOption").toString(),
-             QStringLiteral("integerinteger"));
+    if (TestDb::serverEngine())
+      QCOMPARE(TLib::ScalarQuery("SELECT pg_typeof(Price)::text || pg_typeof(Active)::text FROM KalaOption").toString(),
+               QStringLiteral("bigintsmallint"));
+    else
+      QCOMPARE(TLib::ScalarQuery("SELECT typeof(Price) || typeof(Active) FROM KalaOption").toString(),
+               QStringLiteral("integerinteger"));
 
     // Turned into a service: the stock is stored empty.
     read->KalaOrKhadamat = false;
@@ -111,6 +118,47 @@ private slots:
     UpdateOption(*read);
     QVERIFY(TLib::ScalarQuery("SELECT Number FROM KalaOption WHERE KalaOptionId = ?", {id}).isNull());
     QCOMPARE(LoadOption(id)->KalaOrKhadamat, std::optional<bool>(false));
+  }
+
+  // An option on invoice lines keeps its goods-or-service flag, so the stock its
+  // invoices moved is given back by the same rule when they change or go.
+  void aUsedOptionKeepsItsKind() {
+    TestDb db;
+    InvoiceFixture::fillShop();
+    Invoices::Invoice sale = Invoices::NewInvoice(Invoices::Sale);
+    Invoices::LineEntry line;
+    line.kalaOptionId = InvoiceFixture::Pen;
+    line.kalaOptionName = QStringLiteral("خودكار");
+    line.quantity = QStringLiteral("4");
+    line.price = QStringLiteral("33,333");
+    QVERIFY(Invoices::EnterLine(sale, line).ok);
+    QVERIFY(Invoices::SaveInvoice(sale).saved); // Pen 10 -> 6
+
+    KalaOptionRecord pen = *LoadOption(InvoiceFixture::Pen);
+    pen.KalaOrKhadamat = false;
+    pen.Number.reset();
+    QCOMPARE(UpdateOption(pen), OptionUpdate::KindInUse);
+    QCOMPARE(LoadOption(InvoiceFixture::Pen)->KalaOrKhadamat, std::optional<bool>(true));
+    QCOMPARE(InvoiceFixture::stockOf(InvoiceFixture::Pen), qint64(6));
+    // Everything else of a used option still changes.
+    pen = *LoadOption(InvoiceFixture::Pen);
+    pen.Price = 40000;
+    QCOMPARE(UpdateOption(pen), OptionUpdate::Stored);
+    QCOMPARE(LoadOption(InvoiceFixture::Pen)->Price, qint64(40000));
+    // Unused options switch freely.
+    KalaOptionRecord cable = *LoadOption(InvoiceFixture::Cable);
+    cable.KalaOrKhadamat = false;
+    cable.Number.reset();
+    QCOMPARE(UpdateOption(cable), OptionUpdate::Stored);
+    QCOMPARE(LoadOption(InvoiceFixture::Cable)->KalaOrKhadamat, std::optional<bool>(false));
+
+    // The sale's delete gives back exactly what it took.
+    QVERIFY(Invoices::DeleteInvoice(sale.header.FactorId));
+    QCOMPARE(InvoiceFixture::stockOf(InvoiceFixture::Pen), qint64(10));
+    // With no line left the option may become a service.
+    pen = *LoadOption(InvoiceFixture::Pen);
+    pen.KalaOrKhadamat = false;
+    QCOMPARE(UpdateOption(pen), OptionUpdate::Stored);
   }
 
   void updatingAGoneRecordFails() {
@@ -126,8 +174,7 @@ private slots:
     TestDb db;
     const qint64 group = InsertGroup("g");
     const qint64 kala = InsertKala(group, "k");
-    TLib::ExecSql("CREATE TRIGGER FailOption BEFORE INSERT ON KalaOption BEGIN SELECT RAISE(ABORT, 'disk is "
-                  "full'); END");
+    AddFailingTrigger("FailOption", "INSERT", "KalaOption", {}, "disk is full");
     KalaOptionRecord option;
     option.KalaId = kala;
     try {
@@ -139,7 +186,7 @@ private slots:
     }
     QCOMPARE(count("KalaOption"), 0);
     // The failed insert left no open transaction behind.
-    TLib::ExecSql("DROP TRIGGER FailOption");
+    DropFailingTrigger("FailOption", "KalaOption");
     QCOMPARE(InsertOption(option), qint64(1));
     // A goods row whose group does not exist is refused by the reference.
     QVERIFY_THROWS_EXCEPTION(ZvError, InsertKala(77, "orphan"));
@@ -231,12 +278,22 @@ private slots:
     QTest::newRow("percent is plain text") << "%" << QVariantList{};
     QTest::newRow("underscore is plain text") << "_" << QVariantList{};
     QTest::newRow("injection attempt") << "x' OR '1'='1" << QVariantList{};
+    QTest::newRow("a code") << "R-12" << QVariantList{3};
+    QTest::newRow("a barcode in Persian digits, with blanks") << " ۵۹۰۱۲۳۴۱۲۳۴۵۷ " << QVariantList{1};
+    QTest::newRow("an option without goods by its code") << "777" << QVariantList{4};
+    QTest::newRow("part of a code finds nothing") << "R-1" << QVariantList{};
+    QTest::newRow("the option whose code it is first, then the names") << "يخچال" << QVariantList{2, 3, 1};
   }
   void search() {
     QFETCH(QString, typed);
     QFETCH(QVariantList, optionIds);
     TestDb db;
     fillCatalogue();
+    // Codes and barcodes; the empty ones must not make an empty box list option 4.
+    TLib::ExecSql("UPDATE KalaOption SET KalaOptionCode = 'R-12' WHERE KalaOptionId = 3");
+    TLib::ExecSql("UPDATE KalaOption SET BarCode = '5901234123457' WHERE KalaOptionId = 1");
+    TLib::ExecSql("UPDATE KalaOption SET KalaOptionCode = 'يخچال', BarCode = '' WHERE KalaOptionId = 2");
+    TLib::ExecSql("UPDATE KalaOption SET KalaOptionCode = '777', BarCode = '' WHERE KalaOptionId = 4");
     // Ordered by group, then goods name: group 3 (تعمير) before group 7.
     QCOMPARE(column(SearchStatement(typed), "KalaOptionId"), optionIds);
   }
@@ -252,7 +309,7 @@ private slots:
     QSqlQuery query = TLib::PrepareAndRun(SearchStatement().sql);
     QVERIFY(query.next() && query.next());
     for (const char *field :
-         {"KalaOptionId", "KalaId", "KalaOptionName", "Price", "KalaGroupName", "KalaName"})
+         {"KalaOptionId", "KalaId", "KalaOptionName", "Price", "KalaGroupName", "KalaName", "KalaOptionCode"})
       QVERIFY2(query.record().indexOf(field) >= 0, field);
     // Typed or not, the list has the same columns.
     const QSqlRecord filtered =
@@ -262,6 +319,67 @@ private slots:
       QCOMPARE(filtered.fieldName(i), query.record().fieldName(i));
     QCOMPARE(query.value("KalaGroupName").toString(), QStringLiteral("خدمات فني"));
     QCOMPARE(query.value("KalaName").toString(), QStringLiteral("100%_کارکرد"));
+  }
+
+  // What a scanner or a typed code finds: one option or none, never a guess.
+  void findByCode_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<qint64>("optionId"); // 0: none
+    QTest::newRow("barcode") << "5901234123457" << qint64(1);
+    QTest::newRow("code") << "R-12" << qint64(3);
+    QTest::newRow("Persian digits and blanks") << "  ۵۹۰۱۲۳۴۱۲۳۴۵۷\t" << qint64(1);
+    QTest::newRow("a barcode beats another option's code") << "6261234567897" << qint64(2);
+    QTest::newRow("a code two options share") << "DUP" << qint64(0);
+    QTest::newRow("a barcode two options share does not fall to the codes") << "111" << qint64(0);
+    QTest::newRow("option without goods") << "777" << qint64(4);
+    QTest::newRow("unknown") << "999" << qint64(0);
+    QTest::newRow("empty") << "   " << qint64(0);
+    QTest::newRow("a name is no code") << "سفيد" << qint64(0);
+  }
+  void findByCode() {
+    QFETCH(QString, typed);
+    QFETCH(qint64, optionId);
+    TestDb db;
+    fillCatalogue();
+    TLib::ExecSql("INSERT INTO KalaOption (KalaOptionId, KalaOptionName, KalaId, KalaOptionCode, BarCode, Price) "
+                  "VALUES (5, 'الف', 11, 'DUP', '111', 7), (6, 'ب', 11, 'DUP', '111', 8), "
+                  "(7, 'ج', 11, '6261234567897', NULL, 9)");
+    TLib::ExecSql("UPDATE KalaOption SET BarCode = '5901234123457' WHERE KalaOptionId = 1");
+    TLib::ExecSql("UPDATE KalaOption SET BarCode = '6261234567897', KalaOptionCode = '111' WHERE KalaOptionId = 2");
+    TLib::ExecSql("UPDATE KalaOption SET KalaOptionCode = 'R-12' WHERE KalaOptionId = 3");
+    TLib::ExecSql("UPDATE KalaOption SET KalaOptionCode = '777' WHERE KalaOptionId = 4");
+    const std::optional<TLib::OptionMatch> found = TLib::FindOptionByCode(typed);
+    QCOMPARE(found ? found->KalaOptionId : 0, optionId);
+    if (optionId == 1) {
+      QCOMPARE(found->KalaId, std::optional<qint64>(10));
+      QCOMPARE(found->KalaName, QStringLiteral("يخچال ساید بای ساید"));
+      QCOMPARE(found->KalaOptionName, QStringLiteral("سفيد"));
+      QCOMPARE(found->Price, qint64(125000000));
+    }
+    if (optionId == 4)
+      QVERIFY(!found->KalaId);
+  }
+
+  void barcodeCheck_data() {
+    QTest::addColumn<QString>("barcode");
+    QTest::addColumn<bool>("ean13");
+    QTest::addColumn<bool>("acceptable");
+    QTest::newRow("valid EAN-13") << "5901234123457" << true << true;
+    QTest::newRow("valid, check digit 7 after a 6") << "6261234567897" << true << true;
+    QTest::newRow("check digit off by one") << "5901234123458" << false << false;
+    QTest::newRow("two digits swapped") << "5901234132457" << false << false;
+    QTest::newRow("Persian digits") << "۵۹۰۱۲۳۴۱۲۳۴۵۷" << false << true;
+    QTest::newRow("Persian digits, wrong check") << "۵۹۰۱۲۳۴۱۲۳۴۵۸" << false << false;
+    QTest::newRow("twelve digits: not an EAN-13") << "590123412345" << false << true;
+    QTest::newRow("letters: another symbology") << "ABC-1234567890" << false << true;
+    QTest::newRow("empty") << "" << false << true;
+  }
+  void barcodeCheck() {
+    QFETCH(QString, barcode);
+    QFETCH(bool, ean13);
+    QFETCH(bool, acceptable);
+    QCOMPARE(TLib::CheckEan13(barcode), ean13);
+    QCOMPARE(TLib::BarcodeAcceptable(barcode), acceptable);
   }
 
   void shownTexts_data() {

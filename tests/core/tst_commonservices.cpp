@@ -41,12 +41,6 @@ private slots:
     QVERIFY(!upgrade);
   }
 
-  void shippedAdministratorSignsInWithItsDigest() {
-    TestDb db;
-    const QString stored = TLib::ScalarQuery("SELECT Password FROM Users WHERE UserName = 'admin'").toString();
-    QVERIFY(PasswordDigest::isDigest(stored));
-    QVERIFY(PasswordDigest::verify("admin", stored));
-  }
 
   void errorLogLinesAreAppended() {
     QTemporaryDir dir;

@@ -3,6 +3,7 @@
 // search (literal "contains" through the trigram index and the scan alike),
 // deletes, and the national-id checks.
 #include "common/connection.h"
+#include "common/persianorder.h"
 #include "common/records.h"
 #include "common/textchecks.h"
 #include "common/zverror.h"
@@ -13,6 +14,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QtTest>
+#include <algorithm>
 
 using namespace Customers;
 
@@ -63,12 +65,38 @@ class TestCustomers : public QObject {
   Q_OBJECT
 
 private slots:
+  // Lists, combos and pickers sort in the Persian alphabet, as the grids do:
+  // one collation for every ORDER BY on Persian text.
+  void listsFollowThePersianAlphabet() {
+    TestDb db;
+    QStringList names;
+    QSqlQuery query = TLib::PrepareAndRun(QStringLiteral(
+        "SELECT column1 FROM (VALUES ('ي'), ('گ'), ('ك'), ('ژ'), ('ز'), ('چ'), ('ج'), ('پ'), ('ب'), ('B'), ('۲'), "
+        "('1')) AS v ORDER BY column1 COLLATE PERSIAN"));
+    while (query.next())
+      names << query.value(0).toString();
+    const QStringList expected{"1", "۲", "B", "ب", "پ", "ج", "چ", "ز", "ژ", "ك", "گ", "ي"};
+    QCOMPARE(names, expected);
+    for (int i = 1; i < expected.size(); ++i)
+      QVERIFY(PersianOrder::compare(expected[i - 1], expected[i]) < 0); // the grids' order too
+
+    QStringList provinces;
+    for (const Item &item : Provinces())
+      provinces << item.name;
+    const auto before = [&](const QString &a, const QString &b) { return provinces.indexOf(a) < provinces.indexOf(b); };
+    QVERIFY(before(QStringLiteral("چهارمحال و بختياري"), QStringLiteral("خراسان رضوي")));
+    QVERIFY(before(QStringLiteral("گلستان"), QStringLiteral("گيلان")));
+    QVERIFY(before(QStringLiteral("گيلان"), QStringLiteral("لرستان")));
+    QVERIFY(before(QStringLiteral("كرمان"), QStringLiteral("گلستان")));
+    QCOMPARE(provinces.last(), QStringLiteral("يزد"));
+  }
+
   void provincesAndCitiesByName() {
     TestDb db;
     const QVector<Item> provinces = Provinces();
     QVERIFY(provinces.size() > 10);
     for (int i = 1; i < provinces.size(); ++i)
-      QVERIFY(provinces[i - 1].name <= provinces[i].name);
+      QVERIFY(PersianOrder::compare(provinces[i - 1].name, provinces[i].name) <= 0);
     const QVector<Item> cities = CitiesOf(provinces.first().id);
     QVERIFY(!cities.isEmpty());
     for (const Item &city : cities)
@@ -135,6 +163,22 @@ private slots:
     QVERIFY(!NationalCodeTaken("   "));
     QVERIFY(NationalCodeTaken("0012345679"));
     QVERIFY(!NationalCodeTaken("001234567")); // equal, not contained
+
+    // Compared and stored trimmed, with 0-9 for Persian and Arabic-Indic digits, by both windows' stores.
+    for (const QString &typed : {QStringLiteral(" 0012345679"), QStringLiteral("۰۰۱۲۳۴۵۶۷۹"),
+                                 QStringLiteral("٠٠١٢٣٤٥٦٧٩ ")}) {
+      QVERIFY2(NationalCodeTaken(typed), qPrintable(typed));
+      p.NationalCode = typed;
+      QCOMPARE(InsertPerson(p).outcome, InsertResult::DuplicateNationalCode);
+      PersonChanges changes;
+      changes.texts = p;
+      QCOMPARE(UpdatePerson(3, changes), UpdateOutcome::DuplicateNationalCode);
+    }
+    p.NationalCode = QStringLiteral(" ۱۰۱۰۰۱۲۳۴۵۶ ");
+    p.Mobile = QStringLiteral("۰۹۱۲۱۲۳۴۵۶۷");
+    const qint64 id = InsertPerson(p).personId;
+    QCOMPARE(TLib::ScalarQuery("SELECT NationalCode || '/' || Mobile FROM Person WHERE PersonId = ?", {id}).toString(),
+             QStringLiteral("10100123456/09121234567"));
   }
 
   void failedInsertStoresNothing() {
@@ -256,6 +300,7 @@ private slots:
   // row for a two-letter needle outside ASCII. Should a later SQLite find it,
   // this fails and the scan could be retired for such needles.
   void trigramIndexMissesTwoPersianLetters() {
+    SKIP_ON_SERVER("the file's trigram table");
     TestDb db;
     fillPeople();
     QCOMPARE(TLib::ScalarQuery("SELECT COUNT(*) FROM PersonSearch WHERE PersonSearch MATCH '\"قز\"'").toInt(), 0);
@@ -264,6 +309,7 @@ private slots:
   }
 
   void indexFollowsEveryChange() {
+    SKIP_ON_SERVER("the file's trigram table");
     TestDb db;
     fillPeople();
     TLib::ExecSql("UPDATE Person SET PersonFullName = 'حسن تقوي', Mobile = '09190000000' WHERE PersonId = 1");
@@ -288,7 +334,7 @@ private slots:
     QVERIFY_THROWS_EXCEPTION(ZvError, DeletePerson(3)); // on an invoice: refused
     QCOMPARE(personCount(), 5);
     QCOMPARE(ids(SearchStatement("قزوين")), QList<qint64>{3}); // index untouched too
-    QVERIFY(!SQLConn().rollback()); // no transaction left open
+    QVERIFY(!TestDb::transactionOpen());
   }
 
   void search() {
@@ -308,6 +354,20 @@ private slots:
              TLib::ScalarQuery("SELECT PersonGroupName FROM PersonGroup WHERE PersonGroupId = 2").toString());
     QCOMPARE(row->value("ActiveStr").toString(), QStringLiteral("فعال"));
     QCOMPARE(column(SearchStatement("a_b"), "ActiveStr").value(0).toString(), QStringLiteral("غیر فعال"));
+
+    // A larger file: the search opens on the newest only, those by name.
+    {
+      Transaction batch;
+      for (int id = 7; id < 7 + PickerOpeningRows + 50; ++id)
+        addPerson(id, 1, QStringLiteral("مشتري %1").arg(1000 - id), {}, {}, {});
+      batch.commit();
+    }
+    const QList<qint64> newest = ids(SearchOpeningStatement());
+    QCOMPARE(newest.size(), PickerOpeningRows);
+    QCOMPARE(*std::min_element(newest.begin(), newest.end()), qint64(7 + 50));
+    const QVariantList names = column(SearchOpeningStatement(), "PersonFullName");
+    for (int i = 1; i < names.size(); ++i)
+      QVERIFY(names[i - 1].toString() <= names[i].toString());
   }
 
   void nationalIdChecks_data() {

@@ -1,7 +1,9 @@
 // invoice_stress killed with SIGKILL at random instants on a shop database:
 // after every kill the file must be sound (integrity and foreign keys), every
-// invoice header must agree with its lines, and every option's stock must be
-// its starting stock moved by the stored invoices.
+// invoice header must agree with its lines, every option's stock must be
+// its starting stock moved by the stored invoices, and for every invoice the
+// payments stay within its total, Pay = 1 exactly when they reach it, and
+// every cheque payment has its cheque of the same amount.
 #include "common/connection.h"
 #include "common/records.h"
 #include "core/invoice_fixture.h"
@@ -54,7 +56,7 @@ private slots:
     // One run to its end: the tool itself must finish cleanly.
     {
       QProcess run;
-      run.start(program, {db.databasePath(), QStringLiteral("0.5"), QStringLiteral("1")});
+      run.start(program, {db.target(), QStringLiteral("0.5"), QStringLiteral("1")});
       QVERIFY(run.waitForFinished(30000));
       QCOMPARE(run.exitStatus(), QProcess::NormalExit);
       QVERIFY2(run.exitCode() == 0, run.readAllStandardError().constData());
@@ -66,7 +68,7 @@ private slots:
     const int kills = 50;
     for (int i = 0; i < kills; ++i) {
       QProcess run;
-      run.start(program, {db.databasePath(), QStringLiteral("60"), QString::number(1000 + i)});
+      run.start(program, {db.target(), QStringLiteral("60"), QString::number(1000 + i)});
       QVERIFY(run.waitForStarted());
       // Past the start-up most of the time, so the kill lands in the writes.
       QThread::msleep(std::uniform_int_distribution<int>(80, 900)(random));
@@ -76,15 +78,22 @@ private slots:
       operations += run.readAllStandardOutput().count('\n');
       QVERIFY2(run.readAllStandardError().isEmpty(), "the tool reported an error");
 
-      TConnectionForm::open(db.databasePath()); // rolls back a half-written transaction
-      QCOMPARE(rows("PRAGMA integrity_check"), QStringList{QStringLiteral("ok")});
-      QCOMPARE(rows("PRAGMA foreign_key_check"), QStringList());
+      db.open(); // rolls back a half-written transaction
+      if (!TestDb::serverEngine()) {
+        QCOMPARE(rows("PRAGMA integrity_check"), QStringList{QStringLiteral("ok")});
+        QCOMPARE(rows("PRAGMA foreign_key_check"), QStringList());
+      }
       const QStringList problems = InvoiceFixture::consistencyProblems(start);
       QVERIFY2(problems.isEmpty(), qPrintable(QStringLiteral("after kill %1:\n").arg(i) + problems.join('\n')));
       TConnectionForm::close();
     }
     qInfo("%d committed operations over %d kills", operations, kills);
     QVERIFY(operations > kills); // the kills did land among writes
+    // The runs did pay by every kind and move cheques on.
+    TConnectionForm::open(db.databasePath());
+    QCOMPARE(rows("SELECT COUNT(DISTINCT PayKind) FROM FactorPayment"), QStringList{QStringLiteral("4")});
+    QVERIFY(rows("SELECT COUNT(*) FROM ChequeStateChange WHERE ChequeState > 1").value(0).toInt() > 0);
+    TConnectionForm::close();
   }
 };
 

@@ -60,6 +60,51 @@ class TestInvoiceStore : public QObject {
 private slots:
   void init() { TodayDate = QStringLiteral("1404/05/01"); }
 
+  // A goods option's own VAT rate (0 = exempt) decides its lines' tax instead
+  // of TaxValue, and the rate taken is kept on the line.
+  void optionRateDecidesLineTax() {
+    TestDb db;
+    fillShop();
+    TLib::ExecSql("UPDATE KalaOption SET TaxRate = '0' WHERE KalaOptionId = ?", {Book});
+    TLib::ExecSql("UPDATE KalaOption SET TaxRate = '9.50' WHERE KalaOptionId = ?", {Delivery});
+    Invoice invoice = NewInvoice(Sale);
+    QString message;
+    QVERIFY(SetOfficial(invoice, true, &message));
+    add(invoice, Book, "1", "250000");
+    add(invoice, Delivery, "2", "90000");
+    add(invoice, Pen, "1", "1000");
+    auto taxes = [&invoice] {
+      QStringList out;
+      for (const InvoiceLine &line : invoice.lines)
+        out << QStringLiteral("%1@%2").arg(line.Tax).arg(line.TaxRate);
+      return out;
+    };
+    QCOMPARE(taxes(), (QStringList{"0@0", "17100@9.5", "100@10"}));
+    save(invoice);
+    QCOMPARE(TLib::ScalarQuery("SELECT group_concat(TaxRate, ' ') FROM (SELECT TaxRate FROM FactorDetails ORDER BY Row)")
+                 .toString(),
+             QStringLiteral("0 9.5 10"));
+    invoice = *LoadInvoice(invoice.header.FactorId);
+    QCOMPARE(taxes(), (QStringList{"0@0", "17100@9.5", "100@10"}));
+
+    // Unofficial: no tax and no rate; official again: each line at its option's rate now.
+    QVERIFY(SetOfficial(invoice, false, &message));
+    QCOMPARE(taxes(), (QStringList{"0@", "0@", "0@"}));
+    QVERIFY(TLib::WriteSetting("TaxValue", "9"));
+    QVERIFY(SetOfficial(invoice, true, &message));
+    QCOMPARE(taxes(), (QStringList{"0@0", "17100@9.5", "90@9"}));
+
+    // A rate that is not a number refuses the line and the switch, with the option's message.
+    TLib::ExecSql("UPDATE KalaOption SET TaxRate = '9%' WHERE KalaOptionId = ?", {Cable});
+    const LineResult r = EnterLine(invoice, entry(Cable, "1", "100"));
+    QVERIFY(!r.ok);
+    QCOMPARE(r.message, Msg::BadOptionTaxRate);
+    QVERIFY(SetOfficial(invoice, false, &message));
+    add(invoice, Cable, "1", "100");
+    QVERIFY(!SetOfficial(invoice, true, &message));
+    QCOMPARE(message, Msg::BadOptionTaxRate);
+  }
+
   void saveRefusals() {
     TestDb db;
     fillShop();
@@ -218,6 +263,43 @@ private slots:
     QCOMPARE(purchase.lines[i].TotalPrice, qint64(13688));
   }
 
+  // A scanner's code adds 1: a new line at the option's price, then the same line grows,
+  // its discount kept, until the stock refuses and nothing changes.
+  void oneMoreOfAnOption() {
+    TestDb db;
+    fillShop();
+    Invoice sale = NewInvoice(Sale);
+    add(sale, Pen, "1", "33,333");
+    LineResult r = AddOneOfOption(sale, Book, QStringLiteral("كتاب"), QStringLiteral("جلد سخت"));
+    QVERIFY2(r.ok, qPrintable(r.message));
+    QCOMPARE(r.index, 1);
+    QCOMPARE(sale.lines[1].Number, qint64(1));
+    QCOMPARE(sale.lines[1].Price, qint64(250000));
+    QCOMPARE(sale.lines[1].KalaOptionName, QStringLiteral("كتاب"));
+    QCOMPARE(sale.lines[1].Details, QStringLiteral("كتاب جلد سخت"));
+    QCOMPARE(sale.lines[1].KalaOptionCode, QStringLiteral("B-2"));
+    // A price changed by hand and a discount stay on the line as it grows.
+    add(sale, Book, "1", "240,000", "10,000", DiscountUnit::Rial, 1);
+    for (qint64 n = 2; n <= 5; ++n) {
+      r = AddOneOfOption(sale, Book, QStringLiteral("كتاب"), QStringLiteral("جلد سخت"));
+      QVERIFY2(r.ok, qPrintable(r.message));
+      QCOMPARE(r.index, 1);
+      QCOMPARE(sale.lines.size(), 2);
+      QCOMPARE(sale.lines[1].Number, n);
+      QCOMPARE(sale.lines[1].Price, qint64(240000));
+      QCOMPARE(sale.lines[1].Takhfif, qint64(10000));
+      QCOMPARE(sale.lines[1].SumPrice, 240000 * n);
+    }
+    const Invoice before = sale;
+    r = AddOneOfOption(sale, Book, QStringLiteral("كتاب"), QStringLiteral("جلد سخت")); // stock is 5
+    QVERIFY(!r.ok);
+    QCOMPARE(r.message, Msg::NoStock);
+    QCOMPARE(sale.lines[1].Number, qint64(5));
+    QCOMPARE(sale.lines.size(), before.lines.size());
+    QCOMPARE(AddOneOfOption(sale, 777, QStringLiteral("x"), QString()).message, Msg::GoodsMissing);
+    QCOMPARE(sale.lines.size(), 2);
+  }
+
   // Each step through the core, then stock and header totals against the lines.
   void sequenceKeepsStockAndTotals() {
     TestDb db;
@@ -315,14 +397,14 @@ private slots:
     QVERIFY(!ConvertProForma(fix.header.FactorId).converted); // once only
     CONSISTENT(start);
 
-    // Paid and unpaid; pro-formas are never paid; saving a paid invoice makes it unpaid.
+    // Paid and unpaid; pro-formas are never paid; saving a paid invoice keeps it paid.
     QVERIFY(SetPaid(fix.header.FactorId, true));
     QCOMPARE(TLib::ScalarQuery("SELECT PayDate FROM Factor WHERE FactorId = ?", {fix.header.FactorId}).toString(),
              QStringLiteral("1404/05/01"));
     Invoice paid = *LoadInvoice(fix.header.FactorId);
     QVERIFY(paid.header.Pay);
     save(paid);
-    QCOMPARE(count("SELECT Pay FROM Factor WHERE FactorId = ?", {fix.header.FactorId}), 0);
+    QCOMPARE(count("SELECT Pay FROM Factor WHERE FactorId = ?", {fix.header.FactorId}), 1);
     QVERIFY(SetPaid(fix.header.FactorId, false));
     QVERIFY(TLib::ScalarQuery("SELECT PayDate FROM Factor WHERE FactorId = ?", {fix.header.FactorId}).isNull());
     QVERIFY(!SetPaid(edit.header.FactorId, true)); // the pro-forma
@@ -363,6 +445,101 @@ private slots:
     QVERIFY(TLib::ScalarQuery("SELECT PersonId FROM Factor WHERE FactorId = ?", {inv.header.FactorId}).isNull());
     QCOMPARE(TLib::ScalarQuery("SELECT SabtNo FROM Factor WHERE FactorId = ?", {inv.header.FactorId}).toString(),
              QString());
+  }
+
+  // The save checks a sale's stock whatever made it a sale; nothing of a refusal is written.
+  void saleStockCheckedAtSave() {
+    TestDb db;
+    fillShop();
+    const QHash<qint64, qint64> start = stockSnapshot();
+
+    // Entered as a purchase (never limited), then made a sale: 8 of Book against 5.
+    Invoice switched = NewInvoice(Purchase);
+    add(switched, Book, "8", "250,000");
+    add(switched, Lamp, "50", "1,200,000"); // no stock figure: limits nothing
+    SetKind(switched, Sale);
+    SaveResult r = SaveInvoice(switched);
+    QVERIFY(!r.saved);
+    QCOMPARE(r.kind, MessageKind::Error);
+    QCOMPARE(r.shortages.size(), 1);
+    QCOMPARE(r.shortages[0].KalaOptionId, qint64(Book));
+    QCOMPARE(r.shortages[0].needed, qint64(8));
+    QCOMPARE(r.message, QStringLiteral("محصول: كالا 2 موجودی: 5\r\nموجودی محصول کم است"));
+    QVERIFY(switched.isNew());
+    QCOMPARE(count("SELECT COUNT(*) FROM Factor"), 0);
+    QCOMPARE(stockOf(Book), qint64(5));
+
+    // One check per option over all its lines: 3 + 3 against 5.
+    Invoice twoLines = NewInvoice(Sale);
+    add(twoLines, Book, "3", "250,000");
+    twoLines.lines.append(twoLines.lines[0]);
+    QCOMPARE(SaveInvoice(twoLines).shortages.size(), 1);
+
+    // A stored purchase made a sale: its own purchase no longer counts.
+    Invoice purchase = NewInvoice(Purchase);
+    add(purchase, Pen, "4", "33,333");
+    save(purchase); // Pen 14
+    Invoice resold = *LoadInvoice(purchase.header.FactorId);
+    add(resold, Pen, "11", "33,333", QString(), DiscountUnit::Rial, 0);
+    SetKind(resold, Sale);
+    r = SaveInvoice(resold);
+    QCOMPARE(r.shortages.size(), 1);
+    QCOMPARE(r.shortages[0].stock, std::optional<qint64>(10)); // 14 less the purchase's 4
+    QCOMPARE(stockOf(Pen), qint64(14));
+    add(resold, Pen, "10", "33,333", QString(), DiscountUnit::Rial, 0);
+    save(resold);
+    QCOMPARE(stockOf(Pen), qint64(0));
+    CONSISTENT(start);
+
+    // Entered while the stock sufficed, sold meanwhile at another station: the save refuses.
+    Invoice late = NewInvoice(Sale);
+    add(late, Book, "5", "250,000");
+    TLib::ExecSql("UPDATE KalaOption SET Number = 3 WHERE KalaOptionId = ?", {qint64(Book)});
+    r = SaveInvoice(late);
+    QCOMPARE(r.shortages.size(), 1);
+    QCOMPARE(r.shortages[0].stock, std::optional<qint64>(3));
+    QCOMPARE(stockOf(Book), qint64(3));
+    // Stock that went below zero elsewhere never blocks saving a sale whose quantities did not grow.
+    TLib::ExecSql("UPDATE KalaOption SET Number = -3 WHERE KalaOptionId = ?", {qint64(Pen)});
+    Invoice unchanged = *LoadInvoice(resold.header.FactorId);
+    unchanged.header.Cmnt = QStringLiteral("بدون تغییر");
+    save(unchanged);
+    QCOMPARE(stockOf(Pen), qint64(-3));
+  }
+
+  // A pro-forma opened in the editor and saved as a sale: the conversion's stock
+  // check and its date of today.
+  void editedProFormaSavedAsSale() {
+    TestDb db;
+    fillShop();
+    Invoice pro = NewInvoice(ProForma);
+    add(pro, Book, "5", "250,000");
+    add(pro, Repair, "1", "500,000");
+    save(pro);
+    TLib::ExecSql("UPDATE KalaOption SET Number = 3 WHERE KalaOptionId = ?", {qint64(Book)});
+
+    TodayDate = QStringLiteral("1404/06/15");
+    Invoice sale = *LoadInvoice(pro.header.FactorId);
+    SetKind(sale, Sale);
+    SaveResult r = SaveInvoice(sale);
+    QVERIFY(!r.saved);
+    QCOMPARE(r.shortages.size(), 1);
+    QCOMPARE(r.shortages[0].stock, std::optional<qint64>(3));
+    QCOMPARE(stockOf(Book), qint64(3));
+    QCOMPARE(count("SELECT FactorTypeId FROM Factor WHERE FactorId = ?", {pro.header.FactorId}), int(ProForma));
+
+    TLib::ExecSql("UPDATE KalaOption SET Number = 5 WHERE KalaOptionId = ?", {qint64(Book)});
+    save(sale);
+    QCOMPARE(stockOf(Book), qint64(0));
+    QCOMPARE(sale.header.FactorDate, QStringLiteral("1404/06/15"));
+    QCOMPARE(TLib::ScalarQuery("SELECT FactorDate FROM Factor WHERE FactorId = ?", {pro.header.FactorId}).toString(),
+             QStringLiteral("1404/06/15"));
+    QCOMPARE(sale.header.FactorNo, qint64(1)); // the first unofficial sale
+    // A sale saved again keeps its date.
+    TodayDate = QStringLiteral("1404/06/16");
+    Invoice again = *LoadInvoice(pro.header.FactorId);
+    save(again);
+    QCOMPARE(again.header.FactorDate, QStringLiteral("1404/06/15"));
   }
 };
 

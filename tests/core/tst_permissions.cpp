@@ -142,8 +142,7 @@ private slots:
 
   void failedToggleChangesNothing() {
     TLib::ExecSql("INSERT INTO SecurityAction (ActionId, GroupUserId, Security) VALUES (9002, 5, 1)");
-    TLib::ExecSql("CREATE TRIGGER FailChild BEFORE INSERT ON SecurityAction WHEN NEW.ActionId = 9005 "
-                  "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    AddFailingTrigger("FailChild", "INSERT", "SecurityAction", "NEW.ActionId = 9005", "disk full");
     QVERIFY_THROWS_EXCEPTION(ZvError, ToggleForm(9001, kGroup));
     QCOMPARE(formRow(9001), -1);
     QCOMPARE(actionRow(9002), 1);

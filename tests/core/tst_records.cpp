@@ -44,7 +44,8 @@ private slots:
       QFAIL("no error");
     } catch (const ZvError &error) {
       QCOMPARE(error.className(), QStringLiteral("EDatabaseError"));
-      QVERIFY(error.message().contains("NoSuchTable"));
+      // (a server names it in lower case)
+      QVERIFY(error.message().contains("NoSuchTable", Qt::CaseInsensitive));
     }
   }
 

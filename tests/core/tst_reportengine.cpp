@@ -41,6 +41,7 @@ Band band(BandType type, const QString &name, double height, QVector<ReportObjec
 // header 8, rows of 10, page footer 10.
 ReportTemplate listTemplate() {
   ReportTemplate t;
+  t.digits = DigitStyle::Latin;
   t.page = PageSetup{210, 297, 10, 10, 10, 10};
   t.bands << band(BandType::PageHeader, QStringLiteral("PageHeader1"), 10,
                   {text(QStringLiteral("HeaderText"), 0, 0, 190, 10, QStringLiteral("فهرست"))});

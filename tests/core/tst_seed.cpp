@@ -127,13 +127,15 @@ private slots:
     const QStringList keys{"cFullName", "cPersonGroup", "cNationalCode", "cSabtNo",   "cCodeEghtesadi",
                            "cMobile",   "cPhone",       "CartNo",        "cAddress",  "cCodePosti",
                            "cOstan",    "cCity",        "Sheba",         "TaxValue",  "ShowGetBackupDialog",
-                           "CompanyLogo", "DBVersion"};
+                           "CompanyLogo", "DBVersion", "TaxMemoryId", "TaxBranchCode",
+                           "WalkInPersonId", "QuickSaleOfficial", "ChequeDueDays", "LowStockAtSignIn"};
     QStringList sortedKeys = keys;
     sortedKeys.sort();
     QCOMPARE(column("SELECT SettingName FROM Setting ORDER BY SettingName"), sortedKeys);
     QCOMPARE(count("SELECT COUNT(*) FROM Setting WHERE SettingId IS NULL OR BINARYVALUE IS NOT NULL"), 0);
 
-    const QHash<QString, QString> values{{"TaxValue", "10"}, {"ShowGetBackupDialog", "1"}, {"DBVersion", "0"}};
+    const QHash<QString, QString> values{{"TaxValue", "10"}, {"ShowGetBackupDialog", "1"}, {"DBVersion", "0"},
+                                        {"ChequeDueDays", "7"}, {"LowStockAtSignIn", "1"}, {"QuickSaleOfficial", "0"}};
     for (const QString &key : keys)
       QCOMPARE(TLib::ScalarQuery("SELECT SettingValue FROM Setting WHERE SettingName = ?", {key}).toString(),
                values.value(key));

@@ -4,7 +4,9 @@
 #include "common/records.h"
 #include "common/settings.h"
 #include "common/zverror.h"
+#include "core/invoice_fixture.h"
 #include "core/testdb.h"
+#include "invoices/core/invoice_store.h"
 #include "maintenance/core/settingsstore.h"
 
 #include <QtTest>
@@ -39,35 +41,65 @@ class TstSettingsStore : public QObject {
   Q_OBJECT
 
 private slots:
+  // One table for both sides: what the settings window stores, every official
+  // invoice line accepts (tax on 10,000 Rials); what it refuses, the lines refuse too.
   void taxValue_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("stored"); // empty: refused
-    QTest::newRow("10") << "10" << "10";
-    QTest::newRow("9.5") << "9.5" << "9.5";
-    QTest::newRow("Persian nine") << "۹" << "9";
-    QTest::newRow("Persian 9.5") << "۹.۵" << "9.5";
-    QTest::newRow("0 and 100 are the bounds") << "100" << "100";
-    QTest::newRow("blanks around") << " 8 " << "8";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("letters") << "abc" << "";
-    QTest::newRow("negative") << "-1" << "";
-    QTest::newRow("over 100") << "101" << "";
-    QTest::newRow("100.5") << "100.5" << "";
-    QTest::newRow("comma as decimal point") << "9,5" << "";
-    QTest::newRow("percent sign") << "9%" << "";
+    QTest::addColumn<qint64>("tax");     // on a line of 10,000 Rials
+    QTest::newRow("10") << "10" << "10" << qint64(1000);
+    QTest::newRow("9.5") << "9.5" << "9.5" << qint64(950);
+    QTest::newRow("Persian nine") << "۹" << "9" << qint64(900);
+    QTest::newRow("Persian 9.5") << "۹.۵" << "9.5" << qint64(950);
+    QTest::newRow("Arabic-Indic digits and decimal sign") << "٥٫٥" << "5.5" << qint64(550);
+    QTest::newRow("two decimals, Persian") << "۹٫۲۵" << "9.25" << qint64(925);
+    QTest::newRow("0 and 100 are the bounds") << "100" << "100" << qint64(10000);
+    QTest::newRow("zero") << "0" << "0" << qint64(0);
+    QTest::newRow("trailing point") << "9." << "9" << qint64(900);
+    QTest::newRow("blanks around") << " 8 " << "8" << qint64(800);
+    QTest::newRow("empty") << "" << "" << qint64(-1);
+    QTest::newRow("letters") << "abc" << "" << qint64(-1);
+    QTest::newRow("negative") << "-1" << "" << qint64(-1);
+    QTest::newRow("over 100") << "101" << "" << qint64(-1);
+    QTest::newRow("100.5") << "100.5" << "" << qint64(-1);
+    QTest::newRow("100.01") << "100.01" << "" << qint64(-1);
+    QTest::newRow("three decimals") << "9.125" << "" << qint64(-1);
+    QTest::newRow("seven decimals") << "9.1234567" << "" << qint64(-1);
+    QTest::newRow("tiny") << "0.00000001" << "" << qint64(-1);
+    QTest::newRow("comma as decimal point") << "9,5" << "" << qint64(-1);
+    QTest::newRow("percent sign") << "9%" << "" << qint64(-1);
   }
 
   void taxValue() {
     QFETCH(QString, typed);
     QFETCH(QString, stored);
+    QFETCH(qint64, tax);
     TestDb db;
+    InvoiceFixture::fillShop();
     QCOMPARE(SettingsStore::NormalizeTax(typed).value_or(QString()), stored);
     if (stored.isEmpty()) {
       QVERIFY_THROWS_EXCEPTION(ZvError, SettingsStore::SaveTax(typed));
       QCOMPARE(::stored("TaxValue"), QStringLiteral("10")); // the seeded rate stays
+      // Stored by other means (an older program): the invoice lines refuse it alike.
+      TLib::ExecSql("UPDATE Setting SET SettingValue = ? WHERE SettingName = 'TaxValue'", {typed});
     } else {
       SettingsStore::SaveTax(typed);
       QCOMPARE(::stored("TaxValue"), stored);
+    }
+    Invoices::Invoice invoice = Invoices::NewInvoice(Invoices::Sale, InvoiceFixture::OfficialPerson);
+    QVERIFY(invoice.header.official());
+    Invoices::LineEntry line;
+    line.kalaOptionId = InvoiceFixture::Repair;
+    line.kalaOptionName = QStringLiteral("تعمير");
+    line.quantity = QStringLiteral("1");
+    line.price = QStringLiteral("10,000");
+    const Invoices::LineResult result = Invoices::EnterLine(invoice, line);
+    if (stored.isEmpty()) {
+      QVERIFY(!result.ok);
+      QCOMPARE(result.message, Invoices::Msg::BadTaxValue);
+    } else {
+      QVERIFY2(result.ok, qPrintable(result.message));
+      QCOMPARE(invoice.lines[0].Tax, tax);
     }
   }
 
@@ -89,7 +121,8 @@ private slots:
     QCOMPARE(stored("ShowGetBackupDialog"), QStringLiteral("1"));
   }
 
-  void naturalPersonStoresNoCodes() {
+  // A natural person has no registration number; the economic code stays (the tax system needs it).
+  void naturalPersonStoresNoRegistrationNumber() {
     TestDb db;
     SettingsStore::SaveParticulars(legalEntity());
     SettingsStore::Particulars person = legalEntity();
@@ -97,7 +130,7 @@ private slots:
     SettingsStore::SaveParticulars(person);
     QCOMPARE(stored("cPersonGroup"), QStringLiteral("1"));
     QCOMPARE(stored("cSabtNo"), QString());
-    QCOMPARE(stored("cCodeEghtesadi"), QString());
+    QCOMPARE(stored("cCodeEghtesadi"), QStringLiteral("411111111111"));
   }
 
   // The fifth key fails: not one of the thirteen keys changes.
@@ -107,12 +140,11 @@ private slots:
     const auto rows = SettingsStore::ParticularsRows(legalEntity());
     QCOMPARE(rows.size(), 13);
     QCOMPARE(rows.at(4).first, QStringLiteral("cCodeEghtesadi"));
-    TLib::ExecSql("CREATE TRIGGER FailFifth BEFORE UPDATE ON Setting WHEN NEW.SettingName = 'cCodeEghtesadi' "
-                  "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    AddFailingTrigger("FailFifth", "UPDATE", "Setting", "NEW.SettingName = 'cCodeEghtesadi'", "disk full");
     QVERIFY_THROWS_EXCEPTION(ZvError, SettingsStore::SaveParticulars(legalEntity()));
     QCOMPARE(SettingsStore::ReadAll(), before);
     // The connection is usable afterwards (no transaction left open).
-    TLib::ExecSql("DROP TRIGGER FailFifth");
+    DropFailingTrigger("FailFifth", "Setting");
     SettingsStore::SaveParticulars(legalEntity());
     QCOMPARE(stored("cFullName"), QStringLiteral("فروشگاه O'Neil"));
   }

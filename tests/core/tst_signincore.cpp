@@ -121,6 +121,7 @@ private slots:
   }
 
   void missingGroupGivesEmptyGroupName() {
+    SKIP_ON_SERVER("the server keeps its references on");
     TLib::ExecSql(QStringLiteral("PRAGMA foreign_keys = OFF"));
     addUser(10, QStringLiteral("lost"), PasswordDigest::make(QStringLiteral("x")), 42);
     TLib::ExecSql(QStringLiteral("PRAGMA foreign_keys = ON"));
@@ -132,6 +133,7 @@ private slots:
   // The group cannot be read: the sign-in throws and leaves nobody signed in,
   // and the clear password is not rewritten either.
   void failingGroupReadSignsNobodyIn() {
+    SKIP_ON_SERVER("the server keeps its references on");
     addUser(12, QStringLiteral("half"), QStringLiteral("clear"));
     TLib::ExecSql(QStringLiteral("PRAGMA foreign_keys = OFF"));
     TLib::ExecSql(QStringLiteral("DROP TABLE GroupUser"));
@@ -163,7 +165,8 @@ private slots:
     QCOMPARE(CurrentUserId, qint64(0));
     QVERIFY(CurrentUserName.isEmpty() && CurrentUserFullName.isEmpty());
     QVERIFY(CurrentGroupId.isEmpty() && CurrentGroupName.isEmpty());
-    QCOMPARE(TLib::ScalarQuery(QStringLiteral("SELECT group_concat(LoginID || ':' || Valid) FROM Login"))
+    QCOMPARE(TLib::ScalarQuery(QStringLiteral("SELECT group_concat(l) FROM (SELECT LoginID || ':' || Valid AS l "
+                                              "FROM Login ORDER BY LoginID) AS logins"))
                  .toString(),
              QStringLiteral("1:0,2:0,3:1"));
   }
@@ -194,10 +197,10 @@ private slots:
                               << "old"
                               << "new"
                               << "New" << mismatch;
-    QTest::newRow("empty new password is accepted") << "digest:old"
-                                                    << "old"
-                                                    << ""
-                                                    << "" << saved;
+    QTest::newRow("empty new password is refused") << "digest:old"
+                                                   << "old"
+                                                   << ""
+                                                   << "" << int(SignIn::PasswordChange::EmptyPassword);
     QTest::newRow("legacy clear old password") << "old"
                                                << "old"
                                                << "new"
@@ -214,6 +217,7 @@ private slots:
     const QString value =
         stored.startsWith(QLatin1String("digest:")) ? PasswordDigest::make(stored.mid(7)) : stored;
     addUser(11, QStringLiteral("pw"), value);
+    CurrentUserId = 11; // his own password
     QCOMPARE(int(SignIn::ChangePassword(11, oldPassword, newPassword, repeat)), result);
     const QString after = storedPassword(11);
     if (result == int(SignIn::PasswordChange::Saved)) {
@@ -225,8 +229,84 @@ private slots:
   }
 
   void changePasswordOfMissingUserIsRefused() {
+    CurrentUserId = 1;
     QCOMPARE(SignIn::ChangePassword(999, QString(), QStringLiteral("a"), QStringLiteral("a")),
              SignIn::PasswordChange::WrongOldPassword);
+  }
+
+  // Another user's password only by a member of the administrators' group, as
+  // stored (the signed-in values could be stale), whatever window asks.
+  void anotherUsersPasswordOnlyByAnAdministrator() {
+    TLib::ExecSql(QStringLiteral("INSERT INTO GroupUser (GroupUserId, GroupName) VALUES (2, 'فروش')"));
+    addUser(11, QStringLiteral("clerk"), PasswordDigest::make(QStringLiteral("c")), 2);
+    addUser(12, QStringLiteral("other"), PasswordDigest::make(QStringLiteral("o")), 2);
+    const QString admin = storedPassword(1), other = storedPassword(12);
+    CurrentUserId = 11;
+    CurrentGroupId = QStringLiteral("1");
+    QCOMPARE(SignIn::ChangePassword(1, QStringLiteral("admin"), QStringLiteral("x"), QStringLiteral("x")),
+             SignIn::PasswordChange::NotAllowed);
+    QCOMPARE(SignIn::ChangePassword(12, QStringLiteral("o"), QStringLiteral("x"), QStringLiteral("x")),
+             SignIn::PasswordChange::NotAllowed);
+    QCOMPARE(storedPassword(1), admin);
+    QCOMPARE(storedPassword(12), other);
+    // His own, in a group without a single right row.
+    QCOMPARE(SignIn::ChangePassword(11, QStringLiteral("c"), QStringLiteral("n"), QStringLiteral("n")),
+             SignIn::PasswordChange::Saved);
+    CurrentUserId = 1;
+    QCOMPARE(SignIn::ChangePassword(12, QStringLiteral("o"), QStringLiteral("x"), QStringLiteral("x")),
+             SignIn::PasswordChange::Saved);
+    QVERIFY(PasswordDigest::verify(QStringLiteral("x"), storedPassword(12)));
+  }
+
+  // The shipped administrator signs in with the initial password only to
+  // choose a new one, which must differ; then he signs in as anyone else.
+  void shippedAdministratorRenewsHisPassword() {
+    QVERIFY(SignIn::SignIn(QStringLiteral("admin"), QStringLiteral("admin")));
+    QVERIFY(PasswordChangeRequired);
+    QCOMPARE(SignIn::ChangePassword(1, QStringLiteral("admin"), QStringLiteral("admin"), QStringLiteral("admin")),
+             SignIn::PasswordChange::SameAsOld);
+    QVERIFY(PasswordChangeRequired);
+    QCOMPARE(SignIn::ChangePassword(1, QStringLiteral("admin"), QStringLiteral("n3w"), QStringLiteral("n3w")),
+             SignIn::PasswordChange::Saved);
+    QVERIFY(!PasswordChangeRequired);
+    QVERIFY(SignIn::SignIn(QStringLiteral("admin"), QStringLiteral("n3w")));
+    QVERIFY(!PasswordChangeRequired);
+    QCOMPARE(TLib::ScalarQuery(QStringLiteral("SELECT COUNT(*) FROM PasswordRenewal")).toInt(), 0);
+  }
+
+  // A user whose stored password is empty signs in with an empty one only, to choose one.
+  void emptyStoredPasswordSignsInOnlyToChooseOne() {
+    addUser(13, QStringLiteral("blank"), QString());
+    QVERIFY(!SignIn::SignIn(QStringLiteral("blank"), QStringLiteral("anything")));
+    QVERIFY(SignIn::SignIn(QStringLiteral("blank"), QString()));
+    QVERIFY(PasswordChangeRequired);
+    QVERIFY(storedPassword(13).isEmpty()); // no digest of the empty password
+    QCOMPARE(SignIn::ChangePassword(13, QString(), QString(), QString()), SignIn::PasswordChange::EmptyPassword);
+    QCOMPARE(SignIn::ChangePassword(13, QString(), QStringLiteral("p"), QStringLiteral("p")),
+             SignIn::PasswordChange::Saved);
+    QVERIFY(!PasswordChangeRequired);
+    SignIn::ClearCurrentUser();
+    QVERIFY(!SignIn::SignIn(QStringLiteral("blank"), QString()));
+  }
+
+  // The first start of each installation makes its own digest (its own salt)
+  // of a clear password; a second start changes nothing.
+  void clearPasswordsGetTheirDigestAtStart() {
+    QCOMPARE(storedPassword(1), QStringLiteral("admin")); // as shipped
+    SignIn::DigestClearPasswords();
+    const QString first = storedPassword(1);
+    QVERIFY(PasswordDigest::isDigest(first));
+    QVERIFY(PasswordDigest::verify(QStringLiteral("admin"), first));
+    SignIn::DigestClearPasswords();
+    QCOMPARE(storedPassword(1), first);
+
+    TestDb second;
+    SignIn::DigestClearPasswords();
+    QVERIFY(PasswordDigest::verify(QStringLiteral("admin"), storedPassword(1)));
+    QVERIFY(storedPassword(1) != first);
+    // The administrator still has to choose his own password.
+    QVERIFY(SignIn::SignIn(QStringLiteral("admin"), QStringLiteral("admin")));
+    QVERIFY(PasswordChangeRequired);
   }
 
 private:

@@ -37,8 +37,16 @@ QStringList state() {
          column(QStringLiteral("SELECT FactorTypeName FROM FactorType ORDER BY 1")) +
          column(QStringLiteral("SELECT FactorPrintTypeName FROM FactorPrintType ORDER BY 1")) +
          column(QStringLiteral("SELECT PersonGroupName FROM PersonGroup ORDER BY 1")) +
-         column(QStringLiteral("SELECT FormId || FormCaption FROM Form ORDER BY FormId")) +
+         column(QStringLiteral("SELECT FormId || FormCaption || Form FROM Form ORDER BY FormId")) +
+         column(QStringLiteral("SELECT name FROM pragma_table_info('Factor') UNION ALL SELECT name FROM pragma_table_info('KalaOption')")) +
+         column(QStringLiteral("SELECT SettingName || '=' || SettingValue FROM Setting WHERE SettingName <> 'DBVersion' ORDER BY 1")) +
          column(QStringLiteral("SELECT ActionId || ActionCaption FROM Action ORDER BY ActionId"));
+}
+
+// The number of the last upgrade script shipped (what DBVersion reaches).
+int newestScriptNumber() {
+  const QStringList names = QDir(sourcePath(QStringLiteral("db/upgrade"))).entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
+  return names.isEmpty() ? 0 : names.last().left(4).toInt();
 }
 
 QStringList found(const QString &needle) {
@@ -80,21 +88,50 @@ private slots:
     for (const char *sql : {"DROP TRIGGER TR_PersonSearch_Insert", "DROP TRIGGER TR_PersonSearch_Delete",
                             "DROP TRIGGER TR_PersonSearch_Update", "DROP TABLE PersonSearch",
                             "DROP INDEX IX_Factor_Type_Id", "DROP INDEX IX_Person_City",
-                            "DROP INDEX IX_FactorDetails_KalaOption",
-                            "CREATE INDEX IX_FactorDetails_KalaOption ON FactorDetails (KalaOptionId)"})
+                            "DROP INDEX IX_FactorDetails_KalaOption", "DROP INDEX IX_KalaOption_BarCode",
+                            "DROP INDEX IX_KalaOption_Code",
+                            "CREATE INDEX IX_FactorDetails_KalaOption ON FactorDetails (KalaOptionId)",
+                            "DROP TABLE FactorPayment", "DROP TABLE ChequeStateChange", "DROP TABLE Cheque",
+                            "ALTER TABLE Factor DROP COLUMN UserId", "ALTER TABLE KalaOption DROP COLUMN MinNumber",
+                            "DELETE FROM Setting WHERE SettingName IN ('WalkInPersonId', 'QuickSaleOfficial', 'ChequeDueDays', 'LowStockAtSignIn')"})
       exec(QString::fromLatin1(sql));
-    addCustomer(2, QStringLiteral("شرکت نمونه"), QStringLiteral("09351112233"));
+    // Invoices the older program marked paid, with and without a pay date, and an unpaid one.
+    exec(QStringLiteral("INSERT INTO Factor (FactorId, FactorTypeId, FactorPrintTypeId, FactorDate, FactorNo, TotalPrice, "
+                        "Pay, PayDate) VALUES (7, 1, 2, '1403/01/05', 1, 50000, 1, '1403/02/01'), "
+                        "(9, 2, 2, '1403/01/06', 1, 70000, 1, NULL), (11, 1, 2, '1403/01/07', 2, 9000, 0, NULL)"));
+    // Typed on a Persian keyboard, with a blank before the code: stored as typed then.
+    addCustomer(2, QStringLiteral("شرکت نمونه"), QStringLiteral("۰۹۳۵۱۱۱۲۲۳۳"));
+    exec(QStringLiteral("UPDATE Person SET NationalCode = ' ۰۰۱۲۳۴۵۶۷۹' WHERE PersonId = 2"));
     exec(QStringLiteral("UPDATE FactorType SET FactorTypeName = CASE FactorTypeId WHEN 2 THEN 'خرید' WHEN 3 THEN 'پیش فاکتور' ELSE FactorTypeName END"));
     exec(QStringLiteral("UPDATE FactorPrintType SET FactorPrintTypeName = CASE FactorPrintTypeId WHEN 1 THEN 'رسمی' ELSE 'غیر رسمی' END"));
     exec(QStringLiteral("UPDATE PersonGroup SET PersonGroupName = CASE PersonGroupId WHEN 1 THEN 'حقیقی' ELSE 'حقوقی' END"));
     exec(QStringLiteral("UPDATE Form SET FormCaption = 'درباره نرمافزار' WHERE FormId = 33"));
     exec(QStringLiteral("UPDATE Action SET ActionCaption = 'گروههای کاربری' WHERE ActionId = 71"));
+    // The password window secured by rights, as it was, and no renewal table.
+    exec(QStringLiteral("DROP TABLE PasswordRenewal"));
+    exec(QStringLiteral("UPDATE Form SET Form = 1 WHERE FormName = 'PasswordForm'"));
+    exec(QStringLiteral("INSERT INTO Action (ActionId, FormId, ActionName, ActionCaption, Action, ParentId, Sort) "
+                        "VALUES (87, 29, 'aSave', 'ذخیره', 1, 0, 1)"));
+    exec(QStringLiteral("INSERT INTO SecurityAction (ActionId, GroupUserId, Security) VALUES (87, 1, 1)"));
+    exec(QStringLiteral("INSERT INTO SecurityForm (FormId, GroupUserId, Security) VALUES (29, 1, 1)"));
     QVERIFY(state() != fresh);
 
     const DbUpgrade::Result result = DbUpgrade::RunUpgrade(shippedUpdateDb(), QStringLiteral("1.0.0.1"));
     QVERIFY2(result.ok, qPrintable(result.errorText));
-    QCOMPARE(column(QStringLiteral("SELECT SettingValue FROM Setting WHERE SettingName = 'DBVersion'")), QStringList{"2"});
+    QCOMPARE(column(QStringLiteral("SELECT SettingValue FROM Setting WHERE SettingName = 'DBVersion'")),
+             QStringList{QString::number(newestScriptNumber())});
     QCOMPARE(state(), fresh);
+    // Digit fields as the program now stores them, so filters and the duplicate check find them.
+    QCOMPARE(column(QStringLiteral("SELECT Mobile || '/' || NationalCode FROM Person WHERE PersonId = 2")),
+             QStringList{"09351112233/0012345679"});
+    QCOMPARE(column(QStringLiteral("SELECT COUNT(*) FROM SecurityAction sa JOIN Action a ON a.ActionId = sa.ActionId "
+                                   "WHERE a.FormId = 29")),
+             QStringList{"0"});
+    QCOMPARE(column(QStringLiteral("SELECT FactorId || ' ' || PayDate || ' ' || Amount || ' ' || PayKind "
+                                   "FROM FactorPayment ORDER BY FactorId")),
+             (QStringList{"7 1403/02/01 50000 1", "9 1403/01/06 70000 1"}));
+    QCOMPARE(column(QStringLiteral("SELECT FactorId || ' ' || Pay || ' ' || IFNULL(PayDate, '-') FROM Factor ORDER BY FactorId")),
+             (QStringList{"7 1 1403/02/01", "9 1 1403/01/06", "11 0 -"}));
     // Customers stored before the upgrade are found, and new ones as they come.
     QCOMPARE(found(QStringLiteral("رضاي")), QStringList{"1"});
     QCOMPARE(found(QStringLiteral("1112")), QStringList{"2"});

@@ -5,6 +5,7 @@
 #include "core/updatedb_fixture.h"
 #include "updater/core/dbupgrade.h"
 
+#include <QDir>
 #include <QSqlQuery>
 #include <QtTest>
 
@@ -49,6 +50,22 @@ bool noTransactionLeftOpen() {
 }
 
 const QString kProgram = QStringLiteral("4.9.0.0");
+
+// The shipped scripts of db/upgrade in name order, numbered by their names.
+QList<QPair<int, QString>> shippedScripts() {
+  QList<QPair<int, QString>> out;
+  const QDir dir(sourcePath(QStringLiteral("db/upgrade")));
+  for (const QString &name : dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name)) {
+    QFile file(dir.filePath(name));
+    if (file.open(QIODevice::ReadOnly))
+      out.append({name.left(4).toInt(), QString::fromUtf8(file.readAll())});
+  }
+  return out;
+}
+
+QStringList columnsOf(const QString &table) {
+  return rows(QStringLiteral("SELECT name FROM pragma_table_info('%1') ORDER BY cid").arg(table));
+}
 
 } // namespace
 
@@ -135,6 +152,72 @@ private slots:
     QCOMPARE(again.log, (QStringList{connected, QStringLiteral("پایگاه داده کاملا بروز است و نیازی به بروزرسانی ندارد"),
                                       QStringLiteral("نسخه پایگاه داده : 5")}));
     QCOMPARE(rows(QStringLiteral("SELECT x FROM New5")), QStringList{"5"});
+  }
+
+  // A new installation starts from the current schema with DBVersion 0, so
+  // every shipped script must also run on a database that already has its changes.
+  void shippedScriptsRunOnTheCurrentSchema() {
+    TestDb db;
+    UpdateDbFixture update(db.folder());
+    const auto scripts = shippedScripts();
+    QVERIFY(!scripts.isEmpty());
+    for (const auto &script : scripts)
+      update.addScript(script.first, script.first, QStringLiteral("1.0.0.0"), script.second);
+    const QStringList factorColumns = columnsOf(QStringLiteral("Factor"));
+    const DbUpgrade::Result result = DbUpgrade::RunUpgrade(update.path(), kProgram);
+    QVERIFY2(result.ok, qPrintable(result.errorText));
+    QCOMPARE(result.dbVersion, double(scripts.last().first));
+    QCOMPARE(columnsOf(QStringLiteral("Factor")), factorColumns);
+  }
+
+  // The portable forms: a column added only when missing, a VARCHAR widened
+  // (nothing for SQLite to do), and a widening of a column that does not exist refused.
+  void portableAlterStatements() {
+    TestDb db;
+    UpdateDbFixture update(db.folder());
+    QSqlQuery(SQLConn()).exec(QStringLiteral("CREATE TABLE T (a VARCHAR(2))"));
+    update.addScript(1, 1, QStringLiteral("1.0.0.0"),
+                     QStringLiteral("-- note\nALTER TABLE T ADD COLUMN IF NOT EXISTS b INTEGER DEFAULT 7;\n"
+                                    "alter table T add if not exists a VARCHAR(9);\n"
+                                    "ALTER TABLE T ALTER COLUMN a TYPE VARCHAR(14);\nINSERT INTO T (a) VALUES ('x');\n"));
+    DbUpgrade::Result result = DbUpgrade::RunUpgrade(update.path(), kProgram);
+    QVERIFY2(result.ok, qPrintable(result.errorText));
+    QCOMPARE(columnsOf(QStringLiteral("T")), (QStringList{"a", "b"}));
+    QCOMPARE(rows(QStringLiteral("SELECT a || b FROM T")), QStringList{"x7"});
+
+    update.addScript(2, 2, QStringLiteral("1.0.0.0"),
+                     QStringLiteral("ALTER TABLE T ADD COLUMN IF NOT EXISTS c INTEGER;\nGO\n"
+                                    "ALTER TABLE T ALTER COLUMN z TYPE VARCHAR(14);\n"));
+    result = DbUpgrade::RunUpgrade(update.path(), kProgram);
+    QVERIFY(!result.ok);
+    QVERIFY2(result.errorText.contains(QLatin1String("T.z")), qPrintable(result.errorText));
+    QCOMPARE(columnsOf(QStringLiteral("T")), (QStringList{"a", "b"})); // rolled back whole
+  }
+
+  // The tax system's script on a database of before it: the columns, the
+  // counter table and the settings appear, and the stored rows keep their values.
+  void taxScriptOnAnOlderDatabase() {
+    TestDb db;
+    QSqlQuery q(SQLConn());
+    for (const char *sql : {"DROP INDEX UX_Factor_TaxId", "ALTER TABLE Factor DROP COLUMN TaxId",
+                            "ALTER TABLE Factor DROP COLUMN TaxSerial", "ALTER TABLE Factor DROP COLUMN TaxIndatim",
+                            "ALTER TABLE FactorDetails DROP COLUMN TaxRate", "ALTER TABLE KalaOption DROP COLUMN TaxRate",
+                            "ALTER TABLE Person DROP COLUMN BuyerType", "DROP TABLE TaxSerial",
+                            "DELETE FROM Setting WHERE SettingName IN ('TaxMemoryId', 'TaxBranchCode')",
+                            "INSERT INTO Person (PersonId, PersonFullName, CodeEghtesadi) VALUES (1, 'x', '12345678901234')"})
+      QVERIFY2(q.exec(QString::fromLatin1(sql)), sql);
+    UpdateDbFixture update(db.folder());
+    for (const auto &script : shippedScripts())
+      if (script.first == 5)
+        update.addScript(5, 5, QStringLiteral("1.0.0.0"), script.second);
+    const DbUpgrade::Result result = DbUpgrade::RunUpgrade(update.path(), kProgram);
+    QVERIFY2(result.ok, qPrintable(result.errorText));
+    QVERIFY(columnsOf(QStringLiteral("Factor")).contains(QStringLiteral("TaxIndatim")));
+    QVERIFY(columnsOf(QStringLiteral("Person")).contains(QStringLiteral("BuyerType")));
+    QVERIFY(hasTable(QStringLiteral("TaxSerial")));
+    QCOMPARE(rows(QStringLiteral("SELECT SettingName FROM Setting WHERE SettingName LIKE 'Tax%' ORDER BY 1")),
+             (QStringList{"TaxBranchCode", "TaxMemoryId", "TaxValue"}));
+    QCOMPARE(rows(QStringLiteral("SELECT CodeEghtesadi FROM Person")), QStringList{"12345678901234"});
   }
 
   void runsByNumberNotStoredOrder() {

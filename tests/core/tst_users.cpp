@@ -83,11 +83,11 @@ class TstUsers : public QObject {
 private slots:
   void init() {
     m_db = std::make_unique<TestDb>();
-    // The shipped administrator is user 1 in group 1; group 2 has a user and no rights.
+    // The shipped administrator is user 1 in group 1; group 2 has two users and no rights.
     TLib::ExecSql("INSERT INTO GroupUser (GroupUserId, GroupName) VALUES (2, 'فروش')");
     TLib::ExecSql("INSERT INTO Users (UserId, UserName, Password, GroupUserId, Name, Family) "
-                  "VALUES (2, 'sara', ?, 2, 'سارا', 'احمدي')",
-                  {digest()});
+                  "VALUES (2, 'sara', ?, 2, 'سارا', 'احمدي'), (3, 'neda', ?, 2, 'ندا', 'كريمي')",
+                  {digest(), digest()});
     CurrentUserId = 1;
   }
   void cleanup() {
@@ -103,8 +103,34 @@ private slots:
 
     row("delete the signed-in user", [] { return int(DeleteUser(1, 1)); }, int(DeleteUserResult::SignedIn));
     row("delete the last administrator", [] { return int(DeleteUser(1, 2)); }, int(DeleteUserResult::LocksOut));
-    row("move the last administrator to another group",
-        [] { return int(SaveUser(user(1, "admin", 2), 1, QString())); }, int(SaveUserResult::LocksOut));
+    row("the administrator moves himself to another group",
+        [] { return int(SaveUser(user(1, "admin", 2), 1, QString())); }, int(SaveUserResult::OwnGroup));
+    // What a clerk (user 2, group 2) asks for, whatever window let him.
+    auto asClerk = [](std::function<SaveUserResult()> save) {
+      return [save] {
+        CurrentUserId = 2;
+        return int(save());
+      };
+    };
+    const int adminsOnly = int(SaveUserResult::AdministratorsOnly);
+    row("a clerk moves himself into the administrators",
+        asClerk([] { return SaveUser(user(2, "sara", 1), 2, QString()); }), int(SaveUserResult::OwnGroup));
+    row("a clerk moves himself to another group",
+        asClerk([] { return SaveUser(user(2, "sara", 0), 2, QString()); }), int(SaveUserResult::OwnGroup));
+    row("a clerk moves another clerk into the administrators",
+        asClerk([] { return SaveUser(user(3, "neda", 1), 3, QString()); }), adminsOnly);
+    row("a clerk moves the administrator out of his group",
+        asClerk([] { return SaveUser(user(1, "admin", 2), 1, QString()); }), adminsOnly);
+    row("a clerk adds an administrator", asClerk([] { return SaveUser(user(4, "root", 1), 0, "pw"); }),
+        adminsOnly);
+    row("a clerk sets the administrator's password",
+        asClerk([] { return SaveUser(user(1, "admin", 1), 1, "mine"); }), adminsOnly);
+    row("a clerk sets another clerk's password", asClerk([] { return SaveUser(user(3, "neda", 2), 3, "mine"); }),
+        adminsOnly);
+    row("nobody signed in adds an administrator", [] {
+          CurrentUserId = 0;
+          return int(SaveUser(user(4, "root", 1), 0, "pw"));
+        }, adminsOnly);
     row("refuse the main window's users command",
         [] { return int(PermissionsStore::ToggleAction(actionId(kMainForm, "Users"), 1)); }, int(P::LocksOut));
     row("refuse the whole main window (cascade)",
@@ -125,7 +151,7 @@ private slots:
     row("delete group 0", [] { return int(DeleteGroup(0)); }, int(DeleteGroupResult::Reserved));
     row("new user on a taken code", [] { return int(SaveUser(user(2, "neda", 2), 0, "pw")); },
         int(SaveUserResult::DuplicateCode));
-    row("new user with a taken name", [] { return int(SaveUser(user(3, "sara", 2), 0, "pw")); },
+    row("new user with a taken name", [] { return int(SaveUser(user(4, "sara", 2), 0, "pw")); },
         int(SaveUserResult::DuplicateName));
     row("new user with code 0", [] { return int(SaveUser(user(0, "neda", 2), 0, "pw")); },
         int(SaveUserResult::CodeNotPositive));
@@ -156,13 +182,29 @@ private slots:
 
   // With a second administrator the same changes go through.
   void secondAdministratorAllowsTheChanges() {
-    QCOMPARE(SaveUser(user(3, "neda", 1), 0, "pw"), SaveUserResult::Saved);
+    QCOMPARE(SaveUser(user(4, "root", 1), 0, "pw"), SaveUserResult::Saved);
+    CurrentUserId = 4; // the second administrator moves the first out
     QCOMPARE(SaveUser(user(1, "admin", 2), 1, QString()), SaveUserResult::Saved);
     QCOMPARE(TLib::ScalarQuery("SELECT GroupUserId FROM Users WHERE UserId = 1").toLongLong(), 2);
-    QCOMPARE(DeleteUser(1, 3), DeleteUserResult::Deleted);
+    QCOMPARE(DeleteUser(1, 4), DeleteUserResult::Deleted);
     QVERIFY(!LoadUser(1));
-    // Now only user 3 administers.
-    QCOMPARE(DeleteUser(3, 2), DeleteUserResult::LocksOut);
+    // Now only user 4 administers.
+    QCOMPARE(DeleteUser(4, 2), DeleteUserResult::LocksOut);
+  }
+
+  // An administrator may move others into and out of his group and set their passwords.
+  void administratorMovesOthersAndSetsTheirPasswords() {
+    QCOMPARE(SaveUser(user(3, "neda", 1), 3, "n3w"), SaveUserResult::Saved);
+    QCOMPARE(LoadUser(3)->GroupUserId, 1);
+    QVERIFY(PasswordDigest::verify("n3w", storedPassword(3)));
+    QCOMPARE(SaveUser(user(3, "neda", 2), 3, QString()), SaveUserResult::Saved);
+    QCOMPARE(LoadUser(3)->GroupUserId, 2);
+    // A clerk edits another clerk's name, and his own password.
+    CurrentUserId = 2;
+    QCOMPARE(SaveUser({3, "neda", 2, QStringLiteral("ندا"), QStringLiteral("نوري")}, 3, QString()),
+             SaveUserResult::Saved);
+    QCOMPARE(SaveUser(user(2, "sara", 2), 2, "mine"), SaveUserResult::Saved);
+    QVERIFY(PasswordDigest::verify("mine", storedPassword(2)));
   }
 
   // A broken database (nobody can administer already) is not made a prisoner of the rule.
@@ -227,21 +269,21 @@ private slots:
   }
 
   void passwordsAreDigestsAndKeptWhenLeftEmpty() {
-    QCOMPARE(SaveUser(user(3, "neda", 2), 0, "s3cret"), SaveUserResult::Saved);
-    const QString digest = storedPassword(3);
+    QCOMPARE(SaveUser(user(5, "mina", 2), 0, "s3cret"), SaveUserResult::Saved);
+    const QString digest = storedPassword(5);
     QVERIFY(PasswordDigest::isDigest(digest));
     QVERIFY(PasswordDigest::verify("s3cret", digest));
 
     // Edit without a password: the digest stays as it was, the rest changes.
-    QCOMPARE(SaveUser({3, "neda", 2, QStringLiteral("ندا"), QStringLiteral("كريمي")}, 3, QString()),
+    QCOMPARE(SaveUser({5, "mina", 2, QStringLiteral("مينا"), QStringLiteral("كريمي")}, 5, QString()),
              SaveUserResult::Saved);
-    QCOMPARE(storedPassword(3), digest);
-    QCOMPARE(LoadUser(3)->Family, QStringLiteral("كريمي"));
+    QCOMPARE(storedPassword(5), digest);
+    QCOMPARE(LoadUser(5)->Family, QStringLiteral("كريمي"));
 
     // A new password replaces it; the user's own name is no duplicate.
-    QCOMPARE(SaveUser(user(3, "neda", 2), 3, "other"), SaveUserResult::Saved);
-    QVERIFY(PasswordDigest::verify("other", storedPassword(3)));
-    QVERIFY(!PasswordDigest::verify("s3cret", storedPassword(3)));
+    QCOMPARE(SaveUser(user(5, "mina", 2), 5, "other"), SaveUserResult::Saved);
+    QVERIFY(PasswordDigest::verify("other", storedPassword(5)));
+    QVERIFY(!PasswordDigest::verify("s3cret", storedPassword(5)));
   }
 
   void codeChangeMovesTheUser() {
@@ -266,17 +308,17 @@ private slots:
         out << query.value(0).toLongLong();
       return out;
     };
-    QCOMPARE(ids(0), (QList<qint64>{1, 2}));
-    QCOMPARE(ids(2), (QList<qint64>{-1, 0, 2}));
+    QCOMPARE(ids(0), (QList<qint64>{1, 2, 3}));
+    QCOMPARE(ids(2), (QList<qint64>{-1, 0, 2, 3}));
     const Statement s = UsersStatement(0);
     QVERIFY(!s.sql.contains("Password"));
     QCOMPARE(UserGroups().size(), 2); // group 0 is not offered
   }
 
   void refreshSignedInUser() {
-    CurrentUserId = 2;
     QCOMPARE(SaveUser({2, "sara", 1, QStringLiteral("سارا"), QStringLiteral("نوري")}, 2, QString()),
              SaveUserResult::Saved);
+    CurrentUserId = 2;
     RefreshCurrentUser();
     QCOMPARE(CurrentUserFullName, QStringLiteral("سارا  نوري"));
     QCOMPARE(CurrentGroupId, QStringLiteral("1"));

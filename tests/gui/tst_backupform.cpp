@@ -4,6 +4,7 @@
 // restore the program closes without the exit backup's question. Also the main
 // window's settings command.
 #include "common/appvalues.h"
+#include "common/bidi.h"
 #include "common/calendar.h"
 #include "common/clock.h"
 #include "common/connection.h"
@@ -22,6 +23,7 @@
 
 #include <QAction>
 #include <QFontDatabase>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -103,6 +105,7 @@ private slots:
     AskBackupOnExit = true;
     CurrentUserId = 0;
     CurrentGroupId = QStringLiteral("1"); // the window is opened by a signed-in administrator
+    TLib::SaveSetting("BackupFolder", QString());
   }
 
   void cleanup() {
@@ -125,7 +128,7 @@ private slots:
     const QString archive =
         QDir(m_db->folder()).filePath("BackUp/DatabaseBackup_Zerovan_Pelarin_1403_02_11_090507.zip");
     QVERIFY(QFileInfo(archive).isFile());
-    QCOMPARE(Seams::shownTexts(), QStringList{kBackupDone + "\n" + QDir::toNativeSeparators(archive)});
+    QCOMPARE(Seams::shownTexts(), QStringList{kBackupDone + "\n" + TLib::IsolateLtr(QDir::toNativeSeparators(archive))});
     QVERIFY(!TLib::PleasewaitForm()->isVisible());
     QVERIFY(TConnectionForm::isOpen());
   }
@@ -179,10 +182,11 @@ private slots:
     openBackupWindow();
     Seams::queueMessageAnswer(true);
     Seams::queueFileName(path);
+    Seams::queueMessageAnswer(true); // the archive's date
     Seams::queueMessageAnswer(false);
     press("RestoreButton");
     const QStringList texts = Seams::shownTexts();
-    QCOMPARE(texts.size(), 2);
+    QCOMPARE(texts.size(), 3);
     // The archive's entry was written just now: its date is today's.
     const QString today = TLib::ZvMiladyToShamsiStr(QDateTime::currentDateTime());
     QVERIFY2(texts.last().contains("(3)") && texts.last().contains("(0)") && texts.last().contains(today),
@@ -198,6 +202,7 @@ private slots:
     openBackupWindow();
     Seams::queueMessageAnswer(true);
     Seams::queueFileName(path);
+    Seams::queueMessageAnswer(true); // the archive's date
     press("RestoreButton");
     QVERIFY(Seams::shownTexts().last().startsWith(kRestored + "\n"));
     QVERIFY(!AskBackupOnExit);
@@ -207,6 +212,70 @@ private slots:
     QCOMPARE(TLib::ReadSetting("TaxValue"), QStringLiteral("42"));
     // The database it replaced is kept as a backup archive.
     QCOMPARE(QDir(m_db->folder() + "/BackUp").entryList({"*_BeforeRestore.zip"}).size(), 1);
+  }
+
+  // A chosen folder (a USB stick) gets the backups and is remembered; gone, it
+  // is named in the message and nothing is written; "پوشه برنامه" goes back.
+  void backupToAChosenFolder() {
+    QTemporaryDir stick;
+    const QString chosen = QDir(stick.path()).filePath("PelarinBackups");
+    QVERIFY(QDir().mkpath(chosen));
+    openBackupWindow();
+    auto *folder = DockedWindow->findChild<QLineEdit *>("BackupFolderEdit");
+    QCOMPARE(folder->text(), QDir::toNativeSeparators(QDir(m_db->folder()).filePath("BackUp")));
+    Seams::queueFileName(chosen);
+    DockedWindow->findChild<QAction *>("aChooseFolder")->trigger();
+    QCOMPARE(Seams::shown().last().kind, Seams::Shown::Folder);
+    QCOMPARE(folder->text(), QDir::toNativeSeparators(chosen));
+    press("BackupButton");
+    const QString name = "DatabaseBackup_Zerovan_Pelarin_1403_02_11_090507.zip";
+    QVERIFY(QFileInfo(QDir(chosen).filePath(name)).isFile());
+    QVERIFY(!QFileInfo(QDir(m_db->folder()).filePath("BackUp/" + name)).exists());
+    QCOMPARE(Seams::shownTexts().last(), kBackupDone + "\n" + TLib::IsolateLtr(QDir(chosen).filePath(name)));
+
+    // Remembered: the window opened again writes there, and a restore looks there first.
+    destroyMainForm();
+    openBackupWindow();
+    QCOMPARE(DockedWindow->findChild<QLineEdit *>("BackupFolderEdit")->text(), QDir::toNativeSeparators(chosen));
+    Seams::queueMessageAnswer(true);
+    press("RestoreButton"); // the picker is cancelled
+    QCOMPARE(Seams::shown().last().text, chosen);
+
+    // The stick taken out: told, with the folder whole, and nothing made.
+    QVERIFY(QDir(chosen).removeRecursively());
+    Seams::clear();
+    QVERIFY(!qobject_cast<TBackUpRestoreForm *>(DockedWindow)->backUp());
+    QCOMPARE(Seams::shownTexts().size(), 1);
+    QVERIFY(Seams::shownTexts().last().contains(TLib::IsolateLtr(QDir::toNativeSeparators(chosen))));
+    QVERIFY(!QFileInfo::exists(chosen));
+
+    DockedWindow->findChild<QAction *>("aProgramFolder")->trigger();
+    QVERIFY(TLib::GetSetting("BackupFolder").isEmpty());
+    QVERIFY(qobject_cast<TBackUpRestoreForm *>(DockedWindow)->backUp());
+    QVERIFY(QFileInfo(QDir(m_db->folder()).filePath("BackUp/" + name)).isFile());
+  }
+
+  // Before replacing anything, the restore asks by the archive's own date; No changes nothing.
+  void restoreAsksByTheArchivesDate() {
+    const QString path = m_archives->filePath("good.zip");
+    QVERIFY(writeZip(path, {{"Pelarin.db", programDatabase("42")}}));
+    const QByteArray before = fileBytes(m_db->databasePath());
+    openBackupWindow();
+    Seams::queueMessageAnswer(true);
+    Seams::queueFileName(path);
+    Seams::queueMessageAnswer(false);
+    press("RestoreButton");
+    const QStringList texts = Seams::shownTexts();
+    QCOMPARE(texts.size(), 2);
+    const QString today = TLib::ZvMiladyToShamsiStr(QDateTime::currentDateTime());
+    QVERIFY2(texts.last().startsWith(QStringLiteral("اطلاعات امروز با پشتیبان ") + TLib::IsolateLtr(today) +
+                                     QStringLiteral(" ساعت ")),
+             qPrintable(texts.last()));
+    QVERIFY(texts.last().contains(TLib::IsolateLtr(QDir::toNativeSeparators(path))));
+    QCOMPARE(Seams::shown().last().kind, Seams::Shown::Message);
+    QVERIFY(fileBytes(m_db->databasePath()) == before);
+    QVERIFY(MainForm->isVisible());
+    QVERIFY(AskBackupOnExit);
   }
 
   void settingsCommandOpensTheSettingsWindow() {

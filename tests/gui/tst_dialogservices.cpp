@@ -5,6 +5,7 @@
 #include "core/testdb.h"
 #include "gui/modaldriver.h"
 #include "security/core/securityvalues.h"
+#include "windowservices/backgroundwork.h"
 #include "windowservices/dialogservices.h"
 #include "windowservices/messagedialog.h"
 #include "windowservices/seams.h"
@@ -16,6 +17,10 @@
 #include <QMainWindow>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <QPushButton>
+#include <QTimer>
+#include <thread>
+#include <stdexcept>
 #include <QtTest>
 #include <memory>
 
@@ -58,6 +63,7 @@ private slots:
   void pleaseWait();
   void informationLabel2TimersEachHide();
   void informationLabelBlinks();
+  void backgroundWork();
 
 private:
   std::unique_ptr<TestDb> m_db;
@@ -317,6 +323,64 @@ void TstDialogServices::informationLabelBlinks() {
   QCOMPARE(label.palette().color(QPalette::WindowText), QColor(255, 0, 0));
   QCOMPARE(label.text(), QStringLiteral("تمام شد"));
   QVERIFY(!label.isHidden());
+}
+
+// Work on its own thread: the window's thread keeps turning (a timer fires
+// meanwhile), the progress dialog's cancel stops cancellable work, quick work
+// shows no dialog, and an error of the work comes back to the caller.
+void TstDialogServices::backgroundWork() {
+  Seams::setTestMode(false);
+  int ticks = 0;
+  QTimer ticker;
+  QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+  ticker.start(20);
+
+  ModalDriver driver(5000);
+  QString label;
+  driver.then([&label](QWidget *modal) {
+    QCOMPARE(modal->objectName(), QStringLiteral("ProgressDialog"));
+    label = modal->findChild<QLabel *>()->text();
+    modal->findChild<QPushButton *>(QStringLiteral("CancelButton"))->click();
+  });
+  std::thread::id workThread;
+  bool sawCancel = false;
+  QVERIFY(!TLib::RunInBackground(nullptr, QStringLiteral("انتقال داده به اکسل…"), true,
+                                 [&](TLib::BackgroundProgress &progress) {
+                                   workThread = std::this_thread::get_id();
+                                   for (qint64 i = 0; !progress.cancelled(); ++i) {
+                                     progress.report(i % 100, 100);
+                                     std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                                   }
+                                   sawCancel = true;
+                                 }));
+  QVERIFY(!driver.timedOut());
+  QVERIFY(driver.idle());
+  QVERIFY(sawCancel);
+  QVERIFY(workThread != std::this_thread::get_id());
+  QCOMPARE(label, QStringLiteral("انتقال داده به اکسل…"));
+  QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
+
+  // Quick work: done, and no dialog was ever shown.
+  ModalDriver quiet(1000);
+  QVERIFY(TLib::RunInBackground(nullptr, QStringLiteral("x"), false, [](TLib::BackgroundProgress &) {}));
+  QCOMPARE(quiet.seenCount(), 0);
+
+  // Not cancellable: Esc does not stop it, it runs to its end.
+  ModalDriver esc(5000);
+  esc.then(ModalDriver::pressKey(Qt::Key_Escape));
+  bool ended = false;
+  QVERIFY(TLib::RunInBackground(nullptr, QStringLiteral("پشتیبان‌گیری…"), false, [&ended](TLib::BackgroundProgress &) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    ended = true;
+  }));
+  QVERIFY(ended);
+  QVERIFY(esc.idle());
+
+  QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                           TLib::RunInBackground(nullptr, QStringLiteral("x"), false, [](TLib::BackgroundProgress &) {
+                             throw std::runtime_error("disk full");
+                           }));
+  Seams::setTestMode(true);
 }
 
 QTEST_MAIN(TstDialogServices)

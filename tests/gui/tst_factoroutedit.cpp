@@ -3,6 +3,7 @@
 // and Down, editing and deleting a line, saving and opening again; Esc on a
 // new and on an edited invoice; refusals shown in the window.
 #include "catalogue/core/cataloguevalues.h"
+#include "common/connection.h"
 #include "common/records.h"
 #include "controls/checkedcontrols.h"
 #include "controls/zvgrid.h"
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QtTest>
 
@@ -310,6 +312,79 @@ private slots:
     QCOMPARE(TLib::ScalarQuery("SELECT MAX(FactorNo) FROM Factor").toLongLong(), qint64(2));
   }
 
+  // Another program holds the write lock (here a second connection to the same
+  // file): the save waits, then says so in Persian; nothing is stored and every
+  // typed value stays for the next try, which stores it once the lock is gone.
+  void saveWhileAnotherProgramWrites() {
+    TestDb db;
+    fillShop();
+    const int wait = Transaction::writeLockWaitMs();
+    Transaction::setWriteLockWaitMs(700); // the notice comes after 300 ms
+    QPointer<TFactorOutEditForm> form = openNew(OfficialPerson);
+    QTest::keyClick(child<QWidget>(form, "FactorDateEdit"), Qt::Key_Return);
+    enterLine(form, Pen, "2");
+    ctrlEnter(child<ZvEdit>(form, "QuantityEdit"));
+    type(child<ZvEdit>(form, "CmntEdit"), "second try");
+    // Any other refusal of the engine: a Persian message too, its words only in the log.
+    TLib::ExecSql("CREATE TRIGGER FailFactor BEFORE INSERT ON Factor BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
+    QTest::keyClick(child<ZvEdit>(form, "CmntEdit"), Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(Seams::shownTexts().size(), 1);
+    QVERIFY(Seams::shownTexts().first().startsWith(QStringLiteral("فاکتور ذخیره نشد")));
+    QVERIFY(!Seams::shownTexts().first().contains(QStringLiteral("disk")));
+    TLib::ExecSql("DROP TRIGGER FailFactor");
+    Seams::clear();
+    {
+      QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("OtherProgram"));
+      other.setDatabaseName(TConnectionForm::databasePath());
+      QVERIFY(other.open());
+      QSqlQuery hold(other);
+      QVERIFY(hold.exec(QStringLiteral("BEGIN IMMEDIATE")));
+      QVERIFY(hold.exec(QStringLiteral("UPDATE Setting SET SettingValue = SettingValue WHERE SettingName = 'TaxValue'")));
+
+      QList<bool> notices; // the please-wait notice while the save waits
+      Transaction::setWaitNotice([&notices](bool waiting) { notices << waiting; });
+      QTest::keyClick(child<ZvEdit>(form, "CmntEdit"), Qt::Key_S, Qt::ControlModifier);
+      Transaction::setWaitNotice({});
+      QCOMPARE(notices, (QList<bool>{true, false}));
+      QVERIFY(form && form->isVisible());
+      const QString shown = Seams::shownTexts().value(0);
+      QVERIFY2(shown.contains(QStringLiteral("برنامه دیگری")) && shown.contains(QStringLiteral("فاکتور ذخیره نشد")),
+               qPrintable(shown));
+      for (const QString &text : Seams::shownTexts())
+        QVERIFY2(!text.contains(QStringLiteral("locked")) && !text.contains(QStringLiteral("database")),
+                 qPrintable(text));
+      QVERIFY(hold.exec(QStringLiteral("ROLLBACK")));
+      other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("OtherProgram"));
+    QCOMPARE(count("Factor"), 0);
+    QCOMPARE(stockOf(Pen), qint64(10));
+    QCOMPARE(form->grid()->rowCount(), 1);
+    QCOMPARE(child<ZvEdit>(form, "CmntEdit")->text(), QStringLiteral("second try"));
+    QCOMPARE(child<ZvEdit>(form, "PersonFullNameEdit")->text(), QStringLiteral("علي رضايي"));
+
+    QTest::keyClick(child<ZvEdit>(form, "CmntEdit"), Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(form.isNull() || !form->isVisible());
+    QCOMPARE(count("Factor"), 1);
+    QCOMPARE(TLib::ScalarQuery("SELECT Cmnt FROM Factor").toString(), QStringLiteral("second try"));
+    QCOMPARE(stockOf(Pen), qint64(8));
+    Transaction::setWriteLockWaitMs(wait);
+  }
+
+  // A stray letter typed in the number box is dropped; the digits stay the number.
+  void numberBoxKeepsItsDigits() {
+    TestDb db;
+    fillShop();
+    QPointer<TFactorOutEditForm> form = openNew();
+    ZvEdit *number = child<ZvEdit>(form, "FactorNoEdit");
+    number->setFocus();
+    type(number, "77x");
+    child<ZvEdit>(form, "CmntEdit")->setFocus();
+    QCOMPARE(number->text(), QStringLiteral("77"));
+    QCOMPARE(form->invoice().header.FactorNo, qint64(77));
+    QVERIFY(form->invoice().header.FactorNoTyped);
+  }
+
   void customerAndPaidInvoice() {
     TestDb db;
     fillShop();
@@ -334,6 +409,20 @@ private slots:
     // A name typed by hand is no longer that customer.
     QTest::keyClicks(person, "x");
     QCOMPARE(form->invoice().header.PersonId, qint64(0));
+    // What was typed is where the search starts, its customers already listed.
+    person->setText(QStringLiteral("رضايي"));
+    QString searched;
+    QVariantList listed;
+    driver.then([&](QWidget *modal) {
+      auto *search = qobject_cast<TPersonSearchForm *>(modal);
+      searched = search->searchEdit()->text();
+      listed = columnOf(search->grid(), "PersonId");
+      search->reject();
+    });
+    QTest::keyClick(person, Qt::Key_Return);
+    QVERIFY(driver.idle());
+    QCOMPARE(searched, QStringLiteral("رضايي"));
+    QCOMPARE(listed, QVariantList{OfficialPerson});
 
     QTest::keyClick(child<QWidget>(form, "FactorDateEdit"), Qt::Key_Return);
     enterLine(form, Repair, "1");
@@ -342,21 +431,64 @@ private slots:
     const qint64 id = lastFactorId();
     QVERIFY(TLib::ScalarQuery("SELECT PersonId FROM Factor WHERE FactorId = ?", {id}).isNull());
 
-    // A paid invoice: the save asks first, and No leaves it paid.
+    // A paid invoice stays paid when saved again: its payments stay, and no question is asked.
     QVERIFY(Invoices::SetPaid(id, true));
     QPointer<TFactorOutEditForm> paid = openExisting(id);
     Seams::clear();
-    Seams::queueMessageAnswer(false);
     paid->save();
-    QCOMPARE(Seams::shownTexts().size(), 1);
-    QVERIFY(paid->isVisible());
+    QCOMPARE(Seams::shownTexts().size(), 0);
     QCOMPARE(TLib::ScalarQuery("SELECT Pay FROM Factor WHERE FactorId = ?", {id}).toInt(), 1);
-    Seams::queueMessageAnswer(true);
-    paid->save();
-    QCOMPARE(TLib::ScalarQuery("SELECT Pay FROM Factor WHERE FactorId = ?", {id}).toInt(), 0);
   }
 
   // An official sale of five lines, for the screenshot in the documents.
+  // A scanner types the barcode and Enter: the line comes at once with 1, and
+  // the next scan of it adds 1; a name typed with Enter opens the goods search on it.
+  void scannedBarcodeAddsALine() {
+    TestDb db;
+    fillShop();
+    TLib::ExecSql("UPDATE KalaOption SET BarCode = '5901234123457' WHERE KalaOptionId = 2");
+    QPointer<TFactorOutEditForm> form = openNew();
+    QTest::keyClick(child<QWidget>(form, "FactorDateEdit"), Qt::Key_Return);
+    auto *goods = child<ZvEdit>(form, "KalaNameEdit");
+    QVERIFY(goods->hasFocus());
+    for (qint64 n = 1; n <= 2; ++n) {
+      QTest::keyClicks(goods, "5901234123457");
+      QTest::keyClick(goods, Qt::Key_Return);
+      QCOMPARE(form->invoice().lines.size(), 1);
+      QCOMPARE(form->invoice().lines[0].KalaOptionId, qint64(Book));
+      QCOMPARE(form->invoice().lines[0].Number, n);
+      QCOMPARE(form->invoice().lines[0].Price, qint64(250000));
+      QVERIFY(goods->text().isEmpty());
+      QVERIFY(goods->hasFocus());
+    }
+    // A code works as a barcode does.
+    QTest::keyClicks(goods, "P-1");
+    QTest::keyClick(goods, Qt::Key_Return);
+    QCOMPARE(form->invoice().lines.size(), 2);
+    QCOMPARE(form->invoice().lines[1].KalaOptionId, qint64(Pen));
+    // Not a code: the goods search opens with the text in its box and lists what it finds.
+    QString searched;
+    int listed = -1;
+    ModalDriver driver;
+    driver.then([&](QWidget *modal) {
+      auto *search = qobject_cast<TKalaSearchForm *>(modal);
+      QVERIFY(search);
+      searched = search->searchEdit()->text();
+      listed = search->grid()->rowCount();
+      search->grid()->locate(QStringLiteral("KalaOptionId"), Lamp);
+      search->select();
+    });
+    goods->setText(QStringLiteral("چراغ"));
+    QTest::keyClick(goods, Qt::Key_Return);
+    QVERIFY(driver.idle());
+    QCOMPARE(searched, QStringLiteral("چراغ"));
+    QCOMPARE(listed, 1);
+    QApplication::setActiveWindow(form);
+    QCOMPARE(goods->text(), QStringLiteral("چراغ مطالعه"));
+    QCOMPARE(child<ZvEdit>(form, "QuantityEdit")->text(), QStringLiteral("1"));
+    delete form;
+  }
+
   void screenshot() {
     const QString folder = qEnvironmentVariable("PELARIN_SCREENSHOT_DIR");
     if (folder.isEmpty())

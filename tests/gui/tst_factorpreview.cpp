@@ -5,9 +5,11 @@
 // (the preview reads the invoice again, or closes when it is gone), and the
 // preview of a saved invoice. With PELARIN_SCREENSHOT_DIR set, a screenshot of
 // the preview is written there.
+#include "report/core/reportlayout.h"
 #include "common/appvalues.h"
 #include "common/programfolder.h"
 #include "common/records.h"
+#include "common/settings.h"
 #include "controls/checkedcontrols.h"
 #include "controls/zvgrid.h"
 #include "core/invoice_fixture.h"
@@ -18,6 +20,8 @@
 #include "invoices/core/invoicevalues.h"
 #include "invoices/factorouteditform.h"
 #include "invoices/factorpreviewform.h"
+#include "controls/shamsidateedit.h"
+#include "money/core/payments.h"
 #include "windowservices/seams.h"
 #include "windowservices/windowopeners.h"
 
@@ -85,6 +89,35 @@ class TestFactorPreview : public CatalogueWindowTest {
   }
 
 private slots:
+  // An official sale shows what it lacks for the tax system, then "ready";
+  // other invoices show no such panel.
+  void taxCheckPanel() {
+    prepare();
+    TLib::ExecSql("UPDATE Person SET CodeEghtesadi = '' WHERE PersonId = 1");
+    const qint64 id = addInvoice(Sale, {{Pen, "1"}, {Repair, "1"}});
+    TFactorPreviewForm *preview = open(id);
+    QVERIFY(child<QWidget>(preview, "TaxCheckPanel")->isVisible());
+    QCOMPARE(child<QLabel>(preview, "TaxCheckText")->text().split('\n'),
+             (QStringList{"• شناسه یکتای حافظه مالیاتی در تنظیمات وارد نشده است",
+                          "• کد اقتصادی فروشنده در تنظیمات وارد نشده است", "• ردیف ۱: شناسه کالا ندارد",
+                          "• ردیف ۲: شناسه کالا ندارد"}));
+    const QByteArray dir = qgetenv("PELARIN_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+      preview->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/invoice-preview-taxcheck.png"));
+    preview->close();
+
+    QVERIFY(TLib::WriteSetting("TaxMemoryId", "DEF5GH"));
+    QVERIFY(TLib::WriteSetting("cCodeEghtesadi", "10100302746"));
+    TLib::ExecSql("UPDATE KalaOption SET TaxCode = '271000013861' || KalaOptionId");
+    preview = open(id);
+    QCOMPARE(child<QLabel>(preview, "TaxCheckTitle")->text(), QStringLiteral("سامانه مودیان: آماده ارسال"));
+    preview->close();
+
+    preview = open(addInvoice(Sale, {{Pen, "1"}}, 2)); // unofficial
+    QVERIFY(!child<QWidget>(preview, "TaxCheckPanel")->isVisible());
+    preview->close();
+  }
+
   void payAndUnpay() {
     prepare();
     const qint64 id = addInvoice(Sale, {{Pen, "2"}});
@@ -123,6 +156,63 @@ private slots:
     action(preview, "aFactorPay")->trigger();
     QCOMPARE(Seams::shownTexts().value(1), QStringLiteral("این فاکتور دیگر وجود ندارد."));
     QVERIFY(waitUntil([&] { return guard.isNull(); }));
+  }
+
+  // A part payment by cheque through "ثبت دریافت / پرداخت", an over-payment
+  // refused in the window, then the rest; back to unpaid keeps the cheque
+  // returned to its drawer when the user says so.
+  void partPaymentsAndTheirCheques() {
+    prepare();
+    const qint64 id = addInvoice(Sale, {{Pen, "2"}}); // 275,000 with its tax
+    TFactorPreviewForm *preview = open(id);
+    QVERIFY(action(preview, "aPaymentNew")->isVisible());
+    auto fill = [](const QString &kind, const QString &amount, bool cheque) {
+      return [=](QWidget *modal) {
+        QCOMPARE(modal->objectName(), QStringLiteral("PaymentEditForm"));
+        auto *combo = modal->findChild<ZvCombo *>("PayKindCombo");
+        combo->setCurrentIndex(combo->findText(kind));
+        modal->findChild<ZvEdit *>("AmountEdit")->setText(amount);
+        if (cheque) {
+          modal->findChild<ZvEdit *>("ChequeNoEdit")->setText(QStringLiteral("778899"));
+          modal->findChild<ShamsiDateEdit *>("DueDateEdit")->setText(QStringLiteral("1404/06/01"));
+        }
+        modal->findChild<QAction *>("aSave")->trigger();
+      };
+    };
+    {
+      ModalDriver driver;
+      driver.then(fill(QStringLiteral("چک"), QStringLiteral("300,000"), true)); // above the remainder: refused, stays open
+      driver.then(ModalDriver::leaveOpen());
+      Seams::clear();
+      QTimer::singleShot(800, [] {
+        if (QWidget *m = QApplication::activeModalWidget())
+          if (m->objectName() == QLatin1String("PaymentEditForm"))
+            m->findChild<ZvEdit *>("AmountEdit")->setText(QStringLiteral("100,000")),
+                m->findChild<QAction *>("aSave")->trigger();
+      });
+      action(preview, "aPaymentNew")->trigger();
+      QVERIFY2(Seams::shownTexts().value(0).contains(QStringLiteral("275,000")), qPrintable(Seams::shownTexts().join("|")));
+    }
+    QCOMPARE(TLib::ScalarQuery("SELECT SUM(Amount) FROM FactorPayment WHERE FactorId = ? AND PayKind = 4", {id}).toInt(),
+             100000);
+    QCOMPARE(field(id, "Pay").toInt(), 0);
+    QVERIFY(child<QLabel>(preview, "PaidLabel")->text().contains(QStringLiteral("175,000")));
+    {
+      ModalDriver driver;
+      driver.then(fill(QStringLiteral("کارت"), QStringLiteral("175,000"), false));
+      action(preview, "aPaymentNew")->trigger();
+    }
+    QCOMPARE(field(id, "Pay").toInt(), 1);
+    QVERIFY(!action(preview, "aPaymentNew")->isVisible());
+
+    Seams::clear();
+    Seams::queueMessageAnswer(true);  // change the state?
+    Seams::queueMessageAnswer(false); // delete the cheques? no: returned
+    action(preview, "aFactorPay")->trigger();
+    QCOMPARE(field(id, "Pay").toInt(), 0);
+    QCOMPARE(TLib::ScalarQuery("SELECT COUNT(*) FROM FactorPayment").toInt(), 0);
+    QCOMPARE(TLib::ScalarQuery("SELECT ChequeState FROM Cheque").toInt(), int(Money::ReturnedToDrawer));
+    preview->close();
   }
 
   void convertRefusedThenDone() {
@@ -217,7 +307,9 @@ private slots:
     p.start(pdftotext, {pdf + QStringLiteral(".pdf"), QStringLiteral("-")});
     QVERIFY(p.waitForFinished(20000));
     const QString text = QString::fromUtf8(p.readAllStandardOutput());
-    QVERIFY2(text.contains(QString::number(number)), qPrintable(text.left(800)));
+    // Printed (and so extracted) in Persian digits.
+    QVERIFY2(text.contains(Report::printedForm(QString::number(number), Report::DigitStyle::Persian)),
+             qPrintable(text.left(800)));
   }
 
   // The customer file is reached through the shell's opener; without one the

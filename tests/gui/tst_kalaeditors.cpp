@@ -102,7 +102,7 @@ private slots:
     QCOMPARE(form->errorCounter(), 1);
     auto *info = child<QLabel>(form, "InfoLabel");
     QVERIFY(info->isVisible());
-    QCOMPARE(info->text(), QStringLiteral("اطلاعات ورودی دارای اشکال است."));
+    QCOMPARE(info->text(), QStringLiteral("اطلاعات ورودی دارای اشکال است. (نام گروه محصول)"));
     QCOMPARE(info->palette().color(QPalette::WindowText), QColor(255, 0, 0));
     QCOMPARE(count("KalaGroup"), 2);
     QVERIFY(form->isVisible());
@@ -148,7 +148,8 @@ private slots:
     QVERIFY(isRed(name));
     QVERIFY(isRed(group));
     QCOMPARE(form->errorCounter(), 2);
-    QCOMPARE(child<QLabel>(form, "InfoLabel")->text(), QStringLiteral("اطلاعات ورودی دارای اشکال است."));
+    QCOMPARE(child<QLabel>(form, "InfoLabel")->text(),
+             QStringLiteral("اطلاعات ورودی دارای اشکال است. (نام محصول، گروه محصول)"));
     QCOMPARE(count("Kala"), 3);
 
     type(name, QStringLiteral("پيچ گوشتي"));
@@ -291,7 +292,7 @@ private slots:
     QVERIFY(!form->save());
     QVERIFY(isRed(stock));
     QCOMPARE(form->errorCounter(), 1);
-    QCOMPARE(Seams::shownTexts(), QStringList{QStringLiteral("اطلاعات ورودی دارای اشکال است")});
+    QCOMPARE(Seams::shownTexts(), QStringList{QStringLiteral("اطلاعات ورودی دارای اشکال است (موجودی)")});
     QCOMPARE(count("KalaOption"), 0);
 
     // A service is valid without stock and stores none.

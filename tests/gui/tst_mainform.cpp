@@ -22,6 +22,7 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QtTest>
 #include <memory>
 
@@ -66,20 +67,20 @@ private slots:
 
   void closeQuestion_data() {
     QTest::addColumn<QString>("setting"); // "-" = no row
-    QTest::addColumn<int>("answer");      // NoButton = nothing queued (the box's escape answer)
+    QTest::addColumn<int>("answer");      // a ZvAnswer; -1 = nothing queued (the box's escape answer)
     QTest::addColumn<bool>("removeDatabase");
     QTest::addColumn<bool>("asked");
     QTest::addColumn<bool>("closed");
     QTest::addColumn<QString>("message");
 
-    const int yes = QMessageBox::Yes, no = QMessageBox::No, cancel = QMessageBox::Cancel;
+    const int yes = int(ZvAnswer::Yes), no = int(ZvAnswer::No), cancel = int(ZvAnswer::Cancel);
     QTest::newRow("0: closes without a question") << "0" << yes << false << false << true << "";
     QTest::newRow("1, No: closes without a backup") << "1" << no << false << true << true << "";
     QTest::newRow("no row asks") << "-" << no << false << true << true << "";
     QTest::newRow("empty value asks") << "" << no << false << true << true << "";
     QTest::newRow("Cancel keeps the program running") << "1" << cancel << false << true << false << "";
     QTest::newRow("box closed otherwise keeps it running")
-        << "1" << int(QMessageBox::NoButton) << false << true << false << "";
+        << "1" << -1 << false << true << false << "";
     QTest::newRow("Yes: backup, then close") << "1" << yes << false << true << true << kBackupDone;
     QTest::newRow("Yes, backup fails: still closes") << "1" << yes << true << true << true << kBackupFailed;
   }
@@ -99,8 +100,8 @@ private slots:
     openMainForm();
     if (removeDatabase)
       QVERIFY(QFile::remove(m_db->databasePath()));
-    if (answer != QMessageBox::NoButton)
-      Seams::queueBoxAnswer(QMessageBox::StandardButton(answer));
+    if (answer >= 0)
+      Seams::queueMessageChoice(answer);
 
     QCOMPARE(MainForm->close(), closed);
     const QStringList texts = Seams::shownTexts();
@@ -118,10 +119,10 @@ private slots:
 
   void cancelThenCloseAsksAgain() {
     openMainForm();
-    Seams::queueBoxAnswer(QMessageBox::Cancel);
+    Seams::queueMessageChoice(int(ZvAnswer::Cancel));
     QVERIFY(!MainForm->close());
     QVERIFY(MainForm->isVisible() && AskBackupOnExit);
-    Seams::queueBoxAnswer(QMessageBox::No);
+    Seams::queueMessageChoice(int(ZvAnswer::No));
     QVERIFY(MainForm->close());
     QCOMPARE(Seams::shownTexts().count(kQuestion), 2);
   }
@@ -139,9 +140,15 @@ private slots:
       QApplication::sendEvent(MainForm, &second);
       secondAccepted = second.isAccepted();
     };
-    driver.then(ModalDriver::clickStandardButton(QMessageBox::Cancel));
+    QStringList captions;
+    driver.then([&](QWidget *modal) {
+      for (const char *name : {"bitbtn2", "bitbtn1", "bitbtn3"})
+        captions << modal->findChild<QPushButton *>(name)->text();
+      modal->findChild<QPushButton *>("bitbtn3")->click();
+    });
 
     QVERIFY(!MainForm->close());
+    QCOMPARE(captions, (QStringList{"بلي", "خیر", "انصراف"}));
     QVERIFY(!driver.timedOut());
     QCOMPARE(driver.seenTexts(), QStringList{kQuestion});
     QVERIFY(closingDuringQuestion);

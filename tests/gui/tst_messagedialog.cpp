@@ -34,6 +34,9 @@ private slots:
 
   void answers_data();
   void answers();
+  void threeButtons_data();
+  void threeButtons();
+  void sizesToItsText();
   void pictures_data();
   void pictures();
   void testModeRecordsAndAnswers();
@@ -119,6 +122,72 @@ void TstMessageDialog::answers() {
     QCOMPARE(seen.button1, QStringLiteral("تاييد"));
     QVERIFY(!seen.button2Visible);
   }
+}
+
+void TstMessageDialog::threeButtons_data() {
+  QTest::addColumn<QString>("how");
+  QTest::addColumn<int>("expected");
+  QTest::newRow("Enter") << "enter" << int(ZvAnswer::Yes);
+  QTest::newRow("Yes button") << "bitbtn2" << int(ZvAnswer::Yes);
+  QTest::newRow("No button") << "bitbtn1" << int(ZvAnswer::No);
+  QTest::newRow("Cancel button") << "bitbtn3" << int(ZvAnswer::Cancel);
+  QTest::newRow("Esc") << "esc" << int(ZvAnswer::Cancel);
+  QTest::newRow("closed otherwise") << "close" << int(ZvAnswer::Cancel);
+  QTest::newRow("Tab to No, Enter") << "tab-enter" << int(ZvAnswer::No);
+  QTest::newRow("Tab twice to Cancel, Enter") << "tab-tab-enter" << int(ZvAnswer::Cancel);
+}
+
+void TstMessageDialog::threeButtons() {
+  QFETCH(QString, how);
+  QFETCH(int, expected);
+  ModalDriver driver(3000);
+  QStringList captions;
+  driver.onSeen = [&captions](QWidget *modal) {
+    for (const char *name : {"bitbtn2", "bitbtn1", "bitbtn3"})
+      if (modal->findChild<QPushButton *>(name)->isVisible())
+        captions << modal->findChild<QPushButton *>(name)->text();
+  };
+  if (how == "enter")
+    driver.then(ModalDriver::pressKey(Qt::Key_Return));
+  else if (how == "esc")
+    driver.then(ModalDriver::pressKey(Qt::Key_Escape));
+  else if (how == "close")
+    driver.then(ModalDriver::closeWindow());
+  else if (how.startsWith("tab-"))
+    driver.then([how](QWidget *modal) {
+      for (int tabs = how.count("tab-"); tabs > 0; --tabs)
+        QTest::keyClick(modal->focusWidget(), Qt::Key_Tab);
+      QTest::keyClick(modal->focusWidget(), Qt::Key_Return);
+    });
+  else
+    driver.then(ModalDriver::clickButton(how));
+  const ZvAnswer answer = TLib::MessageChoice(QStringLiteral("پشتیبان گرفته شود؟"), ZvMsgType::Warning);
+  QVERIFY(!driver.timedOut());
+  QCOMPARE(int(answer), expected);
+  QCOMPARE(captions, (QStringList{"بلي", "خیر", "انصراف"}));
+}
+
+// A short text keeps the small box; a long one makes it taller, a long file
+// name wider, and nothing of either is cut.
+void TstMessageDialog::sizesToItsText() {
+  TAMessageDlgForm dialog;
+  dialog.setMessage(QStringLiteral("ذخیره شد."), ZvMsgType::Information, ZvMsgButton::Ok);
+  QCOMPARE(dialog.size(), QSize(339, 119));
+  const QString path = QStringLiteral("/media/usb/BackUp/DatabaseBackup_Zerovan_Pelarin_1405_10_12_163000.zip");
+  const QString sentence = QStringLiteral("اطلاعات نسخه پایگاه داده این پشتیبان با نسخه فعلی یکسان نیست و ");
+  for (const QString &text : {QStringLiteral("پشتيبان‌گيري با موفقيت انجام شد !!!\n") + path, sentence.repeated(6),
+                              QStringLiteral("<b>نه</b> & ") + path}) {
+    dialog.setMessage(text, ZvMsgType::Information, ZvMsgButton::Ok);
+    QLabel *label = dialog.textLabel();
+    QCOMPARE(label->text(), text);
+    QVERIFY2(label->heightForWidth(label->width()) <= label->height(), qPrintable(text));
+    QVERIFY(dialog.width() >= 339 && dialog.height() >= 119);
+    if (text.contains(path))
+      QVERIFY(label->width() >= QFontMetrics(label->font()).horizontalAdvance(path));
+    else
+      QVERIFY(dialog.height() > 119);
+  }
+  QCOMPARE(dialog.textLabel()->textFormat(), Qt::PlainText);
 }
 
 void TstMessageDialog::pictures_data() {

@@ -9,12 +9,15 @@
 #include "controls/zvgrid.h"
 #include "core/invoice_fixture.h"
 #include "core/testdb.h"
+#include "customers/core/customer_store.h"
 #include "customers/core/customervalues.h"
 #include "customers/persondocform.h"
 #include "gui/modaldriver.h"
 #include "gui/person_fixture.h"
+#include "common/bidi.h"
 #include "invoices/core/invoice_store.h"
 #include "invoices/core/invoicevalues.h"
+#include "money/core/payments.h"
 #include "windowservices/seams.h"
 #include "windowservices/windowopeners.h"
 
@@ -27,6 +30,8 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTabWidget>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace CatalogueTest;
@@ -169,7 +174,7 @@ private slots:
     code->clear();
     child<ZvEdit>(form, "PersonFullNameEdit")->clear();
     child<QPushButton>(form, "SaveButton")->click();
-    QCOMPARE(info->text(), QStringLiteral("اطلاعات ورودي اشكال دارد!"));
+    QCOMPARE(info->text(), QStringLiteral("اطلاعات ورودي اشكال دارد! (نام کامل)"));
     QCOMPARE(form->errorCounter(), 1);
     // Now a legal entity with a new name: stored without a sex, the city kept.
     type(child<ZvEdit>(form, "PersonFullNameEdit"), QStringLiteral("شركت كريمي"));
@@ -185,6 +190,95 @@ private slots:
     QVERIFY(q.value(2).isNull());
     QCOMPARE(q.value(3).toInt(), 1);
     QVERIFY(!form->hasUnsavedChanges());
+  }
+
+  // The file's digit fields keep to digits as the editor's do (Persian and
+  // Arabic-Indic ones become 0-9), and the list's filter finds what was stored.
+  void digitFields_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("letters and a blank in the code") << "NationalCodeEdit" << "NationalCode" << "12ab 34" << "1234";
+    QTest::newRow("words in the postal code") << "CodePostiEdit" << "CodePosti" << "hello world" << "";
+    QTest::newRow("Persian digits in the mobile") << "MobileEdit" << "Mobile" << "۰۹۱۲۷۶۵۴۳۲۱" << "09127654321";
+    QTest::newRow("Arabic-Indic digits in the phone") << "PhoneEdit" << "Phone" << "٠٢١٨٨٧٧٦٦٥٥" << "02188776655";
+    QTest::newRow("registration number of a legal entity") << "SabtNoEdit" << "SabtNo" << "۱۲ ab ۳۴" << "1234";
+  }
+  void digitFields() {
+    QFETCH(QString, field);
+    QFETCH(QString, column);
+    QFETCH(QString, typed);
+    QFETCH(QString, kept);
+    TestDb db;
+    InvoiceFixture::fillShop();
+    QPointer<TPersonDocForm> form = openFile(3); // a legal entity
+    ZvEdit *edit = child<ZvEdit>(form, field.toLatin1().constData());
+    edit->clear();
+    type(edit, typed);
+    QCOMPARE(edit->text(), kept);
+    QVERIFY(form->save());
+    const QVariant stored = TLib::ScalarQuery(QStringLiteral("SELECT %1 FROM Person WHERE PersonId = 3").arg(column));
+    QCOMPARE(stored.toString(), kept);
+    if (column == QLatin1String("Mobile")) {
+      Customers::ListFilter filter;
+      filter.mobile = QStringLiteral("0912765");
+      const Customers::Statement list = Customers::ListStatement(filter);
+      QSqlQuery q = TLib::PrepareAndRun(list.sql, list.params);
+      QVERIFY(q.next());
+      QCOMPARE(q.value(0).toLongLong(), qint64(3));
+    }
+  }
+
+  // Another customer's code typed with Persian digits is the same code.
+  void duplicateCodeInPersianDigits() {
+    TestDb db;
+    InvoiceFixture::fillShop();
+    QPointer<TPersonDocForm> form = openFile(2);
+    ZvEdit *code = child<ZvEdit>(form, "NationalCodeEdit");
+    type(code, QStringLiteral("۰۰۱۲۳۴۵۶۷۹")); // customer 1's
+    QCOMPARE(code->text(), QStringLiteral("0012345679"));
+    QVERIFY(!form->save());
+    QCOMPARE(child<QLabel>(form, "InfoLabel")->text(), QStringLiteral("کد ملی تکراری است!"));
+    QVERIFY(isRed(code));
+    QVERIFY(TLib::ScalarQuery("SELECT NationalCode FROM Person WHERE PersonId = 2").toString().isEmpty());
+  }
+
+  // A legal entity's codes survive a kind switch back and forth; a save that
+  // would clear stored codes asks first.
+  void kindSwitchKeepsCodes() {
+    TestDb db;
+    InvoiceFixture::fillShop();
+    QPointer<TPersonDocForm> form = openFile(3);
+    auto *kind = child<ZvCombo>(form, "PersonGroupCombo");
+    ZvEdit *sabt = child<ZvEdit>(form, "SabtNoEdit");
+    ZvEdit *eghtesadi = child<ZvEdit>(form, "CodeEghtesadiEdit");
+    choose(kind, QStringLiteral("حقیقی"));
+    QVERIFY(!sabt->isEnabled() && sabt->text().isEmpty() && eghtesadi->text().isEmpty());
+    choose(kind, QStringLiteral("حقوقی"));
+    QCOMPARE(sabt->text(), QStringLiteral("12345"));
+    QCOMPARE(eghtesadi->text(), QStringLiteral("411222333444"));
+    choose(kind, QStringLiteral("حقیقی"));
+    choose(kind, QStringLiteral("حقوقی"));
+    QCOMPARE(sabt->text(), QStringLiteral("12345"));
+    // Saved as a legal entity: nothing to ask.
+    QVERIFY(form->save());
+    QVERIFY(Seams::shownTexts().isEmpty());
+
+    // Saved as a natural person: asked; "No" stores nothing.
+    choose(kind, QStringLiteral("حقیقی"));
+    QVERIFY(!form->save());
+    QCOMPARE(Seams::shownTexts().size(), 1);
+    QVERIFY(Seams::shownTexts().first().contains(QStringLiteral("شماره ثبت")));
+    QCOMPARE(TLib::ScalarQuery("SELECT SabtNo || '/' || PersonGroupId FROM Person WHERE PersonId = 3").toString(),
+             QStringLiteral("12345/2"));
+    // "Yes": a natural person without the codes.
+    Seams::queueMessageAnswer(true);
+    QVERIFY(form->save());
+    QSqlQuery q = TLib::PrepareAndRun("SELECT PersonGroupId, SabtNo, CodeEghtesadi FROM Person WHERE PersonId = 3");
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), 1);
+    QVERIFY(q.value(1).isNull() && q.value(2).isNull());
   }
 
   void unsavedChangesAskFirst() {
@@ -207,6 +301,43 @@ private slots:
              QStringLiteral("مريم كريمي"));
   }
 
+  // F3: every invoice and payment with the running balance; a part payment
+  // lowers the unpaid figure; the statement saved as a PDF.
+  void statementPage() {
+    TestDb db;
+    InvoiceFixture::fillShop();
+    const qint64 factorId = saleOfThreeLines();
+    const qint64 total = TLib::ScalarQuery("SELECT TotalPrice FROM Factor WHERE FactorId = ?", {factorId}).toLongLong();
+    Money::PaymentEntry part;
+    part.FactorId = factorId;
+    part.Amount = 5000;
+    part.PayKind = Money::Card;
+    QVERIFY(Money::RecordPayment(part).ok);
+
+    QPointer<TPersonDocForm> form = openFile(1);
+    QCOMPARE(child<QLabel>(form, "UnpaidLabel")->text(),
+             QStringLiteral("مانده پرداخت نشده : ") + ZvGrid::formatNumber(total - 5000) + QStringLiteral(" ریال"));
+    QTest::keyClick(form->numberBox(), Qt::Key_F3);
+    ZvGrid *grid = form->statementGrid();
+    QCOMPARE(grid->rowCount(), 2);
+    QCOMPARE(grid->value(0, "Balance").toLongLong(), total);
+    QCOMPARE(grid->value(1, "Credit").toLongLong(), qint64(5000));
+    QCOMPARE(grid->value(1, "Balance").toLongLong(), total - 5000);
+    QCOMPARE(grid->displayText(1, "Text"), QStringLiteral("دریافت کارت بابت فاکتور ش 1"));
+
+    QTemporaryDir dir;
+    Seams::clear();
+    Seams::queueFileName(dir.filePath(QStringLiteral("statement")));
+    child<QAction>(form, "aStatementPdf")->trigger();
+    QVERIFY(QFileInfo(dir.filePath(QStringLiteral("statement.pdf"))).size() > 0);
+    if (const QString shots = qEnvironmentVariable("PELARIN_SCREENSHOT_DIR"); !shots.isEmpty()) {
+      useProgramFontForPictures();
+      form->resize(1024, 700);
+      form->grab().save(QDir(shots).filePath(QStringLiteral("customer-statement-1024.png")));
+    }
+    delete form;
+  }
+
   void invoicesPage() {
     TestDb db;
     InvoiceFixture::fillShop();
@@ -227,6 +358,20 @@ private slots:
     ZvGrid *grid = form->invoiceGrid();
     QCOMPARE(grid->rowCount(), 1);
     QCOMPARE(grid->displayText(0, "PayStr"), QStringLiteral("پرداخت نشده"));
+    QCOMPARE(grid->displayText(0, "FactorTypeName"), QStringLiteral("فروش"));
+    // A purchase from the same customer is told apart, never added to the sale.
+    TLib::ExecSql("INSERT INTO Factor (FactorId, FactorTypeId, FactorPrintTypeId, FactorDate, PersonId, PersonFullName, "
+                  "FactorNo, TotalPrice) VALUES (900, 2, 2, '1404/01/01', 1, 'x', 1, 700)");
+    form->load();
+    QCOMPARE(grid->rowCount(), 2);
+    QCOMPARE(grid->footerText("TotalPrice"), QString());
+    const QString money = ZvGrid::formatNumber(total);
+    QCOMPARE(TLib::WithoutDirectionMarks(child<QLabel>(form, "KindSumsLabel")->text()),
+             QStringLiteral("فروش: ") + money + QStringLiteral("    خرید: 700    فروش منهای خرید: ") +
+                 ZvGrid::formatNumber(total - 700) + QStringLiteral("    پیش‌فاکتور: 0"));
+    TLib::ExecSql("DELETE FROM Factor WHERE FactorId = 900");
+    form->load();
+    QCOMPARE(grid->rowCount(), 1);
     QVERIFY(grid->openDetailPanel(0));
     QCOMPARE(grid->detailGrid()->rowCount(), 3);
     QCOMPARE(grid->detailPanelHeight(), TPersonDocForm::DetailRestingHeight + 3 * TPersonDocForm::DetailLineHeight);

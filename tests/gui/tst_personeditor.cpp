@@ -6,6 +6,7 @@
 #include "core/testdb.h"
 #include "customers/core/customervalues.h"
 #include "customers/personeditform.h"
+#include "windowservices/fieldchecklist.h"
 #include "gui/modaldriver.h"
 #include "gui/person_fixture.h"
 #include "windowservices/seams.h"
@@ -137,7 +138,9 @@ private slots:
     QVERIFY(sex->isEnabled());
     QVERIFY(sex->value().isEmpty());
     QVERIFY(edit(form, "SabtNoEdit")->text().isEmpty());
-    choose(kind, QStringLiteral("حقوقی"));
+    choose(kind, QStringLiteral("حقوقی")); // the code typed before comes back
+    QCOMPARE(edit(form, "SabtNoEdit")->text(), QStringLiteral("4521"));
+    edit(form, "SabtNoEdit")->clear();
 
     // A check digit that fails is shown beside the code, by the kind's rule, and does not block.
     QLabel *warning = child<QLabel>(form, "NationalCodeWarning");
@@ -176,6 +179,33 @@ private slots:
       QVERIFY2(row.value(none).isNull(), none);
   }
 
+  // No message contradicts another: the refusal goes once the form is valid,
+  // and a code whose check digit fails gets the warning frame, never the green one.
+  void messagesNeverContradict() {
+    TestDb db;
+    QPointer<TPersonEditForm> form = openEditor();
+    auto *info = child<QLabel>(form, "InfoLabel");
+    ZvEdit *name = edit(form, "PersonFullNameEdit");
+    clickSave(form);
+    QVERIFY(info->isVisible());
+    QCOMPARE(info->text(), QStringLiteral("اطلاعات ورودي اشكال دارد! (نام کامل)"));
+    type(name, QStringLiteral("نام"));
+    leave(name);
+    QVERIFY(!info->isVisible());
+
+    ZvEdit *code = edit(form, "NationalCodeEdit");
+    type(code, QStringLiteral("0012345678"));
+    leave(code);
+    QVERIFY(child<QLabel>(form, "NationalCodeWarning")->isVisible());
+    QVERIFY(!isGreen(code) && !isRed(code));
+    QCOMPARE(code->property("frameColor").value<QColor>(), TLib::WarningFrameColor());
+    code->clear();
+    type(code, QStringLiteral("0012345679"));
+    leave(code);
+    QVERIFY(isGreen(code));
+    QVERIFY(!child<QLabel>(form, "NationalCodeWarning")->isVisible());
+  }
+
   void refusedInput_data() {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("text");
@@ -209,7 +239,13 @@ private slots:
     QVERIFY(isRed(name));
     QCOMPARE(form->errorCounter(), valid ? 1 : 2);
     QVERIFY(info->isVisible());
-    QCOMPARE(info->text(), QStringLiteral("اطلاعات ورودي اشكال دارد!"));
+    // The message names the fields to mend.
+    const QString named = valid ? QStringLiteral("اطلاعات ورودي اشكال دارد! (نام کامل)")
+                                : QStringLiteral("اطلاعات ورودي اشكال دارد! (نام کامل، %1)")
+                                      .arg(field == QLatin1String("MobileEdit")  ? QStringLiteral("تلفن همراه")
+                                           : field == QLatin1String("PhoneEdit") ? QStringLiteral("تلفن ثابت")
+                                                                                 : QStringLiteral("آدرس"));
+    QCOMPARE(info->text(), named);
     QCOMPARE(info->palette().color(QPalette::WindowText), QColor(255, 0, 0));
     QVERIFY(form->isVisible());
     QCOMPARE(count("Person"), 0);

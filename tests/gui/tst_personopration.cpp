@@ -263,12 +263,12 @@ private slots:
     }
     QCOMPARE(pages, 1);
     const QString page = texts.join(QLatin1Char('\n'));
-    QVERIFY2(page.contains(QStringLiteral("مريم كريمي")) && page.contains(QStringLiteral("فروشگاه بي شناسه")),
+    QVERIFY2(page.contains(QStringLiteral("مریم کریمی")) && page.contains(QStringLiteral("فروشگاه بی شناسه")),
              qPrintable(page));
     QVERIFY(!page.contains(QStringLiteral("علي رضايي")));
     QVERIFY(page.contains(QStringLiteral("لیست مشتریان")));
     QVERIFY(page.contains(QStringLiteral("فروشگاه نمونه")));
-    QVERIFY(page.contains(QStringLiteral("تاریخ چاپ : 1405/09/24")));
+    QVERIFY(page.contains(QStringLiteral("تاریخ چاپ : ۱۴۰۵/۰۹/۲۴")));
     QCOMPARE(grid->rowCount(), 4); // the full list is back
   }
 

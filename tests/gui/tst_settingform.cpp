@@ -95,6 +95,42 @@ private slots:
     }
   }
 
+  // The tax system's page: refused values are told together and nothing is
+  // stored; once a memory ID is set the particulars' economic code must fit.
+  void taxpayersPage() {
+    TestDb db;
+    auto *form = new TSettingForm;
+    form->show();
+    child<QTabWidget>(form, "PageControl")->setCurrentWidget(child<QWidget>(form, "TaxpayersPage"));
+    type(edit(form, "TaxMemoryIdEdit"), "def5gb");
+    QCOMPARE(edit(form, "TaxMemoryIdEdit")->text(), QStringLiteral("DEF5GB"));
+    type(edit(form, "TaxBranchCodeEdit"), "12");
+    press(form, "TaxpayersSaveButton");
+    QCOMPARE(Seams::shownTexts().last().split('\n'),
+             (QStringList{"شناسه یکتای حافظه مالیاتی ۶ نویسه از ۱ تا ۹ و حروف A D E F G H K M N O P R T W X Y Z است",
+                          "کد شعبه ۲ رقم است",
+                          "کد اقتصادی کسب‌وکار را در برگه اطلاعات فردی وارد کنید (۱۱ یا ۱۴ رقم)"}));
+    QCOMPARE(stored("TaxMemoryId"), QString());
+
+    set("cCodeEghtesadi", "10100302746");
+    edit(form, "TaxMemoryIdEdit")->clear();
+    type(edit(form, "TaxMemoryIdEdit"), "def5gh");
+    edit(form, "TaxBranchCodeEdit")->clear();
+    type(edit(form, "TaxBranchCodeEdit"), "0001");
+    press(form, "TaxpayersSaveButton");
+    QCOMPARE(Seams::shownTexts().last(), kSaved);
+    QCOMPARE(stored("TaxMemoryId"), QStringLiteral("DEF5GH"));
+    QCOMPARE(stored("TaxBranchCode"), QStringLiteral("0001"));
+    saveShot(form, "settings-taxpayers.png");
+
+    child<QTabWidget>(form, "PageControl")->setCurrentIndex(0);
+    edit(form, "cCodeEghtesadiEdit")->clear();
+    type(edit(form, "cCodeEghtesadiEdit"), "4111111111");
+    press(form, "SaveButton");
+    QCOMPARE(Seams::shownTexts().last(), QStringLiteral("کد اقتصادی کسب‌وکار ۱۰ رقم است"));
+    QCOMPARE(stored("cCodeEghtesadi"), QStringLiteral("10100302746"));
+  }
+
   void opensWithTheStoredValues() {
     TestDb db;
     const Places p = places();
@@ -134,8 +170,9 @@ private slots:
     QVERIFY(Seams::shownTexts().isEmpty());
   }
 
-  // Natural person: both codes emptied and disabled on screen and stored empty.
-  void kindSwitchClearsBothCodes() {
+  // Natural person: the registration number emptied and disabled on screen and
+  // stored empty; the economic code stays (a one-person shop has one too).
+  void kindSwitchClearsTheRegistrationNumber() {
     TestDb db;
     const Places p = places();
     set("cPersonGroup", "2");
@@ -149,14 +186,14 @@ private slots:
     kind->setCurrentIndex(kind->findText("حقیقی"));
     QCOMPARE(child<QLabel>(form, "NationalCodeLabel")->text(), QStringLiteral("کد ملی:"));
     QVERIFY(edit(form, "cSabtNoEdit")->text().isEmpty() && !edit(form, "cSabtNoEdit")->isEnabled());
-    QVERIFY(edit(form, "cCodeEghtesadiEdit")->text().isEmpty() && !edit(form, "cCodeEghtesadiEdit")->isEnabled());
+    QVERIFY(edit(form, "cCodeEghtesadiEdit")->text() == "411111111111" && edit(form, "cCodeEghtesadiEdit")->isEnabled());
     // Persian digits typed into a digits-only field arrive as 0-9.
     type(edit(form, "cMobileEdit"), "۰۹۱۲۱۲۳۴۵۶۷");
     press(form, "SaveButton");
     QCOMPARE(Seams::shownTexts(), QStringList{kSaved});
     QCOMPARE(stored("cPersonGroup"), QStringLiteral("1"));
     QCOMPARE(stored("cSabtNo"), QString());
-    QCOMPARE(stored("cCodeEghtesadi"), QString());
+    QCOMPARE(stored("cCodeEghtesadi"), QStringLiteral("411111111111"));
     QCOMPARE(stored("cMobile"), QStringLiteral("09121234567"));
     QCOMPARE(stored("cCity"), QString::number(p.city));
   }
@@ -204,7 +241,8 @@ private slots:
     QCOMPARE(stored("ShowGetBackupDialog"), QStringLiteral("1"));
 
     ZvEdit *tax = edit(form, "TaxValueEdit");
-    for (const QString &bad : {QString("abc"), QString(), QString("101")}) {
+    // The rates every invoice line would refuse: the same parser decides.
+    for (const QString &bad : {QString("abc"), QString(), QString("101"), QString("9.1234567"), QString("0.00000001")}) {
       Seams::clear();
       tax->setText(bad);
       press(form, "TaxSaveButton");
@@ -219,6 +257,15 @@ private slots:
     QCOMPARE(Seams::shownTexts(), QStringList{kSaved});
     QCOMPARE(stored("TaxValue"), QStringLiteral("9.5"));
     QCOMPARE(tax->text(), QStringLiteral("9.5"));
+    // Arabic-Indic digits with the Arabic decimal sign, as the invoices read them.
+    Seams::clear();
+    tax->clear();
+    type(tax, "٥٫٥");
+    press(form, "TaxSaveButton");
+    QCOMPARE(Seams::shownTexts(), QStringList{kSaved});
+    QCOMPARE(stored("TaxValue"), QStringLiteral("5.5"));
+    tax->setText(QStringLiteral("9.5"));
+    press(form, "TaxSaveButton");
     saveShot(form, "settings-general.png");
   }
 
@@ -256,10 +303,29 @@ private slots:
     QVERIFY(!child<QLabel>(form, "LogoImage")->pixmap().isNull());
     saveShot(form, "settings-logo.png");
 
+    // Beyond the pictures' limits: refused with the reason, the stored logo kept.
+    const QString wide = dir.filePath("wide.png");
+    QImage tooWide(4001, 2, QImage::Format_RGB32);
+    tooWide.fill(Qt::white);
+    QVERIFY(tooWide.save(wide, "PNG"));
+    const QString heavy = dir.filePath("heavy.png");
+    QFile heavyFile(heavy);
+    QVERIFY(heavyFile.open(QIODevice::WriteOnly));
+    heavyFile.write(fileBytes(png) + QByteArray(2 * 1024 * 1024, '\0')); // a PNG with a big tail
+    heavyFile.close();
+    for (const QString &refused : {wide, heavy}) {
+      Seams::clear();
+      Seams::queueFileName(refused);
+      press(form, "LogoLoadButton");
+      QCOMPARE(Seams::shownTexts(),
+               QStringList{"تصویر ذخيره نشد. تصویر بزرگ‌تر از حد مجاز است (حداکثر ۲ مگابایت و ۴۰۰۰ نقطه)."});
+      QCOMPARE(TLib::LoadPicBytes("Setting", "BINARYVALUE", "SettingName", "CompanyLogo"), storedLogo);
+    }
+
     Seams::clear();
     Seams::queueFileName(jpeg);
     press(form, "LogoLoadButton");
-    QCOMPARE(Seams::shownTexts(), QStringList{"تصویر ذخيره نشد."});
+    QCOMPARE(Seams::shownTexts(), QStringList{"تصویر ذخيره نشد. فایل انتخاب‌شده تصویر PNG نیست."});
     QCOMPARE(TLib::LoadPicBytes("Setting", "BINARYVALUE", "SettingName", "CompanyLogo"), storedLogo);
 
     CompanyLogoImage = QImage();

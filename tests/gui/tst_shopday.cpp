@@ -7,6 +7,7 @@
 // header agrees with its lines and each option's stock is its opening stock
 // moved by the stored invoices.
 #include "common/appvalues.h"
+#include "common/bidi.h"
 #include "common/clock.h"
 #include "common/connection.h"
 #include "common/passworddigest.h"
@@ -36,6 +37,7 @@
 #include "maintenance/core/backup.h"
 #include "security/core/permissions_store.h"
 #include "security/core/securityvalues.h"
+#include "windowservices/messagedialog.h"
 #include "security/loginform.h"
 #include "security/passwordform.h"
 #include "security/permissionform.h"
@@ -404,25 +406,26 @@ class TstShopDay : public QObject {
       QVERIFY2(!mainCommand(name)->isEnabled(), name);
   }
 
+  // The first sign-in asks for a new password before anything else.
   void adminSignsInAndChangesThePassword() {
-    signIn(QStringLiteral("admin"), QStringLiteral("admin"));
-    QCOMPARE(CurrentUserId, qint64(1));
-    for (const char *name : kSecured)
-      QVERIFY2(mainCommand(name)->isEnabled(), name);
-
+    const QString shipped = TLib::ScalarQuery("SELECT Password FROM Users WHERE UserId = 1").toString();
+    QVERIFY(PasswordDigest::isDigest(shipped)); // made by this installation's first start
     ModalDriver driver;
     driver.then([](QWidget *modal) {
       auto *form = qobject_cast<TPasswordForm *>(modal);
       QVERIFY(form);
-      retype(form->oldPasswordEdit(), QStringLiteral("admin"));
+      QVERIFY(!form->oldPasswordEdit()->isEnabled()); // the password just typed
       retype(form->newPasswordEdit(), kAdminPassword);
       retype(form->repeatPasswordEdit(), kAdminPassword);
       QTest::keyClick(form->repeatPasswordEdit(), Qt::Key_Return);
       if (form->isVisible())
         form->reject();
     });
-    trigger(MainForm, "aChangePassword");
+    signIn(QStringLiteral("admin"), QStringLiteral("admin"));
     QVERIFY(!driver.timedOut());
+    QCOMPARE(CurrentUserId, qint64(1));
+    for (const char *name : kSecured)
+      QVERIFY2(mainCommand(name)->isEnabled(), name);
     QCOMPARE(Seams::shownTexts(), QStringList{QStringLiteral("!!!كلمه عبور جديد ذخيره شد")});
     const QString stored = TLib::ScalarQuery("SELECT Password FROM Users WHERE UserId = 1").toString();
     QVERIFY(PasswordDigest::verify(kAdminPassword, stored));
@@ -886,7 +889,7 @@ class TstShopDay : public QObject {
     shot(MainForm, "shopday-backup.png");
     m_backupArchive = QDir(Backup::backupFolder(m_program.path()))
                           .filePath(Backup::archiveFileName(Backup::stampAt(m_now)));
-    QCOMPARE(Seams::shownTexts(), QStringList{kBackupDone + QLatin1Char('\n') + QDir::toNativeSeparators(m_backupArchive)});
+    QCOMPARE(Seams::shownTexts(), QStringList{kBackupDone + QLatin1Char('\n') + TLib::IsolateLtr(QDir::toNativeSeparators(m_backupArchive))});
     QCOMPARE(archives(m_program.path()), QStringList{QFileInfo(m_backupArchive).fileName()});
     m_invoicesAtBackup = ShopDay::invoices();
     QCOMPARE(m_invoicesAtBackup.size(), 3);
@@ -950,7 +953,7 @@ class TstShopDay : public QObject {
     const QString folder = m_program.path();
     const QStringList before = archives(folder);
     Seams::clear();
-    Seams::queueBoxAnswer(QMessageBox::Yes);
+    Seams::queueMessageChoice(int(ZvAnswer::Yes));
     QVERIFY(MainForm->close());
     QVERIFY(!MainForm->isVisible());
     QVERIFY(!TConnectionForm::isOpen());
@@ -987,6 +990,7 @@ class TstShopDay : public QObject {
     Seams::clear();
     Seams::queueMessageAnswer(true);
     Seams::queueFileName(m_backupArchive);
+    Seams::queueMessageAnswer(true); // the archive's date
     child<QPushButton>(DockedWindow, "RestoreButton")->click();
     QVERIFY2(Seams::shownTexts().last().startsWith(kRestored + QLatin1Char('\n')),
              qPrintable(Seams::shownTexts().join(QLatin1Char('\n'))));
@@ -1008,7 +1012,7 @@ class TstShopDay : public QObject {
     // The wiring of the rights was looked at in every kind of window of the day.
     const QStringList checked = m_wiring.checked();
     for (const char *window : {"MainForm", "SecurityMenuForm", "GroupUserForm", "GroupUserEditForm", "PermissionForm",
-                               "UserForm", "UserEditForm", "PasswordForm", "SettingForm", "KalaListForm",
+                               "UserForm", "UserEditForm", "SettingForm", "KalaListForm",
                                "KalaGroupForm", "KalaEditForm", "KalaOptionEditForm", "PersonEditForm",
                                "PersonListForm", "PersonSearchForm", "FactorOutEditForm", "KalaSearchForm",
                                "BackUpRestoreForm", "FactorOutListForm", "FactorPreviewForm", "PersonDocForm",

@@ -231,7 +231,7 @@ private slots:
     });
     trigger(list, "aNew");
     QVERIFY(!driver.timedOut());
-    QCOMPARE(infos, (QStringList{QStringLiteral("مواردی که با رنگ قرمز مشخص شده را اصلاح کنید."),
+    QCOMPARE(infos, (QStringList{QStringLiteral("مواردی که با رنگ قرمز مشخص شده را اصلاح کنید. (کد، کلمه عبور)"),
                                  QStringLiteral("نام کاربری وارد شده تکراری است.")}));
     QCOMPARE(TLib::ScalarQuery("SELECT COUNT(*) FROM Users").toInt(), users);
   }

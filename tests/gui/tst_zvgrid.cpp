@@ -8,6 +8,8 @@
 
 #include "common/records.h"
 #include "common/zverror.h"
+#include "windowservices/messagedialog.h"
+#include "windowservices/seams.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -189,12 +191,15 @@ void TstZvGrid::unsortableColumnWarnsAndKeepsOrder() {
   QCOMPARE(grid->view()->horizontalHeader()->sortIndicatorSection(),
            grid->model()->modelColumn(grid->model()->columnOfField("TotalPrice")));
 
-  // Without a hook the warning is a plain message box.
-  ModalDriver driver(3000);
-  driver.then(ModalDriver::clickStandardButton(QMessageBox::Ok));
+  // In the program the warning is the program's own message (a warning with Ok), through its seams.
+  TLib::InstallMessagePresenter();
+  Seams::setTestMode(true);
+  Seams::clear();
   grid->clickTitle("PayStr");
-  QCOMPARE(driver.seenTexts(), QStringList{ZvGrid::unsortableMessage()});
-  QVERIFY(!driver.timedOut());
+  QCOMPARE(Seams::shownTexts(), QStringList{ZvGrid::unsortableMessage()});
+  QCOMPARE(Seams::shown().at(0).kind, Seams::Shown::Message);
+  QCOMPARE(Seams::shown().at(0).icon, int(ZvMsgType::Warning));
+  Seams::setTestMode(false);
 }
 
 void TstZvGrid::footersFollowRefreshAndSearch() {
@@ -425,6 +430,27 @@ void TstZvGrid::exportTickedRows() {
 
   QVERIFY(!grid->exportTickedToXlsx(dir.filePath(QStringLiteral("no/such/folder/x.xlsx")), &error));
   QVERIFY(!error.isEmpty());
+
+  // Stopped by its progress: no file at the name, the one there before untouched, nothing beside it.
+  const QString stoppedPath = dir.filePath(QStringLiteral("stopped.xlsx"));
+  QVERIFY(!grid->exportTickedToXlsx(stoppedPath, &error, [](qint64, qint64) { return false; }));
+  QVERIFY(error.isEmpty());
+  QVERIFY(!QFile::exists(stoppedPath));
+  QFile old(path);
+  QVERIFY(old.open(QIODevice::ReadOnly));
+  const QByteArray oldBytes = old.readAll();
+  old.close();
+  QVERIFY(!grid->exportTickedToXlsx(path, &error, [](qint64, qint64) { return false; }));
+  QVERIFY(old.open(QIODevice::ReadOnly));
+  QCOMPARE(old.readAll(), oldBytes);
+  QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"export.xlsx"});
+  // Run to its end, the progress hears the whole.
+  QList<qint64> heard;
+  QVERIFY(grid->exportTickedToXlsx(stoppedPath, &error, [&heard](qint64 done, qint64 total) {
+    heard << done << total;
+    return true;
+  }));
+  QCOMPARE(heard.mid(heard.size() - 2), (QList<qint64>{2, 2}));
 }
 
 void TstZvGrid::refreshKeepsRecordInVisibleRow_data() {

@@ -1,5 +1,6 @@
 #include "catalogue/core/catalogue_store.h"
 
+#include "catalogue/core/optionlookup.h"
 #include "common/connection.h"
 #include "common/records.h"
 #include "common/textchecks.h"
@@ -16,7 +17,7 @@ namespace {
 // keeps every keystroke quick on a large catalogue.
 const char *const kSearchColumns =
     "SELECT KalaOption.KalaOptionId, KalaOption.KalaId, KalaOption.KalaOptionName, KalaOption.Price, "
-    "KalaGroup.KalaGroupName, Kala.KalaName ";
+    "KalaGroup.KalaGroupName, Kala.KalaName, KalaOption.KalaOptionCode ";
 
 QVector<Item> items(const QString &sql, const QVariantList &params = {}) {
   QSqlQuery query = TLib::PrepareAndRun(sql, params);
@@ -88,11 +89,11 @@ QString ActiveStr(const QVariant &active) {
 // ---- The catalogue list -----------------------------------------------------
 
 Statement GroupsStatement() {
-  return {QStringLiteral("SELECT * FROM KalaGroup"), {}};
+  return {QStringLiteral("SELECT * FROM KalaGroup ORDER BY KalaGroupId"), {}};
 }
 
 Statement KalasOfGroupStatement(qint64 kalaGroupId) {
-  return {QStringLiteral("SELECT Kala.* FROM Kala WHERE KalaGroupId = ?"), {kalaGroupId}};
+  return {QStringLiteral("SELECT Kala.* FROM Kala WHERE KalaGroupId = ? ORDER BY KalaId"), {kalaGroupId}};
 }
 
 Statement OptionsOfKalaStatement(qint64 kalaId) {
@@ -109,29 +110,40 @@ Statement SearchStatement() {
               QStringLiteral("FROM KalaOption "
                              "LEFT OUTER JOIN Kala ON KalaOption.KalaId = Kala.KalaId "
                              "LEFT OUTER JOIN KalaGroup ON Kala.KalaGroupId = KalaGroup.KalaGroupId "
-                             "ORDER BY Kala.KalaGroupId, KalaOption.KalaOptionName, KalaOption.KalaOptionId"),
+                             "ORDER BY Kala.KalaGroupId, KalaOption.KalaOptionName COLLATE PERSIAN, KalaOption.KalaOptionId"),
           {}};
 }
 
-Statement SearchStatement(const QString &kalaNameContains) {
-  // Only options with goods can match, so the goods are read first (each name
-  // tested once, not once per option) and their options found by index.
+Statement SearchStatement(const QString &text) {
+  // Only options with goods can match by name, so the goods are read first
+  // (each name tested once, not once per option) and their options found by
+  // index; an option whose code or barcode is the text is found by its own
+  // index and listed first.
+  // No code is empty: an empty box must not list the options stored with an empty code.
+  const QString normalized = TLib::NormalizeOptionCode(text);
+  const QVariant code = normalized.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(normalized);
   return {QLatin1String(kSearchColumns) +
-              QStringLiteral("FROM Kala CROSS JOIN KalaOption ON KalaOption.KalaId = Kala.KalaId "
+              QStringLiteral("FROM KalaOption "
+                             "LEFT OUTER JOIN Kala ON KalaOption.KalaId = Kala.KalaId "
                              "LEFT OUTER JOIN KalaGroup ON Kala.KalaGroupId = KalaGroup.KalaGroupId "
-                             "WHERE Kala.KalaName LIKE ? ESCAPE '\\' "
-                             "ORDER BY Kala.KalaGroupId, Kala.KalaName, KalaOption.KalaOptionId"),
-          {containsPattern(kalaNameContains)}};
+                             "WHERE KalaOption.KalaOptionId IN ("
+                             "SELECT KalaOptionId FROM KalaOption WHERE BarCode = ? "
+                             "UNION SELECT KalaOptionId FROM KalaOption WHERE KalaOptionCode = ? "
+                             "UNION SELECT o.KalaOptionId FROM Kala k CROSS JOIN KalaOption o ON o.KalaId = k.KalaId "
+                             "WHERE k.KalaName LIKE ? ESCAPE '\\') "
+                             "ORDER BY CASE WHEN KalaOption.BarCode = ? OR KalaOption.KalaOptionCode = ? THEN 0 ELSE 1 END, "
+                             "Kala.KalaGroupId, Kala.KalaName COLLATE PERSIAN, KalaOption.KalaOptionId"),
+          {code, code, containsPattern(text), code, code}};
 }
 
 // ---- Choice lists -------------------------------------------------------------
 
 QVector<Item> Groups() {
-  return items(QStringLiteral("SELECT KalaGroupId, KalaGroupName FROM KalaGroup"));
+  return items(QStringLiteral("SELECT KalaGroupId, KalaGroupName FROM KalaGroup ORDER BY KalaGroupId"));
 }
 
 QVector<Item> KalasByName() {
-  return items(QStringLiteral("SELECT KalaId, KalaName FROM Kala ORDER BY KalaName"));
+  return items(QStringLiteral("SELECT KalaId, KalaName FROM Kala ORDER BY KalaName COLLATE PERSIAN"));
 }
 
 QVector<Item> KalasOfGroup(qint64 kalaGroupId) {
@@ -169,7 +181,7 @@ std::optional<KalaRecord> LoadKala(qint64 kalaId) {
 std::optional<KalaOptionRecord> LoadOption(qint64 kalaOptionId) {
   auto query =
       TLib::RunQuery(QStringLiteral("SELECT KalaOptionId, KalaOptionName, KalaId, KalaOptionCode, Price, "
-                                    "Details, Number, BarCode, TaxCode, KalaOrKhadamat, VahedId, Active "
+                                    "Details, Number, BarCode, TaxCode, KalaOrKhadamat, VahedId, Active, TaxRate "
                                     "FROM KalaOption WHERE KalaOptionId = ?"),
                      {kalaOptionId});
   if (!query->isValid())
@@ -187,6 +199,7 @@ std::optional<KalaOptionRecord> LoadOption(qint64 kalaOptionId) {
   r.KalaOrKhadamat = BoolValue(query->value(9));
   r.VahedId = optionalInt(query->value(10));
   r.Active = BoolValue(query->value(11));
+  r.TaxRate = query->value(12).toString();
   return r;
 }
 
@@ -235,7 +248,8 @@ QVariantList optionValues(const KalaOptionRecord &o) {
           textOrNull(o.TaxCode),
           orNull(o.KalaOrKhadamat),
           orNull(o.VahedId),
-          orNull(o.Active)};
+          orNull(o.Active),
+          textOrNull(o.TaxRate)};
 }
 } // namespace
 
@@ -244,19 +258,30 @@ qint64 InsertOption(const KalaOptionRecord &option) {
   const qint64 id = TLib::NewMaxKey(QStringLiteral("KalaOptionId"), QStringLiteral("KalaOption"));
   TLib::ExecSql(
       QStringLiteral("INSERT INTO KalaOption (KalaOptionId, KalaOptionName, KalaId, KalaOptionCode, Price, "
-                     "Details, Number, BarCode, TaxCode, KalaOrKhadamat, VahedId, Active) "
-                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                     "Details, Number, BarCode, TaxCode, KalaOrKhadamat, VahedId, Active, TaxRate) "
+                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
       QVariantList{id} + optionValues(option));
   transaction.commit();
   return id;
 }
 
-void UpdateOption(const KalaOptionRecord &option) {
+OptionUpdate UpdateOption(const KalaOptionRecord &option) {
+  Transaction transaction; // the flag read and the write see the same lines
+  const QVariant stored = TLib::ScalarQuery(
+      QStringLiteral("SELECT IFNULL(KalaOrKhadamat, 0) = 1 FROM KalaOption WHERE KalaOptionId = ?"),
+      {option.KalaOptionId});
+  if (stored.isValid() && stored.toBool() != option.KalaOrKhadamat.value_or(false) &&
+      TLib::ScalarQuery(QStringLiteral("SELECT 1 FROM FactorDetails WHERE KalaOptionId = ? LIMIT 1"),
+                        {option.KalaOptionId})
+          .isValid())
+    return OptionUpdate::KindInUse;
   TLib::UpdateOne(
       QStringLiteral("UPDATE KalaOption SET KalaOptionName = ?, KalaId = ?, KalaOptionCode = ?, Price = ?, "
                      "Details = ?, Number = ?, BarCode = ?, TaxCode = ?, KalaOrKhadamat = ?, VahedId = ?, "
-                     "Active = ? WHERE KalaOptionId = ?"),
+                     "Active = ?, TaxRate = ? WHERE KalaOptionId = ?"),
       optionValues(option) + QVariantList{option.KalaOptionId});
+  transaction.commit();
+  return OptionUpdate::Stored;
 }
 
 void DeleteGroup(qint64 kalaGroupId) {

@@ -40,7 +40,8 @@ struct KalaOptionRecord {
   QString Details;
   std::optional<qint64> Number; // stock; none for a service
   QString BarCode;
-  QString TaxCode;
+  QString TaxCode; // the tax system's product ID, 13 digits
+  QString TaxRate; // the option's VAT rate in per cent; empty = the business's TaxValue, 0 = exempt
   std::optional<bool> KalaOrKhadamat; // true goods, false service; none when never set
   std::optional<qint64> VahedId;
   std::optional<bool> Active;
@@ -76,12 +77,14 @@ Statement OptionsOfKalaStatement(qint64 kalaId);
 // ---- The goods search -------------------------------------------------------
 
 // Every option with its goods and group names (KalaOptionId, KalaId,
-// KalaOptionName, Price, KalaGroupName, KalaName), by group, then option name.
+// KalaOptionName, Price, KalaGroupName, KalaName, KalaOptionCode), by group,
+// then option name.
 Statement SearchStatement();
 // The options whose goods name contains the text (the text is bound, and
-// "%" and "_" in it are plain characters), by group, then goods name.
-// Options without goods never match.
-Statement SearchStatement(const QString &kalaNameContains);
+// "%" and "_" in it are plain characters), by group, then goods name, after
+// the options whose barcode or code is the text (Persian digits read as 0-9).
+// Options without goods match only by code or barcode.
+Statement SearchStatement(const QString &text);
 
 // ---- Choice lists of the editors ------------------------------------------
 
@@ -107,7 +110,16 @@ void UpdateGroup(const KalaGroupRecord &group);
 qint64 InsertKala(qint64 kalaGroupId, const QString &kalaName);
 void UpdateKala(const KalaRecord &kala);
 qint64 InsertOption(const KalaOptionRecord &option);
-void UpdateOption(const KalaOptionRecord &option);
+
+// Stock moves with goods only, and a saved or deleted invoice moves it by the
+// option's flag as it is then: so an option that invoice lines use keeps its
+// goods-or-service flag (switching it would make their stock drift).
+enum class OptionUpdate { Stored, KindInUse };
+inline const QString KindInUseText = QStringLiteral(
+    "این جزئیات محصول در فاکتورها به کار رفته است؛ نوع آن (کالا یا خدمات) را نمی‌توان تغییر داد.");
+// Checks the flag against the stored one and writes in one transaction;
+// KindInUse writes nothing.
+OptionUpdate UpdateOption(const KalaOptionRecord &option);
 
 // Deleting: the database's references decide. A group that still has goods,
 // goods that still have options and an option used on invoice lines are

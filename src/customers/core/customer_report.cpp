@@ -1,5 +1,6 @@
 #include "customers/core/customer_report.h"
 
+#include "common/bidi.h"
 #include "common/connection.h"
 #include "common/fastquery.h"
 #include "common/records.h"
@@ -145,22 +146,22 @@ Statement ReportStatement(const ReportFilter &f) {
 }
 
 QVector<Item> KalaGroups() {
-  return ReadItems(QStringLiteral("SELECT KalaGroupId, KalaGroupName FROM KalaGroup ORDER BY KalaGroupName"));
+  return ReadItems(QStringLiteral("SELECT KalaGroupId, KalaGroupName FROM KalaGroup ORDER BY KalaGroupName COLLATE PERSIAN"));
 }
 
 QVector<Item> KalasOfGroup(qint64 kalaGroupId) {
-  return ReadItems(QStringLiteral("SELECT KalaId, KalaName FROM Kala WHERE KalaGroupId = ? ORDER BY KalaName"),
+  return ReadItems(QStringLiteral("SELECT KalaId, KalaName FROM Kala WHERE KalaGroupId = ? ORDER BY KalaName COLLATE PERSIAN"),
                {kalaGroupId});
 }
 
 QVector<Item> OptionsOfKala(qint64 kalaId) {
   return ReadItems(QStringLiteral("SELECT KalaOptionId, KalaOptionName FROM KalaOption WHERE KalaId = ? "
-                              "ORDER BY KalaOptionName"),
+                              "ORDER BY KalaOptionName COLLATE PERSIAN"),
                {kalaId});
 }
 
 QVector<Item> AllCities() {
-  return ReadItems(QStringLiteral("SELECT CityId, CityName FROM City ORDER BY CityName"));
+  return ReadItems(QStringLiteral("SELECT CityId, CityName FROM City ORDER BY CityName COLLATE PERSIAN"));
 }
 
 int SwitchActive(const QVariantList &personIds) {
@@ -219,9 +220,11 @@ QString ExportResult::message() const {
   switch (outcome) {
   case Written:
     return QStringLiteral("فايل اکسل فقط از ردیف‌های انتخاب‌شده ساخته شد") + QLatin1Char('\n') +
-           QDir::toNativeSeparators(fileName);
+           TLib::IsolateLtr(QDir::toNativeSeparators(fileName));
   case Failed:
     return QStringLiteral("فايل اکسل ساخته نشد: ") + reason;
+  case Stopped:
+    return QStringLiteral("انتقال به اکسل متوقف شد و فایلی ساخته نشد.");
   case Cancelled:
     break;
   }

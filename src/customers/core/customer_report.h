@@ -82,7 +82,7 @@ QString WorkbookFileName(const QString &chosen);
 
 // What became of an export, as the window tells the user.
 struct ExportResult {
-  enum Outcome { Cancelled, Failed, Written };
+  enum Outcome { Cancelled, Failed, Written, Stopped }; // Stopped: by the user, no file written
   Outcome outcome = Cancelled;
   QString fileName; // Written: the file
   QString reason;   // Failed: why

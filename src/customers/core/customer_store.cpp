@@ -77,7 +77,9 @@ QString ContainsPattern(const QString &text) {
 // "Any of the columns contains the text", as a condition on Person with its
 // bound values appended to params.
 QString ContainsCondition(const QStringList &columns, const QString &text, QVariantList &params) {
-  if (letterCount(text) >= TrigramMinLength) {
+  // On a server the same LIKE runs on its own trigram indexes (pg_trgm, one
+  // per searched column), which take any length of needle.
+  if (TConnectionForm::engine() == DbEngine::SQLite && letterCount(text) >= TrigramMinLength) {
     params << trigramQuery(columns, text);
     return QStringLiteral("Person.PersonId IN (SELECT rowid FROM PersonSearch WHERE PersonSearch MATCH ?)");
   }
@@ -93,23 +95,29 @@ QString ContainsCondition(const QStringList &columns, const QString &text, QVari
 // ---- The editor ---------------------------------------------------------------
 
 QVector<Item> Provinces() {
-  return ReadItems(QStringLiteral("SELECT OstanId, OstanName FROM Ostan ORDER BY OstanName"));
+  return ReadItems(QStringLiteral("SELECT OstanId, OstanName FROM Ostan ORDER BY OstanName COLLATE PERSIAN"));
 }
 
 QVector<Item> CitiesOf(qint64 ostanId) {
-  return ReadItems(QStringLiteral("SELECT CityId, CityName FROM City WHERE OstanId = ? ORDER BY CityName"), {ostanId});
+  return ReadItems(QStringLiteral("SELECT CityId, CityName FROM City WHERE OstanId = ? ORDER BY CityName COLLATE PERSIAN"), {ostanId});
+}
+
+QString NormalizedDigits(const QString &text) {
+  return TLib::LatinDigits(TLib::TrimBlanks(text));
+}
+
+PersonRecord Normalized(PersonRecord p) {
+  for (QString *field : {&p.NationalCode, &p.SabtNo, &p.CodeEghtesadi, &p.Mobile, &p.Phone, &p.CodePosti})
+    *field = NormalizedDigits(*field);
+  return p;
 }
 
 bool NationalCodeTaken(const QString &nationalCode) {
-  if (TLib::CounterStr(nationalCode) == 0)
-    return false;
-  return TLib::ScalarQuery(QStringLiteral("SELECT 1 FROM Person WHERE NationalCode = ? "
-                                          "AND NationalCode IS NOT NULL AND TRIM(NationalCode) <> '' LIMIT 1"),
-                           {nationalCode})
-      .isValid();
+  return NationalCodeTakenByOther(nationalCode, 0);
 }
 
-InsertResult InsertPerson(const PersonRecord &p) {
+InsertResult InsertPerson(const PersonRecord &typed) {
+  const PersonRecord p = Normalized(typed);
   Transaction transaction; // takes the write lock before the check and the number
   if (NationalCodeTaken(p.NationalCode))
     return {InsertResult::DuplicateNationalCode, 0};
@@ -165,7 +173,12 @@ bool DeletePerson(qint64 personId) {
 // ---- The customer search ------------------------------------------------------
 
 Statement SearchOpeningStatement() {
-  return {QString::fromUtf8(kSearchColumns) + QStringLiteral(" ORDER BY Person.PersonFullName, Person.PersonId"), {}};
+  // Only the newest are read (by the key's index) and only they are sorted:
+  // the opening costs the same on a file of a thousand or a million customers.
+  return {QStringLiteral("SELECT * FROM (") + QString::fromUtf8(kSearchColumns) +
+              QStringLiteral(" ORDER BY Person.PersonId DESC LIMIT ?) AS recent "
+                             "ORDER BY PersonFullName COLLATE PERSIAN, PersonId"),
+          {PickerOpeningRows}};
 }
 
 Statement SearchStatement(const QString &text) {
@@ -237,11 +250,13 @@ std::optional<qint64> ProvinceOfCity(qint64 cityId) {
 }
 
 bool NationalCodeTakenByOther(const QString &nationalCode, qint64 exceptPersonId) {
-  if (TLib::CounterStr(nationalCode) == 0)
+  // Stored codes are kept normalised (every save, and the upgrade for older
+  // rows), so one indexed comparison finds " 0012345679" and "۰۰۱۲۳۴۵۶۷۹" too.
+  const QString code = NormalizedDigits(nationalCode);
+  if (code.isEmpty())
     return false;
-  return TLib::ScalarQuery(QStringLiteral("SELECT 1 FROM Person WHERE NationalCode = ? AND PersonId <> ? "
-                                          "AND TRIM(NationalCode) <> '' LIMIT 1"),
-                           {nationalCode, exceptPersonId})
+  return TLib::ScalarQuery(QStringLiteral("SELECT 1 FROM Person WHERE NationalCode = ? AND PersonId <> ? LIMIT 1"),
+                           {code, exceptPersonId})
       .isValid();
 }
 
@@ -251,7 +266,7 @@ UpdateOutcome UpdatePerson(qint64 personId, const PersonChanges &c) {
       TLib::ScalarQuery(QStringLiteral("SELECT IFNULL(PersonGroupId, 0) FROM Person WHERE PersonId = ?"), {personId});
   if (!stored.isValid())
     return UpdateOutcome::Missing;
-  const PersonRecord &p = c.texts;
+  const PersonRecord p = Normalized(c.texts);
   if (NationalCodeTakenByOther(p.NationalCode, personId))
     return UpdateOutcome::DuplicateNationalCode;
   const qint64 kind = c.PersonGroupId.value_or(stored.toLongLong());
@@ -294,7 +309,7 @@ bool ToggleActive(qint64 personId) {
 Statement FileInvoicesStatement(qint64 personId) {
   return {QStringLiteral(
               "SELECT Factor.FactorId, Factor.FactorNo, Factor.FactorDate, Factor.PersonFullName, Factor.NaghdPay, "
-              "Factor.Pay, Factor.SumPrice, Factor.SumTakhfif, Factor.TotalPrice, FactorType.FactorTypeName, "
+              "Factor.Pay, Factor.SumPrice, Factor.SumTakhfif, Factor.TotalPrice, Factor.FactorTypeId, FactorType.FactorTypeName, "
               "FactorPrintType.FactorPrintTypeName, "
               "CASE WHEN Factor.NaghdPay = 1 THEN 'نقدی' ELSE 'غیر نقدی' END AS NaghdPayStr, "
               "CASE WHEN Factor.Pay = 1 THEN 'پرداخت شده' ELSE 'پرداخت نشده' END AS PayStr "
@@ -313,8 +328,10 @@ Statement FileLinesStatement(qint64 factorId) {
 }
 
 qint64 UnpaidTotal(qint64 personId) {
-  return TLib::ScalarQuery(QStringLiteral("SELECT IFNULL(SUM(TotalPrice), 0) FROM Factor WHERE PersonId = ? "
-                                          "AND FactorTypeId = 1 AND IFNULL(Pay, 0) <> 1"),
+  // What remains of each sale not paid in full, after its part payments.
+  return TLib::ScalarQuery(QStringLiteral("SELECT COALESCE(SUM(f.TotalPrice - COALESCE((SELECT SUM(p.Amount) FROM "
+                                          "FactorPayment p WHERE p.FactorId = f.FactorId), 0)), 0) FROM Factor f "
+                                          "WHERE f.PersonId = ? AND f.FactorTypeId = 1 AND COALESCE(f.Pay, 0) <> 1"),
                            {personId})
       .toLongLong();
 }

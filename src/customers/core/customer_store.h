@@ -69,8 +69,15 @@ QVector<Item> Provinces();
 // The cities of one province, by name.
 QVector<Item> CitiesOf(qint64 ostanId);
 
-// True when another customer already holds this national code. A code that
-// is empty or only blanks never counts, nor do stored blank codes.
+// A digit field as it is stored and compared: outer blanks dropped, Persian and
+// Arabic-Indic digits as 0-9.
+QString NormalizedDigits(const QString &text);
+// The record with its digit fields (national code, registration number,
+// economic code, mobile, phone, postal code) normalised; the stores save this.
+PersonRecord Normalized(PersonRecord person);
+
+// True when another customer already holds this national code, compared
+// normalised. A code that is empty or only blanks never counts.
 bool NationalCodeTaken(const QString &nationalCode);
 
 struct InsertResult {
@@ -112,8 +119,11 @@ bool DeletePerson(qint64 personId);
 
 // ---- The customer search ------------------------------------------------------
 
-// Every customer by name, as the search opens (PersonId, PersonGroupName,
-// PersonFullName, NationalCode, Active, ActiveStr).
+// How many customers the search opens on.
+constexpr int PickerOpeningRows = 200;
+// The search as it opens: the PickerOpeningRows most recent customers (the
+// largest PersonIds), by name (PersonId, PersonGroupName, PersonFullName,
+// NationalCode, Active, ActiveStr).
 Statement SearchOpeningStatement();
 // The customers whose name or national code contains the text, by PersonId;
 // every customer when the text is empty. Same columns as above.

@@ -50,35 +50,14 @@ LineCalc finish(LineAmounts a, bool official, const TaxRate &rate) {
 
 } // namespace
 
-std::optional<TaxRate> ParseTaxRate(const QString &text) {
-  const QString t = text.trimmed();
-  if (t.isEmpty())
-    return std::nullopt;
-  TaxRate rate;
-  bool seenPoint = false;
-  int decimals = 0;
-  int digits = 0;
-  for (QChar c : t) {
-    if (c == u'.' || c == QChar(0x066B) /* Arabic decimal separator */) {
-      if (seenPoint)
-        return std::nullopt;
-      seenPoint = true;
-      continue;
-    }
-    const int d = digitValue(c);
-    if (d < 0)
-      return std::nullopt;
-    if (seenPoint && ++decimals > 6)
-      return std::nullopt;
-    if (++digits > 15) // keeps numerator x 100 far inside 64 bits
-      return std::nullopt;
-    rate.numerator = rate.numerator * 10 + d;
-    if (seenPoint)
-      rate.scale *= 10;
+QString RateText(const TaxRate &rate) {
+  // Trailing zeros dropped, so one rate is one text on every line ("9.50" is "9.5").
+  TaxRate reduced = rate;
+  while (reduced.scale > 1 && reduced.numerator % 10 == 0) {
+    reduced.numerator /= 10;
+    reduced.scale /= 10;
   }
-  if (digits == 0)
-    return std::nullopt;
-  return rate;
+  return TLib::TaxRateText(reduced);
 }
 
 ParsedAmount ParseAmount(const QString &text) {

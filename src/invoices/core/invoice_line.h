@@ -5,6 +5,8 @@
 // with the message the editor shows.
 #pragma once
 
+#include "common/taxrate.h"
+
 #include <QString>
 #include <optional>
 
@@ -32,20 +34,20 @@ inline const QString TooLarge = QStringLiteral("مبلغ این ردیف از ب
 inline const QString SumTooLarge = QStringLiteral("جمع مبالغ فاکتور از بزرگ‌ترین مبلغ قابل ثبت بیشتر است.");
 inline const QString BadTaxValue =
     QStringLiteral("نرخ مالیات در تنظیمات برنامه عدد معتبری نیست؛ آن را در تنظیمات اصلاح کنید.");
+inline const QString BadOptionTaxRate =
+    QStringLiteral("نرخ مالیات این کالا/خدمت عدد معتبری نیست؛ آن را در تعریف کالا اصلاح کنید.");
 inline const QString NoGoods = QStringLiteral("کالا/خدمات را انتخاب نمایید.");
 inline const QString GoodsMissing = QStringLiteral("این کالا/خدمات دیگر در فهرست کالاها وجود ندارد.");
 } // namespace Msg
 
-// A tax rate in per cent as numerator / scale ("9.5" is 95 / 10).
-struct TaxRate {
-  qint64 numerator = 0;
-  qint64 scale = 1;
-};
+// The tax rate and its one reading of the TaxValue text (0 to 100, at most
+// two decimals), shared with the settings window.
+using TLib::ParseTaxRate;
+using TLib::TaxRate;
 
-// The TaxValue text as a rate: digits with at most one decimal point ("9",
-// "10", "9.5", Persian digits and the Persian decimal mark taken too); none for
-// an empty, negative or malformed text or more than six decimals.
-std::optional<TaxRate> ParseTaxRate(const QString &text);
+// The rate as the records keep it: ASCII digits, "." before the decimals,
+// no trailing zeros ("9.5", "10", "0").
+QString RateText(const TaxRate &rate);
 
 // A whole amount as typed: thousands separators and blanks dropped, Persian and
 // Arabic-Indic digits read as 0-9, an optional leading minus. Empty text gives

@@ -8,6 +8,9 @@
 #include "common/records.h"
 #include "common/settings.h"
 #include "common/zverror.h"
+#include "money/core/moneytext.h"
+#include "money/core/payments.h"
+#include "security/core/securityvalues.h"
 
 #include <QMap>
 #include <QSet>
@@ -27,29 +30,15 @@ constexpr int kDetailsWidth = 100;
 constexpr int kPersonNameWidth = 100;
 constexpr int kCmntWidth = 250;
 
-[[noreturn]] void raise(const QSqlQuery &query) {
-  const QSqlError error = query.lastError();
-  throw ZvError(ZvErrorClass::Database, error.databaseText().isEmpty() ? error.text() : error.databaseText());
-}
-
-// A statement prepared once and run for many rows (the save's line writes).
+// A statement run for many rows (the save's line writes), through the kept
+// prepared statement of the native reader on either engine.
 class Prepared {
 public:
-  explicit Prepared(const QString &text) : m_query(SQLConn()) {
-    m_query.setForwardOnly(true);
-    if (!m_query.prepare(text))
-      raise(m_query);
-  }
-  QSqlQuery &run(const QVariantList &params) {
-    for (int i = 0; i < params.size(); ++i)
-      m_query.bindValue(i, params.at(i));
-    if (!m_query.exec())
-      raise(m_query);
-    return m_query;
-  }
+  explicit Prepared(const QString &text) : m_text(text) {}
+  void run(const QVariantList &params) { TLib::ExecSql(m_text, params); }
 
 private:
-  QSqlQuery m_query;
+  QString m_text;
 };
 
 QVariant nullIfZero(qint64 id) { return id == 0 ? QVariant() : QVariant(id); }
@@ -97,13 +86,13 @@ int columnOf(const TLib::FastQuery &q, const char *name) {
 }
 
 struct LineColumns {
-  int id, row, option, code, name, details, number, vahed, price, sum, takhfif, tax, total, vahedName;
+  int id, row, option, code, name, details, number, vahed, price, sum, takhfif, tax, total, taxRate, vahedName;
   explicit LineColumns(const TLib::FastQuery &q)
       : id(columnOf(q, "FactorDetailsId")), row(columnOf(q, "Row")), option(columnOf(q, "KalaOptionId")),
         code(columnOf(q, "KalaOptionCode")), name(columnOf(q, "KalaOptionName")), details(columnOf(q, "Details")),
         number(columnOf(q, "Number")), vahed(columnOf(q, "VahedId")), price(columnOf(q, "Price")),
         sum(columnOf(q, "SumPrice")), takhfif(columnOf(q, "Takhfif")), tax(columnOf(q, "Tax")),
-        total(columnOf(q, "TotalPrice")), vahedName(columnOf(q, "VahedName")) {}
+        total(columnOf(q, "TotalPrice")), taxRate(columnOf(q, "TaxRate")), vahedName(columnOf(q, "VahedName")) {}
 };
 
 QString textAt(const TLib::FastQuery &q, int column) { return q.isNull(column) ? QString() : q.text(column); }
@@ -124,6 +113,8 @@ InvoiceLine lineFromRecord(const TLib::FastQuery &q, const LineColumns &c) {
   line.Takhfif = q.intValue(c.takhfif);
   line.Tax = q.intValue(c.tax);
   line.TotalPrice = q.intValue(c.total);
+  if (c.taxRate >= 0)
+    line.TaxRate = textAt(q, c.taxRate);
   if (c.vahedName >= 0)
     line.VahedName = textAt(q, c.vahedName);
   return line;
@@ -133,7 +124,7 @@ bool sameStoredLine(const InvoiceLine &a, const InvoiceLine &b) {
   return a.Row == b.Row && a.KalaOptionId == b.KalaOptionId && a.KalaOptionCode == b.KalaOptionCode &&
          a.KalaOptionName == b.KalaOptionName && a.Details == b.Details && a.Number == b.Number &&
          a.VahedId == b.VahedId && a.Price == b.Price && a.SumPrice == b.SumPrice && a.Takhfif == b.Takhfif &&
-         a.Tax == b.Tax && a.TotalPrice == b.TotalPrice;
+         a.Tax == b.Tax && a.TotalPrice == b.TotalPrice && a.TaxRate == b.TaxRate;
 }
 
 // The amounts a stored line must satisfy; guards the save against a line
@@ -157,7 +148,6 @@ SaveResult refuse(MessageKind kind, const QString &message) {
   return r;
 }
 
-std::optional<TaxRate> currentTaxRate() { return ParseTaxRate(TLib::ReadSetting(QStringLiteral("TaxValue"))); }
 
 } // namespace
 
@@ -293,19 +283,29 @@ bool SetOfficial(Invoice &invoice, bool official, QString *message) {
   const int type = official ? Official : Unofficial;
   if (invoice.header.FactorPrintTypeId == type)
     return true;
-  TaxRate rate;
-  if (official) {
-    const auto parsed = currentTaxRate();
-    if (!parsed) {
-      if (message)
-        *message = Msg::BadTaxValue;
-      return false;
-    }
-    rate = *parsed;
+  // The business's rate must be sound before an invoice turns official, also
+  // while every line has a rate of its own: the next line may need it.
+  if (official && !ParseTaxRate(TLib::ReadSetting(QStringLiteral("TaxValue")))) {
+    if (message)
+      *message = Msg::BadTaxValue;
+    return false;
   }
   QVector<LineAmounts> repriced;
+  QStringList rates;
   repriced.reserve(invoice.lines.size());
+  QHash<qint64, TaxRate> optionRates;
   for (const InvoiceLine &line : invoice.lines) {
+    TaxRate rate;
+    if (official) {
+      auto known = optionRates.constFind(line.KalaOptionId);
+      if (known == optionRates.cend()) {
+        const auto parsed = OptionTaxRate(line.KalaOptionId, message);
+        if (!parsed)
+          return false;
+        known = optionRates.insert(line.KalaOptionId, *parsed);
+      }
+      rate = *known;
+    }
     const LineCalc calc = RepriceLine(line.amounts(), official, rate);
     if (!calc.ok) {
       if (message)
@@ -313,7 +313,10 @@ bool SetOfficial(Invoice &invoice, bool official, QString *message) {
       return false;
     }
     repriced.append(calc.amounts);
+    rates.append(official ? RateText(rate) : QString());
   }
+  for (int i = 0; i < invoice.lines.size(); ++i)
+    invoice.lines[i].TaxRate = rates.at(i);
   for (int i = 0; i < invoice.lines.size(); ++i)
     invoice.lines[i].setAmounts(repriced.at(i));
   invoice.header.FactorPrintTypeId = type;
@@ -327,6 +330,16 @@ bool SetOfficial(Invoice &invoice, bool official, QString *message) {
 }
 
 // ---- Lines -----------------------------------------------------------------------
+
+std::optional<TaxRate> OptionTaxRate(qint64 kalaOptionId, QString *message) {
+  const QString own = text(TLib::ScalarQuery(QStringLiteral("SELECT TaxRate FROM KalaOption WHERE KalaOptionId = ?"),
+                                             {kalaOptionId}))
+                          .trimmed();
+  const auto rate = ParseTaxRate(own.isEmpty() ? TLib::ReadSetting(QStringLiteral("TaxValue")) : own);
+  if (!rate && message)
+    *message = own.isEmpty() ? Msg::BadTaxValue : Msg::BadOptionTaxRate;
+  return rate;
+}
 
 std::optional<EntryOption> LoadEntryOption(qint64 kalaOptionId) {
   QSqlQuery q = TLib::PrepareAndRun(
@@ -402,11 +415,9 @@ LineResult EnterLine(Invoice &invoice, const LineEntry &entry, int replaceIndex)
 
   TaxRate rate;
   if (invoice.header.official()) {
-    const auto parsed = currentTaxRate(); // read anew for every line
-    if (!parsed) {
-      result.message = Msg::BadTaxValue;
+    const auto parsed = OptionTaxRate(entry.kalaOptionId, &result.message); // read anew for every line
+    if (!parsed)
       return result;
-    }
     rate = *parsed;
   }
   const LineCalc calc = ComputeLine(price.value, quantity.value, discount.value, entry.discountUnit,
@@ -434,6 +445,8 @@ LineResult EnterLine(Invoice &invoice, const LineEntry &entry, int replaceIndex)
     line.VahedId = option.value(1).toLongLong();
   line.VahedName = text(option.value(2));
   line.setAmounts(calc.amounts);
+  if (invoice.header.official())
+    line.TaxRate = RateText(rate);
 
   // The sums must stay representable too.
   QVector<InvoiceLine> next = invoice.lines;
@@ -452,10 +465,44 @@ LineResult EnterLine(Invoice &invoice, const LineEntry &entry, int replaceIndex)
   return result;
 }
 
+LineResult AddOneOfOption(Invoice &invoice, qint64 kalaOptionId, const QString &kalaName,
+                          const QString &kalaOptionName) {
+  LineEntry e;
+  e.kalaOptionId = kalaOptionId;
+  for (int i = 0; i < invoice.lines.size(); ++i) {
+    const InvoiceLine &line = invoice.lines.at(i);
+    if (line.KalaOptionId != kalaOptionId)
+      continue;
+    e.kalaOptionName = line.KalaOptionName;
+    e.details = line.Details;
+    e.quantity = QString::number(line.Number + 1);
+    e.price = QString::number(line.Price);
+    e.discount = QString::number(line.Takhfif);
+    return EnterLine(invoice, e, i);
+  }
+  const std::optional<EntryOption> option = LoadEntryOption(kalaOptionId);
+  if (!option) {
+    LineResult refused;
+    refused.message = Msg::GoodsMissing;
+    return refused;
+  }
+  e.kalaOptionName = kalaName;
+  e.details = kalaName + QLatin1Char(' ') + kalaOptionName;
+  e.quantity = QStringLiteral("1");
+  e.price = QString::number(option->price);
+  e.discount = QStringLiteral("0");
+  return EnterLine(invoice, e);
+}
+
 // ---- Save ------------------------------------------------------------------------
 
-SaveResult SaveInvoice(Invoice &invoice) {
+SaveResult SaveInvoice(Invoice &invoice) { return SaveInvoice(invoice, {}); }
+
+SaveResult SaveInvoice(Invoice &invoice, const QVector<PaymentOnSave> &payOnSave) {
   InvoiceHeader h = invoice.header;
+  for (const PaymentOnSave &p : payOnSave)
+    if (p.Amount < 0 || p.PayKind < Money::Cash || p.PayKind > Money::Transfer)
+      return refuse(MessageKind::Error, QStringLiteral("پرداخت همراه فاکتور معتبر نیست."));
   if (!validKind(h.FactorTypeId) || !validPrintType(h.FactorPrintTypeId))
     return refuse(MessageKind::Error, QStringLiteral("نوع فاکتور معتبر نیست."));
   const std::optional<Totals> totals = ComputeTotals(invoice.lines);
@@ -536,18 +583,33 @@ SaveResult SaveInvoice(Invoice &invoice) {
   h.SumTax = totals->SumTax;
   h.TotalPrice = totals->TotalPrice;
   h.RowNumber = totals->RowNumber;
-  h.Pay = false; // saved again = unpaid; PayDate stays
+
+  // What was paid stays paid: the total may not fall below it, and a
+  // pro-forma takes no payments.
+  const qint64 paid = isNew ? 0 : Money::InTransaction::PaidSum(h.FactorId);
+  if (paid > 0 && h.FactorTypeId == ProForma)
+    return refuse(MessageKind::Error,
+                  QStringLiteral("این فاکتور %1 ریال پرداخت دارد و پیش فاکتور نمی‌شود؛ ابتدا پرداخت‌های آن را حذف کنید.")
+                      .arg(Money::GroupedAmount(paid)));
+  if (paid > h.TotalPrice)
+    return refuse(MessageKind::Error,
+                  QStringLiteral("جمع فاکتور (%1 ریال) از آنچه پرداخت شده (%2 ریال) کمتر می‌شود؛ ابتدا پرداخت‌های آن را اصلاح کنید.")
+                      .arg(Money::GroupedAmount(h.TotalPrice), Money::GroupedAmount(paid)));
+
+  // A pro-forma becoming a sale is dated today, as its conversion is.
+  if (!isNew && storedType == ProForma && h.FactorTypeId == Sale)
+    h.FactorDate = Today();
 
   // What the stored invoice holds now, read under the write lock.
   QHash<qint64, qint64> stock; // option -> stock delta
+  QHash<qint64, qint64> held;  // option -> goods quantity of the stored lines
   QHash<qint64, InvoiceLine> storedLines;
+  const int oldSign = StockSign(storedType);
   if (!isNew) {
-    const int oldSign = StockSign(storedType);
-    if (oldSign != 0) {
-      const QHash<qint64, qint64> held = storedGoodsQuantities(h.FactorId);
+    held = storedGoodsQuantities(h.FactorId);
+    if (oldSign != 0)
       for (auto it = held.cbegin(); it != held.cend(); ++it)
         stock[it.key()] -= oldSign * it.value();
-    }
     TLib::FastQuery d(QStringLiteral("SELECT * FROM FactorDetails WHERE FactorId = ?"), {h.FactorId});
     const LineColumns columns(d);
     while (d.next()) {
@@ -576,6 +638,46 @@ SaveResult SaveInvoice(Invoice &invoice) {
   for (auto it = newQuantities.cbegin(); it != newQuantities.cend(); ++it)
     stock[it.key()] += newSign * it.value();
 
+  // Enough stock for a sale, whatever path made it one (a pro-forma moves no
+  // stock: its lines are checked as they are entered, and again when converted).
+  if (h.FactorTypeId == Sale) {
+    QVector<Shortage> shortages;
+    for (int i = 0; i < lines.size(); ++i) {
+      const qint64 option = lines.at(i).KalaOptionId;
+      if (!newQuantities.contains(option))
+        continue; // a service
+      bool first = true;
+      for (int j = 0; j < i && first; ++j)
+        first = lines.at(j).KalaOptionId != option;
+      if (!first)
+        continue; // one check per option, named by its first line
+      const qint64 needed = newQuantities.value(option);
+      if (!isNew && storedType == h.FactorTypeId && needed <= held.value(option))
+        continue; // no more than this invoice already had
+      const QVariant figure =
+          TLib::ScalarQuery(QStringLiteral("SELECT Number FROM KalaOption WHERE KalaOptionId = ?"), {option});
+      if (figure.isNull())
+        continue; // no stock figure limits nothing
+      const qint64 available = figure.toLongLong() - oldSign * held.value(option);
+      if (needed <= available)
+        continue;
+      Shortage shortage;
+      shortage.KalaOptionId = option;
+      shortage.KalaOptionName = lines.at(i).KalaOptionName;
+      shortage.needed = needed;
+      shortage.stock = available;
+      shortages.append(shortage);
+    }
+    if (!shortages.isEmpty()) {
+      QStringList texts;
+      for (const Shortage &shortage : std::as_const(shortages))
+        texts << shortage.text();
+      SaveResult refused = refuse(MessageKind::Error, texts.join(QStringLiteral("\n")));
+      refused.shortages = shortages;
+      return refused; // rolled back: nothing was written
+    }
+  }
+
   // Header.
   if (isNew)
     h.FactorId = TLib::NewMaxKey(QStringLiteral("FactorId"), QStringLiteral("Factor"));
@@ -600,34 +702,49 @@ SaveResult SaveInvoice(Invoice &invoice) {
                                   h.RowNumber,
                                   h.TotalPrice,
                                   h.FactorNo,
-                                  0,
                                   h.FactorId};
   if (isNew) {
+    // Pay follows the payments below; the user who made the invoice is kept.
     TLib::ExecSql(QStringLiteral("INSERT INTO Factor (FactorTypeId, FactorPrintTypeId, FactorDate, PersonId, "
                                  "PersonFullName, SabtNo, CodeEghtesadi, Address, CityId, CodePosty, NationalCode, "
                                  "Mobile, Phone, NaghdPay, SumPrice, Cmnt, SumTakhfif, SumTax, RowNumber, TotalPrice, "
-                                 "FactorNo, Pay, FactorId) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-                  headerValues);
+                                 "FactorNo, FactorId, Pay, UserId) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,0,?)"),
+                  QVariantList(headerValues) << nullIfZero(CurrentUserId));
   } else {
     TLib::ExecSql(QStringLiteral("UPDATE Factor SET FactorTypeId = ?, FactorPrintTypeId = ?, FactorDate = ?, "
                                  "PersonId = ?, PersonFullName = ?, SabtNo = ?, CodeEghtesadi = ?, Address = ?, "
                                  "CityId = ?, CodePosty = ?, NationalCode = ?, Mobile = ?, Phone = ?, NaghdPay = ?, "
                                  "SumPrice = ?, Cmnt = ?, SumTakhfif = ?, SumTax = ?, RowNumber = ?, TotalPrice = ?, "
-                                 "FactorNo = ?, Pay = ? WHERE FactorId = ?"),
+                                 "FactorNo = ? WHERE FactorId = ?"),
                   headerValues);
   }
+  // A cash invoice is paid by its save: what remains becomes one cash payment
+  // on the invoice's date. Then Pay and PayDate follow the payments.
+  qint64 paidNow = paid;
+  for (const PaymentOnSave &p : payOnSave) {
+    if (p.Amount == 0)
+      continue;
+    if (h.FactorTypeId == ProForma || p.Amount > h.TotalPrice - paidNow)
+      return refuse(MessageKind::Error, QStringLiteral("مبلغ پرداخت از جمع فاکتور بیشتر است.")); // rolled back
+    Money::InTransaction::AddPayment(h.FactorId, h.FactorDate, p.Amount, p.PayKind, 0, QString());
+    paidNow += p.Amount;
+  }
+  if (h.NaghdPay && h.FactorTypeId != ProForma && paidNow < h.TotalPrice)
+    Money::InTransaction::AddPayment(h.FactorId, h.FactorDate, h.TotalPrice - paidNow, Money::Cash, 0, QString());
+  h.Pay = Money::InTransaction::SyncPaid(h.FactorId, &h.PayDate);
 
   // Lines: rewrite the changed ones, add the new ones, delete the dropped ones.
   {
     const QString columns = QStringLiteral("Row = ?, KalaOptionId = ?, KalaOptionCode = ?, KalaOptionName = ?, "
                                            "Number = ?, VahedId = ?, Price = ?, Takhfif = ?, Tax = ?, "
-                                           "SumPrice = ?, Details = ?, TotalPrice = ?");
+                                           "SumPrice = ?, Details = ?, TotalPrice = ?, TaxRate = ?");
     std::optional<Prepared> update, insert;
     qint64 nextDetailsId = 0;
     for (InvoiceLine &line : lines) {
       const QVariantList values{line.Row,     line.KalaOptionId, line.KalaOptionCode, line.KalaOptionName,
                                 line.Number,  optionalId(line.VahedId), line.Price,   line.Takhfif,
-                                line.Tax,     line.SumPrice,     line.Details,        line.TotalPrice};
+                                line.Tax,     line.SumPrice,     line.Details,        line.TotalPrice,
+                                line.TaxRate.isEmpty() ? QVariant() : QVariant(line.TaxRate)};
       const auto stored = storedLines.constFind(line.FactorDetailsId);
       if (line.FactorDetailsId != 0 && stored != storedLines.cend()) {
         const bool same = sameStoredLine(*stored, line);
@@ -642,7 +759,8 @@ SaveResult SaveInvoice(Invoice &invoice) {
         if (!insert) {
           insert.emplace(QStringLiteral("INSERT INTO FactorDetails (Row, KalaOptionId, KalaOptionCode, "
                                         "KalaOptionName, Number, VahedId, Price, Takhfif, Tax, SumPrice, Details, "
-                                        "TotalPrice, FactorId, FactorDetailsId) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
+                                        "TotalPrice, TaxRate, FactorId, FactorDetailsId) "
+                                        "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
           nextDetailsId = TLib::NewMaxKey(QStringLiteral("FactorDetailsId"), QStringLiteral("FactorDetails"));
         }
         line.FactorDetailsId = nextDetailsId++;
@@ -682,7 +800,7 @@ SaveResult SaveInvoice(Invoice &invoice) {
 
 // ---- Actions on a stored invoice -----------------------------------------------------
 
-bool DeleteInvoice(qint64 factorId) {
+bool DeleteInvoice(qint64 factorId, Money::ChequeFate chequeFate) {
   Transaction tx;
   const QVariant kind = TLib::ScalarQuery(QStringLiteral("SELECT FactorTypeId FROM Factor WHERE FactorId = ?"), {factorId});
   if (!kind.isValid())
@@ -694,6 +812,7 @@ bool DeleteInvoice(qint64 factorId) {
     for (auto it = held.cbegin(); it != held.cend(); ++it)
       moveStock(update, it.key(), -sign * it.value());
   }
+  Money::InTransaction::DeletePayments(factorId, chequeFate);
   TLib::ExecSql(QStringLiteral("DELETE FROM FactorDetails WHERE FactorId = ?"), {factorId});
   TLib::ExecSql(QStringLiteral("DELETE FROM Factor WHERE FactorId = ?"), {factorId});
   tx.commit();
@@ -739,7 +858,7 @@ ConvertResult ConvertProForma(qint64 factorId) {
     QSqlQuery q = TLib::PrepareAndRun(
         QStringLiteral("SELECT d.KalaOptionId, MIN(d.Row), SUM(d.Number), o.Number FROM FactorDetails d "
                        "JOIN KalaOption o ON o.KalaOptionId = d.KalaOptionId "
-                       "WHERE d.FactorId = ? AND o.KalaOrKhadamat = 1 GROUP BY d.KalaOptionId ORDER BY MIN(d.Row)"),
+                       "WHERE d.FactorId = ? AND o.KalaOrKhadamat = 1 GROUP BY d.KalaOptionId, o.Number ORDER BY MIN(d.Row)"),
         {factorId});
     while (q.next())
       needs.append({q.value(0).toLongLong(), QString(), q.value(2).toLongLong(), q.value(3)});
@@ -771,15 +890,20 @@ ConvertResult ConvertProForma(qint64 factorId) {
   result.FactorNo = TLib::NewMaxKey(QStringLiteral("FactorNo"), QStringLiteral("Factor"), pairCondition(Sale, printType));
   TLib::ExecSql(QStringLiteral("UPDATE Factor SET FactorTypeId = ?, FactorDate = ?, FactorNo = ? WHERE FactorId = ?"),
                 {int(Sale), Today(), result.FactorNo, factorId});
+  Money::InTransaction::SyncPaid(factorId);
   tx.commit();
   result.converted = true;
   return result;
 }
 
-bool SetPaid(qint64 factorId, bool paid) {
-  return TLib::ExecSql(
-             QStringLiteral("UPDATE Factor SET Pay = ?, PayDate = ? WHERE FactorId = ? AND IFNULL(FactorTypeId, 0) <> 3"),
-             {paid ? 1 : 0, paid ? QVariant(Today()) : QVariant(), factorId}) > 0;
+bool SetPaid(qint64 factorId, bool paid, Money::ChequeFate chequeFate) {
+  const Money::PaidState state = Money::ReadPaidState(factorId);
+  if (!state.exists || state.FactorTypeId == ProForma)
+    return false;
+  if (paid)
+    return Money::PayRemainder(factorId).ok;
+  Money::ClearPayments(factorId, chequeFate);
+  return true;
 }
 
 } // namespace Invoices

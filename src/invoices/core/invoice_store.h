@@ -13,6 +13,7 @@
 #pragma once
 
 #include "invoices/core/invoice_model.h"
+#include "money/core/payments.h"
 
 #include <QString>
 #include <QVector>
@@ -57,8 +58,8 @@ std::optional<Invoice> LoadInvoice(qint64 factorId);
 
 // Kind and official flag: a number the user did not type is drawn again for
 // the new pair (the save re-checks it inside its transaction). Changing the
-// official flag re-prices every line's tax with the current TaxValue;
-// returns false with the message (bad TaxValue, overflow) and changes nothing.
+// official flag re-prices every line's tax at its option's rate (OptionTaxRate);
+// returns false with the message (bad rate, overflow) and changes nothing.
 bool SetKind(Invoice &invoice, int factorTypeId);
 bool SetOfficial(Invoice &invoice, bool official, QString *message);
 
@@ -96,30 +97,27 @@ std::optional<EntryOption> LoadEntryOption(qint64 kalaOptionId);
 // without a stock figure, or an unknown option.
 std::optional<qint64> AvailableStock(const Invoice &invoice, qint64 kalaOptionId, int exceptIndex = -1);
 
+// The VAT rate of an option's lines: its own TaxRate when set (0 = exempt),
+// else the business's TaxValue, read anew each time; an option no longer
+// stored takes TaxValue. None with the message when the rate is not a number.
+std::optional<TaxRate> OptionTaxRate(qint64 kalaOptionId, QString *message);
+
 // Builds a line from the entry and the option's stored code and unit, checks
 // the stock and appends it (replaceIndex < 0) or rewrites the line at
-// replaceIndex (keeping its key and row). TaxValue is read anew.
+// replaceIndex (keeping its key and row). On an official invoice the tax is
+// taken at OptionTaxRate and the rate kept on the line.
 LineResult EnterLine(Invoice &invoice, const LineEntry &entry, int replaceIndex = -1);
+
+// One more of the option, as a scanner adds it: 1 added to the first line of
+// the option already on the invoice (its price and Rial discount kept), or a
+// new line of 1 at the option's price, named as the goods search names it.
+// Refused like EnterLine (stock, overflow, a bad TaxValue) without a change.
+LineResult AddOneOfOption(Invoice &invoice, qint64 kalaOptionId, const QString &kalaName,
+                          const QString &kalaOptionName);
 
 // ---- Save --------------------------------------------------------------------
 
 enum class MessageKind { None, Information, Warning, Error };
-
-struct SaveResult {
-  bool saved = false;
-  MessageKind kind = MessageKind::None;
-  QString message; // the refusal, or a note on success (a number taken meanwhile)
-};
-
-// Checks and writes header, lines and stock difference in one transaction.
-// On success the invoice holds its keys, number, totals, the customer's
-// particulars and the stored snapshot; Pay becomes false (PayDate kept).
-SaveResult SaveInvoice(Invoice &invoice);
-
-// ---- Actions on a stored invoice -----------------------------------------------
-
-// Deletes the invoice and its lines and gives its stock back; false when missing.
-bool DeleteInvoice(qint64 factorId);
 
 struct Shortage {
   qint64 KalaOptionId = 0;
@@ -128,6 +126,50 @@ struct Shortage {
   std::optional<qint64> stock; // none: the option has no stock figure
   QString text() const;        // the warning the preview shows for it
 };
+
+struct SaveResult {
+  bool saved = false;
+  MessageKind kind = MessageKind::None;
+  QString message; // the refusal, or a note on success (a number taken meanwhile)
+  QVector<Shortage> shortages; // a sale refused for stock: one per short option
+};
+
+// Checks and writes header, lines and stock difference in one transaction.
+// On success the invoice holds its keys, number, totals, the customer's
+// particulars and the stored snapshot. Payments stay: a total below what was
+// paid, or a pro-forma with payments, is refused; a cash invoice (NaghdPay)
+// gets a cash payment of what remains, dated the invoice's date; Pay and
+// PayDate then follow the payments.
+//
+// Stock, inside the transaction, for a sale whatever made it one (a new
+// invoice, a kind changed in the editor, a stored pro-forma saved as a sale):
+// per goods option with a stock figure, the quantity of all its lines
+// must not exceed the stock plus what the stored invoice took of it (minus
+// what a stored purchase added). An option whose quantity did not grow on a
+// stored sale is not refused, so an older invoice saved again
+// unchanged is never blocked. A stored pro-forma saved as a sale is dated
+// today, as its conversion is.
+//
+// The write lock held by another program: ZvError of class
+// ZvErrorClass::Busy (connection.h) with its Persian text; nothing is written
+// and the invoice in memory is as it was.
+SaveResult SaveInvoice(Invoice &invoice);
+
+// The same, also recording these payments (cash, card or transfer, dated the
+// invoice's date) in the save's transaction: a sale paid at the counter is
+// stored with its payments or not at all. More than the total is refused.
+struct PaymentOnSave {
+  int PayKind = Money::Cash;
+  qint64 Amount = 0;
+};
+SaveResult SaveInvoice(Invoice &invoice, const QVector<PaymentOnSave> &payOnSave);
+
+// ---- Actions on a stored invoice -----------------------------------------------
+
+// Deletes the invoice, its lines and payments (their cheques as chequeFate
+// says) and gives its stock back; false when missing.
+bool DeleteInvoice(qint64 factorId, Money::ChequeFate chequeFate = Money::ChequeFate::Delete);
+
 
 struct ConvertResult {
   bool converted = false;
@@ -143,8 +185,9 @@ struct ConvertResult {
 // today with the next sale number of its print type. All in one transaction.
 ConvertResult ConvertProForma(qint64 factorId);
 
-// Pay = 1 and PayDate today, or Pay = 0 and PayDate NULL; pro-formas never.
-// False when nothing changed (missing, pro-forma).
-bool SetPaid(qint64 factorId, bool paid);
+// Paid: one cash payment of what remains, dated today. Unpaid: every payment
+// is deleted (their cheques as chequeFate says). Pro-formas never; false when
+// nothing changed (missing, pro-forma).
+bool SetPaid(qint64 factorId, bool paid, Money::ChequeFate chequeFate = Money::ChequeFate::Delete);
 
 } // namespace Invoices

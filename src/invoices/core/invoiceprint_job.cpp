@@ -8,6 +8,8 @@
 #include "invoices/core/invoiceprint_data.h"
 #include "report/core/reportpaint.h"
 
+#include <limits>
+
 namespace InvoicePrint {
 
 namespace {
@@ -38,27 +40,84 @@ QString AmountInWords(const Report::ReportDataset &lines) {
   return NumberToWords(digits) + QStringLiteral(" ریال");
 }
 
+namespace {
+
+// A rate with at most one decimal, from integers only: 10, 9.5.
+QString rateText(qint64 tax, qint64 base) {
+  if (base <= 0 || tax < 0 || tax > std::numeric_limits<qint64>::max() / 1000)
+    return QString();
+  const qint64 tenths = (tax * 1000 + base / 2) / base;
+  return tenths % 10 == 0 ? QString::number(tenths / 10)
+                          : QStringLiteral("%1.%2").arg(tenths / 10).arg(tenths % 10);
+}
+
+void addComputedFields(Report::ReportDataset &header, Report::ReportDataset &lines) {
+  for (const char *f : {"NaghdPayStr", "NationalIdLabel", "SabtNoText", "TaxId", "PersonGroupId"})
+    header.addField(QLatin1String(f));
+  if (header.rowCount() > 0) {
+    const QVariant naghd = header.value(0, QStringLiteral("NaghdPay"));
+    header.setValue(0, QStringLiteral("NaghdPayStr"),
+                    naghd.isValid() ? (naghd.toBool() ? QStringLiteral("نقدی") : QStringLiteral("غیرنقدی")) : QVariant());
+    const int group = header.value(0, QStringLiteral("PersonGroupId")).toInt();
+    header.setValue(0, QStringLiteral("NationalIdLabel"),
+                    group == 1   ? QStringLiteral("کد ملی")
+                    : group == 2 ? QStringLiteral("شناسه ملی")
+                                 : QStringLiteral("کد / شناسه ملی"));
+    // A natural person has no registration number to print.
+    const QString sabt = header.value(0, QStringLiteral("SabtNo")).toString().trimmed();
+    header.setValue(0, QStringLiteral("SabtNoText"),
+                    group == 1 || sabt.isEmpty() ? QVariant() : QVariant(QStringLiteral("شماره ثبت : ") + sabt));
+  }
+  for (const char *f : {"SumAfterTakhfif", "TaxRate", "TaxCode"})
+    lines.addField(QLatin1String(f));
+  for (int row = 0; row < lines.rowCount(); ++row) {
+    const qint64 sum = lines.value(row, QStringLiteral("SumPrice")).toLongLong();
+    const qint64 takhfif = lines.value(row, QStringLiteral("Takhfif")).toLongLong();
+    qint64 after = 0;
+    if (!__builtin_sub_overflow(sum, takhfif, &after)) {
+      lines.setValue(row, QStringLiteral("SumAfterTakhfif"), after);
+      lines.setValue(row, QStringLiteral("TaxRate"), rateText(lines.value(row, QStringLiteral("Tax")).toLongLong(), after));
+    }
+  }
+}
+
+} // namespace
+
 PreparedInvoice PrepareInvoicePrint(const Report::ReportDataset &header, const Report::ReportDataset &lines,
-                                    const QString &programFolder, const QString &today, const QImage &logo) {
+                                    const QString &programFolder, const QString &today, const QImage &logo,
+                                    InvoiceLayout layout) {
   PreparedInvoice out;
   if (header.rowCount() == 0 || !header.value(0, QStringLiteral("FactorId")).isValid() || lines.rowCount() == 0)
     return out;
   out.printable = true;
   const int kind = header.value(0, QStringLiteral("FactorTypeId")).toInt();
   const int printType = header.value(0, QStringLiteral("FactorPrintTypeId")).toInt();
-  const QString fileName = TemplateFileName(kind, printType);
+  const QString fileName = TemplateFileName(kind, printType, layout);
   if (!fileName.isEmpty()) {
     out.templatePath = TemplatePath(programFolder, fileName);
     out.load = Report::loadTemplateFile(out.templatePath, &out.tpl);
   }
 
   // The templates know the data by these names, whatever the caller called it.
-  out.data.addDataset(named(header, kHeaderDataset));
-  out.data.addDataset(named(lines, kLinesDataset));
+  Report::ReportDataset headerData = named(header, kHeaderDataset);
+  Report::ReportDataset lineData = named(lines, kLinesDataset);
+  addComputedFields(headerData, lineData);
+  out.data.addDataset(std::move(headerData));
+  out.data.addDataset(std::move(lineData));
 
-  const QHash<QString, QString> seller = ReadSellerVariables(kind, printType);
+  // Each kind prints its own title, and the PDF carries it.
+  const QString title = InvoiceTitle(kind, printType);
+  out.data.setVariable(QStringLiteral("FactorTitle"), title);
+  if (!out.tpl.isEmpty())
+    out.tpl.title = title;
+
+  const QHash<QString, QString> seller = ReadSellerVariables(kind, printType, layout);
   for (auto it = seller.begin(); it != seller.end(); ++it)
     out.data.setVariable(it.key(), it.value());
+  if (seller.contains(QStringLiteral("cSabtNo")))
+    out.data.setVariable(QStringLiteral("cNationalIdLabel"), seller.value(QStringLiteral("cSabtNo")).trimmed().isEmpty()
+                                                                 ? QStringLiteral("کد ملی")
+                                                                 : QStringLiteral("شناسه ملی"));
 
   const bool official = printType == 1;
   if (official && !logo.isNull())
@@ -98,13 +157,49 @@ QImage companyLogo() {
 
 } // namespace
 
-PreparedInvoice PrepareInvoicePrintById(qint64 factorId, const QString &programFolder, const QString &today) {
+PreparedInvoice PrepareInvoicePrintById(qint64 factorId, const QString &programFolder, const QString &today,
+                                        InvoiceLayout layout) {
   const Report::ReportDataset header = named(ReadHeader(factorId), kHeaderDataset);
   const Report::ReportDataset lines = named(ReadLines(factorId), kLinesDataset);
   QImage logo;
   if (header.rowCount() > 0 && header.value(0, QStringLiteral("FactorPrintTypeId")).toInt() == 1)
     logo = companyLogo();
-  return PrepareInvoicePrint(header, lines, programFolder, today, logo);
+  return PrepareInvoicePrint(header, lines, programFolder, today, logo, layout);
+}
+
+PreparedInvoice PrepareInvoicePreview(qint64 factorId, const Report::ReportTemplate &tpl, const QString &programFolder,
+                                      const QString &today, InvoiceLayout layout) {
+  PreparedInvoice prepared = PrepareInvoicePrintById(factorId, programFolder, today, layout);
+  if (!prepared.printable)
+    return prepared;
+  // The program's own steps on the designed template: title, logo, pro-forma title.
+  const QString title = prepared.tpl.title;
+  const Report::ReportObject *logo = prepared.tpl.findObject(QStringLiteral("Picture1"));
+  const QImage picture = logo ? logo->picture : QImage();
+  prepared.tpl = tpl;
+  prepared.load = Report::LoadResult::Loaded;
+  prepared.tpl.title = title;
+  if (!picture.isNull())
+    prepared.tpl.setPicture(QStringLiteral("Picture1"), picture);
+  if (prepared.data.dataset(kHeaderDataset)->value(0, QStringLiteral("FactorTypeId")).toInt() == 3) {
+    prepared.tpl.setObjectVisible(QStringLiteral("PishFactor"), true);
+    prepared.tpl.setObjectVisible(QStringLiteral("Memo1"), false);
+  }
+  return prepared;
+}
+
+QString TemplateProblem(const PreparedInvoice &prepared) {
+  if (prepared.load == Report::LoadResult::Invalid)
+    return QStringLiteral("قالب چاپ این فاکتور خراب است و خوانده نشد؛ چاپ و ذخیره PDF ممکن نیست.\n"
+                          "قالب را در طراحی باز و دوباره ذخیره کنید (جزئیات در Error.log).");
+  return QString();
+}
+
+QString PdfFileName(int factorTypeId, qint64 factorNo) {
+  const QString kind = factorTypeId == 2   ? QStringLiteral("خرید")
+                       : factorTypeId == 3 ? QStringLiteral("پیش فاکتور")
+                                           : QStringLiteral("فروش");
+  return kind + u' ' + QString::number(factorNo) + QStringLiteral(".pdf");
 }
 
 QString DesignTemplatePath(int factorTypeId, int factorPrintTypeId, const QString &programFolder) {
@@ -113,8 +208,8 @@ QString DesignTemplatePath(int factorTypeId, int factorPrintTypeId, const QStrin
 }
 
 bool WriteInvoicePdf(qint64 factorId, const QString &programFolder, const QString &today, const QString &pdfPath,
-                     QString *message, int *pages) {
-  const PreparedInvoice prepared = PrepareInvoicePrintById(factorId, programFolder, today);
+                     QString *message, int *pages, InvoiceLayout layout) {
+  const PreparedInvoice prepared = PrepareInvoicePrintById(factorId, programFolder, today, layout);
   if (!prepared.printable) {
     *message = QStringLiteral("invoice %1 does not exist or has no line").arg(factorId);
     return false;
@@ -132,6 +227,10 @@ bool WriteInvoicePdf(qint64 factorId, const QString &programFolder, const QStrin
     return false;
   }
   const Report::LaidReport report = Report::layoutReport(prepared.tpl, prepared.data);
+  if (!report.error.isEmpty()) {
+    *message = QStringLiteral("template %1 is too heavy to lay out").arg(prepared.templatePath);
+    return false;
+  }
   QString error;
   if (!Report::writePdf(report, pdfPath, &error)) {
     *message = QStringLiteral("%1 cannot be written: %2").arg(pdfPath, error);

@@ -139,44 +139,121 @@ QString l(const char *field) { return QStringLiteral("[frxDBDataset1.\"%1\"]").a
 enum class Party { Business, Customer };
 
 // A party block: a title bar and two rows of particulars. The business's come
-// from the seller variables, the customer's from the invoice header.
-double partyBlock(Builder &b, Band &band, double y, const QString &title, Party party, bool full, bool place) {
-  const double w = 277;
-  Style bar = framed(9, HAlign::Center);
+// from the seller variables, the customer's from the invoice header; the
+// customer's identity labels follow its kind (natural person or legal entity).
+double partyBlock(Builder &b, Band &band, double y, double w, const QString &title, Party party, bool full, bool place) {
+  Style bar = framed(8.5, HAlign::Center);
   bar.bold = true;
   bar.fill = kHeadFill;
-  b.text(band, 0, y, w, 6, title, bar);
+  const double rowH = 5.5;
+  b.text(band, 0, y, w, 5, title, bar);
   const bool business = party == Party::Business;
+  auto pick = [&](const char *variable, const char *field) {
+    return business ? QStringLiteral("[%1]").arg(QLatin1String(variable)) : h(field);
+  };
   const QString name = business ? QStringLiteral("[cFullName]") : h("PersonFullName");
-  QVector<QPair<double, QString>> first{{full ? 95 : 150, QStringLiteral("نام شخص حقیقی / حقوقی : ") + name}};
+  const QString idLabel = business ? QStringLiteral("[cNationalIdLabel]") : h("NationalIdLabel");
+  const QString sabt = business ? QStringLiteral("شماره ثبت : [cSabtNo]") : h("SabtNoText");
+  QVector<QPair<double, QString>> first;
   if (full) {
-    first << qMakePair(45.0, QStringLiteral("شماره ثبت : ") + (business ? QStringLiteral("[cSabtNo]") : h("SabtNo")))
-          << qMakePair(50.0, QStringLiteral("شناسه ملی : ") +
-                                 (business ? QStringLiteral("[cNationalCode]") : h("NationalCode")))
-          << qMakePair(50.0, QStringLiteral("کد اقتصادی : ") +
-                                 (business ? QStringLiteral("[cCodeEghtesadi]") : h("CodeEghtesadi")))
-          << qMakePair(37.0, QStringLiteral("همراه : ") + (business ? QStringLiteral("[cMobile]") : h("Mobile")));
+    first << qMakePair(w - 182, QStringLiteral("نام شخص حقیقی / حقوقی : ") + name)
+          << qMakePair(45.0, sabt)
+          << qMakePair(50.0, idLabel + QStringLiteral(" : ") + pick("cNationalCode", "NationalCode"))
+          << qMakePair(50.0, QStringLiteral("کد اقتصادی : ") + pick("cCodeEghtesadi", "CodeEghtesadi"))
+          << qMakePair(37.0, QStringLiteral("همراه : ") + pick("cMobile", "Mobile"));
   } else {
-    first << qMakePair(127.0, QStringLiteral("تلفن : ") + (business ? QStringLiteral("[cPhone]") : h("Phone")));
+    const double phone = qMin(90.0, w * 0.4);
+    first << qMakePair(w - phone, QStringLiteral("نام : ") + name)
+          << qMakePair(phone, QStringLiteral("تلفن : ") + pick("cPhone", "Phone"));
   }
-  b.row(band, y + 6, 6.5, first, framed());
+  b.row(band, y + 5, rowH, first, framed(8));
   QVector<QPair<double, QString>> second;
-  double addressWidth = 277 - 50;
+  double addressWidth = w - 42;
   if (place) {
-    second << qMakePair(40.0, QStringLiteral("استان : ") + (business ? QStringLiteral("[cOstan]") : QStringLiteral("[OstanName]")))
-           << qMakePair(40.0, QStringLiteral("شهر : ") + (business ? QStringLiteral("[cCity]") : QStringLiteral("[CityName]")));
-    addressWidth -= 80;
+    second << qMakePair(35.0, QStringLiteral("استان : ") + (business ? QStringLiteral("[cOstan]") : QStringLiteral("[OstanName]")))
+           << qMakePair(35.0, QStringLiteral("شهر : ") + (business ? QStringLiteral("[cCity]") : QStringLiteral("[CityName]")));
+    addressWidth -= 70;
   }
-  if (full) {
-    addressWidth -= 57;
-  }
-  second << qMakePair(addressWidth, QStringLiteral("نشانی : ") + (business ? QStringLiteral("[cAddress]") : h("Address")))
-         << qMakePair(50.0, QStringLiteral("کد پستی : ") + (business ? QStringLiteral("[cCodePosti]") : h("CodePosty")));
   if (full)
-    second << qMakePair(57.0, QStringLiteral("تلفن : ") + (business ? QStringLiteral("[cPhone]") : h("Phone")));
-  b.row(band, y + 12.5, 6.5, second, framed());
-  return y + 19;
+    addressWidth -= 45;
+  second << qMakePair(addressWidth, QStringLiteral("نشانی : ") + pick("cAddress", "Address"))
+         << qMakePair(42.0, QStringLiteral("کد پستی : ") + pick("cCodePosti", "CodePosty"));
+  if (full)
+    second << qMakePair(45.0, QStringLiteral("تلفن : ") + pick("cPhone", "Phone"));
+  b.row(band, y + 5 + rowH, rowH, second, framed(8));
+  return y + 5 + 2 * rowH;
 }
+
+struct Column {
+  double width;
+  QString head;
+  QString cell;
+  bool money;
+  bool summed;
+};
+
+// The line table (its header repeats on every page), the totals under their
+// columns kept with the last line, and the page footer with the kind's title.
+void lineTable(Builder &b, double width, const QVector<Column> &columns, int labelColumns) {
+  Band &header = b.band(BandType::ColumnHeader, QStringLiteral("ColumnHeader1"), 9);
+  Style head = heading();
+  head.size = 7.5;
+  double right = 0;
+  for (const Column &c : columns) {
+    b.text(header, right, 0, c.width, 9, c.head, head);
+    right += c.width;
+  }
+  Band &data = b.band(BandType::MasterData, QStringLiteral("MasterData1"), 6);
+  data.dataset = kLinesDataset;
+  data.stretch = true;
+  right = 0;
+  for (const Column &c : columns) {
+    Style s = c.money ? money() : framed(8, HAlign::Center);
+    s.size = 8;
+    if (c.cell.contains(QLatin1String("KalaOptionName"))) {
+      s.align = HAlign::Right;
+      s.wrap = true;
+      s.size = 7.5;
+    }
+    ReportObject &cell = b.text(data, right, 0, c.width, 6, c.cell, s);
+    cell.padding = 0.6;
+    right += c.width;
+  }
+  Band &totals = b.band(BandType::DataFooter, QStringLiteral("DataFooter1"), 6.5);
+  totals.keepTogether = true;
+  double labelWidth = 0;
+  for (int i = 0; i < labelColumns; ++i)
+    labelWidth += columns.at(i).width;
+  b.text(totals, 0, 0, labelWidth, 6.5, QStringLiteral("جمع کل"), heading());
+  right = labelWidth;
+  for (int i = labelColumns; i < columns.size(); ++i) {
+    Style s = money();
+    s.bold = true;
+    s.fill = kTitleFill;
+    QString content;
+    if (columns.at(i).summed)
+      content = QStringLiteral("[SUM(frxDBDataset1.\"%1\")]").arg(columns.at(i).cell.section(u'"', 1, 1));
+    b.text(totals, right, 0, columns.at(i).width, 6.5, content, s);
+    right += columns.at(i).width;
+  }
+  Q_UNUSED(width);
+}
+
+void pageFooter(Builder &b, double width) {
+  Band &footer = b.band(BandType::PageFooter, QStringLiteral("PageFooter1"), 6);
+  Style foot;
+  foot.size = 7.5;
+  foot.color = kMuted;
+  foot.align = HAlign::Center;
+  const double side = (width - 60) / 2;
+  b.text(footer, side, 0.5, 60, 5, QStringLiteral("صفحه [Page#] از [TotalPages#]"), foot);
+  foot.align = HAlign::Right;
+  b.text(footer, 0, 0.5, side, 5, QStringLiteral("[FactorTitle] شماره ") + h("FactorNo"), foot, QStringLiteral("FooterTitle"));
+  foot.align = HAlign::Left;
+  b.text(footer, side + 60, 0.5, side, 5, QStringLiteral("تاریخ چاپ : [MyDate]"), foot);
+}
+
+QString goodsCell() { return l("KalaOptionName") + u'\n' + l("Details"); }
 
 struct InvoiceKind {
   bool sale;
@@ -184,7 +261,8 @@ struct InvoiceKind {
 };
 
 ReportTemplate invoiceLayout(InvoiceKind kind) {
-  Builder b(277, 190, true);
+  const double W = 277;
+  Builder b(W, 190, true);
   ReportTemplate &t = b.tpl;
   const QString saleTitle = kind.official ? QStringLiteral("صورتحساب فروش کالا و خدمات") : QStringLiteral("فاکتور فروش");
   const QString buyTitle = kind.official ? QStringLiteral("صورتحساب خرید کالا و خدمات") : QStringLiteral("فاکتور خرید");
@@ -195,139 +273,247 @@ ReportTemplate invoiceLayout(InvoiceKind kind) {
   // Title: logo at the start, the title in the middle, number and dates at the end.
   Band &title = b.band(BandType::ReportTitle, QStringLiteral("ReportTitle1"), 0);
   if (kind.official)
-    b.picture(title, QStringLiteral("Picture1"), 0, 0, 32, 19);
+    b.picture(title, QStringLiteral("Picture1"), 0, 0, 28, 16.5);
   Style big;
-  big.size = 15;
+  big.size = 14;
   big.bold = true;
   big.align = HAlign::Center;
-  b.text(title, 70, 1, 137, 10, kind.sale ? saleTitle : buyTitle, big, QStringLiteral("Memo1"));
+  b.text(title, 72, 0.5, 133, 9, kind.sale ? saleTitle : buyTitle, big, QStringLiteral("Memo1"));
   if (kind.sale) {
-    ReportObject &pish = b.text(title, 70, 1, 137, 10, QStringLiteral("پیش فاکتور"), big, QStringLiteral("PishFactor"));
+    ReportObject &pish = b.text(title, 72, 0.5, 133, 9, QStringLiteral("پیش فاکتور"), big, QStringLiteral("PishFactor"));
     pish.visible = false;
   }
   Style sub;
   sub.size = 8;
   sub.align = HAlign::Center;
   sub.color = kMuted;
-  b.text(title, 70, 11, 137, 6, QStringLiteral("[cFullName]"), sub);
-  Style meta = framed(9);
+  b.text(title, 72, 10, 133, 6, QStringLiteral("[cFullName]"), sub);
+  Style meta = framed(8.5);
   meta.fill = kTitleFill;
-  b.text(title, 277 - 62, 0, 62, 6.5, QStringLiteral("شماره : ") + h("FactorNo"), meta);
-  b.text(title, 277 - 62, 6.5, 62, 6.5, QStringLiteral("تاریخ : ") + h("FactorDate"), meta);
-  Style printed = framed(8);
-  printed.color = kMuted;
-  b.text(title, 277 - 62, 13, 62, 6, QStringLiteral("تاریخ چاپ : [MyDate]"), printed);
+  const double metaW = 72;
+  b.text(title, W - metaW, 0, metaW, 5.5, QStringLiteral("شماره : ") + h("FactorNo"), meta);
+  b.text(title, W - metaW, 5.5, metaW, 5.5, QStringLiteral("تاریخ : ") + h("FactorDate"), meta);
+  if (kind.official) {
+    Style taxId = framed(7.5);
+    b.text(title, W - metaW, 11, metaW, 5.5, QStringLiteral("شماره منحصر به فرد مالیاتی : ") + h("TaxId"), taxId,
+           QStringLiteral("TaxIdText"));
+  } else {
+    Style printed = framed(7.5);
+    printed.color = kMuted;
+    b.text(title, W - metaW, 11, metaW, 5.5, QStringLiteral("تاریخ چاپ : [MyDate]"), printed);
+  }
 
-  double y = 21;
-  const bool sellerFull = kind.official;
+  double y = 18;
   const bool customerPlace = kind.sale || kind.official;
   if (kind.sale) {
     if (kind.official)
-      y = partyBlock(b, title, y, QStringLiteral("مشخصات فروشنده"), Party::Business, sellerFull, true) + 2;
-    y = partyBlock(b, title, y, QStringLiteral("مشخصات خریدار"), Party::Customer, kind.official, customerPlace) + 2;
+      y = partyBlock(b, title, y, W, QStringLiteral("مشخصات فروشنده"), Party::Business, true, true) + 1.5;
+    y = partyBlock(b, title, y, W, QStringLiteral("مشخصات خریدار"), Party::Customer, kind.official, customerPlace) + 1.5;
   } else {
-    y = partyBlock(b, title, y, QStringLiteral("مشخصات فروشنده"), Party::Customer, kind.official, customerPlace) + 2;
-    y = partyBlock(b, title, y, QStringLiteral("مشخصات خریدار"), Party::Business, kind.official, true) + 2;
+    y = partyBlock(b, title, y, W, QStringLiteral("مشخصات فروشنده"), Party::Customer, kind.official, customerPlace) + 1.5;
+    y = partyBlock(b, title, y, W, QStringLiteral("مشخصات خریدار"), Party::Business, kind.official, true) + 1.5;
   }
   title.height = y;
 
-  // The line table; its header repeats on every page.
-  QVector<QPair<double, QString>> heads;
-  QVector<QPair<double, QString>> cells;
-  QVector<bool> isMoney;
-  const bool tax = kind.official;
-  auto column = [&](double w, const QString &head, const QString &cell, bool moneyColumn) {
-    heads << qMakePair(w, head);
-    cells << qMakePair(w, cell);
-    isMoney << moneyColumn;
-  };
-  column(10, QStringLiteral("ردیف"), l("Row"), false);
-  column(22, QStringLiteral("کد کالا"), l("KalaOptionCode"), false);
-  column(tax ? 71 : 99, QStringLiteral("نام کالا/خدمات"), l("Details"), false);
-  column(16, QStringLiteral("تعداد"), l("Number"), true);
-  column(18, QStringLiteral("واحد"), l("VahedName"), false);
-  column(26, QStringLiteral("مبلغ واحد (ریال)"), l("Price"), true);
-  column(28, QStringLiteral("مبلغ مجموع (ریال)"), l("SumPrice"), true);
-  column(26, QStringLiteral("تخفیف (ریال)"), l("Takhfif"), true);
-  if (tax)
-    column(28, QStringLiteral("مالیات و عوارض (ریال)"), l("Tax"), true);
-  column(32, QStringLiteral("مبلغ کل (ریال)"), l("TotalPrice"), true);
-
-  Band &header = b.band(BandType::ColumnHeader, QStringLiteral("ColumnHeader1"), 10);
-  b.row(header, 0, 10, heads, heading());
-
-  Band &data = b.band(BandType::MasterData, QStringLiteral("MasterData1"), 7);
-  data.dataset = kLinesDataset;
-  data.stretch = true;
-  double right = 0;
-  for (int i = 0; i < cells.size(); ++i) {
-    Style s = isMoney.at(i) ? money() : framed(8.5, HAlign::Center);
-    if (i == 2) {
-      s.align = HAlign::Right;
-      s.wrap = true;
-    }
-    b.text(data, right, 0, cells.at(i).first, 7, cells.at(i).second, s);
-    right += cells.at(i).first;
+  QVector<Column> columns;
+  if (kind.official) {
+    columns = {{8, QStringLiteral("ردیف"), l("Row"), false, false},
+               {17, QStringLiteral("کد کالا"), l("KalaOptionCode"), false, false},
+               {20, QStringLiteral("شناسه کالا"), l("TaxCode"), false, false},
+               {53, QStringLiteral("نام کالا/خدمات"), goodsCell(), false, false},
+               {12, QStringLiteral("تعداد"), l("Number"), true, false},
+               {13, QStringLiteral("واحد"), l("VahedName"), false, false},
+               {24, QStringLiteral("مبلغ واحد (ریال)"), l("Price"), true, false},
+               {25, QStringLiteral("مبلغ مجموع (ریال)"), l("SumPrice"), true, true},
+               {20, QStringLiteral("تخفیف (ریال)"), l("Takhfif"), true, true},
+               {25, QStringLiteral("مبلغ کل پس از تخفیف (ریال)"), l("SumAfterTakhfif"), true, true},
+               {11, QStringLiteral("نرخ مالیات (٪)"), l("TaxRate"), false, false},
+               {22, QStringLiteral("مالیات و عوارض (ریال)"), l("Tax"), true, true},
+               {27, QStringLiteral("مبلغ کل (ریال)"), l("TotalPrice"), true, true}};
+    lineTable(b, W, columns, 6);
+  } else {
+    columns = {{10, QStringLiteral("ردیف"), l("Row"), false, false},
+               {22, QStringLiteral("کد کالا"), l("KalaOptionCode"), false, false},
+               {99, QStringLiteral("نام کالا/خدمات"), goodsCell(), false, false},
+               {16, QStringLiteral("تعداد"), l("Number"), true, false},
+               {18, QStringLiteral("واحد"), l("VahedName"), false, false},
+               {26, QStringLiteral("مبلغ واحد (ریال)"), l("Price"), true, false},
+               {28, QStringLiteral("مبلغ مجموع (ریال)"), l("SumPrice"), true, true},
+               {26, QStringLiteral("تخفیف (ریال)"), l("Takhfif"), true, true},
+               {32, QStringLiteral("مبلغ کل (ریال)"), l("TotalPrice"), true, true}};
+    lineTable(b, W, columns, 5);
   }
 
-  // Totals under their columns, kept with the last line.
-  Band &totals = b.band(BandType::DataFooter, QStringLiteral("DataFooter1"), 8);
-  totals.keepTogether = true;
-  double labelWidth = 0;
-  for (int i = 0; i < 5; ++i)
-    labelWidth += cells.at(i).first;
-  Style totalLabel = heading();
-  b.text(totals, 0, 0, labelWidth, 8, QStringLiteral("جمع کل"), totalLabel);
-  right = labelWidth;
-  for (int i = 5; i < cells.size(); ++i) {
-    Style s = money();
-    s.bold = true;
-    s.fill = kTitleFill;
-    QString content;
-    const QString field = cells.at(i).second.section(u'"', 1, 1);
-    if (field != QLatin1String("Price"))
-      content = QStringLiteral("[SUM(frxDBDataset1.\"%1\")]").arg(field);
-    b.text(totals, right, 0, cells.at(i).first, 8, content, s);
-    right += cells.at(i).first;
-  }
-
-  // Words, note, payment line and signatures.
+  // Words, terms of sale, note, payment line and signatures.
   Band &summary = b.band(BandType::Summary, QStringLiteral("Summary1"), 0);
   summary.keepTogether = true;
-  Style words = framed(9);
+  Style words = framed(8.5);
   words.bold = true;
-  b.text(summary, 0, 2, 277, 8, QStringLiteral("مبلغ کل به حروف : [Horof]"), words);
-  Style note = framed(8.5);
+  const double terms = kind.official ? 70 : 0;
+  b.text(summary, 0, 1, W - terms, 6, QStringLiteral("مبلغ کل به حروف : [Horof]"), words, QStringLiteral("HorofText"));
+  if (kind.official)
+    b.text(summary, W - terms, 1, terms, 6, QStringLiteral("شرایط و نحوه فروش : ") + h("NaghdPayStr"), framed(8.5),
+           QStringLiteral("NaghdPayText"));
+  Style note = framed(8);
   note.wrap = true;
-  b.text(summary, 0, 10, 277, 8, QStringLiteral("توضیحات : ") + h("Cmnt"), note);
-  double sy = 18;
+  b.text(summary, 0, 7, W, 6, QStringLiteral("توضیحات : ") + h("Cmnt"), note);
+  double sy = 13;
   if (kind.sale && kind.official) {
     Style pay;
-    pay.size = 8.5;
+    pay.size = 8;
     pay.wrap = true;
-    b.text(summary, 0, sy + 1, 277, 7,
+    b.text(summary, 0, sy + 0.5, W, 5.5,
            QStringLiteral("لطفا مبلغ فاکتور را به شماره شبای [cSheba] یا شماره کارت [cCartNo] به نام [cFullName] واریز نمایید."),
            pay);
-    sy += 8;
+    sy += 6;
   }
-  Style sign = framed(9, HAlign::Center);
+  Style sign = framed(8.5, HAlign::Center);
   sign.bold = true;
-  ReportObject &seller = b.text(summary, 0, sy + 2, 137.5, 16, QStringLiteral("مهر و امضای فروشنده"), sign);
+  const double half = (W - 2) / 2;
+  ReportObject &seller = b.text(summary, 0, sy + 1, half, 12, QStringLiteral("مهر و امضای فروشنده"), sign);
   seller.vAlign = VAlign::Top;
-  ReportObject &buyer = b.text(summary, 139.5, sy + 2, 137.5, 16, QStringLiteral("مهر و امضای خریدار"), sign);
+  ReportObject &buyer = b.text(summary, half + 2, sy + 1, half, 12, QStringLiteral("مهر و امضای خریدار"), sign);
   buyer.vAlign = VAlign::Top;
-  summary.height = sy + 18;
+  summary.height = sy + 13;
 
-  Band &footer = b.band(BandType::PageFooter, QStringLiteral("PageFooter1"), 7);
-  Style foot;
-  foot.size = 8;
-  foot.color = kMuted;
-  foot.align = HAlign::Center;
-  b.text(footer, 90, 1, 97, 6, QStringLiteral("صفحه [Page#] از [TotalPages#]"), foot);
-  foot.align = HAlign::Right;
-  b.text(footer, 0, 1, 90, 6, t.title + QStringLiteral(" شماره ") + h("FactorNo"), foot);
-  foot.align = HAlign::Left;
-  b.text(footer, 187, 1, 90, 6, QStringLiteral("تاریخ چاپ : [MyDate]"), foot);
+  pageFooter(b, W);
+  return t;
+}
+
+// The unofficial sale on a half sheet, portrait.
+ReportTemplate a5Layout() {
+  const double W = 132;
+  Builder b(W, 194, false);
+  ReportTemplate &t = b.tpl;
+  t.page = PageSetup{148, 210, 8, 8, 8, 8};
+  t.title = QStringLiteral("فاکتور فروش");
+  for (const QString &name : InvoiceVariableNames())
+    t.variables << VariableDecl{name, QString()};
+  Band &title = b.band(BandType::ReportTitle, QStringLiteral("ReportTitle1"), 0);
+  Style big;
+  big.size = 13;
+  big.bold = true;
+  big.align = HAlign::Center;
+  b.text(title, 48, 0, 84, 9, QStringLiteral("فاکتور فروش"), big, QStringLiteral("Memo1"));
+  ReportObject &pish = b.text(title, 48, 0, 84, 9, QStringLiteral("پیش فاکتور"), big, QStringLiteral("PishFactor"));
+  pish.visible = false;
+  Style meta = framed(8);
+  meta.fill = kTitleFill;
+  b.text(title, 0, 0, 48, 5, QStringLiteral("شماره : ") + h("FactorNo"), meta);
+  b.text(title, 0, 5, 48, 5, QStringLiteral("تاریخ : ") + h("FactorDate"), meta);
+  Style bar = framed(8, HAlign::Center);
+  bar.bold = true;
+  bar.fill = kHeadFill;
+  b.text(title, 0, 12, W, 5, QStringLiteral("مشخصات خریدار"), bar);
+  b.row(title, 17, 5.5, {{W - 45, QStringLiteral("نام : ") + h("PersonFullName")}, {45, QStringLiteral("تلفن : ") + h("Phone")}},
+        framed(8));
+  b.row(title, 22.5, 5.5,
+        {{W - 64, QStringLiteral("نشانی : ") + h("Address")}, {32, QStringLiteral("شهر : [CityName]")},
+         {32, QStringLiteral("کد پستی : ") + h("CodePosty")}},
+        framed(8));
+  title.height = 29.5;
+  lineTable(b, W,
+            {{9, QStringLiteral("ردیف"), l("Row"), false, false},
+             {42, QStringLiteral("نام کالا/خدمات"), goodsCell(), false, false},
+             {11, QStringLiteral("تعداد"), l("Number"), true, false},
+             {21, QStringLiteral("مبلغ واحد (ریال)"), l("Price"), true, false},
+             {19, QStringLiteral("تخفیف (ریال)"), l("Takhfif"), true, true},
+             {30, QStringLiteral("مبلغ کل (ریال)"), l("TotalPrice"), true, true}},
+            4);
+  Band &summary = b.band(BandType::Summary, QStringLiteral("Summary1"), 30);
+  summary.keepTogether = true;
+  Style words = framed(8);
+  words.bold = true;
+  b.text(summary, 0, 1, W, 6, QStringLiteral("مبلغ کل به حروف : [Horof]"), words, QStringLiteral("HorofText"));
+  Style note = framed(8);
+  note.wrap = true;
+  b.text(summary, 0, 7, W, 6, QStringLiteral("توضیحات : ") + h("Cmnt"), note);
+  Style sign = framed(8, HAlign::Center);
+  sign.bold = true;
+  ReportObject &seller = b.text(summary, 0, 15, 65, 13, QStringLiteral("مهر و امضای فروشنده"), sign);
+  seller.vAlign = VAlign::Top;
+  ReportObject &buyer = b.text(summary, 67, 15, 65, 13, QStringLiteral("امضای خریدار"), sign);
+  buyer.vAlign = VAlign::Top;
+  pageFooter(b, W);
+  return t;
+}
+
+// The counter receipt on an 80 mm roll: one page as long as its lines.
+ReportTemplate receiptLayout() {
+  const double W = 74;
+  Builder b(W, 100, false);
+  ReportTemplate &t = b.tpl;
+  t.page = PageSetup{80, 100, 3, 4, 3, 6};
+  t.page.roll = true;
+  t.title = QStringLiteral("فاکتور فروش");
+  for (const QString &name : InvoiceVariableNames())
+    t.variables << VariableDecl{name, QString()};
+  Band &title = b.band(BandType::ReportTitle, QStringLiteral("ReportTitle1"), 0);
+  Style shop;
+  shop.size = 11;
+  shop.bold = true;
+  shop.align = HAlign::Center;
+  shop.wrap = true;
+  b.text(title, 0, 0, W, 7, QStringLiteral("[cFullName]"), shop, QStringLiteral("ShopName"));
+  Style small;
+  small.size = 7.5;
+  small.align = HAlign::Center;
+  small.wrap = true;
+  b.text(title, 0, 7, W, 5, QStringLiteral("[cAddress]"), small);
+  b.text(title, 0, 12, W, 5, QStringLiteral("تلفن : [cPhone]"), small);
+  Style kindTitle;
+  kindTitle.size = 9.5;
+  kindTitle.bold = true;
+  kindTitle.align = HAlign::Center;
+  b.text(title, 0, 17.5, W, 6, QStringLiteral("فاکتور فروش"), kindTitle, QStringLiteral("Memo1"));
+  ReportObject &pish = b.text(title, 0, 17.5, W, 6, QStringLiteral("پیش فاکتور"), kindTitle, QStringLiteral("PishFactor"));
+  pish.visible = false;
+  Style meta;
+  meta.size = 8;
+  b.row(title, 24, 5, {{W / 2, QStringLiteral("شماره : ") + h("FactorNo")}, {W / 2, QStringLiteral("تاریخ : ") + h("FactorDate")}},
+        meta);
+  b.text(title, 0, 29, W, 5, QStringLiteral("مشتری : ") + h("PersonFullName"), meta);
+  title.height = 35;
+
+  Band &header = b.band(BandType::ColumnHeader, QStringLiteral("ColumnHeader1"), 6);
+  Style head = heading();
+  head.size = 8;
+  b.row(header, 0, 6, {{38, QStringLiteral("شرح")}, {10, QStringLiteral("تعداد")}, {26, QStringLiteral("مبلغ (ریال)")}}, head);
+  Band &data = b.band(BandType::MasterData, QStringLiteral("MasterData1"), 5.5);
+  data.dataset = kLinesDataset;
+  data.stretch = true;
+  Style name = framed(8);
+  name.wrap = true;
+  b.text(data, 0, 0, 38, 5.5, goodsCell(), name);
+  Style qty = money();
+  qty.size = 8;
+  b.text(data, 38, 0, 10, 5.5, l("Number"), qty);
+  b.text(data, 48, 0, 26, 5.5, l("TotalPrice"), qty);
+
+  Band &totals = b.band(BandType::Summary, QStringLiteral("Summary1"), 0);
+  totals.keepTogether = true;
+  Style label = framed(8.5);
+  label.bold = true;
+  label.fill = kTitleFill;
+  Style sum = money();
+  sum.size = 8.5;
+  sum.bold = true;
+  double y = 1;
+  for (const auto &row : QVector<QPair<QString, QString>>{{QStringLiteral("جمع تخفیف"), QStringLiteral("Takhfif")},
+                                                         {QStringLiteral("جمع مالیات"), QStringLiteral("Tax")},
+                                                         {QStringLiteral("مبلغ کل"), QStringLiteral("TotalPrice")}}) {
+    b.text(totals, 0, y, 48, 6, row.first, label);
+    b.text(totals, 48, y, 26, 6, QStringLiteral("[SUM(frxDBDataset1.\"%1\")]").arg(row.second), sum);
+    y += 6;
+  }
+  Style words;
+  words.size = 8;
+  words.wrap = true;
+  b.text(totals, 0, y + 1, W, 6, QStringLiteral("مبلغ به حروف : [Horof]"), words, QStringLiteral("HorofText"));
+  Style thanks = small;
+  thanks.color = kMuted;
+  b.text(totals, 0, y + 8, W, 5, QStringLiteral("تاریخ چاپ : [MyDate]"), thanks);
+  totals.height = y + 13;
   return t;
 }
 
@@ -412,7 +598,7 @@ ReportTemplate customerListLayout() {
 QStringList DefaultTemplateNames() {
   return {QStringLiteral("FactorPrintRasmi.fr3"), QStringLiteral("FactorPrintGheyrRasmi.fr3"),
           QStringLiteral("BuyFactorPrintRasmi.fr3"), QStringLiteral("BuyFactorPrintGheyrRasmi.fr3"),
-          QStringLiteral("PersonOps.fr3")};
+          QStringLiteral("PersonOps.fr3"), kA5Template, kReceiptTemplate};
 }
 
 QStringList InvoiceVariableNames() {
@@ -421,7 +607,7 @@ QStringList InvoiceVariableNames() {
           QStringLiteral("cAddress"), QStringLiteral("cCodePosti"), QStringLiteral("cOstan"),
           QStringLiteral("cCity"), QStringLiteral("cSheba"), QStringLiteral("cCartNo"),
           QStringLiteral("Horof"), QStringLiteral("MyDate"), QStringLiteral("OstanName"),
-          QStringLiteral("CityName")};
+          QStringLiteral("CityName"), QStringLiteral("FactorTitle"), QStringLiteral("cNationalIdLabel")};
 }
 
 ReportTemplate DefaultLayout(const QString &fileName) {
@@ -436,6 +622,10 @@ ReportTemplate DefaultLayout(const QString &fileName) {
     return invoiceLayout({false, false});
   if (name == QLatin1String("PersonOps.fr3"))
     return customerListLayout();
+  if (name == kA5Template)
+    return a5Layout();
+  if (name == kReceiptTemplate)
+    return receiptLayout();
   ReportTemplate blank;
   Band title;
   title.type = BandType::ReportTitle;

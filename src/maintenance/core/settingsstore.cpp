@@ -2,28 +2,14 @@
 
 #include "common/connection.h"
 #include "common/records.h"
+#include "common/taxrate.h"
+#include "common/textchecks.h"
 #include "common/zverror.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>
 
 namespace SettingsStore {
-
-namespace {
-
-// Persian and Arabic-Indic digits as 0-9.
-QString latinDigits(QString text) {
-  for (QChar &c : text) {
-    const char16_t u = c.unicode();
-    if (u >= 0x06F0 && u <= 0x06F9)
-      c = QChar(u'0' + (u - 0x06F0));
-    else if (u >= 0x0660 && u <= 0x0669)
-      c = QChar(u'0' + (u - 0x0660));
-  }
-  return text;
-}
-
-} // namespace
 
 QMap<QString, QString> ReadAll() {
   QMap<QString, QString> values;
@@ -39,9 +25,10 @@ QVector<QPair<QString, QString>> ParticularsRows(const Particulars &p) {
       {QStringLiteral("cFullName"), p.fullName},
       {QStringLiteral("cPersonGroup"), p.personGroup},
       {QStringLiteral("cNationalCode"), p.nationalCode},
-      // A natural person has neither: old codes of a former legal entity would print.
+      // A natural person has no registration number: an old one of a former legal
+      // entity would print. The economic code is kept: the tax system needs it.
       {QStringLiteral("cSabtNo"), legal ? p.sabtNo : QString()},
-      {QStringLiteral("cCodeEghtesadi"), legal ? p.codeEghtesadi : QString()},
+      {QStringLiteral("cCodeEghtesadi"), p.codeEghtesadi},
       {QStringLiteral("cMobile"), p.mobile},
       {QStringLiteral("cPhone"), p.phone},
       {QStringLiteral("CartNo"), p.cartNo},
@@ -75,15 +62,10 @@ void SaveShowBackupDialog(bool ask) {
 }
 
 std::optional<QString> NormalizeTax(const QString &typed) {
-  const QString text = latinDigits(typed.trimmed());
-  static const QRegularExpression number(QStringLiteral("^[0-9]{1,3}(\\.[0-9]+)?$"));
-  if (!number.match(text).hasMatch())
+  const std::optional<TLib::TaxRate> rate = TLib::ParseTaxRate(typed);
+  if (!rate)
     return std::nullopt;
-  bool ok = false;
-  const double value = text.toDouble(&ok);
-  if (!ok || value < 0 || value > 100)
-    return std::nullopt;
-  return text;
+  return TLib::TaxRateText(*rate);
 }
 
 void SaveTax(const QString &typed) {
@@ -94,7 +76,7 @@ void SaveTax(const QString &typed) {
 }
 
 std::optional<QString> NormalizeSheba(const QString &typed) {
-  QString text = latinDigits(typed);
+  QString text = TLib::LatinDigits(typed);
   text.remove(QRegularExpression(QStringLiteral("\\s")));
   if (text.startsWith(QLatin1String("IR"), Qt::CaseInsensitive))
     text = text.mid(2);

@@ -20,7 +20,7 @@ struct Particulars {
   QString personGroup;   // cPersonGroup, "1" or "2"
   QString nationalCode;  // cNationalCode
   QString sabtNo;        // cSabtNo, legal entities only
-  QString codeEghtesadi; // cCodeEghtesadi, legal entities only
+  QString codeEghtesadi; // cCodeEghtesadi
   QString mobile;        // cMobile
   QString phone;         // cPhone
   QString cartNo;        // CartNo
@@ -35,7 +35,7 @@ struct Particulars {
 QMap<QString, QString> ReadAll();
 
 // The keys and values stored for the particulars, in the order they are stored.
-// A natural person's registration and economic codes are stored empty.
+// A natural person's registration number is stored empty.
 QVector<QPair<QString, QString>> ParticularsRows(const Particulars &particulars);
 
 // Stores the keys in one transaction, inserting a row that is missing: either
@@ -44,8 +44,9 @@ void StoreValues(const QVector<QPair<QString, QString>> &rows);
 void SaveParticulars(const Particulars &particulars);
 void SaveShowBackupDialog(bool ask);
 
-// The tax rate as typed ("10", "9.5", Persian digits) as the text to store, or
-// nullopt when it is not a number from 0 to 100 with "." as the decimal point.
+// The tax rate as typed ("10", "9.5", "٥٫٥") as the text to store, read by the
+// parser every invoice line uses (TLib::ParseTaxRate: 0 to 100, at most two
+// decimals); nullopt when that parser refuses it.
 std::optional<QString> NormalizeTax(const QString &typed);
 // Stores a rate NormalizeTax accepted; throws ZvError when it does not.
 void SaveTax(const QString &typed);

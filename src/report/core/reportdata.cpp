@@ -35,6 +35,14 @@ void ReportDataset::setValue(int row, const QString &field, const QVariant &valu
   m_rows[row][column] = value;
 }
 
+void ReportDataset::addField(const QString &field) {
+  if (fieldIndex(field) >= 0)
+    return;
+  m_fields << field;
+  for (QVector<QVariant> &row : m_rows)
+    row.resize(m_fields.size());
+}
+
 ReportDataset ReportDataset::fromQuery(const QString &name, QSqlQuery &query) {
   const QSqlRecord record = query.record();
   QStringList fields;

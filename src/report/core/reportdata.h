@@ -28,6 +28,8 @@ public:
   QVariant value(int row, int column) const;
   void appendRow(QVector<QVariant> row);
   void setValue(int row, const QString &field, const QVariant &value);
+  // A field the program computes; added empty on every row unless it is there.
+  void addField(const QString &field);
 
   // Every row of an executed query, with the query's column names.
   static ReportDataset fromQuery(const QString &name, QSqlQuery &query);

@@ -219,6 +219,9 @@ CompiledText compileText(const QString &text) {
     part.expression = true;
     part.text = text.mid(open + 1, close - open - 1);
     part.isField = parseFieldRef(part.text.trimmed(), &part.dataset, &part.field);
+    const QString bare = part.text.trimmed();
+    if (part.isField || (!bare.contains(u'(') && !bare.endsWith(u'#')))
+      compiled.holdsData = true;
     compiled.parts.append(part);
     i = close + 1;
   }

@@ -42,6 +42,9 @@ QString evaluateText(const QString &text, const QString &format, const EvalConte
 // every row: evaluating it gives the same result as evaluateText.
 class ReportDataset;
 struct CompiledText {
+  // Some part brings stored data (a field or a variable), not only literal text,
+  // page numbers and totals.
+  bool holdsData = false;
   struct Part {
     bool expression = false;
     QString text; // literal text, or the expression between the brackets

@@ -14,6 +14,8 @@
 #include <QString>
 #include <QVector>
 
+#include <memory>
+
 namespace Report {
 
 inline constexpr int kUnitsPerMm = 100;
@@ -64,6 +66,8 @@ struct LaidReport {
   QSize pageSize; // in units
   PageSetup page;
   QString title;
+  // Why the template was refused (too heavy to lay out); no page then.
+  QString error;
   QVector<LaidPage> pages;
   QVector<QImage> images;
 
@@ -74,7 +78,56 @@ struct LaidReport {
   QStringList pageTexts(int page) const;
 };
 
-LaidReport layoutReport(const ReportTemplate &tpl, const ReportData &data);
+// How much work one layout may take. A band whose texts to measure exceed
+// maxBandText characters cannot be printed in any sensible time or on any page:
+// the template is refused with a message rather than hanging the window.
+struct LayoutLimits {
+  int maxBandText = 20000;
+  int maxTextLines = 2000;
+};
+
+// The message a refused template gives the user.
+QString heavyTemplateMessage();
+
+// A template with its data, laid out page by page on demand: the first page of
+// a long list is ready at once, page breaks are counted as far as asked, and no
+// more than the pages asked for are held. Copies share one layout.
+class ReportDocument {
+public:
+  ReportDocument();
+  ReportDocument(ReportTemplate tpl, ReportData data, const LayoutLimits &limits = {});
+  ReportDocument(std::shared_ptr<const ReportTemplate> tpl, std::shared_ptr<const ReportData> data,
+                 const LayoutLimits &limits = {});
+  // Pages laid out already.
+  explicit ReportDocument(LaidReport laid);
+
+  QString title() const;
+  PageSetup page() const;
+  // Non-empty when the template was refused; the document has no page then.
+  QString error() const;
+  // No page: no template, or a refused one.
+  bool isEmpty();
+  // Page breaks counted so far, and whether the count reached the end.
+  int countedPages() const;
+  bool counted() const;
+  // Counts on for about that many milliseconds (< 0: to the end); true at the end.
+  bool countPages(int milliseconds = -1);
+  // Every page (counts to the end first).
+  int pageCount();
+  // Pages [first, first + count) laid out; [TotalPages#] shows "…" until counted.
+  LaidReport pages(int first, int count = 1);
+
+private:
+  struct Private;
+  std::shared_ptr<Private> d;
+};
+
+// Every page at once, for short reports and tests.
+LaidReport layoutReport(const ReportTemplate &tpl, const ReportData &data, const LayoutLimits &limits = {});
+
+// A text as printed: Arabic yeh and kaf in their Persian forms, every digit in the
+// document's style.
+QString printedForm(QString text, DigitStyle digits);
 
 // QFont of a style (pixel size in layout units, no hinting, so widths do not
 // depend on the device).

@@ -23,11 +23,11 @@ bool Band::operator==(const Band &o) const {
 
 bool PageSetup::operator==(const PageSetup &o) const {
   return width == o.width && height == o.height && left == o.left && top == o.top && right == o.right &&
-         bottom == o.bottom;
+         bottom == o.bottom && roll == o.roll;
 }
 
 bool ReportTemplate::operator==(const ReportTemplate &o) const {
-  return title == o.title && page == o.page && variables == o.variables && bands == o.bands;
+  return title == o.title && digits == o.digits && page == o.page && variables == o.variables && bands == o.bands;
 }
 
 ReportObject *ReportTemplate::findObject(const QString &name) {

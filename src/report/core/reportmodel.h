@@ -63,7 +63,9 @@ struct PageSetup {
   double width = 210; // as printed (landscape: the larger side is the width)
   double height = 297;
   double left = 10, top = 10, right = 10, bottom = 10;
-  bool landscape() const { return width > height; }
+  // A roll (receipt paper): one page as long as its content; height is the least.
+  bool roll = false;
+  bool landscape() const { return !roll && width > height; }
   bool operator==(const PageSetup &o) const;
 };
 
@@ -73,9 +75,13 @@ struct VariableDecl {
   bool operator==(const VariableDecl &o) const { return name == o.name && defaultValue == o.defaultValue; }
 };
 
+// The digits every printed text is written in.
+enum class DigitStyle { Persian, Latin };
+
 class ReportTemplate {
 public:
   QString title;
+  DigitStyle digits = DigitStyle::Persian;
   PageSetup page;
   QVector<VariableDecl> variables;
   QVector<Band> bands;

@@ -1,5 +1,7 @@
 #include "report/core/reportpaint.h"
 
+#include "report/core/reportpdf.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -101,6 +103,18 @@ void paintPageInto(QPainter &painter, const LaidReport &report, int page, const 
   painter.restore();
 }
 
+QPageLayout pageLayoutOf(const LaidReport &report) {
+  PageSetup page = report.page;
+  if (page.roll) {
+    // A roll is printed as one sheet of the laid-out length.
+    page.height = double(report.pageSize.height()) / kUnitsPerMm;
+    const QPageSize size(QSizeF(page.width, page.height), QPageSize::Millimeter, QStringLiteral("Roll"),
+                         QPageSize::ExactMatch);
+    return QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+  }
+  return pageLayoutOf(page);
+}
+
 QPageLayout pageLayoutOf(const PageSetup &page) {
   const QSizeF portrait(qMin(page.width, page.height), qMax(page.width, page.height));
   const QPageSize size(portrait, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch);
@@ -109,47 +123,32 @@ QPageLayout pageLayoutOf(const PageSetup &page) {
 }
 
 bool writePdf(const LaidReport &report, const QString &path, QString *error) {
+  PdfWriter writer(path, report.title);
   if (report.pages.isEmpty()) {
     if (error)
-      *error = QStringLiteral("the report has no page");
+      *error = report.error.isEmpty() ? QStringLiteral("the report has no page") : report.error;
     return false;
   }
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) {
+  if (!writer.open(error))
+    return false;
+  for (int i = 0; i < report.pages.size(); ++i)
+    writer.addPage(report, i);
+  return writer.finish(error);
+}
+
+bool writePdf(ReportDocument &document, const QString &path, QString *error) {
+  const int pages = document.pageCount();
+  if (pages == 0) {
     if (error)
-      *error = file.errorString();
+      *error = document.error().isEmpty() ? QStringLiteral("the report has no page") : document.error();
     return false;
   }
-  {
-    QPdfWriter writer(&file);
-    writer.setCreator(QStringLiteral("Pelarin"));
-    writer.setTitle(report.title);
-    writer.setResolution(1200);
-    writer.setPageLayout(pageLayoutOf(report.page));
-    QPainter painter;
-    if (!painter.begin(&writer)) {
-      file.cancelWriting();
-      if (error)
-        *error = QStringLiteral("the PDF cannot be started");
-      return false;
-    }
-    const double scale = writer.resolution() / (25.4 * kUnitsPerMm);
-    for (int i = 0; i < report.pages.size(); ++i) {
-      if (i > 0)
-        writer.newPage();
-      painter.save();
-      painter.scale(scale, scale);
-      paintPage(painter, report, i);
-      painter.restore();
-    }
-    painter.end();
-  }
-  if (!file.commit()) {
-    if (error)
-      *error = file.errorString();
+  PdfWriter writer(path, document.title());
+  if (!writer.open(error))
     return false;
-  }
-  return true;
+  for (int i = 0; i < pages; ++i)
+    writer.addPage(document.pages(i), 0); // one page held at a time
+  return writer.finish(error);
 }
 
 QImage renderPage(const LaidReport &report, int page, double dotsPerInch) {

@@ -22,9 +22,14 @@ void paintPageInto(QPainter &painter, const LaidReport &report, int page, const 
 // The template's paper: the standard size it matches, in its orientation, no margins
 // (the layout already holds them).
 QPageLayout pageLayoutOf(const PageSetup &page);
+// The paper of laid-out pages: a roll's length is what its content needed.
+QPageLayout pageLayoutOf(const LaidReport &report);
 
 // Writes every page into a PDF file; false with a reason when it cannot be written.
+// The text of the file is the printed text: every line carries its words.
 bool writePdf(const LaidReport &report, const QString &path, QString *error = nullptr);
+// The same page by page, for long reports: one page is held at a time.
+bool writePdf(ReportDocument &document, const QString &path, QString *error = nullptr);
 // One page as a picture at the given resolution, on white.
 QImage renderPage(const LaidReport &report, int page, double dotsPerInch);
 

@@ -254,6 +254,11 @@ private:
       return fail(QStringLiteral("the template was written by a newer version (format %1)").arg(v));
     if (!attrText("title", &tpl->title))
       return false;
+    const QStringView digits = m_xml.attributes().value(QLatin1String("digits"));
+    if (digits == u"latin")
+      tpl->digits = DigitStyle::Latin;
+    else if (!digits.isNull() && digits != u"persian")
+      return fail(QStringLiteral("attribute digits is not persian or latin"));
     bool hasPage = false;
     while (nextChild()) {
       const QStringView name = m_xml.name();
@@ -296,7 +301,7 @@ private:
     if (!attrDouble("width", 10, 5000, &page->width) || !attrDouble("height", 10, 5000, &page->height) ||
         !attrDouble("left", 0, 1000, &page->left, false) || !attrDouble("top", 0, 1000, &page->top, false) ||
         !attrDouble("right", 0, 1000, &page->right, false) ||
-        !attrDouble("bottom", 0, 1000, &page->bottom, false))
+        !attrDouble("bottom", 0, 1000, &page->bottom, false) || !attrBool("roll", &page->roll))
       return false;
     if (page->left + page->right >= page->width - 1 || page->top + page->bottom >= page->height - 1)
       return fail(QStringLiteral("the margins leave no room on the page"));
@@ -482,6 +487,8 @@ QByteArray writeTemplate(const ReportTemplate &tpl) {
   w.writeAttribute(QStringLiteral("version"), QString::number(kFormatVersion));
   if (!tpl.title.isEmpty())
     w.writeAttribute(QStringLiteral("title"), xmlSafe(tpl.title));
+  if (tpl.digits == DigitStyle::Latin)
+    w.writeAttribute(QStringLiteral("digits"), QStringLiteral("latin"));
   w.writeStartElement(QStringLiteral("Page"));
   w.writeAttribute(QStringLiteral("width"), num(tpl.page.width));
   w.writeAttribute(QStringLiteral("height"), num(tpl.page.height));
@@ -489,6 +496,8 @@ QByteArray writeTemplate(const ReportTemplate &tpl) {
   w.writeAttribute(QStringLiteral("top"), num(tpl.page.top));
   w.writeAttribute(QStringLiteral("right"), num(tpl.page.right));
   w.writeAttribute(QStringLiteral("bottom"), num(tpl.page.bottom));
+  if (tpl.page.roll)
+    w.writeAttribute(QStringLiteral("roll"), QStringLiteral("1"));
   w.writeEndElement();
   if (!tpl.variables.isEmpty()) {
     w.writeStartElement(QStringLiteral("Variables"));

@@ -8,6 +8,7 @@ QString CurrentUserFullName;
 QString CurrentGroupId;
 QString CurrentGroupName;
 qint64 PasswordUserId = 0;
+bool PasswordChangeRequired = false;
 
 qint64 EditUserId = 0;
 qint64 NewUserGroupId = 0;

@@ -12,6 +12,7 @@ extern QString CurrentUserFullName;  // first name, two blanks, surname
 extern QString CurrentGroupId;       // Users.GroupUserId in decimal; empty when nobody
 extern QString CurrentGroupName;     // GroupUser.GroupName
 extern qint64 PasswordUserId;        // the user whose password the password window edits
+extern bool PasswordChangeRequired;  // the signed-in user must choose a new password before working
 
 // Handing a record to the users-and-groups editors, and the group the
 // permission editor shows. Used on the user-interface thread only.

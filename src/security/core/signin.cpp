@@ -1,12 +1,15 @@
 #include "security/core/signin.h"
 
+#include "common/connection.h"
 #include "common/errorlog.h"
 #include "common/passworddigest.h"
 #include "common/records.h"
 #include "common/zverror.h"
 #include "security/core/securityvalues.h"
+#include "security/core/users_store.h"
 
 #include <QSqlQuery>
+#include <QVector>
 
 namespace SignIn {
 
@@ -21,9 +24,37 @@ void upgradeStoredPassword(qint64 userId, const QString &password) {
     ErrorLog::append(ErrorLog::formatLine(error, QString(), QString()));
   }
 }
+
+bool mustRenew(qint64 userId) {
+  return TLib::ScalarQuery(QStringLiteral("SELECT COUNT(*) FROM PasswordRenewal WHERE UserId = ?"), {userId})
+             .toLongLong() != 0;
+}
 } // namespace
 
+void DigestClearPasswords() {
+  QVector<QPair<qint64, QString>> clear;
+  QSqlQuery users = TLib::PrepareAndRun(QStringLiteral("SELECT UserId, Password FROM Users ORDER BY UserId"));
+  while (users.next()) {
+    const QString stored = users.value(1).toString();
+    if (!stored.isEmpty() && !PasswordDigest::isDigest(stored))
+      clear.append({users.value(0).toLongLong(), stored});
+  }
+  users.finish();
+  if (clear.isEmpty())
+    return;
+  // The digests are made before the write lock is taken: hashing takes a while.
+  QVector<QString> digests;
+  for (const auto &user : clear)
+    digests.append(PasswordDigest::make(user.second));
+  Transaction transaction;
+  for (int i = 0; i < clear.size(); ++i)
+    TLib::ExecSql(QStringLiteral("UPDATE Users SET Password = ? WHERE UserId = ? AND Password = ?"),
+                  {digests[i], clear[i].first, clear[i].second});
+  transaction.commit();
+}
+
 void ClearCurrentUser() {
+  PasswordChangeRequired = false;
   CurrentUserId = 0;
   CurrentUserName.clear();
   CurrentUserFirstName.clear();
@@ -42,7 +73,9 @@ bool SignIn(const QString &userName, const QString &password) {
       {userName});
   while (users.next()) {
     bool needsUpgrade = false;
-    if (!PasswordDigest::verify(password, users.value(2).toString(), &needsUpgrade))
+    const QString stored = users.value(2).toString();
+    // A user without a password signs in with an empty one, only to choose one.
+    if (stored.isEmpty() ? !password.isEmpty() : !PasswordDigest::verify(password, stored, &needsUpgrade))
       continue;
     const qint64 userId = users.value(0).toLongLong();
     const QString name = users.value(1).toString();
@@ -55,6 +88,7 @@ bool SignIn(const QString &userName, const QString &password) {
     // leaves nobody signed in rather than a user without a group.
     const QVariant groupName =
         TLib::ScalarQuery(QStringLiteral("SELECT GroupName FROM GroupUser WHERE GroupUserId = ?"), {groupId});
+    const bool renew = stored.isEmpty() || mustRenew(userId);
 
     CurrentUserId = userId;
     CurrentUserName = name;
@@ -63,6 +97,7 @@ bool SignIn(const QString &userName, const QString &password) {
     CurrentUserFamily = family;
     CurrentUserFullName = firstName + QStringLiteral("  ") + family;
     CurrentGroupName = groupName.isNull() ? QString() : groupName.toString();
+    PasswordChangeRequired = renew;
     if (needsUpgrade)
       upgradeStoredPassword(userId, password);
     return true;
@@ -82,14 +117,27 @@ void SignOut() {
 
 PasswordChange ChangePassword(qint64 userId, const QString &oldPassword, const QString &newPassword,
                               const QString &repeatPassword) {
+  // Everyone may change his own password; another user's only an administrator.
+  if (userId != CurrentUserId && !UsersStore::SignedInIsAdministrator())
+    return PasswordChange::NotAllowed;
   const QVariant stored =
       TLib::ScalarQuery(QStringLiteral("SELECT Password FROM Users WHERE UserId = ?"), {userId});
   if (!stored.isValid() || !PasswordDigest::verify(oldPassword, stored.toString()))
     return PasswordChange::WrongOldPassword;
   if (newPassword != repeatPassword)
     return PasswordChange::Mismatch;
-  TLib::ExecSql(QStringLiteral("UPDATE Users SET Password = ? WHERE UserId = ?"),
-                {PasswordDigest::make(newPassword), userId});
+  if (newPassword.isEmpty())
+    return PasswordChange::EmptyPassword;
+  const bool renewing = mustRenew(userId);
+  if (renewing && newPassword == oldPassword)
+    return PasswordChange::SameAsOld;
+  const QString digest = PasswordDigest::make(newPassword);
+  Transaction transaction;
+  TLib::ExecSql(QStringLiteral("UPDATE Users SET Password = ? WHERE UserId = ?"), {digest, userId});
+  TLib::ExecSql(QStringLiteral("DELETE FROM PasswordRenewal WHERE UserId = ?"), {userId});
+  transaction.commit();
+  if (userId == CurrentUserId)
+    PasswordChangeRequired = false;
   return PasswordChange::Saved;
 }
 

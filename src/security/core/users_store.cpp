@@ -25,7 +25,51 @@ QVariant textOrNull(const QString &text) {
   return text.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(text);
 }
 
+// The group a user belongs to as stored; nullopt when there is no such user.
+std::optional<qint64> storedGroupOf(qint64 userId) {
+  const QVariant group =
+      TLib::ScalarQuery(QStringLiteral("SELECT GroupUserId FROM Users WHERE UserId = ?"), {userId});
+  if (!group.isValid() || group.isNull())
+    return std::nullopt;
+  return group.toLongLong();
+}
+
+// Who may make the change, decided on the stored rows of the signed-in user and
+// the user changed, whatever the window allowed.
+SaveUserResult mayChange(const UserRecord &user, qint64 editUserId, bool newPassword) {
+  const bool administrator = SignedInIsAdministrator();
+  const bool intoAdministrators = user.GroupUserId == kAdministratorsGroup;
+  if (editUserId == 0)
+    return intoAdministrators && !administrator ? SaveUserResult::AdministratorsOnly : SaveUserResult::Saved;
+  const std::optional<qint64> stored = storedGroupOf(editUserId);
+  const bool self = CurrentUserId != 0 && editUserId == CurrentUserId;
+  if (self && stored && *stored != user.GroupUserId)
+    return SaveUserResult::OwnGroup;
+  if (administrator)
+    return SaveUserResult::Saved;
+  if (intoAdministrators != (stored && *stored == kAdministratorsGroup))
+    return SaveUserResult::AdministratorsOnly;
+  if (newPassword && !self)
+    return SaveUserResult::AdministratorsOnly;
+  return SaveUserResult::Saved;
+}
+
 } // namespace
+
+bool SignedInIsAdministrator() {
+  if (CurrentUserId == 0)
+    return false;
+  const std::optional<qint64> group = storedGroupOf(CurrentUserId);
+  return group && *group == kAdministratorsGroup;
+}
+
+QString AdministratorsOnlyText() {
+  return QStringLiteral("این تغییر فقط از دست کاربران گروه «مدير سيستم» برمی‌آید.");
+}
+
+QString OwnGroupText() {
+  return QStringLiteral("گروه کاربری خودتان را نمی‌توانید تغییر دهید.");
+}
 
 QString LockOutText() {
   return QStringLiteral("این تغییر انجام نشد: پس از آن هیچ کاربری به لیست کاربران و تنظیم دسترسی‌ها "
@@ -84,6 +128,9 @@ SaveUserResult SaveUser(const UserRecord &user, qint64 editUserId, const QString
       result = SaveUserResult::DuplicateName;
       return;
     }
+    result = mayChange(user, editUserId, !digest.isEmpty());
+    if (result != SaveUserResult::Saved)
+      return;
     if (isNew) {
       TLib::ExecSql(QStringLiteral("INSERT INTO Users (UserId, UserName, Password, GroupUserId, Name, Family) "
                                    "VALUES (?, ?, ?, ?, ?, ?)"),
@@ -96,6 +143,9 @@ SaveUserResult SaveUser(const UserRecord &user, qint64 editUserId, const QString
       TLib::UpdateOne(QStringLiteral("UPDATE Users SET UserId = ?, UserName = ?, Password = ?, GroupUserId = ?, "
                                "Name = ?, Family = ? WHERE UserId = ?"),
                 {user.UserId, user.UserName, digest, user.GroupUserId, user.Name, user.Family, editUserId});
+      // A password the user chose himself ends a renewal asked of him.
+      if (editUserId == CurrentUserId)
+        TLib::ExecSql(QStringLiteral("DELETE FROM PasswordRenewal WHERE UserId = ?"), {user.UserId});
     }
   });
   if (!kept)
@@ -126,51 +176,6 @@ void RefreshCurrentUser() {
 }
 
 // ---- User pictures ------------------------------------------------------------
-
-PictureCheck ReadPictureFile(const QString &path, QByteArray *bytes) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
-    return PictureCheck::Unreadable;
-  if (file.size() > kMaxPictureBytes)
-    return PictureCheck::TooLarge;
-  QByteArray data = file.read(kMaxPictureBytes + 1);
-  if (data.size() > kMaxPictureBytes)
-    return PictureCheck::TooLarge;
-  if (data.isEmpty())
-    return PictureCheck::NotAPicture;
-
-  QBuffer buffer(&data);
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer, "JPEG");
-  reader.setAutoDetectImageFormat(false);
-  if (!reader.canRead())
-    return PictureCheck::NotAPicture;
-  const QSize size = reader.size();
-  if (!size.isValid())
-    return PictureCheck::NotAPicture;
-  if (size.width() > kMaxPictureSide || size.height() > kMaxPictureSide)
-    return PictureCheck::TooLarge;
-  if (reader.read().isNull())
-    return PictureCheck::NotAPicture;
-  buffer.close();
-  if (bytes)
-    *bytes = data;
-  return PictureCheck::Ok;
-}
-
-QString PictureCheckText(PictureCheck check) {
-  switch (check) {
-  case PictureCheck::Ok:
-    return QString();
-  case PictureCheck::Unreadable:
-    return QStringLiteral("فایل تصویر خوانده نشد.");
-  case PictureCheck::TooLarge:
-    return QStringLiteral("تصویر بزرگ‌تر از حد مجاز است (حداکثر ۲ مگابایت و ۴۰۰۰ نقطه).");
-  case PictureCheck::NotAPicture:
-    return QStringLiteral("فایل انتخاب‌شده تصویر JPEG نیست.");
-  }
-  return QString();
-}
 
 bool StoreUserPicture(qint64 userId, const QByteArray &bytes) {
   // SavePic would insert a row for a missing user; a user's picture needs the user.

@@ -8,6 +8,7 @@
 // written when a call throws or refuses.
 #pragma once
 
+#include "common/pictures.h"
 #include "common/records.h"
 
 #include <QByteArray>
@@ -42,6 +43,15 @@ struct Statement {
 // and the permission editor.
 QString LockOutText();
 
+// The administrators' group ("مدير سيستم"): only its members move a user into
+// or out of it, or set another user's password.
+constexpr qint64 kAdministratorsGroup = 1;
+// The signed-in user's stored group is the administrators' group.
+bool SignedInIsAdministrator();
+// The refusals of AdministratorsOnly and OwnGroup.
+QString AdministratorsOnlyText();
+QString OwnGroupText();
+
 // ---- Users ------------------------------------------------------------------
 
 // UserId, UserName, GroupUserId, Name, Family, GroupName of the users of the
@@ -63,10 +73,15 @@ enum class SaveUserResult {
   DuplicateName,
   PasswordRequired, // a new user without a password
   LocksOut,
+  OwnGroup,           // the signed-in user changing his own group
+  AdministratorsOnly, // into or out of the administrators, or another's password, by a non-administrator
 };
 
 // Stores a new user (editUserId 0) or changes the user editUserId, whose code
 // may change too. An empty password keeps the stored digest of an existing user.
+// Whatever the window allowed, nobody changes his own group, and only a member
+// of the administrators' group (as stored for CurrentUserId) puts a user into
+// or takes one out of that group or sets another user's password.
 SaveUserResult SaveUser(const UserRecord &user, qint64 editUserId, const QString &password);
 
 enum class DeleteUserResult { Deleted, SignedIn, LocksOut };
@@ -79,16 +94,17 @@ void RefreshCurrentUser();
 
 // ---- User pictures ------------------------------------------------------------
 
-// The largest picture file taken, and its largest side in pixels.
-constexpr qint64 kMaxPictureBytes = 2 * 1024 * 1024;
-constexpr int kMaxPictureSide = 4000;
-
-enum class PictureCheck { Ok, Unreadable, TooLarge, NotAPicture };
+// The limits and the check every picture file goes through (common/pictures.h).
+using TLib::kMaxPictureBytes;
+using TLib::kMaxPictureSide;
+using TLib::PictureCheck;
 // Reads the file and checks that it is a JPEG picture (what the program shows
 // user pictures from) within the limits; the bytes come back unchanged.
-PictureCheck ReadPictureFile(const QString &path, QByteArray *bytes);
+inline PictureCheck ReadPictureFile(const QString &path, QByteArray *bytes) {
+  return TLib::ReadPictureFile(path, "JPEG", bytes);
+}
 // The reason shown to the user for a refused file (empty for Ok).
-QString PictureCheckText(PictureCheck check);
+inline QString PictureCheckText(PictureCheck check) { return TLib::PictureCheckText(check, "JPEG"); }
 
 // Stores the picture bytes (empty = no picture) in the user's row; false when
 // the row is missing or the write fails.

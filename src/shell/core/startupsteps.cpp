@@ -8,6 +8,8 @@
 #include "common/pictures.h"
 #include "common/settings.h"
 #include "common/programfolder.h"
+#include "common/zverror.h"
+#include "security/core/signin.h"
 
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -51,6 +53,14 @@ void CompanyNameStep() {
 }
 
 void LoadingStep() {
+  // The first start of an installation makes its own digest of the shipped
+  // administrator's initial password. A failure is recorded; the sign-in
+  // replaces a clear password all the same.
+  try {
+    SignIn::DigestClearPasswords();
+  } catch (const ZvError &error) {
+    ErrorLog::append(ErrorLog::formatLine(error, QString(), QString()));
+  }
   try {
     TLib::LoadCompanyLogo();
   } catch (const ZvError &error) {

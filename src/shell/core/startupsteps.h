@@ -24,7 +24,9 @@ void SettingsStep();
 void DatabaseStep();
 // CompanyName from the setting cFullName (empty when missing).
 void CompanyNameStep();
-// Company logo into CompanyLogoImage, and TodayDate from the clock. A logo that
+// Any clear password still stored replaced by its digest (the first start of an
+// installation: the shipped administrator's), the company logo into
+// CompanyLogoImage, and TodayDate from the clock. A logo that
 // is not a picture is recorded in Error.log and left out; start-up goes on.
 void LoadingStep();
 

@@ -9,6 +9,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QRegularExpression>
 #include <QUuid>
 #include <QVariant>
 
@@ -58,9 +59,8 @@ void execNative(sqlite3 *db, const char *sql) {
   }
 }
 
-// First keyword of a statement, past blanks and comments, upper-cased.
-QString firstKeyword(const char *sql) {
-  const QString s = QString::fromUtf8(sql);
+// Past the blanks and comments that start the text.
+qsizetype statementStart(const QString &s) {
   qsizetype i = 0;
   while (i < s.size()) {
     if (s.at(i).isSpace()) {
@@ -75,6 +75,13 @@ QString firstKeyword(const char *sql) {
       break;
     }
   }
+  return i;
+}
+
+// First keyword of a statement, past blanks and comments, upper-cased.
+QString firstKeyword(const char *sql) {
+  const QString s = QString::fromUtf8(sql);
+  const qsizetype i = statementStart(s);
   qsizetype j = i;
   while (j < s.size() && (s.at(j).isLetter() || s.at(j) == QLatin1Char('_')))
     ++j;
@@ -112,12 +119,83 @@ private:
   sqlite3 *m_db;
 };
 
+bool hasColumn(sqlite3 *db, const QString &table, const QString &column) {
+  sqlite3_stmt *statement = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT 1 FROM pragma_table_info(?1) WHERE name = ?2 COLLATE NOCASE", -1, &statement,
+                         nullptr) != SQLITE_OK)
+    throw dbError(QString::fromUtf8(sqlite3_errmsg(db)));
+  const QByteArray t = table.toUtf8(), c = column.toUtf8();
+  sqlite3_bind_text(statement, 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_text(statement, 2, c.constData(), int(c.size()), SQLITE_TRANSIENT);
+  const int rc = sqlite3_step(statement);
+  sqlite3_finalize(statement);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+    throw dbError(QString::fromUtf8(sqlite3_errmsg(db)));
+  return rc == SQLITE_ROW;
+}
+
+// Two statements scripts write in the form both engines read, which SQLite
+// has no words for:
+//   ALTER TABLE t ADD [COLUMN] IF NOT EXISTS c ...  adds c only when t lacks it;
+//   ALTER TABLE t ALTER COLUMN c TYPE VARCHAR(n)    SQLite keeps texts of any length
+//                                                   in a VARCHAR column: nothing to do
+//                                                   once c is known to exist.
+// Returns the bytes of the text taken (0 when the text starts with neither);
+// what SQLite must run instead is run here.
+qsizetype runPortableAlter(sqlite3 *db, const char *tail, const char *end) {
+  static const QRegularExpression form(
+      QStringLiteral("^ALTER\\s+TABLE\\s+(\\w+)\\s+(?:ADD\\s+(?:COLUMN\\s+)?IF\\s+NOT\\s+EXISTS\\s+(\\w+)(\\s[^;]*)|"
+                     "ALTER\\s+COLUMN\\s+(\\w+)\\s+TYPE\\s+VARCHAR\\s*\\(\\s*\\d+\\s*\\)\\s*)(;|$)"),
+      QRegularExpression::CaseInsensitiveOption);
+  const QString text = QString::fromUtf8(tail, int(end - tail));
+  const qsizetype start = statementStart(text);
+  const QRegularExpressionMatch m = form.match(QStringView(text).mid(start));
+  if (!m.hasMatch())
+    return 0;
+  const QString table = m.captured(1);
+  if (!m.captured(2).isEmpty()) {
+    if (!hasColumn(db, table, m.captured(2)))
+      execNative(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2%3").arg(table, m.captured(2), m.captured(3)).toUtf8().constData());
+  } else if (!hasColumn(db, table, m.captured(4))) {
+    throw dbError(QStringLiteral("no such column: %1.%2").arg(table, m.captured(4)));
+  }
+  return text.left(start + m.capturedEnd(0)).toUtf8().size();
+}
+
 // Runs every statement of a batch, one after another.
+// A batch that only adds a column the table already has: a script that adds
+// a column is then safe on a database that is already current (a new
+// installation has every column and runs the scripts all the same).
+bool addsPresentColumn(sqlite3 *db, const QString &batch) {
+  static const QRegularExpression addColumn(
+      QStringLiteral("^(?:\\s|--[^\\n]*\\n)*ALTER\\s+TABLE\\s+\"?(\\w+)\"?\\s+ADD\\s+(?:COLUMN\\s+)?\"?(\\w+)\"?[^;]*;?\\s*$"),
+      QRegularExpression::CaseInsensitiveOption);
+  const QRegularExpressionMatch m = addColumn.match(batch);
+  if (!m.hasMatch())
+    return false;
+  sqlite3_stmt *statement = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM pragma_table_info(?1) WHERE name = ?2 COLLATE NOCASE", -1,
+                         &statement, nullptr) != SQLITE_OK)
+    return false;
+  const QByteArray table = m.captured(1).toUtf8(), column = m.captured(2).toUtf8();
+  sqlite3_bind_text(statement, 1, table.constData(), int(table.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_text(statement, 2, column.constData(), int(column.size()), SQLITE_TRANSIENT);
+  const bool present = sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_int(statement, 0) > 0;
+  sqlite3_finalize(statement);
+  return present;
+}
+
 void runBatch(sqlite3 *db, const QString &batch) {
+  if (addsPresentColumn(db, batch))
+    return;
   const QByteArray utf8 = batch.toUtf8();
   const char *tail = utf8.constData();
   const char *end = tail + utf8.size();
   while (tail < end) {
+    if (const qsizetype taken = runPortableAlter(db, tail, end)) {
+      tail += taken;
+      continue;
+    }
     sqlite3_stmt *statement = nullptr;
     const char *next = nullptr;
     int rc;
@@ -356,6 +434,8 @@ QList<Script> PendingScripts(const QString &updateDbPath, double dbVersion, cons
 }
 
 Result RunUpgrade(const QString &updateDbPath, const QString &programVersion) {
+  if (TConnectionForm::serverHandle())
+    return RunServerUpgrade(updateDbPath, programVersion);
   Result result;
   double current = 0;
   double runningScript = -1;

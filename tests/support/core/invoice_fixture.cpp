@@ -76,6 +76,34 @@ QStringList consistencyProblems(const QHash<qint64, qint64> &startStock) {
   while (bad.next())
     problems << QStringLiteral("line %1 is inconsistent or orphaned").arg(bad.value(0).toLongLong());
 
+  // Payments: never above the total, Pay exactly when they add up to it (never
+  // on a pro-forma), PayDate the last payment's date; a cheque payment has its
+  // cheque of the same amount.
+  QSqlQuery pays = TLib::PrepareAndRun(
+      "SELECT f.FactorId, IFNULL(f.TotalPrice, 0), IFNULL(f.Pay, 0), f.PayDate, IFNULL(SUM(p.Amount), 0), "
+      "MAX(p.PayDate), COUNT(p.FactorPaymentId), f.FactorTypeId, f.FactorDate FROM Factor f "
+      "LEFT JOIN FactorPayment p ON p.FactorId = f.FactorId GROUP BY f.FactorId");
+  while (pays.next()) {
+    const qint64 id = pays.value(0).toLongLong(), total = pays.value(1).toLongLong(), paid = pays.value(4).toLongLong();
+    const bool pay = pays.value(2).toLongLong() != 0;
+    const bool proForma = pays.value(7).toInt() == 3;
+    if (paid > total)
+      problems << QStringLiteral("invoice %1: paid %2 above its total %3").arg(id).arg(paid).arg(total);
+    if (proForma && (pay || pays.value(6).toInt() > 0))
+      problems << QStringLiteral("pro-forma %1 has payments or is marked paid").arg(id);
+    if (!proForma && pay != (paid == total))
+      problems << QStringLiteral("invoice %1: Pay %2 but paid %3 of %4").arg(id).arg(pay).arg(paid).arg(total);
+    const QString lastDate = pays.value(6).toInt() > 0 ? pays.value(5).toString() : pays.value(8).toString();
+    if (pay && pays.value(3).toString() != lastDate)
+      problems << QStringLiteral("invoice %1: PayDate %2, last payment %3").arg(id).arg(pays.value(3).toString(), lastDate);
+  }
+  QSqlQuery cheques = TLib::PrepareAndRun(
+      "SELECT p.FactorPaymentId FROM FactorPayment p LEFT JOIN Cheque c ON c.ChequeId = p.ChequeId "
+      "WHERE (p.PayKind = 4) <> (p.ChequeId IS NOT NULL) OR (p.ChequeId IS NOT NULL AND "
+      "(c.ChequeId IS NULL OR c.Amount <> p.Amount))");
+  while (cheques.next())
+    problems << QStringLiteral("payment %1: cheque missing or of another amount").arg(cheques.value(0).toLongLong());
+
   QHash<qint64, qint64> expected = startStock;
   QSqlQuery moves = TLib::PrepareAndRun(
       "SELECT d.KalaOptionId, SUM(CASE f.FactorTypeId WHEN 1 THEN -d.Number WHEN 2 THEN d.Number ELSE 0 END) "

@@ -107,3 +107,34 @@ void ReportFixture::setSingleLineTotal(qint64 factorId, qint64 total) {
   TLib::ExecSql(QStringLiteral("UPDATE Factor SET SumPrice = ?, TotalPrice = ?, SumTax = 0, SumTakhfif = 0 WHERE FactorId = ?"),
                 {total, total, factorId});
 }
+
+QString ReportFixture::longName() {
+  return QStringLiteral("شركت توليدي بازرگاني و خدمات فني مهندسي پيشداد صنعت آرمان تجارت پارس شرق با مسئوليت محدود");
+}
+
+QString ReportFixture::longAddress() {
+  return QStringLiteral("استان خراسان رضوي، شهرستان مشهد، بخش مركزي، بلوار وكيل آباد، نبش وكيل آباد ۲۴، "
+                        "مجتمع تجاري و اداري ستاره شرق، طبقه سوم، واحد ۳۱۲، روبروي پارك ملت، "
+                        "جنب بانك ملي شعبه مركزي، ساختمان شماره ۸ با سردر آبي رنگ");
+}
+
+qint64 ReportFixture::addHardInvoice(int factorTypeId, int factorPrintTypeId) {
+  const qint64 id = addInvoice(factorTypeId, factorPrintTypeId, 9);
+  TLib::ExecSql(QStringLiteral("INSERT INTO PersonGroup (PersonGroupId, PersonGroupName) SELECT 2, 'حقوقي' "
+                               "WHERE NOT EXISTS (SELECT 1 FROM PersonGroup WHERE PersonGroupId = 2)"));
+  TLib::ExecSql(QStringLiteral("UPDATE Person SET PersonGroupId = 2 WHERE PersonId = 1"));
+  TLib::ExecSql(QStringLiteral("UPDATE Factor SET PersonFullName = ?, Address = ?, NaghdPay = 0 WHERE FactorId = ?"),
+                {longName().left(100), longAddress().left(250), id});
+  TLib::ExecSql(QStringLiteral("UPDATE FactorDetails SET Details = NULL WHERE FactorId = ? AND Row <> 3"), {id});
+  // Line 2: a 14-digit amount.
+  const qint64 price = 12345678901234;
+  const qint64 tax = factorPrintTypeId == 1 ? price / 10 : 0;
+  TLib::ExecSql(QStringLiteral("UPDATE FactorDetails SET Number = 1, Price = ?, SumPrice = ?, Takhfif = 0, Tax = ?, "
+                               "TotalPrice = ? WHERE FactorId = ? AND Row = 2"),
+                {price, price, tax, price + tax, id});
+  TLib::ExecSql(QStringLiteral("UPDATE Factor SET SumPrice = (SELECT SUM(SumPrice) FROM FactorDetails WHERE FactorId = ?), "
+                               "SumTax = (SELECT SUM(Tax) FROM FactorDetails WHERE FactorId = ?), "
+                               "TotalPrice = (SELECT SUM(TotalPrice) FROM FactorDetails WHERE FactorId = ?) WHERE FactorId = ?"),
+                {id, id, id, id});
+  return id;
+}

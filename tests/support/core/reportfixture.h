@@ -22,6 +22,12 @@ public:
   // cityId empty leaves the buyer without a city. Returns its FactorId.
   qint64 addInvoice(int factorTypeId, int factorPrintTypeId, int lines, const QString &cityId = QStringLiteral("463"),
                     const QString &factorDate = QStringLiteral("1403/04/15"));
+  // The invoice a shop finds hardest to print: 9 lines, a buyer (a legal entity)
+  // with a 100-character name and a 250-character address, a line of a 14-digit
+  // amount, one line with details and the rest without.
+  qint64 addHardInvoice(int factorTypeId, int factorPrintTypeId);
+  static QString longName();
+  static QString longAddress();
   // Sets one line's prices so the invoice totals exactly `total`.
   void setSingleLineTotal(qint64 factorId, qint64 total);
 

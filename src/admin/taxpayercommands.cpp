@@ -1,0 +1,104 @@
+#include "taxpayercommands.h"
+
+#include "common/connection.h"
+#include "common/zverror.h"
+#include "taxpayers/core/taxid.h"
+#include "taxpayers/core/taxpacket.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTextStream>
+
+namespace AdminTaxpayers {
+
+namespace {
+
+int refuse(const QString &text) {
+  QTextStream(stderr) << "taxpayers: " << text << "\n";
+  return 2;
+}
+
+int usage() {
+  QTextStream err(stderr);
+  for (const QString &line : Usage().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+    err << "usage: pelarin-admin [--folder DIR] " << line << "\n";
+  return 2;
+}
+
+// A whole decimal number of ASCII digits (an optional minus), as the command line gives it.
+bool wholeNumber(const QString &text, qint64 *value) {
+  static const QRegularExpression form(QStringLiteral("^-?[0-9]{1,19}$"));
+  if (!form.match(text).hasMatch())
+    return false;
+  bool ok = false;
+  *value = text.toLongLong(&ok);
+  return ok;
+}
+
+int taxId(const QStringList &args) {
+  if (args.size() != 3)
+    return usage();
+  const QString memory = args.at(0).toUpper();
+  if (!Taxpayers::IsMemoryIdValid(memory))
+    return refuse(QStringLiteral("memory ID must be 6 characters of 1-9 and A D E F G H K M N O P R T W X Y Z: %1")
+                      .arg(args.at(0)));
+  qint64 ms = 0, serial = 0;
+  if (!wholeNumber(args.at(1), &ms) || ms < 0)
+    return refuse(QStringLiteral("time must be a non-negative number of milliseconds since 1970: %1").arg(args.at(1)));
+  if (!wholeNumber(args.at(2), &serial) || serial < 0 || serial > Taxpayers::kMaxSerial)
+    return refuse(QStringLiteral("serial must be a number from 0 to %1: %2").arg(Taxpayers::kMaxSerial).arg(args.at(2)));
+  const auto id = Taxpayers::MakeTaxId(memory, ms, serial);
+  if (!id)
+    return refuse(QStringLiteral("time beyond the tax ID's five hex digits of days: %1").arg(args.at(1)));
+  QTextStream(stdout) << *id << "\n";
+  return 0;
+}
+
+int packet(const QStringList &args, const QString &folder) {
+  qint64 factorId = 0;
+  if (args.size() != 1 || !wholeNumber(args.at(0), &factorId) || factorId <= 0)
+    return usage();
+  const QString database = TConnectionForm::defaultDatabasePath(folder);
+  if (!QFileInfo::exists(database)) {
+    QTextStream(stderr) << "taxpayers: no database at " << QDir::toNativeSeparators(database) << "\n";
+    return 1;
+  }
+  try {
+    TConnectionForm::create();
+    TConnectionForm::open(database);
+    const Taxpayers::PacketResult result = Taxpayers::InvoicePacket(factorId);
+    TConnectionForm::destroy();
+    if (!result.ok()) {
+      QTextStream err(stderr);
+      for (const QString &problem : result.problems)
+        err << problem << "\n";
+      return 1;
+    }
+    QTextStream(stdout) << QString::fromUtf8(Taxpayers::PacketJson(result.packet)) << "\n";
+    return 0;
+  } catch (const ZvError &error) {
+    TConnectionForm::destroy();
+    QTextStream(stderr) << "taxpayers: " << error.message() << "\n";
+    return 1;
+  }
+}
+
+} // namespace
+
+bool Handles(const QString &command) { return command == QLatin1String("taxpayers"); }
+
+QString Usage() {
+  return QStringLiteral("taxpayers taxid MEMORY UNIX_MS SERIAL\ntaxpayers packet FACTORID\n");
+}
+
+int Run(const QStringList &args, const QString &programFolder) {
+  const QString sub = args.value(1);
+  if (sub == QLatin1String("taxid"))
+    return taxId(args.mid(2));
+  if (sub == QLatin1String("packet"))
+    return packet(args.mid(2), programFolder);
+  return usage();
+}
+
+} // namespace AdminTaxpayers

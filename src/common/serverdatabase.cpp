@@ -1,0 +1,402 @@
+#include "common/serverdatabase.h"
+
+#include "common/passworddigest.h"
+#include "common/serverquery.h"
+#include "common/serversql.h"
+#include "common/zverror.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFile>
+#include <QHash>
+#include <QSet>
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+namespace ServerDatabase {
+
+namespace {
+
+ZvError databaseError(const QString &text) { return ZvError(ZvErrorClass::Database, text); }
+
+QString resourceText(const QString &path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    throw ZvError(ZvErrorClass::InputOutput, QStringLiteral("Cannot read %1").arg(path));
+  return QString::fromUtf8(file.readAll());
+}
+
+QStringList resourceFiles(const QString &folder) {
+  QStringList files = QDir(folder).entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
+  for (QString &f : files)
+    f = folder + QLatin1Char('/') + f;
+  return files;
+}
+
+// The database file, read only, through the native library.
+class FileDb {
+public:
+  explicit FileDb(const QString &path) {
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+      const QString text = QString::fromUtf8(sqlite3_errmsg(m_db));
+      sqlite3_close(m_db);
+      m_db = nullptr;
+      throw databaseError(QStringLiteral("%1: %2").arg(path, text));
+    }
+  }
+  ~FileDb() { sqlite3_close(m_db); }
+  sqlite3_stmt *prepare(const QString &sql) {
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &statement, nullptr) != SQLITE_OK)
+      throw databaseError(QString::fromUtf8(sqlite3_errmsg(m_db)));
+    return statement;
+  }
+  QList<QStringList> rows(const QString &sql) {
+    sqlite3_stmt *s = prepare(sql);
+    QList<QStringList> out;
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+      QStringList row;
+      for (int c = 0; c < sqlite3_column_count(s); ++c) {
+        const char *t = reinterpret_cast<const char *>(sqlite3_column_text(s, c));
+        row << (t ? QString::fromUtf8(t) : QString());
+      }
+      out << row;
+    }
+    const QString error = QString::fromUtf8(sqlite3_errmsg(m_db));
+    sqlite3_finalize(s);
+    if (rc != SQLITE_DONE)
+      throw databaseError(error);
+    return out;
+  }
+
+private:
+  sqlite3 *m_db = nullptr;
+};
+
+// A value of the file in the server's COPY text form.
+void appendCopyValue(QByteArray &line, sqlite3_stmt *s, int column, bool bytes) {
+  switch (sqlite3_column_type(s, column)) {
+  case SQLITE_NULL: line += "\\N"; return;
+  case SQLITE_INTEGER: line += QByteArray::number(qlonglong(sqlite3_column_int64(s, column))); return;
+  case SQLITE_FLOAT: line += QByteArray::number(sqlite3_column_double(s, column), 'g', 17); return;
+  case SQLITE_BLOB:
+    if (bytes) {
+      line += "\\\\x";
+      line += QByteArray(static_cast<const char *>(sqlite3_column_blob(s, column)), sqlite3_column_bytes(s, column))
+                  .toHex();
+      return;
+    }
+    [[fallthrough]];
+  default: {
+    const char *t = reinterpret_cast<const char *>(sqlite3_column_text(s, column));
+    const int n = sqlite3_column_bytes(s, column);
+    for (int i = 0; i < n; ++i) {
+      const char c = t[i];
+      switch (c) {
+      case '\\': line += "\\\\"; break;
+      case '\t': line += "\\t"; break;
+      case '\n': line += "\\n"; break;
+      case '\r': line += "\\r"; break;
+      default: line += c;
+      }
+    }
+  }
+  }
+}
+
+bool isIntegerType(const QString &type) {
+  return type == QLatin1String("bigint") || type == QLatin1String("integer") || type == QLatin1String("smallint");
+}
+
+// Tables in an order where every referenced table comes before the ones that refer to it.
+QStringList referencedFirst(const QStringList &tables, const QList<QStringList> &references) {
+  QHash<QString, QSet<QString>> needs;
+  for (const QStringList &r : references)
+    if (r.value(0) != r.value(1))
+      needs[r.value(0)].insert(r.value(1));
+  QStringList order;
+  QSet<QString> placed;
+  QStringList left = tables;
+  while (!left.isEmpty()) {
+    bool progressed = false;
+    for (auto it = left.begin(); it != left.end();) {
+      bool ready = true;
+      for (const QString &n : needs.value(*it))
+        ready = ready && (placed.contains(n) || !tables.contains(n));
+      if (ready) {
+        order << *it;
+        placed.insert(*it);
+        it = left.erase(it);
+        progressed = true;
+      } else {
+        ++it;
+      }
+    }
+    if (!progressed) { // a cycle: the rest in any order, the server will say which row fails
+      order << left;
+      break;
+    }
+  }
+  return order;
+}
+
+} // namespace
+
+Link::Link(const ServerAddress &address) {
+  m_connection = PQconnectdb(address.conninfo().toUtf8().constData());
+  if (PQstatus(m_connection) != CONNECTION_OK) {
+    const QString text = QString::fromUtf8(PQerrorMessage(m_connection)).trimmed();
+    PQfinish(m_connection);
+    m_connection = nullptr;
+    throw databaseError(QStringLiteral("%1: %2").arg(address.display(), text));
+  }
+  exec(QStringLiteral("SET client_min_messages TO warning"));
+}
+
+Link::~Link() { PQfinish(m_connection); }
+
+void Link::exec(const QString &sql, const QVariantList &values) { rows(sql, values); }
+
+QList<QStringList> Link::rows(const QString &sql, const QVariantList &values) {
+  QList<QByteArray> bytes;
+  QList<const char *> pointers;
+  for (const QVariant &v : values) {
+    bytes << v.toString().toUtf8();
+    pointers << (v.isNull() ? nullptr : bytes.last().constData());
+  }
+  PGresult *r = values.isEmpty() ? PQexec(m_connection, sql.toUtf8().constData())
+                                 : PQexecParams(m_connection, sql.toUtf8().constData(), int(values.size()), nullptr,
+                                                pointers.constData(), nullptr, nullptr, 0);
+  const ExecStatusType status = PQresultStatus(r);
+  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+    const char *primary = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY);
+    const QString text = primary ? QString::fromUtf8(primary) : QString::fromUtf8(PQerrorMessage(m_connection));
+    PQclear(r);
+    throw databaseError(text.trimmed() + QStringLiteral(": ") + sql.simplified().left(200));
+  }
+  QList<QStringList> out;
+  for (int row = 0; row < PQntuples(r); ++row) {
+    QStringList cells;
+    for (int c = 0; c < PQnfields(r); ++c)
+      cells << (PQgetisnull(r, row, c) ? QString() : QString::fromUtf8(PQgetvalue(r, row, c)));
+    out << cells;
+  }
+  PQclear(r);
+  return out;
+}
+
+QString Link::scalar(const QString &sql, const QVariantList &values) {
+  const QList<QStringList> r = rows(sql, values);
+  return r.isEmpty() ? QString() : r.first().value(0);
+}
+
+QStringList CreationStatements() {
+  QStringList out;
+  const QStringList server = resourceFiles(QStringLiteral(":/db/server"));
+  // The functions before the schema, the constraints after it; the seed last.
+  for (const QString &f : server)
+    if (QFileInfo(f).fileName() < QLatin1String("020"))
+      out << resourceText(f);
+  out << ServerSql::persianKeyFunction();
+  out << ServerSql::script(resourceText(QStringLiteral(":/db/schema.sql")));
+  for (const QString &f : server)
+    if (QFileInfo(f).fileName() >= QLatin1String("020"))
+      out << resourceText(f);
+  for (const QString &f : resourceFiles(QStringLiteral(":/db/seed")))
+    out << ServerSql::script(resourceText(f));
+  return out;
+}
+
+bool IsEmpty(Link &link) {
+  return link.scalar(QStringLiteral(
+             "SELECT count(*) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+             "WHERE n.nspname NOT IN ('pg_catalog', 'information_schema') AND n.nspname NOT LIKE 'pg_toast%' "
+             "AND n.nspname NOT LIKE 'pg_temp%' AND c.relkind IN ('r', 'v', 'm', 'S', 'f', 'p')")) == QLatin1String("0") &&
+         link.scalar(QStringLiteral("SELECT count(*) FROM pg_namespace WHERE nspname = $1"),
+                     {QString::fromLatin1(kSchema)}) == QLatin1String("0");
+}
+
+void Create(const ServerAddress &address, const QString &adminUser, const QString &adminPassword) {
+  Link link(address);
+  if (!IsEmpty(link))
+    throw databaseError(QStringLiteral("The server database %1 is not empty").arg(address.database));
+  const QStringList statements = CreationStatements();
+  link.exec(QStringLiteral("BEGIN"));
+  try {
+    const QString trgm = link.scalar(QStringLiteral("SELECT count(*) FROM pg_extension WHERE extname = 'pg_trgm'"));
+    if (trgm == QLatin1String("0")) {
+      try {
+        link.exec(QStringLiteral("CREATE EXTENSION pg_trgm SCHEMA public"));
+      } catch (const ZvError &e) {
+        throw databaseError(QStringLiteral("pg_trgm is not installed in %1 and this user may not install it "
+                                           "(as the server's administrator: CREATE EXTENSION pg_trgm): %2")
+                                .arg(address.database, e.message()));
+      }
+    }
+    link.exec(QStringLiteral("CREATE SCHEMA %1").arg(QLatin1String(kSchema)));
+    link.exec(QStringLiteral("SET LOCAL search_path TO %1, public").arg(QLatin1String(kSchema)));
+    for (const QString &s : statements)
+      link.exec(s);
+    if (!adminUser.isEmpty())
+      link.exec(QStringLiteral("INSERT INTO Users (UserId, UserName, Password, GroupUserId, Name, Family) "
+                               "VALUES (1, $1, $2, 1, $3, $4)"),
+                {adminUser, PasswordDigest::make(adminPassword), QStringLiteral("مدير"), QStringLiteral("سيستم")});
+    link.exec(QStringLiteral("COMMIT"));
+  } catch (...) {
+    PQclear(PQexec(link.handle(), "ROLLBACK"));
+    throw;
+  }
+}
+
+ImportResult ImportFile(const ServerAddress &address, const QString &databaseFile) {
+  ImportResult result;
+  try {
+    FileDb file(databaseFile);
+    Link link(address);
+    if (link.scalar(QStringLiteral("SELECT count(*) FROM pg_namespace WHERE nspname = $1"),
+                    {QString::fromLatin1(kSchema)}) == QLatin1String("0"))
+      throw databaseError(QStringLiteral("%1 holds no Pelarin database (pelarin-admin server-init)").arg(address.display()));
+    link.exec(QStringLiteral("SET search_path TO %1, public").arg(QLatin1String(kSchema)));
+
+    // The file's tables, without the embedded engine's own and its trigram table.
+    QHash<QString, QString> fileTables; // lower case -> as named in the file
+    QStringList virtualTables;
+    for (const QStringList &r : file.rows(QStringLiteral(
+             "SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'")))
+      if (r.value(1).startsWith(QLatin1String("CREATE VIRTUAL"), Qt::CaseInsensitive))
+        virtualTables << r.value(0).toLower();
+    for (const QStringList &r : file.rows(QStringLiteral(
+             "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+             "AND sql NOT LIKE 'CREATE VIRTUAL%'"))) {
+      const QString lower = r.value(0).toLower();
+      bool shadow = false;
+      for (const QString &v : std::as_const(virtualTables))
+        shadow = shadow || lower.startsWith(v + QLatin1Char('_'));
+      if (!shadow)
+        fileTables.insert(lower, r.value(0));
+    }
+    QStringList serverTables;
+    for (const QStringList &r : link.rows(QStringLiteral("SELECT table_name FROM information_schema.tables "
+                                                         "WHERE table_schema = $1 AND table_type = 'BASE TABLE'"),
+                                          {QString::fromLatin1(kSchema)}))
+      serverTables << r.value(0);
+    for (auto it = fileTables.cbegin(); it != fileTables.cend(); ++it)
+      if (!serverTables.contains(it.key()))
+        throw databaseError(QStringLiteral("The server has no table %1 of the file").arg(it.value()));
+
+    const QStringList order = referencedFirst(
+        serverTables, link.rows(QStringLiteral("SELECT conrelid::regclass::text, confrelid::regclass::text "
+                                               "FROM pg_constraint WHERE contype = 'f' AND connamespace = $1::regnamespace"),
+                                {QString::fromLatin1(kSchema)}));
+
+    link.exec(QStringLiteral("BEGIN"));
+    try {
+      link.exec(QStringLiteral("TRUNCATE ") + serverTables.join(QStringLiteral(", ")));
+      for (const QString &table : order) {
+        TableCheck check;
+        check.table = fileTables.value(table, table);
+        const QList<QStringList> columns = link.rows(
+            QStringLiteral("SELECT column_name, data_type FROM information_schema.columns "
+                           "WHERE table_schema = $1 AND table_name = $2 ORDER BY ordinal_position"),
+            {QString::fromLatin1(kSchema), table});
+        QStringList fileColumns;
+        for (const QStringList &r : file.rows(QStringLiteral("SELECT name FROM pragma_table_info('%1')").arg(check.table)))
+          fileColumns << r.value(0).toLower();
+        QStringList names, sums;
+        QList<bool> bytes;
+        for (const QStringList &c : columns) {
+          if (!fileColumns.contains(c.value(0)))
+            continue;
+          names << c.value(0);
+          bytes << (c.value(1) == QLatin1String("bytea"));
+          if (isIntegerType(c.value(1)))
+            sums << c.value(0);
+        }
+        for (const QString &c : std::as_const(fileColumns))
+          if (!names.contains(c))
+            throw databaseError(QStringLiteral("The server's table %1 has no column %2").arg(check.table, c));
+
+        if (fileTables.contains(table) && !names.isEmpty()) {
+          const QByteArray copy =
+              QStringLiteral("COPY %1 (%2) FROM STDIN").arg(table, names.join(QStringLiteral(", "))).toUtf8();
+          PGresult *start = PQexec(link.handle(), copy.constData());
+          const bool started = PQresultStatus(start) == PGRES_COPY_IN;
+          PQclear(start);
+          if (!started)
+            throw databaseError(QString::fromUtf8(PQerrorMessage(link.handle())).trimmed());
+          sqlite3_stmt *s = file.prepare(QStringLiteral("SELECT %1 FROM \"%2\"").arg(names.join(QStringLiteral(", ")), check.table));
+          QByteArray chunk;
+          int rc;
+          bool sent = true;
+          while ((rc = sqlite3_step(s)) == SQLITE_ROW && sent) {
+            for (int c = 0; c < names.size(); ++c) {
+              if (c)
+                chunk += '\t';
+              appendCopyValue(chunk, s, c, bytes[c]);
+            }
+            chunk += '\n';
+            if (chunk.size() > (1 << 20)) {
+              sent = PQputCopyData(link.handle(), chunk.constData(), int(chunk.size())) == 1;
+              chunk.clear();
+            }
+          }
+          sqlite3_finalize(s);
+          if (sent && !chunk.isEmpty())
+            sent = PQputCopyData(link.handle(), chunk.constData(), int(chunk.size())) == 1;
+          PQputCopyEnd(link.handle(), sent && rc == SQLITE_DONE ? nullptr : "the file could not be read");
+          PGresult *end = PQgetResult(link.handle());
+          const bool copied = PQresultStatus(end) == PGRES_COMMAND_OK;
+          const char *primary = PQresultErrorField(end, PG_DIAG_MESSAGE_PRIMARY);
+          const QString error = primary ? QString::fromUtf8(primary) : QString();
+          PQclear(end);
+          while (PGresult *more = PQgetResult(link.handle()))
+            PQclear(more);
+          if (!copied)
+            throw databaseError(QStringLiteral("%1: %2").arg(check.table, error));
+        }
+
+        // Row counts and the sums of every integer column on both sides.
+        QStringList sumExprs;
+        for (const QString &c : std::as_const(sums))
+          sumExprs << QStringLiteral("SUM(%1)").arg(c);
+        const QString select = QStringLiteral("SELECT count(*)%1%2 FROM %3")
+                                   .arg(sumExprs.isEmpty() ? QString() : QStringLiteral(", "),
+                                        sumExprs.join(QStringLiteral(", ")));
+        const QStringList serverRow = link.rows(select.arg(table)).value(0);
+        QStringList fileRow{QStringLiteral("0")};
+        if (fileTables.contains(table))
+          fileRow = file.rows(select.arg(QLatin1Char('"') + check.table + QLatin1Char('"'))).value(0);
+        check.serverRows = serverRow.value(0).toLongLong();
+        check.fileRows = fileRow.value(0).toLongLong();
+        for (int i = 0; i < sums.size(); ++i) {
+          check.serverSum += sums[i] + QLatin1Char('=') + serverRow.value(i + 1) + QLatin1Char(';');
+          check.fileSum += sums[i] + QLatin1Char('=') + fileRow.value(i + 1) + QLatin1Char(';');
+        }
+        result.tables << check;
+      }
+      bool agree = true;
+      for (const TableCheck &t : std::as_const(result.tables))
+        agree = agree && t.agrees();
+      if (!agree) {
+        PQclear(PQexec(link.handle(), "ROLLBACK"));
+        result.errorText = QStringLiteral("The rows on the server do not agree with the file");
+        return result;
+      }
+      link.exec(QStringLiteral("COMMIT"));
+    } catch (...) {
+      PQclear(PQexec(link.handle(), "ROLLBACK"));
+      throw;
+    }
+    // Fresh statistics for the planner after a whole new set of rows.
+    PQclear(PQexec(link.handle(), "ANALYZE"));
+    result.ok = true;
+  } catch (const ZvError &e) {
+    result.ok = false;
+    result.errorText = e.message();
+  }
+  return result;
+}
+
+} // namespace ServerDatabase

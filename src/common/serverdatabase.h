@@ -1,0 +1,76 @@
+// A shop's database on a server, as pelarin-admin and the tests make it:
+// created from the program's own schema and seed scripts (their server form,
+// serversql.h), or filled with every row of an existing database file. Each
+// runs in one transaction on a connection of its own, so the server database
+// is either whole or as it was.
+#pragma once
+
+#include "common/connectionsettings.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+struct pg_conn;
+
+namespace ServerDatabase {
+
+// The schema that holds the shop's tables (search_path of every connection).
+inline const char *const kSchema = "pelarin";
+
+// A libpq connection of its own, closed with the object. Throws ZvError
+// when the server cannot be reached or refuses the sign-in.
+class Link {
+public:
+  explicit Link(const ServerAddress &address);
+  ~Link();
+  Link(const Link &) = delete;
+  Link &operator=(const Link &) = delete;
+
+  pg_conn *handle() const { return m_connection; }
+  // Runs one statement (values as text, "$n" placeholders); throws ZvError.
+  void exec(const QString &sql, const QVariantList &values = {});
+  // The rows of a query as texts (NULL as a null QString).
+  QList<QStringList> rows(const QString &sql, const QVariantList &values = {});
+  QString scalar(const QString &sql, const QVariantList &values = {});
+
+private:
+  pg_conn *m_connection = nullptr;
+};
+
+// The server's statements of a new shop database: the helper functions, the
+// schema, the server's own constraints and indexes, and the seed.
+QStringList CreationStatements();
+
+// True when the database holds no table, view or sequence of its own (nor the
+// shop's schema).
+bool IsEmpty(Link &link);
+
+// Creates the schema, the seed and the first administrator (UserId 1, group 1)
+// in an empty server database, with pg_trgm when it is missing. Throws ZvError
+// (nothing changed) when the database is not empty or a statement fails.
+void Create(const ServerAddress &address, const QString &adminUser, const QString &adminPassword);
+
+struct TableCheck {
+  QString table;
+  qint64 fileRows = 0;
+  qint64 serverRows = 0;
+  QString fileSum;   // the sums of every integer column, "col=sum;…"
+  QString serverSum;
+  bool agrees() const { return fileRows == serverRows && fileSum == serverSum; }
+};
+
+struct ImportResult {
+  bool ok = false;
+  QString errorText;
+  QList<TableCheck> tables;
+};
+
+// Replaces every row of the shop's server database with the rows of the
+// database file (already at the server's DBVersion), then compares row
+// counts and the sums of every integer column (money, stock, keys) table by
+// table; commits only when all agree. The file is read only.
+ImportResult ImportFile(const ServerAddress &address, const QString &databaseFile);
+
+} // namespace ServerDatabase

@@ -1,0 +1,3 @@
+#include "counter/core/countervalues.h"
+
+QString ReceiptPdfPath;

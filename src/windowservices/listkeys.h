@@ -1,0 +1,54 @@
+// The keyboard and the double-click of a list window, mapped to the window's
+// commands: Insert, Enter and Delete run the new, edit and delete actions of
+// the grid the user works in, a double-click on a row runs its edit action,
+// and further keys (F-keys) run the actions they are given. Every path goes
+// through the action, so a disabled action does nothing whichever way it is
+// asked for.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QVector>
+
+class QAction;
+class QKeyEvent;
+class QWidget;
+class ZvGrid;
+
+class ListKeys : public QObject {
+  Q_OBJECT
+public:
+  // The commands of one grid; any of them may be null.
+  struct Commands {
+    QAction *insert = nullptr; // Insert
+    QAction *enter = nullptr;  // Enter, keypad Enter and a double-click on a row
+    QAction *remove = nullptr; // Delete
+  };
+
+  // Watches the keys meant for the window and any of its controls.
+  explicit ListKeys(QWidget *window);
+
+  // The grid and its commands. The first grid added is the current one until
+  // the user works in another.
+  ListKeys &addGrid(ZvGrid *grid, Commands commands);
+  // A key without modifiers that runs the action wherever the focus is.
+  ListKeys &addKey(int key, QAction *action);
+
+  // The grid the keys act on: the one that had the focus last.
+  ZvGrid *currentGrid() const;
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+  bool handle(QKeyEvent *event, QWidget *receiver);
+
+  struct Entry {
+    QPointer<ZvGrid> grid;
+    Commands commands;
+  };
+  QPointer<QWidget> m_window;
+  QVector<Entry> m_grids;
+  QVector<QPair<int, QPointer<QAction>>> m_keys;
+  int m_current = 0;
+};

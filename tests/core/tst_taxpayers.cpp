@@ -1,0 +1,537 @@
+// The tax system's tax ID and packet: the published worked examples and a
+// table of tax IDs, the refused inputs, the packets of a table of invoices
+// compared field by field, the problems an invoice that cannot go shows, the
+// commands of pelarin-admin, and serials taken by two processes at once.
+#include "common/appvalues.h"
+#include "common/clock.h"
+#include "common/connection.h"
+#include "common/records.h"
+#include "common/settings.h"
+#include "core/invoice_fixture.h"
+#include "core/testdb.h"
+#include "invoices/core/invoice_store.h"
+#include "taxpayers/core/taxid.h"
+#include "taxpayers/core/taxpacket.h"
+#include "taxpayers/core/taxserial.h"
+
+#include <QCryptographicHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+#include <QtTest>
+
+using namespace Taxpayers;
+
+namespace {
+
+constexpr qint64 kDay = 86400000;
+constexpr qint64 k20200720 = 1595203200000; // 2020-07-20 00:00 UTC, day 18463
+
+// Verhoeff's check read the other way: a number with its check digit is valid
+// when the running product ends at 0.
+bool verhoeffValid(const QByteArray &digits) {
+  static const int d[10][10] = {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {1, 2, 3, 4, 0, 6, 7, 8, 9, 5},
+                                {2, 3, 4, 0, 1, 7, 8, 9, 5, 6}, {3, 4, 0, 1, 2, 8, 9, 5, 6, 7},
+                                {4, 0, 1, 2, 3, 9, 5, 6, 7, 8}, {5, 9, 8, 7, 6, 0, 4, 3, 2, 1},
+                                {6, 5, 9, 8, 7, 1, 0, 4, 3, 2}, {7, 6, 5, 9, 8, 2, 1, 0, 4, 3},
+                                {8, 7, 6, 5, 9, 3, 2, 1, 0, 4}, {9, 8, 7, 6, 5, 4, 3, 2, 1, 0}};
+  static const int p[8][10] = {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {1, 5, 7, 6, 2, 8, 3, 0, 9, 4},
+                               {5, 8, 0, 3, 7, 9, 6, 1, 4, 2}, {8, 9, 1, 6, 0, 4, 3, 5, 2, 7},
+                               {9, 4, 5, 3, 1, 2, 6, 8, 7, 0}, {4, 2, 8, 6, 5, 7, 3, 9, 0, 1},
+                               {2, 7, 9, 3, 8, 0, 6, 4, 1, 5}, {7, 0, 4, 6, 9, 1, 3, 2, 5, 8}};
+  int c = 0;
+  for (int i = 0; i < digits.size(); ++i)
+    c = d[c][p[i % 8][digits.at(digits.size() - 1 - i) - '0']];
+  return c == 0;
+}
+
+// The decimal string a tax ID's check digit covers, rebuilt from the ID itself.
+QByteArray checkedDigits(const QString &taxId) {
+  QByteArray out;
+  for (const QChar c : taxId.left(6))
+    out += c.isDigit() ? QByteArray(1, char(c.unicode())) : QByteArray::number(c.unicode());
+  out += QByteArray::number(taxId.mid(6, 5).toLongLong(nullptr, 16)).rightJustified(6, '0');
+  out += QByteArray::number(taxId.mid(11, 10).toLongLong(nullptr, 16)).rightJustified(12, '0');
+  return out + taxId.right(1).toLatin1();
+}
+
+struct Outcome {
+  int code = -1;
+  QString out, err;
+};
+
+Outcome admin(const QStringList &args) {
+  QProcess p;
+  p.start(QDir(QStringLiteral(PELARIN_PROGRAM_DIR)).filePath(QStringLiteral("pelarin-admin")), args);
+  p.waitForFinished(60000);
+  Outcome o;
+  o.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  o.out = QString::fromUtf8(p.readAllStandardOutput());
+  o.err = QString::fromUtf8(p.readAllStandardError());
+  return o;
+}
+
+QJsonObject json(const char *text) { return QJsonDocument::fromJson(QByteArray(text)).object(); }
+
+// Every field that differs, as "path: got != expected".
+void diff(const QJsonValue &got, const QJsonValue &want, const QString &path, QStringList *out) {
+  if (got.isObject() && want.isObject()) {
+    const QJsonObject g = got.toObject(), w = want.toObject();
+    QStringList keys = g.keys() + w.keys();
+    keys.removeDuplicates();
+    for (const QString &k : keys)
+      diff(g.value(k), w.value(k), path + QLatin1Char('.') + k, out);
+  } else if (got.isArray() && want.isArray()) {
+    const QJsonArray g = got.toArray(), w = want.toArray();
+    for (int i = 0; i < std::max(g.size(), w.size()); ++i)
+      diff(g.at(i), w.at(i), path + QStringLiteral("[%1]").arg(i), out);
+  } else if (got != want) {
+    *out << path + QStringLiteral(": ") + QString::fromUtf8(QJsonDocument(QJsonArray{got}).toJson(QJsonDocument::Compact)) +
+                QStringLiteral(" != ") + QString::fromUtf8(QJsonDocument(QJsonArray{want}).toJson(QJsonDocument::Compact));
+  }
+}
+
+// The shop of the invoice tests with product IDs, an exempt book and a service at 9.5 %.
+void fillTaxShop() {
+  InvoiceFixture::fillShop();
+  TLib::ExecSql("UPDATE KalaOption SET TaxCode = '27100001386' || KalaOptionId || KalaOptionId");
+  TLib::ExecSql("UPDATE KalaOption SET TaxRate = '0' WHERE KalaOptionId = 2");
+  TLib::ExecSql("UPDATE KalaOption SET TaxRate = '9.5' WHERE KalaOptionId = 5");
+  TLib::ExecSql("UPDATE Person SET CodeEghtesadi = '' WHERE PersonId = 1");
+  TLib::ExecSql("UPDATE Person SET CodeEghtesadi = '14001234567890' WHERE PersonId = 3");
+  TLib::ExecSql("INSERT INTO Person (PersonId, PersonGroupId, PersonFullName, NationalCode, CodePosti, BuyerType) "
+                "VALUES (5, 1, 'John Smith', '123456789012', '1111111111', 4)");
+  QVERIFY(TLib::WriteSetting(SettingName::MemoryId, QStringLiteral("DEF5GH")));
+  QVERIFY(TLib::WriteSetting(SettingName::SellerEconomicCode, QStringLiteral("10100302746")));
+}
+
+struct Line {
+  qint64 option;
+  const char *quantity, *price, *discount;
+  Invoices::DiscountUnit unit;
+};
+
+// An official sale of the lines to the customer (0: a name typed by hand).
+qint64 officialSale(qint64 personId, bool cash, const QVector<Line> &lines) {
+  using namespace Invoices;
+  Invoice invoice = NewInvoice(Sale);
+  invoice.header.PersonId = personId;
+  invoice.header.PersonFullName = QStringLiteral("خريدار");
+  invoice.header.NaghdPay = cash;
+  QString message;
+  if (!SetOfficial(invoice, true, &message))
+    qFatal("official refused: %s", qPrintable(message));
+  for (const Line &l : lines) {
+    LineEntry e;
+    e.kalaOptionId = l.option;
+    e.kalaOptionName = QStringLiteral("كالا %1").arg(l.option);
+    e.quantity = QString::fromLatin1(l.quantity);
+    e.price = QString::fromLatin1(l.price);
+    e.discount = QString::fromLatin1(l.discount);
+    e.discountUnit = l.unit;
+    const LineResult r = EnterLine(invoice, e);
+    if (!r.ok)
+      qFatal("line refused: %s", qPrintable(r.message));
+  }
+  const SaveResult saved = SaveInvoice(invoice);
+  if (!saved.saved)
+    qFatal("save refused: %s", qPrintable(saved.message));
+  return invoice.header.FactorId;
+}
+
+// The serial worker: takes the tax ID of the listed invoices in the database.
+int serialWorker() {
+  const QStringList ids = qEnvironmentVariable("PELARIN_TAX_WORKER_IDS").split(QLatin1Char(','));
+  TConnectionForm::create();
+  TConnectionForm::open(qEnvironmentVariable("PELARIN_TAX_WORKER_DB"));
+  // Both processes start together once the test says go.
+  QElapsedTimer waited;
+  waited.start();
+  while (!QFileInfo::exists(qEnvironmentVariable("PELARIN_TAX_WORKER_GO")) && waited.elapsed() < 60000)
+    QThread::msleep(2);
+  int taken = 0; // invoices that had no tax ID when this process came to them
+  for (const QString &id : ids) {
+    taken += TLib::ScalarQuery("SELECT TaxId FROM Factor WHERE FactorId = ?", {id.toLongLong()}).isNull();
+    QString problem;
+    if (!AssignTaxId(id.toLongLong(), &problem))
+      return 3;
+  }
+  TConnectionForm::destroy();
+  QTextStream(stdout) << taken;
+  return 0;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Line)
+
+class TestTaxpayers : public QObject {
+  Q_OBJECT
+
+private slots:
+  void init() {
+    TodayDate = QStringLiteral("1404/05/01"); // 2025-07-23
+    Clock::setSource([] { return QDateTime::fromMSecsSinceEpoch(1753423200000, QTimeZone::utc()); }); // 07-25 06:00 UTC
+  }
+  void cleanup() { Clock::setSource({}); }
+
+  void taxIds_data() {
+    QTest::addColumn<QString>("memory");
+    QTest::addColumn<qint64>("ms");
+    QTest::addColumn<qint64>("serial");
+    QTest::addColumn<QString>("expected"); // whole ID, or the 21 characters before the check digit
+    // The published worked examples (the second as it must read: the document misprints it).
+    QTest::newRow("example 1") << "DEF5GH" << k20200720 << qint64(12) << "DEF5GH0481F000000000C2";
+    QTest::newRow("example 2") << "DEF5GH" << k20200720 << qint64(0x1FED) << "DEF5GH0481F0000001FED8";
+    QTest::newRow("example 3") << "DEF5GH" << k20200720 + 3600000 << qint64(0x009956F721) << "DEF5GH0481F009956F7211";
+    // The day is UTC's: the last millisecond of 07-19 is still day 18462, 03:29 of
+    // 07-20 in Tehran too; the first of 07-20 is day 18463.
+    QTest::newRow("last ms of the day") << "DEF5GH" << k20200720 - 1 << qint64(12) << "DEF5GH0481E000000000C";
+    QTest::newRow("Tehran after midnight") << "DEF5GH" << k20200720 - 1800000 << qint64(12) << "DEF5GH0481E000000000C";
+    QTest::newRow("first ms of the day") << "DEF5GH" << k20200720 << qint64(12) << "DEF5GH0481F000000000C";
+    QTest::newRow("epoch") << "DEF5GH" << qint64(0) << qint64(0) << "DEF5GH000000000000000";
+    QTest::newRow("largest serial") << "DEF5GH" << k20200720 << kMaxSerial << "DEF5GH0481F" "FFFFFFFFFF";
+    QTest::newRow("digits only") << "123456" << k20200720 + 400 * kDay << qint64(1) << "123456049AF0000000001";
+    QTest::newRow("letters only") << "ZYXWTA" << k20200720 + 2 * kDay << qint64(255) << "ZYXWTA0482100000000FF";
+  }
+
+  void taxIds() {
+    QFETCH(QString, memory);
+    QFETCH(qint64, ms);
+    QFETCH(qint64, serial);
+    QFETCH(QString, expected);
+    const auto id = MakeTaxId(memory, ms, serial);
+    QVERIFY(id);
+    QCOMPARE(id->size(), 22);
+    if (expected.size() == 22)
+      QCOMPARE(*id, expected);
+    else
+      QCOMPARE(id->left(expected.size()), expected);
+    QVERIFY2(verhoeffValid(checkedDigits(*id)), qPrintable(*id));
+  }
+
+  void verhoeffReference() {
+    QCOMPARE(VerhoeffDigit("236"), '3');
+    QCOMPARE(VerhoeffDigit("68697057172018463000000000012"), '2'); // the document's decimal string
+    QCOMPARE(VerhoeffDigit("12a"), char(0));
+  }
+
+  void refusedTaxIdInputs() {
+    for (const char *memory : {"DEF5G", "DEF5GHH", "DEF5G0", "DEF5GI", "DEF5GJ", "DEF5GL", "DEF5GQ", "DEF5GV",
+                               "DEF5GB", "DEF5GC", "DEF5GS", "DEF5GU", "def5gh", "DEF5G-", ""})
+      QVERIFY2(!MakeTaxId(QString::fromLatin1(memory), k20200720, 1), memory);
+    QVERIFY(!MakeTaxId("DEF5GH", -1, 1));
+    QVERIFY(!MakeTaxId("DEF5GH", k20200720, -1));
+    QVERIFY(!MakeTaxId("DEF5GH", k20200720, kMaxSerial + 1));
+    QVERIFY(!MakeTaxId("DEF5GH", (0xFFFFFLL + 1) * kDay, 1)); // beyond five hex digits of days
+  }
+
+  void taxIdCommand() {
+    struct Case {
+      QStringList args;
+      int code;
+      QString out;
+    };
+    const QVector<Case> cases{
+        {{"DEF5GH", "1595203200000", "12"}, 0, "DEF5GH0481F000000000C2\n"},
+        {{"def5gh", "1595203200000", "8173"}, 0, "DEF5GH0481F0000001FED8\n"},
+        {{"DEF5GH", "1595203200000", "1099511627775"}, 0, *MakeTaxId("DEF5GH", k20200720, kMaxSerial) + "\n"},
+        {{"DEF5GB", "1595203200000", "12"}, 2, ""},
+        {{"DEF5G", "1595203200000", "12"}, 2, ""},
+        {{"DEF5GH", "-1", "12"}, 2, ""},
+        {{"DEF5GH", "12x", "12"}, 2, ""},
+        {{"DEF5GH", "1595203200000", "-1"}, 2, ""},
+        {{"DEF5GH", "1595203200000", "1099511627776"}, 2, ""},
+        {{"DEF5GH", "1595203200000"}, 2, ""},
+    };
+    for (const Case &c : cases) {
+      const Outcome o = admin(QStringList{"taxpayers", "taxid"} + c.args);
+      QVERIFY2(o.code == c.code && o.out == c.out, qPrintable(c.args.join(' ') + " -> " + o.out + o.err));
+      QCOMPARE(o.err.isEmpty(), c.code == 0);
+    }
+  }
+
+  void issueInstant_data() {
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<qint64>("now");
+    QTest::addColumn<qint64>("expected");
+    // The invoice's day at the time of day in Tehran that now has.
+    QTest::newRow("earlier day") << "1404/05/01" << qint64(1753423200000) << qint64(1753250400000);
+    // 00:30 in Tehran is 21:00 of the day before in UTC: the tax ID's day is that one.
+    QTest::newRow("after Tehran midnight") << "1404/05/01" << qint64(1753477200000) << qint64(1753218000000);
+    QTest::newRow("dated ahead: now") << "1404/05/10" << qint64(1753423200000) << qint64(1753423200000);
+  }
+
+  void issueInstant() {
+    QFETCH(QString, date);
+    QFETCH(qint64, now);
+    QFETCH(qint64, expected);
+    const auto ms = IssueInstantMs(date, QDateTime::fromMSecsSinceEpoch(now, QTimeZone::utc()));
+    QVERIFY(ms);
+    QCOMPARE(*ms, expected);
+    QVERIFY(!IssueInstantMs(QStringLiteral("1404/13/01"), QDateTime::currentDateTimeUtc()));
+  }
+
+  void packets_data() {
+    QTest::addColumn<qint64>("person");
+    QTest::addColumn<bool>("cash");
+    QTest::addColumn<QString>("branch");
+    QTest::addColumn<QVector<Line>>("lines");
+    QTest::addColumn<QByteArray>("expected"); // header without taxid/indatim/inno, and body
+    using U = Invoices::DiscountUnit;
+    QTest::newRow("natural, complete, cash, exempt line, service")
+        << qint64(InvoiceFixture::OfficialPerson) << true << ""
+        << QVector<Line>{{InvoiceFixture::Pen, "3", "33333", "999", U::Rial},
+                         {InvoiceFixture::Book, "1", "250000", "", U::Rial},
+                         {InvoiceFixture::Repair, "1", "500000", "10", U::Percent}}
+        << QByteArray(R"({"header":{"inty":1,"inp":1,"ins":1,"tins":"10100302746","tob":1,"bid":"0012345679",
+            "bpc":"1234567890","tprdis":849999,"tdis":50999,"tadis":799000,"tvam":54900,"todam":0,"tbill":853900,
+            "setm":1},"body":[
+            {"sstid":"2710000138611","sstt":"كالا 1","am":3,"mu":"1627","fee":33333,"prdis":99999,"dis":999,
+             "adis":99000,"vra":10,"vam":9900,"tsstam":108900},
+            {"sstid":"2710000138622","sstt":"كالا 2","am":1,"mu":"1627","fee":250000,"prdis":250000,"dis":0,
+             "adis":250000,"vra":0,"vam":0,"tsstam":250000},
+            {"sstid":"2710000138644","sstt":"كالا 4","am":1,"mu":"1627","fee":500000,"prdis":500000,"dis":50000,
+             "adis":450000,"vra":10,"vam":45000,"tsstam":495000}],"payments":[]})");
+    QTest::newRow("legal, economic code, credit, % discount, 9.5 %, branch")
+        << qint64(InvoiceFixture::CompanyWithId) << false << "0001"
+        << QVector<Line>{{InvoiceFixture::Delivery, "2", "90000", "", U::Rial},
+                         {InvoiceFixture::Cable, "4", "12500", "5", U::Percent}}
+        << QByteArray(R"({"header":{"inty":1,"inp":1,"ins":1,"tins":"10100302746","tob":2,"bid":"10100123456",
+            "tinb":"14001234567890","sbc":"0001","tprdis":230000,"tdis":2500,"tadis":227500,"tvam":21850,
+            "todam":0,"tbill":249350,"setm":2},"body":[
+            {"sstid":"2710000138655","sstt":"كالا 5","am":2,"mu":"1627","fee":90000,"prdis":180000,"dis":0,
+             "adis":180000,"vra":9.5,"vam":17100,"tsstam":197100},
+            {"sstid":"2710000138666","sstt":"كالا 6","am":4,"mu":"1627","fee":12500,"prdis":50000,"dis":2500,
+             "adis":47500,"vra":10,"vam":4750,"tsstam":52250}],"payments":[]})");
+    // No national or postal code: the second type, cash whatever was agreed.
+    QTest::newRow("natural, incomplete, credit -> type 2, cash")
+        << qint64(InvoiceFixture::UnofficialPerson) << false << ""
+        << QVector<Line>{{InvoiceFixture::Pen, "1", "33333", "", U::Rial}}
+        << QByteArray(R"({"header":{"inty":2,"inp":1,"ins":1,"tins":"10100302746","tob":1,"tprdis":33333,"tdis":0,
+            "tadis":33333,"tvam":3333,"todam":0,"tbill":36666,"setm":1},"body":[
+            {"sstid":"2710000138611","sstt":"كالا 1","am":1,"mu":"1627","fee":33333,"prdis":33333,"dis":0,
+             "adis":33333,"vra":10,"vam":3333,"tsstam":36666}],"payments":[]})");
+    QTest::newRow("name typed by hand -> type 2, no buyer")
+        << qint64(0) << true << ""
+        << QVector<Line>{{InvoiceFixture::Repair, "2", "500000", "", U::Rial}}
+        << QByteArray(R"({"header":{"inty":2,"inp":1,"ins":1,"tins":"10100302746","tprdis":1000000,"tdis":0,
+            "tadis":1000000,"tvam":100000,"todam":0,"tbill":1100000,"setm":1},"body":[
+            {"sstid":"2710000138644","sstt":"كالا 4","am":2,"mu":"1627","fee":500000,"prdis":1000000,"dis":0,
+             "adis":1000000,"vra":10,"vam":100000,"tsstam":1100000}],"payments":[]})");
+    QTest::newRow("foreign national with a 12-digit ID")
+        << qint64(5) << true << ""
+        << QVector<Line>{{InvoiceFixture::Cable, "1", "12500", "", U::Rial}}
+        << QByteArray(R"({"header":{"inty":1,"inp":1,"ins":1,"tins":"10100302746","tob":4,"bid":"123456789012",
+            "bpc":"1111111111","tprdis":12500,"tdis":0,"tadis":12500,"tvam":1250,"todam":0,"tbill":13750,
+            "setm":1},"body":[
+            {"sstid":"2710000138666","sstt":"كالا 6","am":1,"mu":"1627","fee":12500,"prdis":12500,"dis":0,
+             "adis":12500,"vra":10,"vam":1250,"tsstam":13750}],"payments":[]})");
+  }
+
+  void packets() {
+    QFETCH(qint64, person);
+    QFETCH(bool, cash);
+    QFETCH(QString, branch);
+    QFETCH(QVector<Line>, lines);
+    QFETCH(QByteArray, expected);
+    TestDb db;
+    fillTaxShop();
+    QVERIFY(TLib::WriteSetting(SettingName::BranchCode, branch));
+    const qint64 id = officialSale(person, cash, lines);
+
+    const PacketResult r = InvoicePacket(id);
+    QVERIFY2(r.ok(), qPrintable(r.problems.join('\n')));
+    // Not taken yet: the ID the invoice would get now, serial 1, dated on the
+    // invoice's day at now's time of day; nothing stored.
+    QJsonObject want = QJsonDocument::fromJson(expected).object();
+    QVERIFY(!want.isEmpty());
+    QJsonObject header = want.value("header").toObject();
+    header.insert("taxid", *MakeTaxId("DEF5GH", 1753250400000, 1));
+    header.insert("indatim", qint64(1753250400000));
+    header.insert("inno", "0000000001");
+    want.insert("header", header);
+    QStringList differences;
+    diff(r.packet, want, QStringLiteral("packet"), &differences);
+    QVERIFY2(differences.isEmpty(), qPrintable(differences.join('\n')));
+    QVERIFY(TLib::ScalarQuery("SELECT TaxId FROM Factor WHERE FactorId = ?", {id}).isNull());
+    QCOMPARE(NextSerial("DEF5GH"), qint64(1));
+
+    // The packet agrees with the stored invoice.
+    const QJsonObject h = r.packet.value("header").toObject();
+    QCOMPARE(h.value("tbill").toInteger(),
+             TLib::ScalarQuery("SELECT TotalPrice FROM Factor WHERE FactorId = ?", {id}).toLongLong());
+    QCOMPARE(h.value("tvam").toInteger(), TLib::ScalarQuery("SELECT SumTax FROM Factor WHERE FactorId = ?", {id}).toLongLong());
+    QCOMPARE(r.packet.value("body").toArray().size(),
+             TLib::ScalarQuery("SELECT RowNumber FROM Factor WHERE FactorId = ?", {id}).toInt());
+
+    // Taken: the stored tax ID and instant stay, whatever the clock says later.
+    const auto assigned = AssignTaxId(id, nullptr);
+    QVERIFY(assigned);
+    QCOMPARE(assigned->taxId, header.value("taxid").toString());
+    Clock::setSource([] { return QDateTime::fromMSecsSinceEpoch(1753423200000 + 3 * kDay, QTimeZone::utc()); });
+    const PacketResult stored = InvoicePacket(id);
+    QVERIFY(stored.ok());
+    QCOMPARE(stored.packet.value("header").toObject().value("taxid").toString(), assigned->taxId);
+    QCOMPARE(stored.packet.value("header").toObject().value("indatim").toInteger(), qint64(1753250400000));
+  }
+
+  void problems() {
+    TestDb db;
+    fillTaxShop();
+    using U = Invoices::DiscountUnit;
+    const qint64 good = officialSale(InvoiceFixture::OfficialPerson, true, {{InvoiceFixture::Pen, "1", "33333", "", U::Rial}});
+    QVERIFY(InvoicePacket(good).ok());
+
+    // One text per problem; the invoice can go once each is fixed.
+    TLib::ExecSql("UPDATE KalaOption SET TaxCode = NULL WHERE KalaOptionId = 4");
+    TLib::ExecSql("UPDATE KalaOption SET TaxCode = '271000013861' WHERE KalaOptionId = 6");
+    TLib::ExecSql("UPDATE Person SET CodeEghtesadi = '4111111111', CodePosti = '12345' WHERE PersonId = 1");
+    const qint64 bad = officialSale(InvoiceFixture::OfficialPerson, true,
+                                    {{InvoiceFixture::Pen, "1", "33333", "", U::Rial},
+                                     {InvoiceFixture::Cable, "1", "12500", "", U::Rial},
+                                     {InvoiceFixture::Repair, "1", "500000", "", U::Rial}});
+    QVERIFY(TLib::WriteSetting(SettingName::BranchCode, "12"));
+    QCOMPARE(InvoicePacket(bad).problems,
+             (QStringList{"کد شعبه فروشنده ۲ رقم است", "کد اقتصادی خریدار ۱۰ رقم است", "کد پستی خریدار ۵ رقم است",
+                          "ردیف ۲: شناسه کالا ۱۲ رقم است", "ردیف ۳: شناسه کالا ندارد"}));
+
+    // The business is not set up: every invoice says so.
+    QVERIFY(TLib::WriteSetting(SettingName::BranchCode, ""));
+    QVERIFY(TLib::WriteSetting(SettingName::MemoryId, ""));
+    QVERIFY(TLib::WriteSetting(SettingName::SellerEconomicCode, "123"));
+    QCOMPARE(InvoicePacket(good).problems, (QStringList{"شناسه یکتای حافظه مالیاتی در تنظیمات وارد نشده است",
+                                                        "کد اقتصادی فروشنده ۳ رقم است"}));
+    QVERIFY(TLib::WriteSetting(SettingName::MemoryId, "DEF5GB"));
+    QVERIFY(TLib::WriteSetting(SettingName::SellerEconomicCode, "10100302746"));
+    QCOMPARE(InvoicePacket(good).problems, QStringList{"شناسه یکتای حافظه مالیاتی در تنظیمات درست نیست"});
+    QVERIFY(TLib::WriteSetting(SettingName::MemoryId, "DEF5GH"));
+
+    // Not an official sale, and not an invoice at all.
+    TLib::ExecSql("UPDATE Factor SET FactorTypeId = 3 WHERE FactorId = ?", {good});
+    QCOMPARE(InvoicePacket(good).problems, QStringList{"این فاکتور فروش رسمی نیست"});
+    QCOMPARE(InvoicePacket(999).problems, QStringList{"فاکتوری با این شماره وجود ندارد"});
+    QString problem;
+    QVERIFY(!AssignTaxId(good, &problem));
+    QCOMPARE(problem, QStringLiteral("این فاکتور فروش رسمی نیست"));
+    QCOMPARE(NextSerial("DEF5GH"), qint64(1));
+
+    // A header that no longer agrees with its lines, and a line of an older file
+    // whose rate is not kept: its option's rate is used when it gives the stored tax.
+    TLib::ExecSql("UPDATE Factor SET FactorTypeId = 1, TotalPrice = TotalPrice + 1 WHERE FactorId = ?", {good});
+    QCOMPARE(InvoicePacket(good).problems, QStringList{"مبلغ کل فاکتور با جمع ردیف‌ها نمی‌خواند"});
+    TLib::ExecSql("UPDATE Factor SET TotalPrice = TotalPrice - 1 WHERE FactorId = ?", {good});
+    TLib::ExecSql("UPDATE FactorDetails SET TaxRate = NULL WHERE FactorId = ?", {good});
+    QVERIFY(InvoicePacket(good).ok());
+    QVERIFY(TLib::WriteSetting("TaxValue", "9"));
+    QCOMPARE(InvoicePacket(good).problems,
+             QStringList{"ردیف ۱: نرخ مالیات این ردیف معلوم نیست؛ فاکتور را دوباره ذخیره کنید"});
+  }
+
+  void packetCommand() {
+    TestDb db;
+    fillTaxShop();
+    using U = Invoices::DiscountUnit;
+    const qint64 good = officialSale(InvoiceFixture::OfficialPerson, true, {{InvoiceFixture::Pen, "2", "1000", "", U::Rial}});
+    TLib::ExecSql("UPDATE KalaOption SET TaxCode = '' WHERE KalaOptionId = 4");
+    const qint64 bad = officialSale(0, true, {{InvoiceFixture::Repair, "1", "1000", "", U::Rial}});
+    TConnectionForm::close();
+    auto digest = [&db] {
+      QFile f(db.databasePath());
+      f.open(QIODevice::ReadOnly);
+      return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+    };
+    const QByteArray before = digest();
+
+    // --folder before or after the command; the plain JSON on one line.
+    for (const QStringList &args : {QStringList{"--folder", db.folder(), "taxpayers", "packet", QString::number(good)},
+                                    QStringList{"taxpayers", "packet", QString::number(good), "--folder", db.folder()}}) {
+      const Outcome o = admin(args);
+      QVERIFY2(o.code == 0 && o.err.isEmpty(), qPrintable(o.err));
+      QVERIFY(o.out.endsWith('\n') && o.out.count('\n') == 1);
+      const QJsonObject packet = QJsonDocument::fromJson(o.out.toUtf8()).object();
+      const QJsonObject header = packet.value("header").toObject();
+      QCOMPARE(header.value("taxid").toString().left(6), QStringLiteral("DEF5GH"));
+      QCOMPARE(header.value("inno").toString(), QStringLiteral("0000000001"));
+      QCOMPARE(packet.value("body").toArray().at(0).toObject().value("mu").toString(), QStringLiteral("1627"));
+      QCOMPARE(packet.value("body").toArray().at(0).toObject().value("sstid").toString(), QStringLiteral("2710000138611"));
+    }
+    const Outcome refused = admin({"--folder", db.folder(), "taxpayers", "packet", QString::number(bad)});
+    QCOMPARE(refused.code, 1);
+    QVERIFY(refused.out.isEmpty());
+    QCOMPARE(refused.err, QStringLiteral("ردیف ۱: شناسه کالا ندارد\n"));
+    QCOMPARE(admin({"--folder", db.folder(), "taxpayers", "packet", "777"}).code, 1);
+    QCOMPARE(admin({"--folder", db.folder(), "taxpayers", "packet", "x"}).code, 2);
+    QCOMPARE(digest(), before); // printing a packet writes nothing
+  }
+
+  void serialsUnderTwoConnections() {
+    TestDb db;
+    fillTaxShop();
+    using U = Invoices::DiscountUnit;
+    QStringList ids;
+    const int n = 200;
+    for (int i = 0; i < n; ++i)
+      ids << QString::number(officialSale(0, true, {{InvoiceFixture::Repair, "1", "1000", "", U::Rial}}));
+    TConnectionForm::close();
+
+    // Two processes take the tax IDs of the same invoices at once, in opposite orders.
+    QStringList reversed = ids;
+    std::reverse(reversed.begin(), reversed.end());
+    QVector<QProcess *> workers;
+    for (const QStringList &order : {ids, reversed}) {
+      auto *p = new QProcess(this);
+      QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+      env.insert("PELARIN_TAX_WORKER_DB", db.databasePath());
+      env.insert("PELARIN_TAX_WORKER_IDS", order.join(','));
+      env.insert("PELARIN_TAX_WORKER_GO", db.folder() + "/go");
+      p->setProcessEnvironment(env);
+      p->start(QCoreApplication::applicationFilePath(), {});
+      workers << p;
+    }
+    for (QProcess *p : workers)
+      QVERIFY(p->waitForStarted());
+    QThread::msleep(300);
+    QFile go(db.folder() + "/go");
+    QVERIFY(go.open(QIODevice::WriteOnly));
+    go.close();
+    int taken = 0;
+    for (QProcess *p : workers) {
+      QVERIFY(p->waitForFinished(120000));
+      QCOMPARE(p->exitCode(), 0);
+      const int mine = p->readAllStandardOutput().toInt();
+      QVERIFY2(mine > 0, "one process did all the work: the two never ran at the same time");
+      taken += mine;
+    }
+    QVERIFY(taken >= n);
+
+    TConnectionForm::open(db.databasePath());
+    // Every invoice has one ID; the serials are 1..n, each once, and each ID is its serial's.
+    QCOMPARE(TLib::ScalarQuery("SELECT COUNT(*) FROM Factor WHERE TaxId IS NULL").toInt(), 0);
+    QCOMPARE(TLib::ScalarQuery("SELECT COUNT(DISTINCT TaxSerial) FROM Factor").toInt(), n);
+    QCOMPARE(TLib::ScalarQuery("SELECT MIN(TaxSerial) FROM Factor").toInt(), 1);
+    QCOMPARE(TLib::ScalarQuery("SELECT MAX(TaxSerial) FROM Factor").toInt(), n);
+    QSqlQuery q = TLib::PrepareAndRun("SELECT TaxId, TaxSerial, TaxIndatim FROM Factor");
+    while (q.next())
+      QCOMPARE(q.value(0).toString(), *MakeTaxId("DEF5GH", q.value(2).toLongLong(), q.value(1).toLongLong()));
+    QCOMPARE(NextSerial("DEF5GH"), qint64(n + 1));
+
+    // A serial is never given again, also when its invoice is gone.
+    const qint64 last = TLib::ScalarQuery("SELECT FactorId FROM Factor WHERE TaxSerial = ?", {n}).toLongLong();
+    QVERIFY(Invoices::DeleteInvoice(last));
+    const qint64 next = officialSale(0, true, {{InvoiceFixture::Repair, "1", "1000", "", U::Rial}});
+    QCOMPARE(AssignTaxId(next, nullptr)->serial, qint64(n + 1));
+  }
+};
+
+int main(int argc, char **argv) {
+  QCoreApplication app(argc, argv);
+  if (qEnvironmentVariableIsSet("PELARIN_TAX_WORKER_DB"))
+    return serialWorker();
+  TestTaxpayers test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_taxpayers.moc"
