@@ -145,7 +145,7 @@ private slots:
         << F::Foreign;
     QTest::newRow("corrupt database") << one("Pelarin.db", damaged(good)) << none << none << -1ll << F::Corrupt;
     QTest::newRow("other database version")
-        << one("Pelarin.db", databaseBytes({"UPDATE Setting SET SettingValue = '7' WHERE SettingName = 'DBVersion'"}))
+        << one("Pelarin.db", databaseBytes({"UPDATE Setting SET SettingValue = '999' WHERE SettingName = 'DBVersion'"}))
         << none << none << -1ll << F::OtherVersion;
   }
 
@@ -166,7 +166,7 @@ private slots:
     Restore::RunOptions options;
     options.limits.maxEntryBytes = entryCap;
     const Restore::Result result = Restore::Run(m_zip, m_db->folder(), options);
-    QCOMPARE(result.failure, failure);
+    QVERIFY2(result.failure == failure, qPrintable(result.text));
     QVERIFY(!result.text.isEmpty());
 
     QCOMPARE(everythingBelow(m_archives->path()), QStringList{"chosen.zip"}); // working folder gone
