@@ -72,6 +72,7 @@ private slots:
           break;
         }
         ++kills;
+        QCOMPARE(QDir(stick.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"backup.zip"});
         QString error;
         QVERIFY2(Snapshot::CheckIntegrity(database, &error), qPrintable(at + ": " + error));
         const QString tax = taxOf(database);
