@@ -286,7 +286,8 @@ void TQuickSaleForm::printReceipt(qint64 factorId) {
       return;
     }
     QPrinter printer(QPrinterInfo::defaultPrinter(), QPrinter::HighResolution);
-    printed = TReportPreviewForm::printReport(Report::layoutReport(prepared.tpl, prepared.data), &printer);
+    Report::ReportDocument document(prepared.tpl, prepared.data);
+    printed = TReportPreviewForm::printReport(document, &printer);
     if (!printed)
       why = QStringLiteral("چاپگر رسید را نپذیرفت.");
   });

@@ -413,7 +413,7 @@ ReportTemplate a5Layout() {
         framed(8));
   title.height = 29.5;
   lineTable(b, W,
-            {9, QStringLiteral("ردیف"), l("Row"), false, false},
+            {{9, QStringLiteral("ردیف"), l("Row"), false, false},
              {42, QStringLiteral("نام کالا/خدمات"), goodsCell(), false, false},
              {11, QStringLiteral("تعداد"), l("Number"), true, false},
              {21, QStringLiteral("مبلغ واحد (ریال)"), l("Price"), true, false},
