@@ -12,7 +12,7 @@
 #include "invoices/core/invoiceprint_job.h"
 #include "invoices/invoicelinesgrid.h"
 #include "money/core/moneytext.h"
-#include "report/reportpreviewform.h"
+#include "report/invoiceprinting.h"
 #include "windowservices/dialogservices.h"
 #include "windowservices/editorparts.h"
 #include "windowservices/mainwindowhost.h"
@@ -272,13 +272,7 @@ void TQuickSaleForm::printReceipt(qint64 factorId) {
   bool printed = false;
   storeOrRecord([&] {
     if (!ReceiptPdfPath.isEmpty()) {
-      printed = InvoicePrint::WriteInvoicePdf(factorId, ProgramFolder::path(), Invoices::Today(), ReceiptPdfPath, &why);
-      return;
-    }
-    const InvoicePrint::PreparedInvoice prepared =
-        InvoicePrint::PrepareInvoicePrintById(factorId, ProgramFolder::path(), Invoices::Today());
-    if (!prepared.printable || prepared.load != Report::LoadResult::Loaded) {
-      why = QStringLiteral("قالب چاپ رسید پیدا نشد.");
+      printed = InvoicePrinting::SaveInvoicePdf(factorId, ReceiptPdfPath, &why);
       return;
     }
     if (QPrinterInfo::defaultPrinter().isNull()) {
@@ -286,10 +280,7 @@ void TQuickSaleForm::printReceipt(qint64 factorId) {
       return;
     }
     QPrinter printer(QPrinterInfo::defaultPrinter(), QPrinter::HighResolution);
-    Report::ReportDocument document(prepared.tpl, prepared.data);
-    printed = TReportPreviewForm::printReport(document, &printer);
-    if (!printed)
-      why = QStringLiteral("چاپگر رسید را نپذیرفت.");
+    printed = InvoicePrinting::PrintInvoiceTo(factorId, &printer, &why);
   });
   if (!printed)
     TLib::Message(QStringLiteral("فروش ثبت شد اما رسید چاپ نشد: ") + why, ZvMsgType::Warning, ZvMsgButton::Ok);

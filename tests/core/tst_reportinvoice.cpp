@@ -10,10 +10,13 @@
 #include "invoices/core/invoiceprint_layouts.h"
 #include "report/core/reportexpr.h"
 #include "report/core/reportlayout.h"
+#include "report/core/reportpaint.h"
 #include "report/core/reportxml.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
 #include <QtTest>
@@ -43,6 +46,20 @@ bool pageHasText(const LaidReport &r, int page, const QString &text) {
     if (plain(t).contains(text))
       return true;
   return false;
+}
+
+// Words as a reader compares them: runs of letters, marks and digits, with
+// compatibility forms folded and the zero-width non-joiner (a join control, not
+// a letter) left out. Punctuation and blanks are not words: where a reader puts
+// them around a word in right-to-left text is its own affair.
+QStringList wordsOf(const QString &text) {
+  QString s = plain(text).normalized(QString::NormalizationForm_KC);
+  s.remove(QChar(0x200C));
+  QStringList words;
+  static const QRegularExpression word(QStringLiteral("[\\p{L}\\p{M}\\p{N}]+"));
+  for (auto it = word.globalMatch(s); it.hasNext();)
+    words << it.next().captured(0);
+  return words;
 }
 
 QString adminPath() { return QDir(QStringLiteral(PELARIN_PROGRAM_DIR)).filePath(QStringLiteral("pelarin-admin")); }
@@ -244,6 +261,47 @@ private slots:
     QVERIFY(pageHasText(r, pages - 1, printedForm(formatInteger(sumPrice, QStringLiteral("#,##0")), DigitStyle::Persian)));
   }
 
+  // A template within the file limits that would take minutes and gigabytes to
+  // lay out (230 wrapped texts of 32,000 characters in the line band) is refused
+  // at once with a message; nothing is printed or written.
+  void heavyTemplateIsRefusedQuickly() {
+    ReportFixture f;
+    f.fillSettings(false);
+    ReportTemplate heavy = DefaultLayout(QStringLiteral("FactorPrintRasmi.fr3"));
+    Band *lines = nullptr;
+    for (Band &band : heavy.bands)
+      if (band.type == BandType::MasterData)
+        lines = &band;
+    QVERIFY(lines);
+    const QString longText = QString(32000, u'x');
+    for (int i = 0; i < 230; ++i) {
+      ReportObject o;
+      o.name = QStringLiteral("Heavy%1").arg(i);
+      o.text = longText;
+      o.wordWrap = true;
+      o.w = 20;
+      o.h = 5;
+      lines->objects << o;
+    }
+    const QString path = QDir(f.reportsFolder()).filePath(QStringLiteral("FactorPrintRasmi.fr3"));
+    QString error;
+    QVERIFY(saveTemplateFile(path, heavy, &error));
+    QVERIFY(QFileInfo(path).size() > 7 * 1024 * 1024);
+    const qint64 id = f.addInvoice(1, 1, 12);
+    QElapsedTimer timer;
+    timer.start();
+    const PreparedInvoice p = PrepareInvoicePrintById(id, f.folder(), kToday);
+    QCOMPARE(p.load, LoadResult::Loaded); // within the file limits
+    ReportDocument document(p.tpl, p.data);
+    QVERIFY(document.isEmpty());
+    QCOMPARE(document.error(), heavyTemplateMessage());
+    QCOMPARE(layoutReport(p.tpl, p.data).pageCount(), 0);
+    QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+    QString message;
+    QVERIFY(!WriteInvoicePdf(id, f.folder(), kToday, QDir(m_work.path()).filePath("heavy.pdf"), &message));
+    QVERIFY2(message.contains(QStringLiteral("too heavy")), qPrintable(message));
+  }
+
   void shippedTemplatesAreTheDefaults() {
     for (const QString &name : DefaultTemplateNames()) {
       ReportTemplate shipped;
@@ -256,6 +314,62 @@ private slots:
     const ReportTemplate people = DefaultLayout(QStringLiteral("PersonOps.fr3"));
     for (const char *name : {"PrintDateMemo", "CompanyNameText", "ReportNameText", "FooterMemo"})
       QVERIFY(people.findObject(QLatin1String(name)));
+  }
+
+  // The PDF's text is the printed text: every word of every laid-out text comes
+  // back from pdftotext, the amount in words and the goods' names included, and
+  // the document's title is the kind's own.
+  void pdfHoldsThePrintedWords_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("printType");
+    QTest::addColumn<int>("layout");
+    QTest::newRow("official sale") << 1 << 1 << int(InvoiceLayout::Standard);
+    QTest::newRow("official pro-forma") << 3 << 1 << int(InvoiceLayout::Standard);
+    QTest::newRow("unofficial sale") << 1 << 2 << int(InvoiceLayout::Standard);
+    QTest::newRow("official purchase") << 2 << 1 << int(InvoiceLayout::Standard);
+    QTest::newRow("unofficial purchase") << 2 << 2 << int(InvoiceLayout::Standard);
+    QTest::newRow("unofficial sale A5") << 1 << 2 << int(InvoiceLayout::A5);
+    QTest::newRow("receipt") << 1 << 1 << int(InvoiceLayout::Receipt);
+  }
+  void pdfHoldsThePrintedWords() {
+    QFETCH(int, kind);
+    QFETCH(int, printType);
+    QFETCH(int, layout);
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    const QString pdfinfo = QStandardPaths::findExecutable(QStringLiteral("pdfinfo"));
+    if (pdftotext.isEmpty() || pdfinfo.isEmpty())
+      QSKIP("poppler-utils is not installed");
+    ReportFixture f;
+    f.fillSettings();
+    const PreparedInvoice p =
+        PrepareInvoicePrintById(f.addHardInvoice(kind, printType), f.folder(), kToday, InvoiceLayout(layout));
+    const QString pdf = QDir(m_work.path()).filePath(QStringLiteral("words.pdf"));
+    ReportDocument document(p.tpl, p.data);
+    QString error;
+    QVERIFY2(writePdf(document, pdf, &error), qPrintable(error));
+    int code = -1;
+    const QString text = run(pdftotext, {pdf, "-"}, &code);
+    QCOMPARE(code, 0);
+    const QStringList found = wordsOf(text);
+    const QSet<QString> inPdf(found.begin(), found.end());
+    const LaidReport laid = layoutReport(p.tpl, p.data);
+    QStringList missing;
+    for (const LaidPage &page : laid.pages)
+      for (const Primitive &item : page.items)
+        if (item.kind == Primitive::Text)
+          for (const QString &word : wordsOf(item.text))
+            if (!inPdf.contains(word))
+              missing << word;
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(u' ') + QStringLiteral("\n---\n") + text.left(1500)));
+    // The amount in words and the goods' names are among them.
+    for (const QString &word : wordsOf(printedForm(p.data.variable(QStringLiteral("Horof")), DigitStyle::Persian)))
+      QVERIFY2(inPdf.contains(word), qPrintable(word));
+    QVERIFY(inPdf.contains(QStringLiteral("کاغذ")));
+    const QString info = run(pdfinfo, {pdf}, &code);
+    QVERIFY2(info.contains(QStringLiteral("Title:") + QString(16 - 6, u' ') + InvoiceTitle(kind, printType)) ||
+                 info.contains(QRegularExpression(QStringLiteral("Title:\\s+") + InvoiceTitle(kind, printType) +
+                                                  QStringLiteral("\\n"))),
+             qPrintable(info));
   }
 
   void adminWritesPdf() {

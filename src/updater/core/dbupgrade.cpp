@@ -411,6 +411,8 @@ QList<Script> PendingScripts(const QString &updateDbPath, double dbVersion, cons
 }
 
 Result RunUpgrade(const QString &updateDbPath, const QString &programVersion) {
+  if (TConnectionForm::serverHandle())
+    return RunServerUpgrade(updateDbPath, programVersion);
   Result result;
   double current = 0;
   double runningScript = -1;

@@ -52,6 +52,12 @@ struct Result {
 // manage transactions or other database files (BEGIN, COMMIT, END, ROLLBACK,
 // SAVEPOINT, RELEASE, VACUUM, ATTACH, DETACH) is refused. Any failure rolls
 // everything back.
+// On a server connection the same run goes to RunServerUpgrade.
 Result RunUpgrade(const QString &updateDbPath, const QString &programVersion);
+
+// The run on a server connection (dbupgrade_server.cpp): the scripts in their
+// server form, in one transaction under the write lock of the shop's database,
+// so stations and a second updater wait and the scripts run once.
+Result RunServerUpgrade(const QString &updateDbPath, const QString &programVersion);
 
 } // namespace DbUpgrade
