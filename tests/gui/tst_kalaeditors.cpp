@@ -362,6 +362,10 @@ private slots:
     type(edit(form, "TaxCodeEdit"), "2720000114542");
     edit(form, "TaxRateEdit")->selectAll();
     type(edit(form, "TaxRateEdit"), "۰");
+    leave(edit(form, "TaxCodeEdit"));
+    leave(edit(form, "TaxRateEdit"));
+    QCOMPARE(edit(form, "TaxCodeEdit")->frameColor(), TLib::ValidFrameColor());
+    saveScreenshot(form, QStringLiteral("kalaoptionedit-taxpayers.png"));
     QVERIFY(form->save());
     QCOMPARE(count("KalaOption"), 1);
     const Catalogue::KalaOptionRecord stored = *Catalogue::LoadOption(4);

@@ -195,6 +195,7 @@ private slots:
     leave(code);
     QVERIFY(!child<QLabel>(form, "NationalCodeWarning")->isVisible());
     type(edit(form, "PersonFullNameEdit"), QStringLiteral("جان اسميت"));
+    saveScreenshot(form, QStringLiteral("customers-editor-buyertype.png"));
     clickSave(form);
     QCOMPARE(NewPersonId, qint64(1));
     QCOMPARE(personRow(1).value("BuyerType").toInt(), 4);
