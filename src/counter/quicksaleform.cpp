@@ -1,7 +1,6 @@
 #include "counter/quicksaleform.h"
 
 #include "common/numberwords.h"
-#include "common/programfolder.h"
 #include "common/textchecks.h"
 #include "controls/checkedcontrols.h"
 #include "controls/fieldchecks.h"
@@ -9,10 +8,9 @@
 #include "counter/core/countervalues.h"
 #include "customers/core/customervalues.h"
 #include "customers/personsearchform.h"
-#include "invoices/core/invoiceprint_job.h"
 #include "invoices/invoicelinesgrid.h"
 #include "money/core/moneytext.h"
-#include "report/reportpreviewform.h"
+#include "report/invoiceprinting.h"
 #include "windowservices/dialogservices.h"
 #include "windowservices/editorparts.h"
 #include "windowservices/mainwindowhost.h"
@@ -266,19 +264,13 @@ void TQuickSaleForm::save() {
 }
 
 void TQuickSaleForm::printReceipt(qint64 factorId) {
-  // The receipt is the sale's printed invoice; a station without a printer
-  // (or the tests) writes it to ReceiptPdfPath.
+  // The sale's 80 mm receipt on the station's printer; a station without a
+  // receipt printer (and the tests) writes it to ReceiptPdfPath.
   QString why;
   bool printed = false;
   storeOrRecord([&] {
     if (!ReceiptPdfPath.isEmpty()) {
-      printed = InvoicePrint::WriteInvoicePdf(factorId, ProgramFolder::path(), Invoices::Today(), ReceiptPdfPath, &why);
-      return;
-    }
-    const InvoicePrint::PreparedInvoice prepared =
-        InvoicePrint::PrepareInvoicePrintById(factorId, ProgramFolder::path(), Invoices::Today());
-    if (!prepared.printable || prepared.load != Report::LoadResult::Loaded) {
-      why = QStringLiteral("قالب چاپ رسید پیدا نشد.");
+      printed = InvoicePrinting::SaveInvoicePdf(factorId, ReceiptPdfPath, &why);
       return;
     }
     if (QPrinterInfo::defaultPrinter().isNull()) {
@@ -286,9 +278,7 @@ void TQuickSaleForm::printReceipt(qint64 factorId) {
       return;
     }
     QPrinter printer(QPrinterInfo::defaultPrinter(), QPrinter::HighResolution);
-    printed = TReportPreviewForm::printReport(Report::layoutReport(prepared.tpl, prepared.data), &printer);
-    if (!printed)
-      why = QStringLiteral("چاپگر رسید را نپذیرفت.");
+    printed = InvoicePrinting::PrintInvoiceTo(factorId, &printer, &why);
   });
   if (!printed)
     TLib::Message(QStringLiteral("فروش ثبت شد اما رسید چاپ نشد: ") + why, ZvMsgType::Warning, ZvMsgButton::Ok);
