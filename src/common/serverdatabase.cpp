@@ -199,6 +199,7 @@ QStringList CreationStatements() {
   for (const QString &f : server)
     if (QFileInfo(f).fileName() < QLatin1String("020"))
       out << resourceText(f);
+  out << ServerSql::persianKeyFunction();
   out << ServerSql::script(resourceText(QStringLiteral(":/db/schema.sql")));
   for (const QString &f : server)
     if (QFileInfo(f).fileName() >= QLatin1String("020"))

@@ -16,6 +16,7 @@
 #include "invoices/core/invoice_store.h"
 #include "invoices/core/invoicevalues.h"
 #include "invoices/factorouteditform.h"
+#include "invoices/invoicelinesgrid.h"
 #include "windowservices/dialogservices.h"
 #include "windowservices/editorparts.h"
 #include "windowservices/mainwindowhost.h"
@@ -236,12 +237,14 @@ void TPersonDocForm::buildInvoicesPage(QWidget *page) {
   m_invoices->setObjectName(QStringLiteral("FactorGrid"));
   const QString money = QStringLiteral("#,##0");
   m_invoices->setColumns(
+      // Sales, purchases and pro-formas stand together here: the kind comes
+      // next to the number, and the amounts are summed per kind under the grid.
       {ZvGridColumn("FactorNo", QStringLiteral("ش فاکتور"), 80).withFooter(ZvFooterKind::Count),
+       ZvGridColumn("FactorTypeName", QStringLiteral("نوع فاکتور"), 90),
        ZvGridColumn("FactorDate", QStringLiteral("تاریخ"), 90).withDirection(Qt::LeftToRight),
        ZvGridColumn("PersonFullName", QStringLiteral("مشتری"), 200),
-       ZvGridColumn("TotalPrice", QStringLiteral("مبلغ کل"), 120).withFormat(money).withFooter(ZvFooterKind::Sum),
-       ZvGridColumn("SumTakhfif", QStringLiteral("جمع تخفیف"), 110).withFormat(money).withFooter(ZvFooterKind::Sum),
-       ZvGridColumn("FactorTypeName", QStringLiteral("نوع فاکتور"), 90),
+       ZvGridColumn("TotalPrice", QStringLiteral("مبلغ کل"), 120).withFormat(money),
+       ZvGridColumn("SumTakhfif", QStringLiteral("جمع تخفیف"), 110).withFormat(money),
        ZvGridColumn("FactorPrintTypeName", QStringLiteral("رسمی/غیر رسمی"), 100),
        ZvGridColumn("NaghdPayStr", QStringLiteral("نحوه پرداخت"), 90),
        ZvGridColumn("PayStr", QStringLiteral("وضعیت پرداخت"), 100)});
@@ -269,8 +272,14 @@ void TPersonDocForm::buildInvoicesPage(QWidget *page) {
   for (QAction *action : {m_view, m_new, m_edit, m_delete})
     buttons->addWidget(commandButton(page, action));
   buttons->addStretch();
+  m_kindSums = new QLabel(page);
+  m_kindSums->setObjectName(QStringLiteral("KindSumsLabel"));
+  auto sums = [this] { m_kindSums->setText(InvoiceLinesGrid::KindSumsOf(m_invoices).text()); };
+  connect(m_invoices, &ZvGrid::dataLoaded, this, sums);
+  connect(m_invoices->model(), &ZvGridModel::footersChanged, this, sums);
   auto *layout = new QVBoxLayout(page);
   layout->addWidget(m_invoices, 1);
+  layout->addWidget(m_kindSums);
   layout->addLayout(buttons);
 }
 

@@ -87,6 +87,7 @@ private:
   ZvEdit *m_number;
   QLabel *m_name;
   QLabel *m_unpaid;
+  QLabel *m_kindSums = nullptr; // under the invoices: sums per kind
   QLabel *m_info;
   QTabWidget *m_pages;
 

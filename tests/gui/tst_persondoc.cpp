@@ -14,6 +14,7 @@
 #include "customers/persondocform.h"
 #include "gui/modaldriver.h"
 #include "gui/person_fixture.h"
+#include "common/bidi.h"
 #include "invoices/core/invoice_store.h"
 #include "invoices/core/invoicevalues.h"
 #include "money/core/payments.h"
@@ -357,6 +358,20 @@ private slots:
     ZvGrid *grid = form->invoiceGrid();
     QCOMPARE(grid->rowCount(), 1);
     QCOMPARE(grid->displayText(0, "PayStr"), QStringLiteral("پرداخت نشده"));
+    QCOMPARE(grid->displayText(0, "FactorTypeName"), QStringLiteral("فروش"));
+    // A purchase from the same customer is told apart, never added to the sale.
+    TLib::ExecSql("INSERT INTO Factor (FactorId, FactorTypeId, FactorPrintTypeId, FactorDate, PersonId, PersonFullName, "
+                  "FactorNo, TotalPrice) VALUES (900, 2, 2, '1404/01/01', 1, 'x', 1, 700)");
+    form->load();
+    QCOMPARE(grid->rowCount(), 2);
+    QCOMPARE(grid->footerText("TotalPrice"), QString());
+    const QString money = ZvGrid::formatNumber(total);
+    QCOMPARE(TLib::WithoutDirectionMarks(child<QLabel>(form, "KindSumsLabel")->text()),
+             QStringLiteral("فروش: ") + money + QStringLiteral("    خرید: 700    فروش منهای خرید: ") +
+                 ZvGrid::formatNumber(total - 700) + QStringLiteral("    پیش‌فاکتور: 0"));
+    TLib::ExecSql("DELETE FROM Factor WHERE FactorId = 900");
+    form->load();
+    QCOMPARE(grid->rowCount(), 1);
     QVERIFY(grid->openDetailPanel(0));
     QCOMPARE(grid->detailGrid()->rowCount(), 3);
     QCOMPARE(grid->detailPanelHeight(), TPersonDocForm::DetailRestingHeight + 3 * TPersonDocForm::DetailLineHeight);

@@ -41,7 +41,8 @@ struct KalaOptionRecord {
   std::optional<qint64> Number; // stock; none for a service
   std::optional<qint64> MinNumber; // listed as running out at or below it; none = never
   QString BarCode;
-  QString TaxCode;
+  QString TaxCode; // the tax system's product ID, 13 digits
+  QString TaxRate; // the option's VAT rate in per cent; empty = the business's TaxValue, 0 = exempt
   std::optional<bool> KalaOrKhadamat; // true goods, false service; none when never set
   std::optional<qint64> VahedId;
   std::optional<bool> Active;

@@ -291,6 +291,8 @@ private:
 
 } // namespace
 
+void RunBatch(sqlite3 *db, const QString &batch) { runBatch(db, batch); }
+
 QStringList SplitBatches(const QString &s) {
   enum class State { Normal, Single, Double, Bracket, Backtick, LineComment, BlockComment };
   QStringList batches;
@@ -434,6 +436,8 @@ QList<Script> PendingScripts(const QString &updateDbPath, double dbVersion, cons
 }
 
 Result RunUpgrade(const QString &updateDbPath, const QString &programVersion) {
+  if (TConnectionForm::serverHandle())
+    return RunServerUpgrade(updateDbPath, programVersion);
   Result result;
   double current = 0;
   double runningScript = -1;
