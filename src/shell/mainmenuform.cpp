@@ -14,6 +14,7 @@
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QElapsedTimer>
@@ -197,9 +198,10 @@ void TMainMenuForm::refresh() {
     chart->removeAllSeries();
     for (QAbstractAxis *axis : chart->axes())
       chart->removeAxis(axis), delete axis;
+    // Right to left: the first kind (cash) at the right.
     auto *set = new QBarSet(QStringLiteral("دریافت"));
     QStringList kinds;
-    for (int k = Money::Cash; k <= Money::ByCheque; ++k) {
+    for (int k = Money::ByCheque; k >= Money::Cash; --k) {
       *set << double(h.received[size_t(k)]);
       kinds << Money::PayKindName(k);
     }
@@ -208,13 +210,13 @@ void TMainMenuForm::refresh() {
     chart->addSeries(series);
     auto *x = new QBarCategoryAxis;
     x->append(kinds);
-    x->setReverse(true); // right to left
     chart->addAxis(x, Qt::AlignBottom);
     series->attachAxis(x);
     auto *y = new QValueAxis;
     y->setLabelFormat(QStringLiteral("%.0f"));
     chart->addAxis(y, Qt::AlignRight);
     series->attachAxis(y);
+    y->applyNiceNumbers();
     chart->legend()->hide();
   }
   if (auto *view = qobject_cast<QChartView *>(m_salesChart)) {
@@ -226,19 +228,21 @@ void TMainMenuForm::refresh() {
     now->setName(QStringLiteral("۳۰ روز اخیر"));
     auto *before = new QLineSeries;
     before->setName(QStringLiteral("۳۰ روز پیش از آن"));
-    QStringList labels;
-    for (int i = 0; i < h.days.size(); ++i) {
-      now->append(i, double(h.sales.value(i)));
-      before->append(i, double(h.salesBefore.value(i)));
-      labels << shortDate(h.days.at(i));
+    // Solar dates on the axis and time running right to left: the oldest day
+    // at the right, today at the left; a date every five days.
+    const int last = int(h.days.size()) - 1;
+    auto *x = new QCategoryAxis;
+    x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    for (int at = 0; at <= last; ++at) { // the axis takes its labels in rising order
+      const int i = last - at;
+      now->append(at, double(h.sales.value(i)));
+      before->append(at, double(h.salesBefore.value(i)));
+      if (at % 5 == 0)
+        x->append(shortDate(h.days.at(i)), at);
     }
+    x->setRange(0, qMax(1, last));
     chart->addSeries(before);
     chart->addSeries(now);
-    // Solar dates on the axis, the newest at the left: time runs right to left.
-    auto *x = new QBarCategoryAxis;
-    x->append(labels);
-    x->setReverse(true);
-    x->setLabelsAngle(-90);
     chart->addAxis(x, Qt::AlignBottom);
     auto *y = new QValueAxis;
     y->setLabelFormat(QStringLiteral("%.0f"));
@@ -251,5 +255,6 @@ void TMainMenuForm::refresh() {
     for (int i = 0; i < h.days.size(); ++i)
       top = std::max({top, h.sales.value(i), h.salesBefore.value(i)});
     y->setRange(0, double(top) * 1.1);
+    y->applyNiceNumbers();
   }
 }
