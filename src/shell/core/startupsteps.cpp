@@ -45,7 +45,7 @@ void SettingsStep() {
 
 void DatabaseStep() {
   TConnectionForm::create();
-  TConnectionForm::open(TConnectionForm::defaultDatabasePath(ProgramFolder::path()));
+  TConnectionForm::openProgramFolder(ProgramFolder::path());
 }
 
 void CompanyNameStep() {
