@@ -171,6 +171,15 @@ void TConnectionForm::openServer(const ServerAddress &address) {
     if (!ok)
       throw databaseError(QStringLiteral("پایگاه داده %1 روی سرور، پایگاه دادهٔ پلارین نیست (pelarin-admin server-init).")
                               .arg(address.database));
+    // Another station's newer program may have upgraded the database: this one
+    // would not know its tables and columns.
+    PGresult *version = PQexec(s_server, "SELECT SettingValue FROM pelarin.Setting WHERE SettingName = 'DBVersion'");
+    const double stored = PQntuples(version) == 1 ? QByteArray(PQgetvalue(version, 0, 0)).trimmed().toDouble() : 0;
+    PQclear(version);
+    if (stored > TConnectionForm::knownDbVersion())
+      throw databaseError(QStringLiteral("پایگاه داده روی سرور (نسخه %1) از این نسخهٔ برنامه جدیدتر است. "
+                                         "برنامهٔ این ایستگاه را به‌روز کنید.")
+                              .arg(stored));
   } catch (...) {
     dropHandles();
     db.close();
@@ -188,6 +197,8 @@ void TConnectionForm::openProgramFolder(const QString &programFolder) {
 }
 
 bool TConnectionForm::needsPassword() { return s_needsPassword; }
+
+double TConnectionForm::knownDbVersion() { return PELARIN_KNOWN_DB_VERSION; }
 
 DbEngine TConnectionForm::engine() {
   if (QSqlDatabase::contains(kConnectionName) &&
