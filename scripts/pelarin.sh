@@ -16,7 +16,7 @@ build="${PELARIN_BUILD_DIR:-$here/build}"
 mode="${1:-run}"
 
 packages=(qt6-base-dev libqt6sql6-sqlite qt6-qpa-plugins libsqlite3-dev libzip-dev libxlsxwriter-dev
-          libsodium-dev qt6-translations-l10n cmake g++ ninja-build ccache pkg-config poppler-utils
+          libsodium-dev libssl-dev qt6-translations-l10n cmake g++ ninja-build ccache pkg-config poppler-utils
           xvfb xdotool strace postgresql-15 libpq-dev libqt6sql6-psql)
 
 as_root() {

@@ -6,6 +6,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <functional>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -109,6 +110,10 @@ public:
   static int writeLockWaitMs();
   // Tests shorten the wait.
   static void setWriteLockWaitMs(int ms);
+  // Told (true) when a write has waited a moment for another program's lock,
+  // and (false) when that wait ends; the windows show their please-wait notice.
+  // It must not touch the database.
+  static void setWaitNotice(std::function<void(bool waiting)> notice);
   Transaction(const Transaction &) = delete;
   Transaction &operator=(const Transaction &) = delete;
 

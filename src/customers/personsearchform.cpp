@@ -69,6 +69,7 @@ TPersonSearchForm::TPersonSearchForm(QWidget *parent) : QDialog(parent) {
   connect(m_searchEdit, &QLineEdit::textChanged, &m_pause, qOverload<>(&QTimer::start));
   // Insert anywhere enters a customer, hidden button or not; Down in the box goes to the list.
   EditorParts::pickerKeys(this, m_new, m_searchEdit, m_grid->view());
+  connect(m_grid, &ZvGrid::rowDoubleClicked, m_select, &QAction::trigger);
   TLib::InstallLetterNormalizer(this);
 
   const Customers::Statement all = Customers::SearchOpeningStatement();
@@ -79,6 +80,17 @@ void TPersonSearchForm::showEvent(QShowEvent *event) {
   QDialog::showEvent(event);
   m_newButton->setVisible(!PersonSearchHideNew);
   m_searchEdit->setFocus();
+}
+
+void TPersonSearchForm::setSearchText(const QString &text) {
+  const QString trimmed = TLib::TrimBlanks(text);
+  if (trimmed.isEmpty())
+    return;
+  {
+    const QSignalBlocker block(m_searchEdit);
+    m_searchEdit->setText(trimmed);
+  }
+  search();
 }
 
 void TPersonSearchForm::search() {

@@ -1,6 +1,8 @@
 // The customer search: a modal picker over every customer, narrowed by name or
 // national code as the user types (the search runs after a short pause, so
-// typing never waits for it). Enter hands the current customer back through
+// typing never waits for it). It opens on the most recent customers, or on
+// the ones matching a text typed before it opened, so a large file opens at
+// once. Enter or a double-click hands the current customer back through
 // SelectedPersonId and SelectedPersonName, Esc returns SelectedPersonId = 0,
 // Insert enters a new customer (also when its button is hidden by
 // PersonSearchHideNew) and lands on it.
@@ -23,6 +25,9 @@ public:
   QLineEdit *searchEdit() const { return m_searchEdit; }
   // True while typed text waits for its search.
   bool searchPending() const { return m_pause.isActive(); }
+  // Starts from text typed elsewhere (the invoice editor's customer box): the
+  // box holds it and the list shows what it finds, at once.
+  void setSearchText(const QString &text);
 
 public slots:
   // The customers whose name or national code contains the box's text; all of

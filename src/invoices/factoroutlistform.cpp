@@ -7,6 +7,7 @@
 #include "controls/zvgrid.h"
 #include "customers/core/customervalues.h"
 #include "customers/personsearchform.h"
+#include "invoices/core/invoice_list.h"
 #include "invoices/core/invoice_store.h"
 #include "invoices/core/invoicevalues.h"
 #include "invoices/factorouteditform.h"
@@ -20,6 +21,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -31,6 +33,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace EditorParts;
@@ -149,13 +152,23 @@ TFactorOutListForm::TFactorOutListForm(QWidget *parent) : QWidget(parent) {
   for (int i = 0; i < 4; ++i) {
     auto *page = new QWidget(m_tabs);
     auto *pageLayout = new QVBoxLayout(page);
-    ZvGrid *grid = makeGrid(kGridNames[i]);
+    ZvGrid *grid = makeGrid(kGridNames[i], i == 0);
     grid->setParent(page);
     auto *selection = new QLabel(kNoSelection, page);
     selection->setObjectName(QLatin1String(kSelectionNames[i]));
     pageLayout->addWidget(grid, 1);
+    if (i == 0) {
+      m_kindSums = new QLabel(page);
+      m_kindSums->setObjectName(QStringLiteral("KindSumsLabel"));
+      m_kindSums->setTextInteractionFlags(Qt::TextSelectableByMouse);
+      pageLayout->addWidget(m_kindSums);
+      auto sums = [this, grid] { m_kindSums->setText(InvoiceLinesGrid::KindSumsOf(grid).text()); };
+      connect(grid, &ZvGrid::dataLoaded, this, sums);
+      connect(grid->model(), &ZvGridModel::footersChanged, this, sums);
+    }
     pageLayout->addWidget(selection);
     connect(grid, &ZvGrid::tickedChanged, this, &TFactorOutListForm::showSelection);
+    connect(grid, &ZvGrid::rowDoubleClicked, m_preview, &QAction::trigger);
     m_grids << grid;
     m_selection << selection;
     m_tabs->addTab(page, titles[i]);
@@ -208,21 +221,35 @@ TFactorOutListForm::TFactorOutListForm(QWidget *parent) : QWidget(parent) {
   grid()->view()->setFocus();
 }
 
-ZvGrid *TFactorOutListForm::makeGrid(const char *name) {
+void TFactorOutListForm::showEvent(QShowEvent *event) {
+  QWidget::showEvent(event);
+  // After the docking has settled, which may move the focus to the page.
+  QTimer::singleShot(0, this, [this] {
+    QWidget *focused = QApplication::focusWidget();
+    if (isVisible() && (!focused || !isAncestorOf(focused)))
+      grid()->view()->setFocus(Qt::OtherFocusReason);
+  });
+}
+
+ZvGrid *TFactorOutListForm::makeGrid(const char *name, bool everyKind) {
   auto *grid = new ZvGrid(this);
   grid->setObjectName(QLatin1String(name));
   const QString money = QStringLiteral("#,##0");
+  // Under "همه" sales and purchases stand together: their amounts are summed per kind below the grid, never in one footer.
   auto amount = [&](const char *field, const QString &title) {
-    return ZvGridColumn(field, title, 115).withFormat(money).withFooter(ZvFooterKind::Sum);
+    return ZvGridColumn(field, title, 115).withFormat(money).withFooter(everyKind ? ZvFooterKind::None : ZvFooterKind::Sum);
   };
-  grid->setColumns({ZvGridColumn("FactorNo", QStringLiteral("ش فاکتور"), 80).withFooter(ZvFooterKind::Count),
-                    ZvGridColumn("FactorDate", QStringLiteral("تاریخ"), 90).withDirection(Qt::LeftToRight),
-                    ZvGridColumn("PersonFullName", QStringLiteral("مشتری"), 200),
-                    ZvGridColumn("FactorPrintTypeName", QStringLiteral("نوع فاکتور"), 80),
-                    ZvGridColumn("NaghdPayStr", QStringLiteral("نحوه پرداخت"), 85),
-                    amount("SumPrice", QStringLiteral("جمع مبلغ")), amount("SumTakhfif", QStringLiteral("جمع تخفیف")),
-                    amount("SumTax", QStringLiteral("جمع مالیات")), amount("TotalPrice", QStringLiteral("مبلغ پرداختی")),
-                    ZvGridColumn("PayStr", QStringLiteral("وضعیت پرداخت"), 100)});
+  QVector<ZvGridColumn> columns{ZvGridColumn("FactorNo", QStringLiteral("ش فاکتور"), 80).withFooter(ZvFooterKind::Count)};
+  if (everyKind)
+    columns << ZvGridColumn("FactorTypeName", QStringLiteral("نوع"), 80);
+  columns << ZvGridColumn("FactorDate", QStringLiteral("تاریخ"), 90).withDirection(Qt::LeftToRight)
+          << ZvGridColumn("PersonFullName", QStringLiteral("مشتری"), 200)
+          << ZvGridColumn("FactorPrintTypeName", QStringLiteral("نوع فاکتور"), 80)
+          << ZvGridColumn("NaghdPayStr", QStringLiteral("نحوه پرداخت"), 85)
+          << amount("SumPrice", QStringLiteral("جمع مبلغ")) << amount("SumTakhfif", QStringLiteral("جمع تخفیف"))
+          << amount("SumTax", QStringLiteral("جمع مالیات")) << amount("TotalPrice", QStringLiteral("مبلغ پرداختی"))
+          << ZvGridColumn("PayStr", QStringLiteral("وضعیت پرداخت"), 100);
+  grid->setColumns(columns);
   grid->setTickBoxes(true);
   grid->setTickSumField(QStringLiteral("TotalPrice"));
   grid->setSearchPanel(true);

@@ -46,9 +46,11 @@ public slots:
 
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
+  // Shown (docked or not), the list takes the focus, so its keys work before any click.
+  void showEvent(QShowEvent *event) override;
 
 private:
-  ZvGrid *makeGrid(const char *name);
+  ZvGrid *makeGrid(const char *name, bool everyKind);
   void showSelection(int count, qint64 sum);
   // Reads the list again and stands on that invoice when it is listed.
   void filterAndLocate(qint64 factorId);
@@ -58,6 +60,7 @@ private:
   QVector<ZvGrid *> m_grids;
   QVector<QLabel *> m_selection;
   QLabel *m_info = nullptr;
+  QLabel *m_kindSums = nullptr; // under "همه"
   ShamsiDateEdit *m_from = nullptr;
   ShamsiDateEdit *m_to = nullptr;
   ZvCombo *m_printType = nullptr;

@@ -34,4 +34,12 @@ void ShowLines(ZvGrid *grid, const QVector<Invoices::InvoiceLine> &lines, int cu
     grid->setCurrentRow(current);
 }
 
+Invoices::KindSums KindSumsOf(ZvGrid *invoices) {
+  Invoices::KindSums sums;
+  for (int row = 0; row < invoices->rowCount(); ++row)
+    sums.add(invoices->value(row, QStringLiteral("FactorTypeId")).toInt(),
+             invoices->value(row, QStringLiteral("TotalPrice")).toLongLong());
+  return sums;
+}
+
 } // namespace InvoiceLinesGrid

@@ -74,6 +74,7 @@ TKalaSearchForm::TKalaSearchForm(QWidget *parent) : QDialog(parent) {
   connect(m_searchEdit, &QLineEdit::textChanged, m_search, &QAction::trigger);
   // Insert anywhere creates an option; Down in the box goes to the list.
   EditorParts::pickerKeys(this, m_new, m_searchEdit, m_grid->view());
+  connect(m_grid, &ZvGrid::rowDoubleClicked, m_select, &QAction::trigger);
   TLib::InstallLetterNormalizer(this);
 
   const Catalogue::Statement all = Catalogue::SearchStatement();

@@ -50,6 +50,8 @@ QString restoreReason(const Restore::Result &result) {
   case Restore::Failure::NotDatabase:
     return QStringLiteral("فایل Pelarin.db درون پشتیبان پایگاه داده نیست.");
   case Restore::Failure::Foreign:
+    if (!result.object.isEmpty())
+      return QStringLiteral("پایگاه داده درون پشتیبان بخشی دارد که از این نرم‌افزار نیست: ") + result.object;
     return QStringLiteral("فایل Pelarin.db درون پشتیبان پایگاه داده این نرم‌افزار نیست.");
   case Restore::Failure::Corrupt:
     return QStringLiteral("پایگاه داده درون پشتیبان آسیب دیده است.");

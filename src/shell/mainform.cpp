@@ -12,6 +12,7 @@
 #include "invoices/factorpreviewform.h"
 #include "counter/quicksaleform.h"
 #include "money/chequelistform.h"
+#include "money/dayreportform.h"
 #include "common/appvalues.h"
 #include "common/clock.h"
 #include "common/connection.h"
@@ -196,6 +197,7 @@ void TMainForm::buildHeaderAndMenu() {
 
   QMenu *money = m_menuBar->addMenu(QStringLiteral("دریافت و پرداخت"));
   addCommand(money, "aChequeList", QStringLiteral("چک‌ها"), true, &TMainForm::chequeList);
+  addCommand(money, "aDayReport", QStringLiteral("گزارش روز"), true, &TMainForm::dayReport);
 
   QMenu *kala = m_menuBar->addMenu(QStringLiteral("کالا و خدمات"));
   addCommand(kala, "aKalaList", QStringLiteral("لیست کالا و خدمات"), true, &TMainForm::kalaList);
@@ -574,6 +576,9 @@ void TMainForm::quickSale() {
 }
 void TMainForm::chequeList() {
   TLib::show(new TChequeListForm);
+}
+void TMainForm::dayReport() {
+  TLib::show(new TDayReportForm);
 }
 
 void TMainForm::openNewFactor(qint64 personId) {

@@ -54,6 +54,7 @@ private slots:
   void factorNew();
   void quickSale();
   void chequeList();
+  void dayReport();
   void kalaList();
   void usersMenu();
   void backUpWindow();

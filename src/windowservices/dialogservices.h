@@ -62,8 +62,10 @@ void show(QWidget *window);
 // no close box, empty caption. Action rights apply; window rights do not.
 void ShowDialog(QWidget *window, bool AutoSetting = true);
 
-// Shows the please-wait notice and paints it at once / hides it.
-void ShowPleaseWait();
+// Shows the please-wait notice and paints it at once / hides it. Without
+// runEvents the notice is painted without running the event loop (shown from
+// inside a wait that must not run other windows' work).
+void ShowPleaseWait(bool runEvents = true);
 void HidePleaseWait();
 
 // Shows the text in the label in that colour (blinking or not) until changed.

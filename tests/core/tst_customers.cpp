@@ -14,6 +14,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QtTest>
+#include <algorithm>
 
 using namespace Customers;
 
@@ -353,6 +354,20 @@ private slots:
              TLib::ScalarQuery("SELECT PersonGroupName FROM PersonGroup WHERE PersonGroupId = 2").toString());
     QCOMPARE(row->value("ActiveStr").toString(), QStringLiteral("فعال"));
     QCOMPARE(column(SearchStatement("a_b"), "ActiveStr").value(0).toString(), QStringLiteral("غیر فعال"));
+
+    // A larger file: the search opens on the newest only, those by name.
+    {
+      Transaction batch;
+      for (int id = 7; id < 7 + PickerOpeningRows + 50; ++id)
+        addPerson(id, 1, QStringLiteral("مشتري %1").arg(1000 - id), {}, {}, {});
+      batch.commit();
+    }
+    const QList<qint64> newest = ids(SearchOpeningStatement());
+    QCOMPARE(newest.size(), PickerOpeningRows);
+    QCOMPARE(*std::min_element(newest.begin(), newest.end()), qint64(7 + 50));
+    const QVariantList names = column(SearchOpeningStatement(), "PersonFullName");
+    for (int i = 1; i < names.size(); ++i)
+      QVERIFY(names[i - 1].toString() <= names[i].toString());
   }
 
   void nationalIdChecks_data() {

@@ -2,6 +2,7 @@
 // year as a date range, unpaid only, values bound, newest first) and the
 // preview's actions on invoices that are short of stock or gone.
 #include "common/appvalues.h"
+#include "common/bidi.h"
 #include "common/records.h"
 #include "core/invoice_fixture.h"
 #include "core/testdb.h"
@@ -121,6 +122,31 @@ private slots:
     for (const QString &typed : {filter.fromDate, filter.toDate, filter.fiscalYear})
       if (!typed.isEmpty())
         QVERIFY2(!s.sql.contains(typed), qPrintable(s.sql));
+  }
+
+  // Sales and purchases are kept apart; the net is labelled and may be negative.
+  void sumsPerKind() {
+    KindSums sums;
+    for (const auto &[kind, amount] : {std::pair{1, qint64(4000000000)}, std::pair{2, qint64(172000000)},
+                                       std::pair{1, qint64(500)}, std::pair{3, qint64(90)}, std::pair{7, qint64(5)}})
+      sums.add(kind, amount);
+    QCOMPARE(sums.sale, qint64(4000000500));
+    QCOMPARE(sums.purchase, qint64(172000000));
+    QCOMPARE(sums.proForma, qint64(90));
+    QCOMPARE(TLib::WithoutDirectionMarks(sums.text()),
+             QStringLiteral("فروش: 4,000,000,500    خرید: 172,000,000    فروش منهای خرید: 3,828,000,500    "
+                            "پیش‌فاکتور: 90"));
+    KindSums bought;
+    bought.add(2, 1500);
+    QVERIFY(TLib::WithoutDirectionMarks(bought.text()).contains(QStringLiteral("فروش منهای خرید: -1,500")));
+    // The list of every kind names each row's kind.
+    TestDb db;
+    fillShop();
+    insertRows();
+    ListFilter every;
+    QSqlQuery q = TLib::PrepareAndRun(BuildListStatement(every).sql, BuildListStatement(every).params);
+    QVERIFY(q.next());
+    QVERIFY(!q.value("FactorTypeName").toString().isEmpty());
   }
 
   void yearMustBeFourDigits() {

@@ -14,6 +14,7 @@
 #include "report/core/reportxml.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -258,6 +259,47 @@ private slots:
       sumPrice += lines->value(row, QStringLiteral("SumPrice")).toLongLong();
     // The " مبلغ" total is the sum of the lines' SumPrice.
     QVERIFY(pageHasText(r, pages - 1, printedForm(formatInteger(sumPrice, QStringLiteral("#,##0")), DigitStyle::Persian)));
+  }
+
+  // A template within the file limits that would take minutes and gigabytes to
+  // lay out (230 wrapped texts of 32,000 characters in the line band) is refused
+  // at once with a message; nothing is printed or written.
+  void heavyTemplateIsRefusedQuickly() {
+    ReportFixture f;
+    f.fillSettings(false);
+    ReportTemplate heavy = DefaultLayout(QStringLiteral("FactorPrintRasmi.fr3"));
+    Band *lines = nullptr;
+    for (Band &band : heavy.bands)
+      if (band.type == BandType::MasterData)
+        lines = &band;
+    QVERIFY(lines);
+    const QString longText = QString(32000, u'x');
+    for (int i = 0; i < 230; ++i) {
+      ReportObject o;
+      o.name = QStringLiteral("Heavy%1").arg(i);
+      o.text = longText;
+      o.wordWrap = true;
+      o.w = 20;
+      o.h = 5;
+      lines->objects << o;
+    }
+    const QString path = QDir(f.reportsFolder()).filePath(QStringLiteral("FactorPrintRasmi.fr3"));
+    QString error;
+    QVERIFY(saveTemplateFile(path, heavy, &error));
+    QVERIFY(QFileInfo(path).size() > 7 * 1024 * 1024);
+    const qint64 id = f.addInvoice(1, 1, 12);
+    QElapsedTimer timer;
+    timer.start();
+    const PreparedInvoice p = PrepareInvoicePrintById(id, f.folder(), kToday);
+    QCOMPARE(p.load, LoadResult::Loaded); // within the file limits
+    ReportDocument document(p.tpl, p.data);
+    QVERIFY(document.isEmpty());
+    QCOMPARE(document.error(), heavyTemplateMessage());
+    QCOMPARE(layoutReport(p.tpl, p.data).pageCount(), 0);
+    QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+    QString message;
+    QVERIFY(!WriteInvoicePdf(id, f.folder(), kToday, QDir(m_work.path()).filePath("heavy.pdf"), &message));
+    QVERIFY2(message.contains(QStringLiteral("too heavy")), qPrintable(message));
   }
 
   void shippedTemplatesAreTheDefaults() {

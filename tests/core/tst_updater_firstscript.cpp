@@ -77,11 +77,10 @@ class TstUpdaterFirstScript : public QObject {
 
 private slots:
   void olderDatabaseBecomesCurrent() {
-    QStringList fresh, freshVersion;
+    QStringList fresh;
     {
       TestDb current;
       fresh = state();
-      freshVersion = column(QStringLiteral("SELECT SettingValue FROM Setting WHERE SettingName = 'DBVersion'"));
     }
     TestDb db;
     addCustomer(1, QStringLiteral("علي رضايي"), QStringLiteral("09121234567"));
@@ -119,8 +118,8 @@ private slots:
 
     const DbUpgrade::Result result = DbUpgrade::RunUpgrade(shippedUpdateDb(), QStringLiteral("1.0.0.1"));
     QVERIFY2(result.ok, qPrintable(result.errorText));
-    QCOMPARE(column(QStringLiteral("SELECT SettingValue FROM Setting WHERE SettingName = 'DBVersion'")), freshVersion);
-    QCOMPARE(freshVersion, QStringList{QString::number(newestScriptNumber())});
+    QCOMPARE(column(QStringLiteral("SELECT SettingValue FROM Setting WHERE SettingName = 'DBVersion'")),
+             QStringList{QString::number(newestScriptNumber())});
     QCOMPARE(state(), fresh);
     // Digit fields as the program now stores them, so filters and the duplicate check find them.
     QCOMPARE(column(QStringLiteral("SELECT Mobile || '/' || NationalCode FROM Person WHERE PersonId = 2")),

@@ -4,6 +4,7 @@
 // the list. With PELARIN_SCREENSHOT_DIR set, a screenshot of the list with
 // ticks and an open detail panel is written there.
 #include "common/appvalues.h"
+#include "common/bidi.h"
 #include "common/records.h"
 #include "controls/checkedcontrols.h"
 #include "controls/shamsidateedit.h"
@@ -24,6 +25,8 @@
 #include <QCheckBox>
 #include <QFontDatabase>
 #include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -110,8 +113,48 @@ private slots:
     QCOMPARE(QApplication::focusWidget(), list->grid()->view());
     QCOMPARE(list->grid()->displayText(0, "PayStr"), QStringLiteral("پرداخت شده"));
     QCOMPARE(list->grid()->displayText(0, "FactorPrintTypeName"), QStringLiteral("رسمي")); // as stored
-    QCOMPARE(list->grid()->footerText("TotalPrice"), QStringLiteral("53,500"));
+    // Every kind together: the kind in a column, no footer adding sales and purchases, sums per kind below.
+    QCOMPARE(list->grid()->displayText(0, "FactorTypeName"), QStringLiteral("فروش"));
+    QCOMPARE(list->grid()->displayText(2, "FactorTypeName"), QStringLiteral("خريد"));
+    QCOMPARE(list->grid()->footerText("TotalPrice"), QString());
+    QCOMPARE(TLib::WithoutDirectionMarks(child<QLabel>(list, "KindSumsLabel")->text()),
+             QStringLiteral("فروش: 41,000    خرید: 2,500    فروش منهای خرید: 38,500    پیش‌فاکتور: 10,000"));
+    QTest::keyClick(list->grid()->view(), Qt::Key_F1);
+    QCOMPARE(list->grid()->footerText("TotalPrice"), QStringLiteral("41,000")); // one kind: summed
     QCOMPARE(list->selectionLabel()->text(), kNoSelection);
+  }
+
+  // Docked in a page whose focus is elsewhere, the list's keys work at once;
+  // a double-click on a row opens its preview.
+  void keysAsSoonAsShownAndDoubleClick() {
+    prepare();
+    QWidget page;
+    auto *layout = new QVBoxLayout(&page);
+    auto *elsewhere = new QLineEdit(&page);
+    layout->addWidget(elsewhere);
+    page.resize(1280, 760);
+    showActive(&page, "page");
+    elsewhere->setFocus();
+    QCOMPARE(QApplication::focusWidget(), elsewhere);
+    auto *list = new TFactorOutListForm(&page);
+    layout->addWidget(list);
+    list->show();
+    QTRY_VERIFY(list->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+    QCOMPARE(list->tabs()->currentIndex(), 2);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+    QCOMPARE(list->tabs()->currentIndex(), 1);
+
+    ModalDriver driver;
+    qint64 previewed = 0;
+    driver.then([&previewed](QWidget *modal) {
+      previewed = PreviewFactorId;
+      modal->close();
+    });
+    ZvGrid *grid = list->grid();
+    doubleClickRow(grid, 0, 3);
+    QVERIFY(driver.idle());
+    QCOMPARE(previewed, grid->value(0, QStringLiteral("FactorId")).toLongLong());
   }
 
   void tabsByKeysWhileTheGridHasTheFocus() {

@@ -14,8 +14,10 @@
 #include "customers/persondocform.h"
 #include "gui/modaldriver.h"
 #include "gui/person_fixture.h"
+#include "common/bidi.h"
 #include "invoices/core/invoice_store.h"
 #include "invoices/core/invoicevalues.h"
+#include "money/core/payments.h"
 #include "windowservices/seams.h"
 #include "windowservices/windowopeners.h"
 
@@ -28,6 +30,8 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTabWidget>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace CatalogueTest;
@@ -297,6 +301,43 @@ private slots:
              QStringLiteral("مريم كريمي"));
   }
 
+  // F3: every invoice and payment with the running balance; a part payment
+  // lowers the unpaid figure; the statement saved as a PDF.
+  void statementPage() {
+    TestDb db;
+    InvoiceFixture::fillShop();
+    const qint64 factorId = saleOfThreeLines();
+    const qint64 total = TLib::ScalarQuery("SELECT TotalPrice FROM Factor WHERE FactorId = ?", {factorId}).toLongLong();
+    Money::PaymentEntry part;
+    part.FactorId = factorId;
+    part.Amount = 5000;
+    part.PayKind = Money::Card;
+    QVERIFY(Money::RecordPayment(part).ok);
+
+    QPointer<TPersonDocForm> form = openFile(1);
+    QCOMPARE(child<QLabel>(form, "UnpaidLabel")->text(),
+             QStringLiteral("مانده پرداخت نشده : ") + ZvGrid::formatNumber(total - 5000) + QStringLiteral(" ریال"));
+    QTest::keyClick(form->numberBox(), Qt::Key_F3);
+    ZvGrid *grid = form->statementGrid();
+    QCOMPARE(grid->rowCount(), 2);
+    QCOMPARE(grid->value(0, "Balance").toLongLong(), total);
+    QCOMPARE(grid->value(1, "Credit").toLongLong(), qint64(5000));
+    QCOMPARE(grid->value(1, "Balance").toLongLong(), total - 5000);
+    QCOMPARE(grid->displayText(1, "Text"), QStringLiteral("دریافت کارت بابت فاکتور ش 1"));
+
+    QTemporaryDir dir;
+    Seams::clear();
+    Seams::queueFileName(dir.filePath(QStringLiteral("statement")));
+    child<QAction>(form, "aStatementPdf")->trigger();
+    QVERIFY(QFileInfo(dir.filePath(QStringLiteral("statement.pdf"))).size() > 0);
+    if (const QString shots = qEnvironmentVariable("PELARIN_SCREENSHOT_DIR"); !shots.isEmpty()) {
+      useProgramFontForPictures();
+      form->resize(1024, 700);
+      form->grab().save(QDir(shots).filePath(QStringLiteral("customer-statement-1024.png")));
+    }
+    delete form;
+  }
+
   void invoicesPage() {
     TestDb db;
     InvoiceFixture::fillShop();
@@ -317,6 +358,20 @@ private slots:
     ZvGrid *grid = form->invoiceGrid();
     QCOMPARE(grid->rowCount(), 1);
     QCOMPARE(grid->displayText(0, "PayStr"), QStringLiteral("پرداخت نشده"));
+    QCOMPARE(grid->displayText(0, "FactorTypeName"), QStringLiteral("فروش"));
+    // A purchase from the same customer is told apart, never added to the sale.
+    TLib::ExecSql("INSERT INTO Factor (FactorId, FactorTypeId, FactorPrintTypeId, FactorDate, PersonId, PersonFullName, "
+                  "FactorNo, TotalPrice) VALUES (900, 2, 2, '1404/01/01', 1, 'x', 1, 700)");
+    form->load();
+    QCOMPARE(grid->rowCount(), 2);
+    QCOMPARE(grid->footerText("TotalPrice"), QString());
+    const QString money = ZvGrid::formatNumber(total);
+    QCOMPARE(TLib::WithoutDirectionMarks(child<QLabel>(form, "KindSumsLabel")->text()),
+             QStringLiteral("فروش: ") + money + QStringLiteral("    خرید: 700    فروش منهای خرید: ") +
+                 ZvGrid::formatNumber(total - 700) + QStringLiteral("    پیش‌فاکتور: 0"));
+    TLib::ExecSql("DELETE FROM Factor WHERE FactorId = 900");
+    form->load();
+    QCOMPARE(grid->rowCount(), 1);
     QVERIFY(grid->openDetailPanel(0));
     QCOMPARE(grid->detailGrid()->rowCount(), 3);
     QCOMPARE(grid->detailPanelHeight(), TPersonDocForm::DetailRestingHeight + 3 * TPersonDocForm::DetailLineHeight);

@@ -91,6 +91,26 @@ private slots:
     QCOMPARE(SelectedPersonName, QStringLiteral("شركت 100% سهامي"));
   }
 
+  // Text typed before the search opened is in its box, its customers listed at
+  // once; a double-click on one chooses it.
+  void startsFromTypedTextAndDoubleClickChooses() {
+    TestDb db;
+    fillPeople();
+    PersonSearchHideNew = true;
+    SelectedPersonId = -1;
+    auto *form = new TPersonSearchForm;
+    form->setSearchText(QStringLiteral("  شركت "));
+    QCOMPARE(form->searchEdit()->text(), QStringLiteral("شركت"));
+    QVERIFY(!form->searchPending());
+    QCOMPARE(columnOf(form->grid(), "PersonId"), QVariantList{2});
+    form->show();
+    QTest::qWaitForWindowExposed(form);
+    doubleClickRow(form->grid(), 0);
+    QVERIFY(!form->isVisible());
+    QCOMPARE(SelectedPersonId, qint64(2));
+    delete form;
+  }
+
   void enterOnAnEmptyListChoosesNobody() {
     TestDb db;
     fillPeople();

@@ -241,7 +241,8 @@ private slots:
     QCOMPARE(stored("ShowGetBackupDialog"), QStringLiteral("1"));
 
     ZvEdit *tax = edit(form, "TaxValueEdit");
-    for (const QString &bad : {QString("abc"), QString(), QString("101")}) {
+    // The rates every invoice line would refuse: the same parser decides.
+    for (const QString &bad : {QString("abc"), QString(), QString("101"), QString("9.1234567"), QString("0.00000001")}) {
       Seams::clear();
       tax->setText(bad);
       press(form, "TaxSaveButton");
@@ -256,6 +257,15 @@ private slots:
     QCOMPARE(Seams::shownTexts(), QStringList{kSaved});
     QCOMPARE(stored("TaxValue"), QStringLiteral("9.5"));
     QCOMPARE(tax->text(), QStringLiteral("9.5"));
+    // Arabic-Indic digits with the Arabic decimal sign, as the invoices read them.
+    Seams::clear();
+    tax->clear();
+    type(tax, "٥٫٥");
+    press(form, "TaxSaveButton");
+    QCOMPARE(Seams::shownTexts(), QStringList{kSaved});
+    QCOMPARE(stored("TaxValue"), QStringLiteral("5.5"));
+    tax->setText(QStringLiteral("9.5"));
+    press(form, "TaxSaveButton");
     saveShot(form, "settings-general.png");
   }
 
@@ -292,6 +302,25 @@ private slots:
     QCOMPARE(storedLogo, fileBytes(png));
     QVERIFY(!child<QLabel>(form, "LogoImage")->pixmap().isNull());
     saveShot(form, "settings-logo.png");
+
+    // Beyond the pictures' limits: refused with the reason, the stored logo kept.
+    const QString wide = dir.filePath("wide.png");
+    QImage tooWide(4001, 2, QImage::Format_RGB32);
+    tooWide.fill(Qt::white);
+    QVERIFY(tooWide.save(wide, "PNG"));
+    const QString heavy = dir.filePath("heavy.png");
+    QFile heavyFile(heavy);
+    QVERIFY(heavyFile.open(QIODevice::WriteOnly));
+    heavyFile.write(fileBytes(png) + QByteArray(2 * 1024 * 1024, '\0')); // a PNG with a big tail
+    heavyFile.close();
+    for (const QString &refused : {wide, heavy}) {
+      Seams::clear();
+      Seams::queueFileName(refused);
+      press(form, "LogoLoadButton");
+      QCOMPARE(Seams::shownTexts(),
+               QStringList{"تصویر ذخيره نشد. تصویر بزرگ‌تر از حد مجاز است (حداکثر ۲ مگابایت و ۴۰۰۰ نقطه)."});
+      QCOMPARE(TLib::LoadPicBytes("Setting", "BINARYVALUE", "SettingName", "CompanyLogo"), storedLogo);
+    }
 
     Seams::clear();
     Seams::queueFileName(jpeg);

@@ -40,7 +40,8 @@ struct KalaOptionRecord {
   QString Details;
   std::optional<qint64> Number; // stock; none for a service
   QString BarCode;
-  QString TaxCode;
+  QString TaxCode; // the tax system's product ID, 13 digits
+  QString TaxRate; // the option's VAT rate in per cent; empty = the business's TaxValue, 0 = exempt
   std::optional<bool> KalaOrKhadamat; // true goods, false service; none when never set
   std::optional<qint64> VahedId;
   std::optional<bool> Active;

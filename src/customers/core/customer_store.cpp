@@ -173,7 +173,12 @@ bool DeletePerson(qint64 personId) {
 // ---- The customer search ------------------------------------------------------
 
 Statement SearchOpeningStatement() {
-  return {QString::fromUtf8(kSearchColumns) + QStringLiteral(" ORDER BY Person.PersonFullName COLLATE PERSIAN, Person.PersonId"), {}};
+  // Only the newest are read (by the key's index) and only they are sorted:
+  // the opening costs the same on a file of a thousand or a million customers.
+  return {QStringLiteral("SELECT * FROM (") + QString::fromUtf8(kSearchColumns) +
+              QStringLiteral(" ORDER BY Person.PersonId DESC LIMIT ?) AS recent "
+                             "ORDER BY PersonFullName COLLATE PERSIAN, PersonId"),
+          {PickerOpeningRows}};
 }
 
 Statement SearchStatement(const QString &text) {
@@ -304,7 +309,7 @@ bool ToggleActive(qint64 personId) {
 Statement FileInvoicesStatement(qint64 personId) {
   return {QStringLiteral(
               "SELECT Factor.FactorId, Factor.FactorNo, Factor.FactorDate, Factor.PersonFullName, Factor.NaghdPay, "
-              "Factor.Pay, Factor.SumPrice, Factor.SumTakhfif, Factor.TotalPrice, FactorType.FactorTypeName, "
+              "Factor.Pay, Factor.SumPrice, Factor.SumTakhfif, Factor.TotalPrice, Factor.FactorTypeId, FactorType.FactorTypeName, "
               "FactorPrintType.FactorPrintTypeName, "
               "CASE WHEN Factor.NaghdPay = 1 THEN 'نقدی' ELSE 'غیر نقدی' END AS NaghdPayStr, "
               "CASE WHEN Factor.Pay = 1 THEN 'پرداخت شده' ELSE 'پرداخت نشده' END AS PayStr "
@@ -323,8 +328,10 @@ Statement FileLinesStatement(qint64 factorId) {
 }
 
 qint64 UnpaidTotal(qint64 personId) {
-  return TLib::ScalarQuery(QStringLiteral("SELECT IFNULL(SUM(TotalPrice), 0) FROM Factor WHERE PersonId = ? "
-                                          "AND FactorTypeId = 1 AND IFNULL(Pay, 0) <> 1"),
+  // What remains of each sale not paid in full, after its part payments.
+  return TLib::ScalarQuery(QStringLiteral("SELECT COALESCE(SUM(f.TotalPrice - COALESCE((SELECT SUM(p.Amount) FROM "
+                                          "FactorPayment p WHERE p.FactorId = f.FactorId), 0)), 0) FROM Factor f "
+                                          "WHERE f.PersonId = ? AND f.FactorTypeId = 1 AND COALESCE(f.Pay, 0) <> 1"),
                            {personId})
       .toLongLong();
 }

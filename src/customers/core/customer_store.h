@@ -119,8 +119,11 @@ bool DeletePerson(qint64 personId);
 
 // ---- The customer search ------------------------------------------------------
 
-// Every customer by name, as the search opens (PersonId, PersonGroupName,
-// PersonFullName, NationalCode, Active, ActiveStr).
+// How many customers the search opens on.
+constexpr int PickerOpeningRows = 200;
+// The search as it opens: the PickerOpeningRows most recent customers (the
+// largest PersonIds), by name (PersonId, PersonGroupName, PersonFullName,
+// NationalCode, Active, ActiveStr).
 Statement SearchOpeningStatement();
 // The customers whose name or national code contains the text, by PersonId;
 // every customer when the text is empty. Same columns as above.

@@ -1,5 +1,8 @@
 #include "invoices/core/invoice_list.h"
 
+#include "common/bidi.h"
+#include "common/textchecks.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -16,8 +19,9 @@ const QString kColumns = QStringLiteral(
     "Factor.FactorPrintTypeId, FactorPrintType.FactorPrintTypeName, Factor.NaghdPay, Factor.SumPrice, "
     "Factor.SumTakhfif, Factor.SumTax, Factor.TotalPrice, Factor.FactorId, Factor.Pay, Factor.FactorTypeId, "
     "CASE WHEN IFNULL(Factor.NaghdPay, 0) <> 0 THEN ? ELSE ? END AS NaghdPayStr, "
-    "CASE WHEN IFNULL(Factor.Pay, 0) <> 0 THEN ? ELSE ? END AS PayStr "
+    "CASE WHEN IFNULL(Factor.Pay, 0) <> 0 THEN ? ELSE ? END AS PayStr, FactorType.FactorTypeName "
     "FROM Factor LEFT OUTER JOIN FactorPrintType ON Factor.FactorPrintTypeId = FactorPrintType.FactorPrintTypeId "
+    "LEFT OUTER JOIN FactorType ON Factor.FactorTypeId = FactorType.FactorTypeId "
     "WHERE (Factor.FactorId IS NOT NULL)");
 
 bool validPrintType(int type) { return type == 1 || type == 2; }
@@ -60,6 +64,26 @@ ListStatement BuildListStatement(const ListFilter &filter) {
   sql += QLatin1String(" ORDER BY Factor.FactorId DESC");
   s.sql = sql;
   return s;
+}
+
+void KindSums::add(int factorTypeId, qint64 amount) {
+  switch (factorTypeId) {
+  case 1: sale += amount; break;
+  case 2: purchase += amount; break;
+  case 3: proForma += amount; break;
+  default: break;
+  }
+}
+
+QString KindSums::text() const {
+  const auto money = [](qint64 value) {
+    const QString digits = TLib::GroupThousands(QString::number(value < 0 ? -value : value), QStringLiteral(","));
+    return TLib::IsolateLtr(value < 0 ? QStringLiteral("-") + digits : digits);
+  };
+  const QString gap = QStringLiteral("    ");
+  return QStringLiteral("فروش: ") + money(sale) + gap + QStringLiteral("خرید: ") + money(purchase) + gap +
+         QStringLiteral("فروش منهای خرید: ") + money(sale - purchase) + gap + QStringLiteral("پیش‌فاکتور: ") +
+         money(proForma);
 }
 
 QString NaghdPayText(bool naghdPay) { return naghdPay ? QStringLiteral("نقدی") : QStringLiteral("غیر نقدی"); }

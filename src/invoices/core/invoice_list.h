@@ -32,9 +32,22 @@ extern const QString kBadFiscalYear;
 
 // SELECT FactorNo, FactorDate, PersonId, PersonFullName, FactorPrintTypeId,
 // FactorPrintTypeName, NaghdPay, SumPrice, SumTakhfif, SumTax, TotalPrice,
-// FactorId, Pay, FactorTypeId, NaghdPayStr, PayStr ... ORDER BY FactorId DESC.
+// FactorId, Pay, FactorTypeId, NaghdPayStr, PayStr, FactorTypeName ... ORDER BY FactorId DESC.
 // The fiscal year is the date range of that year: "1403/" <= FactorDate < "1403" + "0".
 ListStatement BuildListStatement(const ListFilter &filter);
+
+// The amounts of a list that holds several kinds, kept apart: a sale and a
+// purchase are never added into one figure. What the list shows under "همه"
+// and the customer file under its invoices.
+struct KindSums {
+  qint64 sale = 0;
+  qint64 purchase = 0;
+  qint64 proForma = 0;
+  // Adds one listed invoice's amount to its kind (other kinds are left out).
+  void add(int factorTypeId, qint64 amount);
+  // "فروش: …   خرید: …   فروش منهای خرید: …   پیش‌فاکتور: …", amounts grouped.
+  QString text() const;
+};
 
 // "نقدی" / "غیر نقدی" and "پرداخت شده" / "پرداخت نشده", as the list shows them.
 QString NaghdPayText(bool naghdPay);

@@ -3,6 +3,7 @@
 #include "common/atomicreplace.h"
 #include "common/clock.h"
 #include "common/connection.h"
+#include "common/programschema.h"
 #include "common/records.h"
 #include "common/settings.h"
 #include "common/snapshot.h"
@@ -25,7 +26,7 @@ const char *const kCheckConnection = "RestoreCheck";
 const qint64 kReserve = SafeExtract::Limits().keepFree;
 
 Result failure(Failure kind, const QString &text) {
-  return Result{kind, text};
+  return Result{kind, text, QString()};
 }
 
 bool sameDisk(const QString &a, const QString &b) {
@@ -144,6 +145,17 @@ Result CheckCandidate(const QString &databasePath, QString *dbVersion) {
   const QString problem = readProgramTables(databasePath, dbVersion, &isDatabase);
   if (!problem.isEmpty())
     return failure(isDatabase ? Failure::Foreign : Failure::NotDatabase, problem);
+  // Only what the program's own schema holds for that version: an added trigger
+  // or view would run with the program's rights on the next write.
+  const QString foreign = ProgramSchema::FirstForeignObject(databasePath, dbVersion->toDouble(), &error);
+  if (!foreign.isEmpty()) {
+    Result refused = failure(Failure::Foreign,
+                             QStringLiteral("The database holds %1, which is not part of the program's schema").arg(foreign));
+    refused.object = foreign;
+    return refused;
+  }
+  if (!error.isEmpty())
+    return failure(Failure::NotDatabase, error);
   return {};
 }
 

@@ -311,10 +311,11 @@ Outcome Runner::run() {
 
   const QString url = VersionFileUrl(m_settings.server, m_settings.dbName);
   const VersionCheck::Answer answer = VersionCheck::Fetch(QUrl(url), m_options.versionTimeoutMs);
-  if (!answer.answered || answer.status != 200) {
+  if (!answer.answered || answer.status != 200 || answer.tooLarge) {
     log(QStringLiteral("خطا در دسترسی به وب سرویس بروزرسانی"));
-    log(answer.answered ? QStringLiteral("%1 answered with status %2").arg(url).arg(answer.status)
-                        : QStringLiteral("No answer from %1").arg(url));
+    log(!answer.answered ? QStringLiteral("No answer from %1").arg(url)
+        : answer.tooLarge ? QStringLiteral("%1 answered with more than %2 bytes").arg(url).arg(VersionCheck::kMaxVersionFileBytes)
+                          : QStringLiteral("%1 answered with status %2").arg(url).arg(answer.status));
     return Outcome::ServerUnavailable;
   }
   log(QStringLiteral("اطلاعات بروزرسانی‌های موجود از وب سرویس دریافت شد"));

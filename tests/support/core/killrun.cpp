@@ -39,6 +39,7 @@ Result Run(const QString &syscall, int n, const QString &program, const QStringL
     process.kill();
     process.waitForFinished(5000);
     result.started = false;
+    result.output = QString::fromUtf8(process.readAll());
     return result;
   }
   result.output = QString::fromUtf8(process.readAll());

@@ -6,7 +6,10 @@
 #include "windowservices/messagedialog.h"
 #include "windowservices/seams.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QMouseEvent>
+#include <QTableView>
 #include <QDir>
 #include <QPointer>
 #include <QTest>
@@ -53,6 +56,19 @@ QVariantList columnOf(ZvGrid *grid, const char *field) {
   for (int row = 0; row < grid->rowCount(); ++row)
     values << grid->value(row, QString::fromLatin1(field));
   return values;
+}
+
+void doubleClickRow(ZvGrid *grid, int row, int column) {
+  QAbstractItemView *view = grid->view();
+  QWidget *viewport = view->viewport();
+  const QPoint at = view->visualRect(view->model()->index(row, column)).center();
+  QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, at);
+  QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, at);
+  QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, at);
+  QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(at), viewport->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(viewport, &twice);
+  QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, at);
 }
 
 } // namespace CatalogueTest

@@ -46,4 +46,9 @@ int count(const char *table);
 // The values of the field in every row of the grid, top to bottom.
 QVariantList columnOf(ZvGrid *grid, const char *field);
 
+// A double-click on the grid's row as a mouse makes it: press, release, press
+// with the double-click, release (QTest's own leaves out the second press,
+// which the list needs to see its row).
+void doubleClickRow(ZvGrid *grid, int row, int column = 1);
+
 } // namespace CatalogueTest
