@@ -1,5 +1,7 @@
 #include "common/serverdatabase.h"
 
+#include "common/passworddigest.h"
+
 #include "common/serverquery.h"
 #include "common/serversql.h"
 #include "common/zverror.h"
