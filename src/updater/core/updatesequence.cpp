@@ -77,7 +77,11 @@ private:
 bool Runner::ConnectDB() {
   try {
     TConnectionForm::create();
-    TConnectionForm::open(m_settings.dbPath);
+    // A shop on a server upgrades the server database (DB/Connection.ini).
+    if (ConnectionFile::read(m_root.path()).engine == DbEngine::PostgreSQL)
+      TConnectionForm::openProgramFolder(m_root.path());
+    else
+      TConnectionForm::open(m_settings.dbPath);
     m_opened = true;
     m_dbVersion = DbUpgrade::ReadDbVersion(true);
   } catch (const ZvError &error) {
