@@ -1,6 +1,6 @@
 #include "updater/core/updaterbackup.h"
-#include "common/atomicreplace.h"
 
+#include "common/atomicreplace.h"
 #include "common/calendar.h"
 #include "common/snapshot.h"
 #include "maintenance/core/updatestart.h"
