@@ -15,7 +15,6 @@
 #include <QPainterPath>
 #include <QMap>
 #include <QRawFont>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTextLayout>
 #include <QtEndian>
@@ -54,10 +53,11 @@ QByteArray colorOp(const QColor &c, bool stroke) {
   return num(c.redF()) + ' ' + num(c.greenF()) + ' ' + num(c.blueF()) + (stroke ? " RG\n" : " rg\n");
 }
 
-// Bidirectional controls carry no letter of their own.
-QString wordsOf(QString text) {
-  text.remove(QRegularExpression(QStringLiteral("[\\x{200E}\\x{200F}\\x{202A}-\\x{202E}\\x{2066}-\\x{2069}\\x{E000}]")));
-  return text;
+// Direction and join controls (and the page-count mark) carry no letter of their own.
+bool carriesNoLetter(QChar c) {
+  const ushort u = c.unicode();
+  return u == 0x200C || u == 0x200D || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) ||
+         (u >= 0x2066 && u <= 0x2069) || u == 0xE000;
 }
 
 Qt::Alignment alignmentOf(HAlign a) {
@@ -329,7 +329,7 @@ struct PdfWriter::Private {
     QVector<Place> places;
     for (int i = 0; i < line.size(); ++i) {
       const QChar c = line.at(i);
-      if (wordsOf(QString(c)).isEmpty() || c == QChar(0x200C) || c == QChar(0x200D))
+      if (carriesNoLetter(c))
         continue;
       double left = 0, right = 0;
       bool found = false, rtl = p.rightToLeft;
