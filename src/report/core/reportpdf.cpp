@@ -379,7 +379,7 @@ struct PdfWriter::Private {
     for (const Place &place : places) {
       const QChar c = line.at(place.index);
       const QList<quint32> nominal = font.raw.glyphIndexesForString(QString(c));
-      if (nominal.size() != 1)
+      if (nominal.size() != 1 || nominal.first() == 0) // not in this face: left out
         continue;
       const quint32 g = nominal.first();
       font.used.insert(g);
