@@ -10,6 +10,7 @@
 #include "core/invoice_fixture.h"
 #include "core/testdb.h"
 #include "invoices/core/invoice_store.h"
+#include "money/core/payments.h"
 #include "taxpayers/core/taxid.h"
 #include "taxpayers/core/taxpacket.h"
 #include "taxpayers/core/taxserial.h"
@@ -166,6 +167,8 @@ int serialWorker() {
 } // namespace
 
 Q_DECLARE_METATYPE(Line)
+using PaymentRows = QVector<QPair<int, qint64>>;
+Q_DECLARE_METATYPE(PaymentRows)
 
 class TestTaxpayers : public QObject {
   Q_OBJECT
@@ -376,6 +379,60 @@ private slots:
     QVERIFY(stored.ok());
     QCOMPARE(stored.packet.value("header").toObject().value("taxid").toString(), assigned->taxId);
     QCOMPARE(stored.packet.value("header").toObject().value("indatim").toInteger(), qint64(1753250400000));
+  }
+
+  // The settlement follows the payments: cash, card and transfer are cash,
+  // cheques and what is unpaid credit; mixed, cap and insp split the amount
+  // before taxes (249,350 in all, 227,500 before taxes).
+  void settlement_data() {
+    QTest::addColumn<PaymentRows>("payments"); // kind, amount
+    QTest::addColumn<int>("setm");
+    QTest::addColumn<qint64>("cap"); // -1: none
+    QTest::addColumn<qint64>("insp");
+    using P = PaymentRows;
+    QTest::newRow("unpaid") << P{} << 2 << qint64(-1) << qint64(-1);
+    QTest::newRow("all by card and transfer") << P{{Money::Card, 200000}, {Money::Transfer, 49350}} << 1 << qint64(-1)
+                                              << qint64(-1);
+    // 227,500 x 100,000 / 249,350 = 91,237.2: 91,237 cash, the rest credit.
+    QTest::newRow("part by card") << P{{Money::Card, 100000}} << 3 << qint64(91237) << qint64(136263);
+    QTest::newRow("cash and a cheque") << P{{Money::Cash, 100000}, {Money::ByCheque, 149350}} << 3 << qint64(91237)
+                                       << qint64(136263);
+    QTest::newRow("all by cheque") << P{{Money::ByCheque, 249350}} << 2 << qint64(-1) << qint64(-1);
+  }
+
+  void settlement() {
+    QFETCH(PaymentRows, payments);
+    QFETCH(int, setm);
+    QFETCH(qint64, cap);
+    QFETCH(qint64, insp);
+    TestDb db;
+    fillTaxShop();
+    using U = Invoices::DiscountUnit;
+    const qint64 id = officialSale(InvoiceFixture::CompanyWithId, false,
+                                   {{InvoiceFixture::Delivery, "2", "90000", "", U::Rial},
+                                    {InvoiceFixture::Cable, "4", "12500", "5", U::Percent}});
+    int cheque = 0;
+    for (const auto &[kind, amount] : payments) {
+      Money::PaymentEntry e;
+      e.FactorId = id;
+      e.Amount = amount;
+      e.PayKind = kind;
+      if (kind == Money::ByCheque) {
+        Money::ChequeEntry c;
+        c.ChequeNo = QString::number(++cheque);
+        c.DueDate = QStringLiteral("1404/06/01");
+        e.cheque = c;
+      }
+      const Money::PayResult r = Money::RecordPayment(e);
+      QVERIFY2(r.ok, qPrintable(r.message));
+    }
+    const PacketResult r = InvoicePacket(id);
+    QVERIFY2(r.ok(), qPrintable(r.problems.join('\n')));
+    const QJsonObject h = r.packet.value("header").toObject();
+    QCOMPARE(h.value("tbill").toInteger(), qint64(249350));
+    QCOMPARE(h.value("setm").toInt(), setm);
+    QCOMPARE(h.contains("cap") ? h.value("cap").toInteger() : -1, cap);
+    QCOMPARE(h.contains("insp") ? h.value("insp").toInteger() : -1, insp);
   }
 
   void problems() {
