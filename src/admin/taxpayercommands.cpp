@@ -60,13 +60,13 @@ int packet(const QStringList &args, const QString &folder) {
   if (args.size() != 1 || !wholeNumber(args.at(0), &factorId) || factorId <= 0)
     return usage();
   const QString database = TConnectionForm::defaultDatabasePath(folder);
-  if (!QFileInfo::exists(database)) {
-    QTextStream(stderr) << "taxpayers: no database at " << QDir::toNativeSeparators(database) << "\n";
-    return 1;
-  }
   try {
+    if (ConnectionFile::read(folder).engine == DbEngine::SQLite && !QFileInfo::exists(database)) {
+      QTextStream(stderr) << "taxpayers: no database at " << QDir::toNativeSeparators(database) << "\n";
+      return 1;
+    }
     TConnectionForm::create();
-    TConnectionForm::open(database);
+    TConnectionForm::openProgramFolder(folder);
     const Taxpayers::PacketResult result = Taxpayers::InvoicePacket(factorId);
     TConnectionForm::destroy();
     if (!result.ok()) {

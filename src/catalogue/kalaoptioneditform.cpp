@@ -62,6 +62,8 @@ TKalaOptionEditForm::TKalaOptionEditForm(QWidget *parent) : QDialog(parent) {
   m_unit = namedCombo(this, "VahedCombo");
   m_stock = namedEdit(this, "NumberEdit", 18);
   m_stock->setLayoutDirection(Qt::LeftToRight); // a number
+  m_minStock = namedEdit(this, "MinNumberEdit", 18);
+  m_minStock->setLayoutDirection(Qt::LeftToRight); // a number
   m_active = namedCombo(this, "ActiveCombo");
   m_active->addValueItem(QStringLiteral("فعال"), QStringLiteral("True"));
   m_active->addValueItem(QStringLiteral("غیر فعال"), QStringLiteral("False"));
@@ -92,6 +94,9 @@ TKalaOptionEditForm::TKalaOptionEditForm(QWidget *parent) : QDialog(parent) {
   m_stockLabel = new QLabel(QStringLiteral("موجودی :"), this);
   m_stockLabel->setObjectName(QStringLiteral("NumberLabel"));
   form->addRow(m_stockLabel, m_stock);
+  m_minStockLabel = new QLabel(QStringLiteral("حداقل موجودی :"), this);
+  m_minStockLabel->setObjectName(QStringLiteral("MinNumberLabel"));
+  form->addRow(m_minStockLabel, m_minStock);
   form->addRow(QStringLiteral("وضعیت:"), m_active);
   form->addRow(QStringLiteral("بارکد :"), m_barCode);
   form->addRow(QStringLiteral("شناسه کالا/خدمت :"), m_taxCode);
@@ -111,7 +116,7 @@ TKalaOptionEditForm::TKalaOptionEditForm(QWidget *parent) : QDialog(parent) {
 
   // Typing formatters.
   connect(m_price, &QLineEdit::textChanged, this, [this] { TLib::PriceEdit(m_price); });
-  for (ZvEdit *digits : {m_stock, m_barCode, m_taxCode})
+  for (ZvEdit *digits : {m_stock, m_minStock, m_barCode, m_taxCode})
     connect(digits, &QLineEdit::textChanged, this, [digits] { TLib::NumberEdit(digits); });
   // Only the user's choices re-filter or lock; the opening selections do not.
   connect(m_kind, &QComboBox::activated, this, &TKalaOptionEditForm::kindChanged);
@@ -194,6 +199,7 @@ TKalaOptionEditForm::TKalaOptionEditForm(QWidget *parent) : QDialog(parent) {
         m_unit->setCurrentIndex(-1);
       }
       m_stock->setText(option->Number ? QString::number(*option->Number) : QString());
+      m_minStock->setText(option->MinNumber ? QString::number(*option->MinNumber) : QString());
       selectBool(m_active, option->Active, QStringLiteral("True"), QStringLiteral("False"));
       m_barCode->setText(option->BarCode);
       m_taxCode->setText(option->TaxCode);
@@ -213,7 +219,10 @@ void TKalaOptionEditForm::kindChanged() {
   const bool service = isService();
   m_stock->setEnabled(!service);
   m_stockLabel->setEnabled(!service);
+  m_minStock->setEnabled(!service);
+  m_minStockLabel->setEnabled(!service);
   if (service) {
+    m_minStock->clear();
     m_stock->clear(); // a service keeps no stock
     if (m_stock->frameColor() == TLib::InvalidFrameColor())
       m_checks.runOne(m_stock);
@@ -261,6 +270,9 @@ bool TKalaOptionEditForm::save() {
   try {
     option.Price = Catalogue::PriceFromText(m_price->text());
     option.Number = isService() ? std::nullopt : Catalogue::StockFromText(m_stock->text());
+    option.MinNumber = isService() || m_minStock->text().trimmed().isEmpty()
+                           ? std::nullopt
+                           : Catalogue::StockFromText(m_minStock->text());
     if (IsNewKalaOption)
       EditKalaOptionId = Catalogue::InsertOption(option);
     else if (Catalogue::UpdateOption(option) == Catalogue::OptionUpdate::KindInUse) {

@@ -41,6 +41,8 @@ private:
   ZvCombo *m_unit;
   QLabel *m_stockLabel;
   ZvEdit *m_stock;
+  ZvEdit *m_minStock;
+  QLabel *m_minStockLabel;
   ZvCombo *m_active;
   ZvEdit *m_barCode;
   ZvEdit *m_taxCode;

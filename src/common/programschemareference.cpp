@@ -1,5 +1,6 @@
 #include "common/programschema.h"
 
+#include "common/zverror.h"
 #include "updater/core/dbupgrade.h"
 
 #include <QFile>
@@ -68,9 +69,16 @@ QMap<QString, Object> Reference(double dbVersion, QString *errorText) {
   for (const Upgrade &upgrade : Upgrades()) {
     if (!ok || upgrade.dbVer > dbVersion)
       break;
-    for (const QString &batch : DbUpgrade::SplitBatches(QString::fromUtf8(upgrade.sqlText)))
-      if (ok && !exec(db, batch, errorText))
+    for (const QString &batch : DbUpgrade::SplitBatches(QString::fromUtf8(upgrade.sqlText))) {
+      if (!ok)
+        break;
+      try {
+        DbUpgrade::RunBatch(db, batch);
+      } catch (const ZvError &e) {
+        *errorText = e.message();
         ok = false;
+      }
+    }
   }
   QList<std::tuple<QString, QString, QString>> objects;
   if (ok && objectsOf(db, &objects, errorText))

@@ -1,6 +1,7 @@
 #include "common/serverdatabase.h"
 
 #include "common/passworddigest.h"
+
 #include "common/serverquery.h"
 #include "common/serversql.h"
 #include "common/zverror.h"
@@ -239,10 +240,13 @@ void Create(const ServerAddress &address, const QString &adminUser, const QStrin
     link.exec(QStringLiteral("SET LOCAL search_path TO %1, public").arg(QLatin1String(kSchema)));
     for (const QString &s : statements)
       link.exec(s);
-    if (!adminUser.isEmpty())
+    if (!adminUser.isEmpty()) {
       link.exec(QStringLiteral("INSERT INTO Users (UserId, UserName, Password, GroupUserId, Name, Family) "
                                "VALUES (1, $1, $2, 1, $3, $4)"),
                 {adminUser, PasswordDigest::make(adminPassword), QStringLiteral("مدير"), QStringLiteral("سيستم")});
+      // As in a shipped file: the administrator chooses his own password at his first sign-in.
+      link.exec(QStringLiteral("INSERT INTO PasswordRenewal (UserId) VALUES (1)"));
+    }
     link.exec(QStringLiteral("COMMIT"));
   } catch (...) {
     PQclear(PQexec(link.handle(), "ROLLBACK"));

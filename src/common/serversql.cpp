@@ -125,7 +125,13 @@ const QStringList &constraintWords() {
 
 // One column definition in the server's types; key gets the column's name when
 // it is the table's integer key (assigned by the database when not given).
-QString columnDefinition(const QString &definition, QString *key) {
+QString columnDefinition(const QString &withComments, QString *key) {
+  // Comment lines before the column stay as they are.
+  static const QRegularExpression comments(QStringLiteral(R"(^(\s*--[^\n]*\n)*)"));
+  const qsizetype lead = comments.match(withComments).capturedLength(0);
+  if (lead > 0)
+    return withComments.left(lead) + columnDefinition(withComments.mid(lead), key);
+  const QString &definition = withComments;
   static const QRegularExpression head(QStringLiteral(R"(^(\s*)("[^"]+"|\w+)(\s+)(\w+)(\s*\(\s*\d+\s*(?:,\s*\d+\s*)?\))?)"));
   const QRegularExpressionMatch m = head.match(definition);
   if (!m.hasMatch())
@@ -290,9 +296,14 @@ Statement statement(const QString &sql, bool numbered) {
   qsizetype termStart = 0; // where the term being read starts in out
   const auto endTerm = [&] {
     if (orderDepth >= 0 && !termNulls) {
-      while (out.endsWith(u' '))
+      bool blank = false;
+      while (out.endsWith(u' ')) {
         out.chop(1);
-      out += termDesc ? QLatin1String(" NULLS LAST ") : QLatin1String(" NULLS FIRST ");
+        blank = true;
+      }
+      out += termDesc ? QLatin1String(" NULLS LAST") : QLatin1String(" NULLS FIRST");
+      if (blank)
+        out += u' ';
     }
     termDesc = termNulls = false;
   };

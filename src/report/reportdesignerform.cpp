@@ -419,8 +419,11 @@ void TReportDesignerForm::buildUi(const QStringList &fields) {
     for (QTreeWidgetItem *item : m_tree->selectedItems())
       if (!item->data(0, Qt::UserRole).toString().isEmpty())
         names << item->data(0, Qt::UserRole).toString();
-    if (!names.isEmpty())
-      selectObjects(names);
+    if (names.isEmpty())
+      return;
+    m_selectingFromTree = true;
+    selectObjects(names);
+    m_selectingFromTree = false;
   });
   auto *objects = new QGroupBox(QStringLiteral("اجزای قالب"), this);
   auto *ol = new QVBoxLayout(objects);
@@ -481,7 +484,8 @@ void TReportDesignerForm::rebuildScene() {
   }
   m_scene->setSceneRect(-5, -5, width + 10, y + 10);
   m_rebuilding = false;
-  rebuildTree();
+  if (!m_selectingFromTree)
+    rebuildTree();
 }
 
 static QString objectCaption(const ReportObject &o) {

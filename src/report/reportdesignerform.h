@@ -72,6 +72,9 @@ private:
   QString m_selected;
   QStringList m_selection;
   bool m_rebuilding = false;
+  // A selection made in the object list: the list already shows it, and its
+  // items must live until the list's own signal returns.
+  bool m_selectingFromTree = false;
   bool m_fitted = false;
   Previewer m_previewer;
   QTreeWidget *m_tree = nullptr;

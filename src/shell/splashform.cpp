@@ -4,6 +4,7 @@
 #include "maintenance/core/updatestart.h"
 
 #include "common/appvalues.h"
+#include "common/bidi.h"
 #include "common/connection.h"
 #include "common/errorlog.h"
 #include "common/programfolder.h"
@@ -16,7 +17,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMutexLocker>
 #include <QPointer>
 #include <QProgressBar>
@@ -108,6 +111,14 @@ void InitializeThread::run() {
 
 TSplashForm::TSplashForm(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+  // A server that asks for a password: asked here, kept for this run only.
+  Startup::SetServerPasswordPrompt([this](const QString &server) -> std::optional<QString> {
+    bool ok = false;
+    const QString text = QInputDialog::getText(this, QStringLiteral("رمز سرور پایگاه داده"),
+                                               QStringLiteral("رمز کاربر %1:").arg(TLib::IsolateLtr(server)),
+                                               QLineEdit::Password, QString(), &ok);
+    return ok ? std::optional<QString>(text) : std::nullopt;
+  });
   TLib::InitPictureResources();
   setObjectName(QStringLiteral("SplashForm"));
   setLayoutDirection(Qt::RightToLeft);

@@ -57,17 +57,6 @@ QByteArray damaged(QByteArray bytes) {
   return bytes;
 }
 
-// Every file and folder below the folder, relative, sorted.
-QStringList everythingBelow(const QString &folder) {
-  QStringList found;
-  QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                  QDirIterator::Subdirectories);
-  while (it.hasNext())
-    found << QDir(folder).relativeFilePath(it.next());
-  found.sort();
-  return found;
-}
-
 QString tax() {
   return TLib::ReadSetting("TaxValue");
 }
@@ -145,7 +134,7 @@ private slots:
         << F::Foreign;
     QTest::newRow("corrupt database") << one("Pelarin.db", damaged(good)) << none << none << -1ll << F::Corrupt;
     QTest::newRow("other database version")
-        << one("Pelarin.db", databaseBytes({"UPDATE Setting SET SettingValue = '7' WHERE SettingName = 'DBVersion'"}))
+        << one("Pelarin.db", databaseBytes({"UPDATE Setting SET SettingValue = '999' WHERE SettingName = 'DBVersion'"}))
         << none << none << -1ll << F::OtherVersion;
   }
 
@@ -166,7 +155,7 @@ private slots:
     Restore::RunOptions options;
     options.limits.maxEntryBytes = entryCap;
     const Restore::Result result = Restore::Run(m_zip, m_db->folder(), options);
-    QCOMPARE(result.failure, failure);
+    QVERIFY2(result.failure == failure, qPrintable(result.text));
     QVERIFY(!result.text.isEmpty());
 
     QCOMPARE(everythingBelow(m_archives->path()), QStringList{"chosen.zip"}); // working folder gone

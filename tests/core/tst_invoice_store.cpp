@@ -81,7 +81,7 @@ private slots:
     };
     QCOMPARE(taxes(), (QStringList{"0@0", "17100@9.5", "100@10"}));
     save(invoice);
-    QCOMPARE(TLib::ScalarQuery("SELECT group_concat(TaxRate, ' ') FROM (SELECT TaxRate FROM FactorDetails ORDER BY Row)")
+    QCOMPARE(TLib::ScalarQuery("SELECT group_concat(TaxRate, ' ') FROM (SELECT TaxRate FROM FactorDetails ORDER BY Row) AS l")
                  .toString(),
              QStringLiteral("0 9.5 10"));
     invoice = *LoadInvoice(invoice.header.FactorId);

@@ -541,7 +541,7 @@ private slots:
     for (const QStringList &order : {ids, reversed}) {
       auto *p = new QProcess(this);
       QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-      env.insert("PELARIN_TAX_WORKER_DB", db.databasePath());
+      env.insert("PELARIN_TAX_WORKER_DB", db.target());
       env.insert("PELARIN_TAX_WORKER_IDS", order.join(','));
       env.insert("PELARIN_TAX_WORKER_GO", db.folder() + "/go");
       p->setProcessEnvironment(env);
@@ -564,7 +564,7 @@ private slots:
     }
     QVERIFY(taken >= n);
 
-    TConnectionForm::open(db.databasePath());
+    db.open();
     // Every invoice has one ID; the serials are 1..n, each once, and each ID is its serial's.
     QCOMPARE(TLib::ScalarQuery("SELECT COUNT(*) FROM Factor WHERE TaxId IS NULL").toInt(), 0);
     QCOMPARE(TLib::ScalarQuery("SELECT COUNT(DISTINCT TaxSerial) FROM Factor").toInt(), n);

@@ -429,8 +429,8 @@ private slots:
     showActive(form, "option editor");
     const QStringList order = {"KalaGroupCombo", "KalaCombo",    "KalaOptionNameEdit", "KalaOrKhadamatCombo",
                                "KalaOptionCodeEdit", "PriceEdit", "VahedCombo",         "NumberEdit",
-                               "ActiveCombo",    "BarCodeEdit",  "TaxCodeEdit",        "TaxRateEdit",
-                               "DetailsEdit"};
+                               "MinNumberEdit",  "ActiveCombo",  "BarCodeEdit",        "TaxCodeEdit",
+                               "TaxRateEdit",    "DetailsEdit"};
     form->findChild<QWidget *>(order.first())->setFocus();
     for (int i = 1; i < order.size(); ++i) {
       QWidget *box = QApplication::focusWidget();

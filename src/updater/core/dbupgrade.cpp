@@ -268,6 +268,8 @@ private:
 
 } // namespace
 
+void RunBatch(sqlite3 *db, const QString &batch) { runBatch(db, batch); }
+
 QStringList SplitBatches(const QString &s) {
   enum class State { Normal, Single, Double, Bracket, Backtick, LineComment, BlockComment };
   QStringList batches;
