@@ -3,6 +3,7 @@
 #include "common/connection.h"
 #include "common/zverror.h"
 #include "taxpayers/core/taxid.h"
+#include "taxpayers/core/taxkeys.h"
 #include "taxpayers/core/taxpacket.h"
 
 #include <QDir>
@@ -84,12 +85,27 @@ int packet(const QStringList &args, const QString &folder) {
   }
 }
 
+int setKey(const QStringList &args, const QString &folder) {
+  if (args.size() != 2)
+    return usage();
+  const QString why = Taxpayers::StoreKeyAndCertificate(QFileInfo(args.at(0)).absoluteFilePath(),
+                                                        QFileInfo(args.at(1)).absoluteFilePath(), folder);
+  if (!why.isEmpty()) {
+    QTextStream(stderr) << "set-key: " << why << "\n";
+    return 1;
+  }
+  QTextStream(stdout) << "set-key: key and certificate stored in "
+                      << QDir::toNativeSeparators(Taxpayers::PrivateFolder(folder)) << "\n";
+  return 0;
+}
+
 } // namespace
 
 bool Handles(const QString &command) { return command == QLatin1String("taxpayers"); }
 
 QString Usage() {
-  return QStringLiteral("taxpayers taxid MEMORY UNIX_MS SERIAL\ntaxpayers packet FACTORID\n");
+  return QStringLiteral(
+      "taxpayers taxid MEMORY UNIX_MS SERIAL\ntaxpayers packet FACTORID\ntaxpayers set-key KEYFILE CERTFILE\n");
 }
 
 int Run(const QStringList &args, const QString &programFolder) {
@@ -98,6 +114,8 @@ int Run(const QStringList &args, const QString &programFolder) {
     return taxId(args.mid(2));
   if (sub == QLatin1String("packet"))
     return packet(args.mid(2), programFolder);
+  if (sub == QLatin1String("set-key"))
+    return setKey(args.mid(2), programFolder);
   return usage();
 }
 

@@ -4,6 +4,8 @@
 //                                           line per problem on standard error (exit 1); an
 //                                           invoice without a tax ID shows the one it would
 //                                           get now, and nothing is written
+//   taxpayers set-key KEYFILE CERTFILE      the taxpayer's PEM key and certificate into the
+//                                           private folder (0600); exit 1 with the reason
 #pragma once
 
 #include <QStringList>
