@@ -13,6 +13,7 @@
 #include "money/core/payments.h"
 #include "taxpayers/core/taxid.h"
 #include "taxpayers/core/taxpacket.h"
+#include "taxpayers/core/taxqueue.h"
 #include "taxpayers/core/taxserial.h"
 
 #include <QCryptographicHash>
@@ -104,9 +105,11 @@ void fillTaxShop() {
   TLib::ExecSql("UPDATE Person SET CodeEghtesadi = '14001234567890' WHERE PersonId = 3");
   TLib::ExecSql("INSERT INTO Person (PersonId, PersonGroupId, PersonFullName, NationalCode, CodePosti, BuyerType) "
                 "VALUES (5, 1, 'John Smith', '123456789012', '1111111111', 4)");
-  QVERIFY(TLib::WriteSetting(SettingName::MemoryId, QStringLiteral("DEF5GH")));
   QVERIFY(TLib::WriteSetting(SettingName::SellerEconomicCode, QStringLiteral("10100302746")));
 }
+
+// The memory ID: from here on official sales go on the send queue at their save.
+void setUpMemory() { QVERIFY(TLib::WriteSetting(SettingName::MemoryId, QStringLiteral("DEF5GH"))); }
 
 struct Line {
   qint64 option;
@@ -343,7 +346,8 @@ private slots:
     TestDb db;
     fillTaxShop();
     QVERIFY(TLib::WriteSetting(SettingName::BranchCode, branch));
-    const qint64 id = officialSale(person, cash, lines);
+    const qint64 id = officialSale(person, cash, lines); // saved before the tax system was set up
+    setUpMemory();
 
     const PacketResult r = InvoicePacket(id);
     QVERIFY2(r.ok(), qPrintable(r.problems.join('\n')));
@@ -411,6 +415,7 @@ private slots:
     const qint64 id = officialSale(InvoiceFixture::CompanyWithId, false,
                                    {{InvoiceFixture::Delivery, "2", "90000", "", U::Rial},
                                     {InvoiceFixture::Cable, "4", "12500", "5", U::Percent}});
+    setUpMemory();
     int cheque = 0;
     for (const auto &[kind, amount] : payments) {
       Money::PaymentEntry e;
@@ -438,6 +443,7 @@ private slots:
   void problems() {
     TestDb db;
     fillTaxShop();
+    setUpMemory();
     using U = Invoices::DiscountUnit;
     const qint64 good = officialSale(InvoiceFixture::OfficialPerson, true, {{InvoiceFixture::Pen, "1", "33333", "", U::Rial}});
     QVERIFY(InvoicePacket(good).ok());
@@ -470,10 +476,20 @@ private slots:
     TLib::ExecSql("UPDATE Factor SET FactorTypeId = 3 WHERE FactorId = ?", {good});
     QCOMPARE(InvoicePacket(good).problems, QStringList{"این فاکتور فروش رسمی نیست"});
     QCOMPARE(InvoicePacket(999).problems, QStringList{"فاکتوری با این شماره وجود ندارد"});
+    // Both official sales took their serial at their save; an unofficial sale takes none.
+    QCOMPARE(NextSerial("DEF5GH"), qint64(3));
+    Invoices::Invoice plain = Invoices::NewInvoice(Invoices::Sale);
+    Invoices::LineEntry e;
+    e.kalaOptionId = InvoiceFixture::Pen;
+    e.kalaOptionName = QStringLiteral("كالا");
+    e.quantity = QStringLiteral("1");
+    e.price = QStringLiteral("1000");
+    QVERIFY(Invoices::EnterLine(plain, e).ok);
+    QVERIFY(Invoices::SaveInvoice(plain).saved);
     QString problem;
-    QVERIFY(!AssignTaxId(good, &problem));
+    QVERIFY(!AssignTaxId(plain.header.FactorId, &problem));
     QCOMPARE(problem, QStringLiteral("این فاکتور فروش رسمی نیست"));
-    QCOMPARE(NextSerial("DEF5GH"), qint64(1));
+    QCOMPARE(NextSerial("DEF5GH"), qint64(3));
 
     // A header that no longer agrees with its lines, and a line of an older file
     // whose rate is not kept: its option's rate is used when it gives the stored tax.
@@ -494,6 +510,7 @@ private slots:
     const qint64 good = officialSale(InvoiceFixture::OfficialPerson, true, {{InvoiceFixture::Pen, "2", "1000", "", U::Rial}});
     TLib::ExecSql("UPDATE KalaOption SET TaxCode = '' WHERE KalaOptionId = 4");
     const qint64 bad = officialSale(0, true, {{InvoiceFixture::Repair, "1", "1000", "", U::Rial}});
+    setUpMemory();
     TConnectionForm::close();
     auto digest = [&db] {
       QFile f(db.databasePath());
@@ -524,6 +541,70 @@ private slots:
     QCOMPARE(digest(), before); // printing a packet writes nothing
   }
 
+  // The send queue: an official sale goes on it with its save once the tax
+  // system is set up, keeps its row, tax ID and requestTraceId through later
+  // saves, leaves it when it stops being an official sale or is deleted before
+  // it was sent; a sent one's row stays. Sales from before go with "enqueue".
+  void sendQueue() {
+    TestDb db;
+    fillTaxShop();
+    using U = Invoices::DiscountUnit;
+    const qint64 before = officialSale(0, true, {{InvoiceFixture::Repair, "1", "1000", "", U::Rial}});
+    QVERIFY(!EntryOf(before));
+    setUpMemory();
+    Invoices::Invoice sale = *Invoices::LoadInvoice(officialSale(0, false, {{InvoiceFixture::Pen, "1", "1000", "", U::Rial}}));
+    const auto first = EntryOf(sale.header.FactorId);
+    QVERIFY(first);
+    QCOMPARE(first->Status, Status::Queued);
+    QCOMPARE(first->TaxId, TLib::ScalarQuery("SELECT TaxId FROM Factor WHERE FactorId = ?", {sale.header.FactorId}).toString());
+    QCOMPARE(first->TaxId.mid(11, 10), QStringLiteral("0000000001"));
+    QCOMPARE(first->RequestTraceId.size(), 36);
+    QVERIFY(Invoices::SaveInvoice(sale).saved);
+    const auto again = EntryOf(sale.header.FactorId);
+    QCOMPARE(again->TaxQueueId, first->TaxQueueId);
+    QCOMPARE(again->RequestTraceId, first->RequestTraceId);
+    QCOMPARE(again->TaxId, first->TaxId);
+
+    // No longer official: off the queue, its serial kept; official again: the same ID.
+    QString message;
+    QVERIFY(Invoices::SetOfficial(sale, false, &message));
+    { const auto r = Invoices::SaveInvoice(sale); QVERIFY2(r.saved, qPrintable(r.message)); }
+    QVERIFY(!EntryOf(sale.header.FactorId));
+    QVERIFY(Invoices::SetOfficial(sale, true, &message));
+    QVERIFY(Invoices::SaveInvoice(sale).saved);
+    QCOMPARE(EntryOf(sale.header.FactorId)->TaxId, first->TaxId);
+    QCOMPARE(NextSerial("DEF5GH"), qint64(2));
+
+    // Deleted before it was sent: gone; sent: its row stays.
+    const qint64 sent = officialSale(0, true, {{InvoiceFixture::Pen, "1", "1000", "", U::Rial}});
+    TLib::ExecSql("UPDATE TaxQueue SET Status = 'IN_PROGRESS', SentAt = 1 WHERE FactorId = ?", {sent});
+    QVERIFY(Invoices::DeleteInvoice(sale.header.FactorId));
+    QVERIFY(Invoices::DeleteInvoice(sent));
+    QVERIFY(!EntryOf(sale.header.FactorId));
+    QCOMPARE(EntryOf(sent)->Status, Status::InProgress);
+
+    // pelarin-admin taxpayers enqueue: the earlier sale goes; an unknown and an unofficial one are named.
+    TLib::ExecSql("UPDATE KalaOption SET TaxCode = '2710000138611'");
+    Invoices::Invoice plain = Invoices::NewInvoice(Invoices::Sale);
+    Invoices::LineEntry e;
+    e.kalaOptionId = InvoiceFixture::Pen;
+    e.kalaOptionName = QStringLiteral("كالا");
+    e.quantity = QStringLiteral("1");
+    e.price = QStringLiteral("1000");
+    QVERIFY(Invoices::EnterLine(plain, e).ok);
+    QVERIFY(Invoices::SaveInvoice(plain).saved);
+    TConnectionForm::close();
+    const Outcome o = admin({"taxpayers", "enqueue", QString::number(before), "999", QString::number(plain.header.FactorId),
+                             "--folder", db.folder()});
+    QCOMPARE(o.code, 1);
+    QVERIFY2(o.out.startsWith(QStringLiteral("enqueue: %1 DEF5GH").arg(before)) && o.out.endsWith(" QUEUED\n"), qPrintable(o.out));
+    QCOMPARE(o.err, QStringLiteral("enqueue: 999: فاکتوری با این شماره وجود ندارد\nenqueue: %1: این فاکتور فروش رسمی نیست\n")
+                        .arg(plain.header.FactorId));
+    QCOMPARE(admin({"taxpayers", "enqueue", QString::number(before), "--folder", db.folder()}).code, 0); // once only
+    TConnectionForm::open(db.databasePath());
+    QCOMPARE(TLib::ScalarQuery("SELECT COUNT(*) FROM TaxQueue WHERE FactorId = ?", {before}).toInt(), 1);
+  }
+
   void serialsUnderTwoConnections() {
     TestDb db;
     fillTaxShop();
@@ -532,6 +613,7 @@ private slots:
     const int n = 200;
     for (int i = 0; i < n; ++i)
       ids << QString::number(officialSale(0, true, {{InvoiceFixture::Repair, "1", "1000", "", U::Rial}}));
+    setUpMemory();
     TConnectionForm::close();
 
     // Two processes take the tax IDs of the same invoices at once, in opposite orders.
