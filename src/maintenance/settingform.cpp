@@ -6,6 +6,7 @@
 #include "controls/fieldchecks.h"
 #include "customers/core/customer_store.h"
 #include "maintenance/core/settingsstore.h"
+#include "money/countersettingspage.h"
 #include "taxpayers/core/taxsettings.h"
 #include "taxpayers/taxsettingspage.h"
 #include "windowservices/editorparts.h"
@@ -87,6 +88,7 @@ TSettingForm::TSettingForm(QWidget *parent) : QDialog(parent) {
   connect(m_saveTax, &QAction::triggered, this, [this] { saveTax(); });
   m_saveTaxpayers = addCommand(this, "aTaxpayersSave", QStringLiteral("ذخیره"));
   connect(m_saveTaxpayers, &QAction::triggered, this, [this] { saveTaxpayers(); });
+  m_saveCounter = addCommand(this, "aCounterSave", QStringLiteral("ذخیره"));
   m_back = addCommand(this, "aReturn", QStringLiteral("بازگشت"));
   connect(m_back, &QAction::triggered, this, &TSettingForm::goBack);
 
@@ -112,6 +114,8 @@ TSettingForm::TSettingForm(QWidget *parent) : QDialog(parent) {
   m_pages->addTab(buildGeneralPage(), QStringLiteral("تنظیمات عمومی"));
   m_taxpayers = new TTaxSettingsPage(m_saveTaxpayers);
   m_pages->addTab(m_taxpayers, QStringLiteral("سامانه مودیان"));
+  m_counter = new TCounterSettingsPage(m_saveCounter);
+  m_pages->addTab(m_counter, QStringLiteral("صندوق و چک"));
   layout->addWidget(m_pages, 1);
   layout->addLayout(buttonRow(this, {m_back}));
   // As in every editor: Enter goes to the next box of the page and, in its
@@ -283,7 +287,7 @@ void TSettingForm::load() {
       showLogo(*logo);
   });
   m_particularsRead = provincesRead && settingsRead;
-  m_settingsRead = settingsRead && m_taxpayers->load();
+  m_settingsRead = settingsRead && m_taxpayers->load() && m_counter->load();
   disableUnreadPages();
   if (!problem.isEmpty())
     Seams::messageBox(this, QMessageBox::NoIcon, QApplication::applicationDisplayName(),
@@ -297,6 +301,7 @@ void TSettingForm::disableUnreadPages() {
     m_saveGeneral->setEnabled(false);
     m_saveTax->setEnabled(false);
     m_saveTaxpayers->setEnabled(false);
+    m_saveCounter->setEnabled(false);
   }
 }
 
