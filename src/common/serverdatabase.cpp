@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QFile>
 #include <QHash>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QSet>
 
 #include <libpq-fe.h>
@@ -400,6 +402,45 @@ ImportResult ImportFile(const ServerAddress &address, const QString &databaseFil
     result.errorText = e.message();
   }
   return result;
+}
+
+bool Dump(const ServerAddress &address, const QString &outFile, QString *errorText) {
+  // The server's own version of the tool first (Debian keeps it beside the server).
+  QString tool = QStandardPaths::findExecutable(QStringLiteral("pg_dump"), {QStringLiteral("/usr/lib/postgresql/15/bin")});
+  if (tool.isEmpty())
+    tool = QStandardPaths::findExecutable(QStringLiteral("pg_dump"));
+  if (tool.isEmpty()) {
+    *errorText = QStringLiteral("pg_dump is not installed (postgresql-client-15)");
+    return false;
+  }
+  ServerAddress withoutPassword = address;
+  withoutPassword.password.clear();
+  QProcess dump;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  if (!address.password.isEmpty())
+    env.insert(QStringLiteral("PGPASSWORD"), address.password);
+  dump.setProcessEnvironment(env);
+  dump.start(tool, {QStringLiteral("--dbname=") + withoutPassword.conninfo(), QStringLiteral("--schema=") + QLatin1String(kSchema),
+                    QStringLiteral("--no-owner"), QStringLiteral("--no-privileges"), QStringLiteral("--format=plain"),
+                    QStringLiteral("--file=") + outFile});
+  if (!dump.waitForFinished(30 * 60 * 1000) || dump.exitStatus() != QProcess::NormalExit || dump.exitCode() != 0) {
+    *errorText = QStringLiteral("pg_dump: ") + QString::fromUtf8(dump.readAllStandardError()).trimmed();
+    return false;
+  }
+  if (!DumpComplete(outFile)) {
+    *errorText = QStringLiteral("pg_dump wrote an incomplete dump");
+    return false;
+  }
+  return true;
+}
+
+bool DumpComplete(const QString &dumpFile) {
+  QFile file(dumpFile);
+  if (!file.open(QIODevice::ReadOnly) || file.size() < 64)
+    return false;
+  // The closing comment, and after it the \unrestrict line of newer tools.
+  file.seek(std::max<qint64>(0, file.size() - 512));
+  return file.readAll().contains("PostgreSQL database dump complete");
 }
 
 } // namespace ServerDatabase

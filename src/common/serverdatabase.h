@@ -52,6 +52,14 @@ bool IsEmpty(Link &link);
 // (nothing changed) when the database is not empty or a statement fails.
 void Create(const ServerAddress &address, const QString &adminUser, const QString &adminPassword);
 
+// A consistent snapshot of the shop's schema: pg_dump in one transaction, as
+// plain SQL without owners or grants, so any owner role can load it. False
+// with errorText when pg_dump is missing or fails. The password, when one was
+// typed, goes to pg_dump through its environment, never its command line.
+bool Dump(const ServerAddress &address, const QString &outFile, QString *errorText);
+// The dump was written to its end (pg_dump's closing line is there).
+bool DumpComplete(const QString &dumpFile);
+
 struct TableCheck {
   QString table;
   qint64 fileRows = 0;

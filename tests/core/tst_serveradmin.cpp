@@ -8,6 +8,7 @@
 #include "common/zverror.h"
 #include "core/invoice_fixture.h"
 #include "core/testdb.h"
+#include "core/ziptestfiles.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -128,6 +129,24 @@ private slots:
     db.open();
     QCOMPARE(count("Factor"), invoices);
     QCOMPARE(count("KalaOption"), options);
+  }
+
+  // A server shop's scheduled backup: the same archive name, its server
+  // database's snapshot inside, taken while a station writes.
+  void backupOfAServerShop() {
+    SKIP_ON_SERVER_ONLY();
+    TestDb db;
+    InvoiceFixture::fillShop();
+    TLib::ExecSql("UPDATE Setting SET SettingValue = 'فروشگاه نمونه' WHERE SettingName = 'cFullName'");
+    TConnectionForm::close();
+    const Run backup = run(binary("pelarin-admin"), {"--folder", db.folder(), "backup"});
+    QVERIFY2(backup.code == 0, qPrintable(backup.err));
+    const QStringList archives = QDir(db.folder() + "/BackUp").entryList({"DatabaseBackup_*.zip"});
+    QCOMPARE(archives.size(), 1);
+    const QByteArray dump = zipEntry(db.folder() + "/BackUp/" + archives.first(), "Pelarin.sql");
+    QVERIFY(dump.contains("PostgreSQL database dump complete"));
+    QVERIFY(dump.contains("CREATE TABLE pelarin.factor"));
+    QVERIFY(dump.contains(QStringLiteral("فروشگاه نمونه").toUtf8()));
   }
 
   void olderProgramRefusesANewerDatabase() {
