@@ -9,6 +9,7 @@
 #include "core/invoice_fixture.h"
 #include "core/testdb.h"
 #include "core/ziptestfiles.h"
+#include "updater/core/dbupgrade.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -147,6 +148,27 @@ private slots:
     QVERIFY(dump.contains("PostgreSQL database dump complete"));
     QVERIFY(dump.contains("CREATE TABLE pelarin.factor"));
     QVERIFY(dump.contains(QStringLiteral("فروشگاه نمونه").toUtf8()));
+  }
+
+  // Novarel on a server shop: every shipped script in its server form, once,
+  // in one transaction; run again, nothing is left to do.
+  void upgradeScriptsRunOnTheServer() {
+    SKIP_ON_SERVER_ONLY();
+    TestDb db;
+    TLib::ExecSql("UPDATE Setting SET SettingValue = '0' WHERE SettingName = 'DBVersion'");
+    const QString scripts = QDir(QCoreApplication::applicationDirPath()).filePath("Update/DB.sqlite");
+    const DbUpgrade::Result first = DbUpgrade::RunUpgrade(scripts, QStringLiteral("99.0.0.0"));
+    QVERIFY2(first.ok, qPrintable(first.errorText));
+    QCOMPARE(first.dbVersion, TConnectionForm::knownDbVersion());
+    QCOMPARE(DbUpgrade::ReadDbVersion(), TConnectionForm::knownDbVersion());
+    const DbUpgrade::Result again = DbUpgrade::RunUpgrade(scripts, QStringLiteral("99.0.0.0"));
+    QVERIFY(again.ok);
+    QCOMPARE(again.dbVersion, first.dbVersion);
+    // A widened text column keeps the file's order.
+    QCOMPARE(TLib::ScalarQuery("SELECT collation_name FROM information_schema.columns WHERE table_schema = 'pelarin' "
+                               "AND table_name = 'person' AND column_name = 'codeeghtesadi'")
+                 .toString(),
+             QStringLiteral("C"));
   }
 
   void olderProgramRefusesANewerDatabase() {
