@@ -193,6 +193,22 @@ QString Link::scalar(const QString &sql, const QVariantList &values) {
   return r.isEmpty() ? QString() : r.first().value(0);
 }
 
+Check TestConnection(const ServerAddress &address) {
+  try {
+    Link link(address);
+    if (link.scalar(QStringLiteral("SELECT count(*) FROM pg_namespace WHERE nspname = $1"),
+                    {QString::fromLatin1(kSchema)}) == QLatin1String("0"))
+      return {false, QStringLiteral("اتصال برقرار شد، اما این پایگاه داده هنوز پایگاه داده پلارین نیست "
+                                    "(pelarin-admin server-init).")};
+    const QString version =
+        link.scalar(QStringLiteral("SELECT SettingValue FROM pelarin.Setting WHERE SettingName = 'DBVersion'"));
+    const QString server = link.scalar(QStringLiteral("SHOW server_version"));
+    return {true, QStringLiteral("اتصال برقرار شد: سرور %1، نسخه پایگاه داده %2.").arg(server, version)};
+  } catch (const ZvError &e) {
+    return {false, QStringLiteral("اتصال برقرار نشد: ") + e.message()};
+  }
+}
+
 QStringList CreationStatements() {
   QStringList out;
   const QStringList server = resourceFiles(QStringLiteral(":/db/server"));

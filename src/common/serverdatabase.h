@@ -39,6 +39,15 @@ private:
   pg_conn *m_connection = nullptr;
 };
 
+// Tries a connection as a station would: reachable, signed in, a shop's
+// database of a DBVersion this program can open. The answer in Persian (the
+// server's own words after it when it refused); ok tells whether it is usable.
+struct Check {
+  bool ok = false;
+  QString text;
+};
+Check TestConnection(const ServerAddress &address);
+
 // The server's statements of a new shop database: the helper functions, the
 // schema, the server's own constraints and indexes, and the seed.
 QStringList CreationStatements();

@@ -1,4 +1,5 @@
 #include "maintenance/settingform.h"
+#include "maintenance/connectionpage.h"
 
 #include "common/pictures.h"
 #include "common/zverror.h"
@@ -87,6 +88,8 @@ TSettingForm::TSettingForm(QWidget *parent) : QDialog(parent) {
   connect(m_saveTax, &QAction::triggered, this, [this] { saveTax(); });
   m_saveTaxpayers = addCommand(this, "aTaxpayersSave", QStringLiteral("ذخیره"));
   connect(m_saveTaxpayers, &QAction::triggered, this, [this] { saveTaxpayers(); });
+  auto *connectionTest = addCommand(this, "aConnectionTest", QStringLiteral("آزمون اتصال"));
+  auto *connectionSave = addCommand(this, "aConnectionSave", QStringLiteral("ذخیره"));
   m_back = addCommand(this, "aReturn", QStringLiteral("بازگشت"));
   connect(m_back, &QAction::triggered, this, &TSettingForm::goBack);
 
@@ -112,6 +115,10 @@ TSettingForm::TSettingForm(QWidget *parent) : QDialog(parent) {
   m_pages->addTab(buildGeneralPage(), QStringLiteral("تنظیمات عمومی"));
   m_taxpayers = new TTaxSettingsPage(m_saveTaxpayers);
   m_pages->addTab(m_taxpayers, QStringLiteral("سامانه مودیان"));
+  auto *connection = new TConnectionPage(connectionTest, connectionSave);
+  connect(connectionTest, &QAction::triggered, connection, &TConnectionPage::test);
+  connect(connectionSave, &QAction::triggered, connection, &TConnectionPage::save);
+  m_pages->addTab(connection, QStringLiteral("اتصال پایگاه داده"));
   layout->addWidget(m_pages, 1);
   layout->addLayout(buttonRow(this, {m_back}));
 
