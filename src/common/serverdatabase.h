@@ -69,6 +69,19 @@ bool Dump(const ServerAddress &address, const QString &outFile, QString *errorTe
 // The dump was written to its end (pg_dump's closing line is there).
 bool DumpComplete(const QString &dumpFile);
 
+// The dump of a server shop's archive out of the archive, with the hostile-
+// archive rules of every extraction (common/safeextract.h), checked whole.
+// False with errorText when the archive holds none or a bad one.
+bool ExtractDump(const QString &archivePath, const QString &targetFile, QString *errorText);
+
+// Puts a dump in place of the shop's schema within the owner's rights: in one
+// transaction the current schema is renamed to keptAs, the dump builds a new
+// one, and its Setting (DBVersion), Users and Factor are checked; only then
+// does it commit, else everything stays as it was. Refused while another
+// connection uses the database (another station or program). The old schema
+// stays under keptAs until the owner drops it.
+bool RestoreDump(const ServerAddress &address, const QString &dumpFile, const QString &keptAs, QString *errorText);
+
 struct TableCheck {
   QString table;
   qint64 fileRows = 0;

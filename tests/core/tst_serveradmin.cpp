@@ -4,6 +4,7 @@
 // than the server database refuses it.
 #include "common/connection.h"
 #include "common/records.h"
+#include "common/settings.h"
 #include "common/serverdatabase.h"
 #include "common/zverror.h"
 #include "core/invoice_fixture.h"
@@ -148,6 +149,35 @@ private slots:
     QVERIFY(dump.contains("PostgreSQL database dump complete"));
     QVERIFY(dump.contains("CREATE TABLE pelarin.factor"));
     QVERIFY(dump.contains(QStringLiteral("فروشگاه نمونه").toUtf8()));
+    const QString archive = db.folder() + "/BackUp/" + archives.first();
+    QCOMPARE(run(binary("pelarin-admin"), {"verify", archive}).code, 0);
+
+    // Restored in place of the schema, the old one kept; refused while a station is connected.
+    db.open();
+    const qint64 people = count("Person");
+    TLib::ExecSql("DELETE FROM Person");
+    TLib::ExecSql("UPDATE Setting SET SettingValue = 'دیگر' WHERE SettingName = 'cFullName'");
+    const Run busy = run(binary("pelarin-admin"), {"--folder", db.folder(), "restore", archive});
+    QCOMPARE(busy.code, 1);
+    QVERIFY2(busy.err.contains("other connections"), qPrintable(busy.err));
+    TConnectionForm::close();
+    const Run restored = run(binary("pelarin-admin"), {"--folder", db.folder(), "restore", archive});
+    QVERIFY2(restored.code == 0, qPrintable(restored.err));
+    db.open();
+    QCOMPARE(count("Person"), people);
+    QCOMPARE(TLib::ReadSetting("cFullName"), QStringLiteral("فروشگاه نمونه"));
+    QCOMPARE(TLib::ScalarQuery("SELECT COUNT(*) FROM pg_namespace WHERE nspname LIKE 'pelarin_before_restore_%'").toInt(), 1);
+    TConnectionForm::close();
+
+    // A dump cut short, or a hostile name beside it: refused, nothing changed.
+    const QString cut = db.folder() + "/cut.zip";
+    QVERIFY(writeZip(cut, {{"Pelarin.sql", dump.left(dump.size() / 2)}}));
+    QCOMPARE(run(binary("pelarin-admin"), {"verify", cut}).code, 1);
+    const QString hostile = db.folder() + "/hostile.zip";
+    QVERIFY(writeZip(hostile, {{"Pelarin.sql", dump}, {"../Pelarin.sql", dump}}));
+    QCOMPARE(run(binary("pelarin-admin"), {"--folder", db.folder(), "restore", hostile}).code, 1);
+    db.open();
+    QCOMPARE(count("Person"), people);
   }
 
   // Novarel on a server shop: every shipped script in its server form, once,
