@@ -1,4 +1,5 @@
 #include "catalogue/kalalistform.h"
+#include "catalogue/lowstockform.h"
 
 #include "catalogue/core/catalogue_store.h"
 #include "catalogue/core/cataloguevalues.h"
@@ -110,6 +111,7 @@ TKalaListForm::TKalaListForm(QWidget *parent) : QWidget(parent) {
   QAction *optionNew = command("aKalaOptionNew", newText, &TKalaListForm::newOption);
   QAction *optionEdit = command("aKalaOptionEdit", editText, &TKalaListForm::editOption);
   QAction *optionDelete = command("aKalaOptionDelete", deleteText, &TKalaListForm::deleteOption);
+  QAction *optionCard = command("aStockCard", QStringLiteral("کارت کالا"), &TKalaListForm::stockCard);
   QAction *back = command("aReturn", QStringLiteral("بازگشت"), &TKalaListForm::returnToMenu);
 
   auto *layout = new QVBoxLayout(this);
@@ -127,7 +129,7 @@ TKalaListForm::TKalaListForm(QWidget *parent) : QWidget(parent) {
                    5);
   grids->addWidget(panel(this, QStringLiteral("نام محصول"), m_kalas, {kalaNew, kalaEdit, kalaDelete}), 6);
   grids->addWidget(
-      panel(this, QStringLiteral("جزيیات محصول"), m_options, {optionNew, optionEdit, optionDelete}), 22);
+      panel(this, QStringLiteral("جزيیات محصول"), m_options, {optionNew, optionEdit, optionDelete, optionCard}), 22);
   layout->addLayout(grids, 1);
 
   // Only a click reloads the grid to the right; moving with the keys does not.
@@ -142,6 +144,13 @@ TKalaListForm::TKalaListForm(QWidget *parent) : QWidget(parent) {
   const Catalogue::Statement groups = Catalogue::GroupsStatement();
   m_groups->open(groups.sql, groups.params);
   groupClick();
+}
+
+void TKalaListForm::stockCard() {
+  if (m_options->currentRow() < 0)
+    return;
+  StockCardOptionId = m_options->currentValue(QStringLiteral("KalaOptionId")).toLongLong();
+  TLib::ShowDialog(new TStockCardForm);
 }
 
 ZvGrid *TKalaListForm::currentGrid() const {

@@ -37,6 +37,7 @@ public slots:
   void newOption();
   void editOption();
   void deleteOption();
+  void stockCard();      // aStockCard
   void returnToMenu();
 
 private:

@@ -407,9 +407,18 @@ Transaction::Transaction() {
   if (PGconn *server = s_server) {
     ServerQuery::exec(server, "BEGIN");
     try {
+      // Another station's write is waited on as long as the file's lock is;
+      // after that the write is refused the same way (55P03: lock not available).
+      ServerQuery::exec(server, ("SET LOCAL lock_timeout = " + QByteArray::number(s_writeLockWaitMs)).constData());
       static const QByteArray lock =
           "SELECT pg_advisory_xact_lock(" + QByteArray::number(kServerWriteLock) + ")";
       ServerQuery::exec(server, lock.constData());
+    } catch (const ZvError &) {
+      const bool held = ServerQuery::lastState() == QLatin1String("55P03");
+      PQclear(PQexec(server, "ROLLBACK"));
+      if (held)
+        throw DatabaseBusyError();
+      throw;
     } catch (...) {
       PQclear(PQexec(server, "ROLLBACK"));
       throw;

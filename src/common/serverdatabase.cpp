@@ -1,5 +1,6 @@
 #include "common/serverdatabase.h"
 
+#include "common/passworddigest.h"
 #include "common/safeextract.h"
 #include "common/serverquery.h"
 #include "common/serversql.h"
@@ -258,11 +259,10 @@ void Create(const ServerAddress &address, const QString &adminUser, const QStrin
     for (const QString &s : statements)
       link.exec(s);
     if (!adminUser.isEmpty()) {
-      // As in the shipped file: the documented first password, digested at the
-      // first start (SignIn::DigestClearPasswords) and replaced at the first sign-in.
       link.exec(QStringLiteral("INSERT INTO Users (UserId, UserName, Password, GroupUserId, Name, Family) "
                                "VALUES (1, $1, $2, 1, $3, $4)"),
-                {adminUser, adminPassword, QStringLiteral("مدير"), QStringLiteral("سيستم")});
+                {adminUser, PasswordDigest::make(adminPassword), QStringLiteral("مدير"), QStringLiteral("سيستم")});
+      // As in a shipped file: the administrator chooses his own password at his first sign-in.
       link.exec(QStringLiteral("INSERT INTO PasswordRenewal (UserId) VALUES (1)"));
     }
     link.exec(QStringLiteral("COMMIT"));

@@ -121,6 +121,11 @@ TSettingForm::TSettingForm(QWidget *parent) : QDialog(parent) {
   m_pages->addTab(connection, QStringLiteral("اتصال پایگاه داده"));
   layout->addWidget(m_pages, 1);
   layout->addLayout(buttonRow(this, {m_back}));
+  // As in every editor: Enter goes to the next box of the page and, in its
+  // last box, saves that page; it never saves from the middle of the form.
+  enterMovesToNextBox(m_pages->widget(0), m_save);
+  enterMovesToNextBox(m_pages->widget(2), m_saveTax);
+  enterMovesToNextBox(m_taxpayers, m_saveTaxpayers);
 
   TLib::InstallLetterNormalizer(this);
   load();

@@ -55,6 +55,9 @@ private slots:
   void quickSale();
   void chequeList();
   void dayReport();
+  void debtors();
+  void lowStock();
+  void signInNotices();
   void kalaList();
   void usersMenu();
   void backUpWindow();

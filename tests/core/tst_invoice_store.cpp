@@ -66,7 +66,7 @@ private slots:
     TestDb db;
     fillShop();
     TLib::ExecSql("UPDATE KalaOption SET TaxRate = '0' WHERE KalaOptionId = ?", {Book});
-    TLib::ExecSql("UPDATE KalaOption SET TaxRate = '9.50' WHERE KalaOptionId = ?", {Delivery});
+    TLib::ExecSql("UPDATE KalaOption SET TaxRate = '9.5' WHERE KalaOptionId = ?", {Delivery});
     Invoice invoice = NewInvoice(Sale);
     QString message;
     QVERIFY(SetOfficial(invoice, true, &message));

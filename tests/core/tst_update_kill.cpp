@@ -13,6 +13,7 @@
 #include "core/testdb.h"
 #include "core/updatedb_fixture.h"
 #include "core/updatetestkey.h"
+#include "core/ziptestfiles.h"
 #include "updater/core/fileversion.h"
 #include "updater/core/updateinstall.h"
 
@@ -22,7 +23,6 @@
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -30,20 +30,6 @@ namespace {
 
 const QFile::Permissions kProgramMode =
     QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup;
-
-QByteArray readFile(const QString &path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &data, QFile::Permissions mode = QFile::ReadOwner | QFile::WriteOwner) {
-  QDir().mkpath(QFileInfo(path).path());
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size())
-    return false;
-  file.close();
-  return file.setPermissions(mode);
-}
 
 bool copyTree(const QString &from, const QString &to) {
   QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
@@ -79,16 +65,6 @@ QString nextVersion(const QString &version) {
   QStringList parts = version.split(QLatin1Char('.'));
   parts.last() = QString::number(parts.last().toInt() + 1);
   return parts.join(QLatin1Char('.'));
-}
-
-// The program without its debugging sections (as it ships), so each of the many runs stays short.
-QByteArray shipped(const QString &path) {
-  const QString strip = QStandardPaths::findExecutable(QStringLiteral("strip"));
-  QTemporaryDir dir;
-  const QString out = QDir(dir.path()).filePath(QStringLiteral("program"));
-  if (!strip.isEmpty() && QProcess::execute(strip, {QStringLiteral("-o"), out, path}) == 0)
-    return readFile(out);
-  return readFile(path);
 }
 
 QByteArray withVersion(QByteArray program, const QString &from, const QString &to) {
@@ -143,8 +119,8 @@ private slots:
       QSKIP("the machine reports no network connection");
 
     // Two builds: the installed programs, and the same ones with the next version in their marker.
-    const QByteArray pelarin = shipped(QDir(QStringLiteral(PELARIN_PROGRAM_DIR)).filePath(QStringLiteral("Pelarin")));
-    const QByteArray novarel = shipped(QStringLiteral(PELARIN_TESTKEY_NOVAREL));
+    const QByteArray pelarin = NovarelFixture::shippedProgram(QDir(QStringLiteral(PELARIN_PROGRAM_DIR)).filePath(QStringLiteral("Pelarin")));
+    const QByteArray novarel = NovarelFixture::shippedProgram(QStringLiteral(PELARIN_TESTKEY_NOVAREL));
     const QString installed = FileVersion::FromBytes(pelarin);
     QVERIFY2(!installed.isEmpty() && FileVersion::FromBytes(novarel) == installed, "the builds carry no version marker");
     const QString newer = nextVersion(installed);
@@ -160,29 +136,29 @@ private slots:
 
     // The installation as the old build left it.
     const QString shop = work.filePath(QStringLiteral("shop"));
-    QVERIFY(writeFile(QDir(shop).filePath(QStringLiteral("Pelarin")), pelarin, kProgramMode));
-    QVERIFY(writeFile(QDir(shop).filePath(QStringLiteral("Novarel")), novarel, kProgramMode));
-    QVERIFY(writeFile(QDir(shop).filePath(QStringLiteral("Setting.ini")), oldSettings.toUtf8()));
-    QVERIFY(writeFile(QDir(shop).filePath(QStringLiteral("DB/Pelarin.db")), readFile(emptyDatabasePath())));
+    QVERIFY(writeFileWithMode(QDir(shop).filePath(QStringLiteral("Pelarin")), pelarin, kProgramMode));
+    QVERIFY(writeFileWithMode(QDir(shop).filePath(QStringLiteral("Novarel")), novarel, kProgramMode));
+    QVERIFY(writeFileWithMode(QDir(shop).filePath(QStringLiteral("Setting.ini")), oldSettings.toUtf8()));
+    QVERIFY(writeFileWithMode(QDir(shop).filePath(QStringLiteral("DB/Pelarin.db")), fileBytes(emptyDatabasePath())));
     QVERIFY(QDir().mkpath(QDir(shop).filePath(QStringLiteral("Files"))));
     { UpdateDbFixture none(shop); }
     const QString oldDbVersion = dbVersion(QDir(shop).filePath(QStringLiteral("DB/Pelarin.db")));
     QVERIFY(!oldDbVersion.isEmpty());
     const QString newDbVersion = QString::number(oldDbVersion.toInt() + 1);
-    const QByteArray oldScripts = readFile(QDir(shop).filePath(QStringLiteral("Update/DB.sqlite")));
+    const QByteArray oldScripts = fileBytes(QDir(shop).filePath(QStringLiteral("Update/DB.sqlite")));
 
     // The maker's release, packed and signed by the publishing tool.
     const QString release = work.filePath(QStringLiteral("release"));
-    QVERIFY(writeFile(QDir(release).filePath(QStringLiteral("Pelarin")), newPelarin, kProgramMode));
-    QVERIFY(writeFile(QDir(release).filePath(QStringLiteral("Novarel")), newNovarel, kProgramMode));
-    QVERIFY(writeFile(QDir(release).filePath(QStringLiteral("setting.ini")), newSettings.toUtf8()));
+    QVERIFY(writeFileWithMode(QDir(release).filePath(QStringLiteral("Pelarin")), newPelarin, kProgramMode));
+    QVERIFY(writeFileWithMode(QDir(release).filePath(QStringLiteral("Novarel")), newNovarel, kProgramMode));
+    QVERIFY(writeFileWithMode(QDir(release).filePath(QStringLiteral("setting.ini")), newSettings.toUtf8()));
     {
       UpdateDbFixture scripts(release);
       scripts.addScript(1, newDbVersion.toDouble(), newer, QStringLiteral("CREATE TABLE KillTest (id INTEGER)"));
     }
-    const QByteArray newScripts = readFile(QDir(release).filePath(QStringLiteral("Update/DB.sqlite")));
+    const QByteArray newScripts = fileBytes(QDir(release).filePath(QStringLiteral("Update/DB.sqlite")));
     const QString key = work.filePath(QStringLiteral("maker.key"));
-    QVERIFY(writeFile(key, kUpdateTestSecretKeyHex));
+    QVERIFY(writeFileWithMode(key, kUpdateTestSecretKeyHex));
     const QDir out(work.filePath(QStringLiteral("out")));
     QVERIFY(out.mkpath(QStringLiteral(".")));
     QProcess publish;
@@ -190,10 +166,10 @@ private slots:
                   {QStringLiteral("pack"), release, out.filePath(QStringLiteral("pelarin.zip")), newer, key});
     QVERIFY(publish.waitForFinished(60000));
     QVERIFY2(publish.exitCode() == 0, publish.readAllStandardError().constData());
-    server.setRoute(QStringLiteral("/app/Zerovan/Pelarin/version.txt"), 200, readFile(out.filePath(QStringLiteral("version.txt"))));
-    server.setRoute(NovarelFixture::archivePath(), 200, readFile(out.filePath(QStringLiteral("pelarin.zip"))));
+    server.setRoute(QStringLiteral("/app/Zerovan/Pelarin/version.txt"), 200, fileBytes(out.filePath(QStringLiteral("version.txt"))));
+    server.setRoute(NovarelFixture::archivePath(), 200, fileBytes(out.filePath(QStringLiteral("pelarin.zip"))));
     server.setRoute(NovarelFixture::archivePath() + QStringLiteral(".sig"), 200,
-                    readFile(out.filePath(QStringLiteral("pelarin.zip.sig"))));
+                    fileBytes(out.filePath(QStringLiteral("pelarin.zip.sig"))));
 
     m_env = QProcessEnvironment::systemEnvironment();
     m_env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -206,7 +182,7 @@ private slots:
         {QStringLiteral("Update/DB.sqlite"), {oldScripts, newScripts}}};
     // 1 when a file is the new one, 0 the old one, -1 neither.
     auto which = [&](const QString &root, const QString &name) {
-      const QByteArray bytes = readFile(QDir(root).filePath(name));
+      const QByteArray bytes = fileBytes(QDir(root).filePath(name));
       for (const auto &program : programs)
         if (program.first == name)
           return bytes == program.second.at(1) ? 1 : bytes == program.second.at(0) ? 0 : -1;

@@ -28,6 +28,7 @@
 #include <QListWidget>
 #include <QPrinter>
 #include <QComboBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QtTest>
@@ -399,6 +400,36 @@ private slots:
     QVERIFY(qAbs(printer.pageLayout().pageSize().size(QPageSize::Millimeter).height() - b.height() * 25.4 / 72) < 1);
     QVERIFY(!InvoicePrinting::SaveInvoicePdf(f.addInvoice(2, 2, 1), longPdf, &message)); // a purchase has none
     QCOMPARE(message, QStringLiteral("قالب چاپ این نوع فاکتور پیدا نشد."));
+    ProgramFolder::setPath(QString());
+  }
+
+  // From the designer, the invoice it was opened for is previewed through the
+  // template as it is on the canvas, before it is saved.
+  void designerPreviewsTheRealInvoice() {
+    ReportFixture f;
+    f.fillSettings(false);
+    ProgramFolder::setPath(f.folder());
+    const qint64 id = f.addInvoice(3, 2, 2);
+    QStringList seen;
+    ModalDriver driver(8000);
+    driver.then([&](QWidget *designer) {
+      auto *form = static_cast<TReportDesignerForm *>(designer);
+      form->selectObject(QStringLiteral("PishFactor"));
+      child<QPlainTextEdit>(designer, "TextEdit")->setPlainText(QStringLiteral("پیش فاکتور آزمایشی"));
+      child<QPushButton>(designer, "ApplyPropertiesButton")->click();
+      QVERIFY(child<QAction>(designer, "aPreview")->isEnabled());
+      trigger(designer, "aPreview"); // the preview opens over the designer
+      Seams::queueMessageAnswer(false); // do not save the change
+      designer->close();
+    });
+    driver.then([&](QWidget *preview) {
+      seen = static_cast<TReportPreviewForm *>(preview)->report().pageTexts(0);
+      preview->close();
+    });
+    InvoicePrinting::aPrintEdit(3, 2, nullptr, InvoicePrint::InvoiceLayout::Standard, id);
+    QCOMPARE(driver.seenCount(), 2);
+    QVERIFY2(seen.join(u'|').contains(QStringLiteral("پیش فاکتور آزمایشی")), qPrintable(seen.join(u'|').left(300)));
+    QVERIFY(seen.join(u'|').contains(QStringLiteral("شرکت بازرگانی آرمان تجارت")));
     ProgramFolder::setPath(QString());
   }
 

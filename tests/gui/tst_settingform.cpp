@@ -166,6 +166,29 @@ private slots:
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(!file.readAll().contains("secret"));
     ProgramFolder::setPath(QString());
+  // Enter goes from box to box as in every editor: the text typed after it
+  // lands in the next box and nothing is saved until the page's last box.
+  void enterMovesToTheNextBox() {
+    TestDb db;
+    auto *form = new TSettingForm;
+    form->show();
+    QApplication::setActiveWindow(form);
+    ZvEdit *name = edit(form, "cFullNameEdit");
+    name->setFocus();
+    QTest::keyClick(name, Qt::Key_Return);
+    QVERIFY(Seams::shownTexts().isEmpty()); // no save, no message
+    QWidget *next = QApplication::focusWidget();
+    QVERIFY(next && next != name && child<QWidget>(form, "ParticularsPage")->isAncestorOf(next));
+    QTest::keyClick(next, Qt::Key_Enter, Qt::KeypadModifier);
+    QVERIFY(Seams::shownTexts().isEmpty());
+    // The general page: Enter in the tax box, its last, saves the rate.
+    child<QTabWidget>(form, "PageControl")->setCurrentWidget(child<QWidget>(form, "GeneralPage"));
+    ZvEdit *tax = edit(form, "TaxValueEdit");
+    tax->clear();
+    type(tax, "10");
+    QTest::keyClick(tax, Qt::Key_Return);
+    QCOMPARE(Seams::shownTexts().value(0), kSaved);
+    QCOMPARE(stored("TaxValue"), QStringLiteral("10"));
   }
 
   void opensWithTheStoredValues() {

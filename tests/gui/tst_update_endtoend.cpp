@@ -15,6 +15,7 @@
 #include "core/novarel_fixture.h"
 #include "core/testdb.h"
 #include "core/updatetestkey.h"
+#include "core/ziptestfiles.h"
 #include "gui/modaldriver.h"
 #include "gui/shopday_files.h"
 #include "updater/core/fileversion.h"
@@ -48,16 +49,6 @@ const QRgb kUpdateLabelColour = qRgb(200, 0, 0);
 QByteArray readFile(const QString &path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &data,
-               QFile::Permissions mode = QFile::ReadOwner | QFile::WriteOwner) {
-  QDir().mkpath(QFileInfo(path).path());
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size())
-    return false;
-  file.close();
-  return file.setPermissions(mode);
 }
 
 const QFile::Permissions kProgramMode =
@@ -282,13 +273,13 @@ private slots:
     QVERIFY(ShopDay::copyProgramFolder(root.path()));
     const QByteArray program =
         readFile(QDir(QStringLiteral(PELARIN_PROGRAM_DIR)).filePath(QStringLiteral("Pelarin")));
-    QVERIFY(writeFile(root.filePath(QStringLiteral("Pelarin")), program, kProgramMode));
-    QVERIFY(writeFile(root.filePath(QStringLiteral("Novarel")),
+    QVERIFY(writeFileWithMode(root.filePath(QStringLiteral("Pelarin")), program, kProgramMode));
+    QVERIFY(writeFileWithMode(root.filePath(QStringLiteral("Novarel")),
                       readFile(QStringLiteral(PELARIN_TESTKEY_NOVAREL)), kProgramMode));
     const QByteArray scripts =
         readFile(QDir(QStringLiteral(PELARIN_PROGRAM_DIR)).filePath(QStringLiteral("Update/DB.sqlite")));
     QVERIFY(!scripts.isEmpty());
-    QVERIFY(writeFile(root.filePath(QStringLiteral("Update/DB.sqlite")), scripts));
+    QVERIFY(writeFileWithMode(root.filePath(QStringLiteral("Update/DB.sqlite")), scripts));
     // A database as the older program left it: no customer search index.
     QVERIFY(onDatabase(root.filePath(QStringLiteral("EmptyDB/Pelarin.db")),
                        {"DROP TRIGGER TR_PersonSearch_Insert", "DROP TRIGGER TR_PersonSearch_Delete",
@@ -308,10 +299,10 @@ private slots:
     QCOMPARE(newProgram.count(FileVersion::MarkerText(installed)), 1);
     newProgram.replace(FileVersion::MarkerText(installed), FileVersion::MarkerText(newer));
     const QDir release(work.filePath(QStringLiteral("release")));
-    QVERIFY(writeFile(release.filePath(QStringLiteral("Pelarin")), newProgram, kProgramMode));
-    QVERIFY(writeFile(release.filePath(QStringLiteral("Update/DB.sqlite")), scripts));
+    QVERIFY(writeFileWithMode(release.filePath(QStringLiteral("Pelarin")), newProgram, kProgramMode));
+    QVERIFY(writeFileWithMode(release.filePath(QStringLiteral("Update/DB.sqlite")), scripts));
     const QString key = work.filePath(QStringLiteral("maker.key"));
-    QVERIFY(writeFile(key, kUpdateTestSecretKeyHex));
+    QVERIFY(writeFileWithMode(key, kUpdateTestSecretKeyHex));
     const QDir out(work.filePath(QStringLiteral("out")));
     QVERIFY(out.mkpath(QStringLiteral(".")));
     QProcess publish;
@@ -328,7 +319,7 @@ private slots:
     server.setRoute(NovarelFixture::archivePath() + QStringLiteral(".sig"), 200,
                     readFile(out.filePath(QStringLiteral("pelarin.zip.sig"))));
     const QString serverUrl = server.baseUrl().toString();
-    QVERIFY(writeFile(root.filePath(QStringLiteral("Setting.ini")),
+    QVERIFY(writeFileWithMode(root.filePath(QStringLiteral("Setting.ini")),
                       NovarelFixture::settingsText(serverUrl, QStringLiteral("installed")).toUtf8()));
 
     // The user's own settings: Pelarin asks this server.

@@ -313,7 +313,7 @@ bool SetOfficial(Invoice &invoice, bool official, QString *message) {
       return false;
     }
     repriced.append(calc.amounts);
-    rates.append(official ? RateText(rate) : QString());
+    rates.append(official ? TLib::TaxRateText(rate) : QString());
   }
   for (int i = 0; i < invoice.lines.size(); ++i)
     invoice.lines[i].TaxRate = rates.at(i);
@@ -446,7 +446,7 @@ LineResult EnterLine(Invoice &invoice, const LineEntry &entry, int replaceIndex)
   line.VahedName = text(option.value(2));
   line.setAmounts(calc.amounts);
   if (invoice.header.official())
-    line.TaxRate = RateText(rate);
+    line.TaxRate = TLib::TaxRateText(rate);
 
   // The sums must stay representable too.
   QVector<InvoiceLine> next = invoice.lines;

@@ -4,6 +4,7 @@
 #include "common/clock.h"
 #include "common/records.h"
 #include "common/settings.h"
+#include "common/taxrate.h"
 #include "invoices/core/invoice_line.h"
 #include "taxpayers/core/taxid.h"
 #include "taxpayers/core/taxserial.h"
@@ -20,23 +21,13 @@ namespace {
 
 QString text(const QVariant &v) { return v.isNull() ? QString() : v.toString().trimmed(); }
 
-// The rate as a JSON number and whether the tax system takes it (at most
-// three whole digits and two decimals).
+// The rate as a JSON number; the shared reading takes only what the tax system
+// does (0 to 100, at most two decimals).
 std::optional<double> rateValue(const QString &rateText) {
-  const auto rate = Invoices::ParseTaxRate(rateText);
-  if (!rate || rate->numerator < 0)
+  const auto rate = TLib::ParseTaxRate(rateText);
+  if (!rate)
     return std::nullopt;
-  // numerator / scale with scale a power of ten: keep two decimals at most.
-  qint64 scale = rate->scale, numerator = rate->numerator;
-  while (scale > 100) {
-    if (numerator % 10 != 0)
-      return std::nullopt;
-    numerator /= 10;
-    scale /= 10;
-  }
-  if (numerator >= 1000 * scale)
-    return std::nullopt;
-  return double(numerator) / double(scale);
+  return double(rate->numerator) / double(rate->scale);
 }
 
 QTimeZone tehran() {
@@ -208,7 +199,7 @@ PacketResult BuildPacket(const PacketInvoice &inv, const Seller &seller, qint64 
     // option's rate when that gives the tax it holds.
     std::optional<QString> rateText = line.rate;
     if (!rateText && line.currentRate) {
-      const auto rate = Invoices::ParseTaxRate(*line.currentRate);
+      const auto rate = TLib::ParseTaxRate(*line.currentRate);
       if (rate && Invoices::TaxOf(adis, *rate) == line.tax)
         rateText = line.currentRate;
     }

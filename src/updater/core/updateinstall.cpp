@@ -2,6 +2,7 @@
 
 #include "common/atomicreplace.h"
 #include "common/connection.h"
+#include "common/safeextract.h"
 #include "common/zverror.h"
 #include "maintenance/core/updatestart.h"
 #include "updater/core/dbupgrade.h"
@@ -181,7 +182,9 @@ bool stage(const QString &source, const QString &staged, QFileDevice::Permission
   for (;;) {
     const qint64 got = in.read(buffer.data(), buffer.size());
     if (got < 0 || (got > 0 && out.write(buffer.constData(), got) != got)) {
-      *errorText = got < 0 ? in.errorString() : out.errorString();
+      *errorText = got < 0 ? in.errorString()
+                   : SafeExtract::DiskFull(QFileInfo(staged).path()) ? QStringLiteral("The disk is full")
+                                                                     : out.errorString();
       out.close();
       QFile::remove(staged);
       return false;
@@ -189,9 +192,12 @@ bool stage(const QString &source, const QString &staged, QFileDevice::Permission
     if (got == 0)
       break;
   }
+  const bool flushed = out.flush();
   out.close();
-  if (!QFile::setPermissions(staged, mode) || !AtomicReplace::SyncFile(staged)) {
-    *errorText = QStringLiteral("Cannot write %1").arg(QDir::toNativeSeparators(staged));
+  if (!flushed || !QFile::setPermissions(staged, mode) || !AtomicReplace::SyncFile(staged)) {
+    *errorText = SafeExtract::DiskFull(QFileInfo(staged).path())
+                     ? QStringLiteral("The disk is full: cannot write %1").arg(QDir::toNativeSeparators(staged))
+                     : QStringLiteral("Cannot write %1").arg(QDir::toNativeSeparators(staged));
     QFile::remove(staged);
     return false;
   }

@@ -242,6 +242,21 @@ Outcome Runner::update(const QString &versionText) {
   }
   SafeExtract::Archive archive;
   SafeExtract::Result extracted = archive.open(m_archive);
+  if (extracted.ok()) {
+    // The extracted files and their staged copies beside the installation, with a reserve.
+    qint64 stated = 0;
+    for (const SafeExtract::Entry &entry : archive.entries())
+      stated += entry.size;
+    const SafeExtract::Room room = SafeExtract::RoomFor(download, 2 * stated);
+    if (!room.enough) {
+      log(QStringLiteral("فضای کافی برای بروزرسانی روی دیسک وجود ندارد؛ فضای لازم %1 مگابایت و فضای آزاد %2 مگابایت است")
+              .arg(QString::number(double(room.needed) / (1 << 20), 'f', 1),
+                   QString::number(double(room.free) / (1 << 20), 'f', 1)));
+      log(QStringLiteral("Not enough free space in %1: %2").arg(QDir::toNativeSeparators(download), SafeExtract::RoomText(room)));
+      removeDownloads();
+      return Outcome::Failed;
+    }
+  }
   if (extracted.ok() && QDir().mkpath(m_extractFolder))
     extracted = archive.extractAll(m_extractFolder, m_options.limits);
   if (!extracted.ok()) {
