@@ -275,7 +275,7 @@ void TMainForm::buildBody() {
   m_groupLabel->setAlignment(Qt::AlignCenter);
   groupLayout->addWidget(m_groupLabel);
 
-  m_signOut = new QAction(QStringLiteral("خروج كاربرفعال"), this);
+  m_signOut = new QAction(QStringLiteral("خروج كاربر فعال"), this);
   m_signOut->setObjectName(QStringLiteral("aSignOut"));
   m_signOut->setEnabled(false);
   connect(m_signOut, &QAction::triggered, this, &TMainForm::signOut);
