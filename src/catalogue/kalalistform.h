@@ -38,6 +38,8 @@ public slots:
   void editOption();
   void deleteOption();
   void returnToMenu();
+  // After a window opened over the list closed (a sale moves the stock).
+  void refreshShown();
 
 private:
   void deleteRow(ZvGrid *grid, const std::function<void()> &remove);
