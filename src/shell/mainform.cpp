@@ -23,6 +23,7 @@
 #include "controls/fieldchecks.h"
 #include "maintenance/aboutform.h"
 #include "maintenance/aboutsoftwareform.h"
+#include "maintenance/guideform.h"
 #include "maintenance/backuprestoreform.h"
 #include "maintenance/core/backup.h"
 #include "maintenance/core/updatestart.h"
@@ -209,6 +210,8 @@ void TMainForm::buildHeaderAndMenu() {
   tools->addSeparator();
 
   QMenu *help = m_menuBar->addMenu(QStringLiteral("راهنما"));
+  addCommand(help, "aGuide", QStringLiteral("راهنمای برنامه"), false, &TMainForm::guide);
+  help->addSeparator();
   addCommand(help, "AboutSoftware", QStringLiteral("درباره نرم‌افزار"), false, &TMainForm::aboutSoftware);
   help->addSeparator();
   addCommand(help, "About", QStringLiteral("درباره Zerovan"), false, &TMainForm::aboutMaker);
@@ -616,6 +619,10 @@ void TMainForm::remoteSupport() {
   QProcess::startDetached(ProgramFolder::filePath(QStringLiteral("Tools/Veltrano/Veltrano") +
                                                   QLatin1String(UpdateStart::kProgramSuffix)),
                           {});
+}
+
+void TMainForm::guide() {
+  TLib::ShowDialog(new TGuideForm, false);
 }
 
 void TMainForm::aboutSoftware() {
