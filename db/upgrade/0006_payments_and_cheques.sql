@@ -80,3 +80,153 @@ INSERT INTO Setting (SettingName, SettingValue, BINARYVALUE)
 GO
 INSERT INTO Setting (SettingName, SettingValue, BINARYVALUE)
   SELECT 'LowStockAtSignIn', '1', NULL WHERE NOT EXISTS (SELECT 1 FROM Setting WHERE SettingName = 'LowStockAtSignIn');
+GO
+-- The windows and commands that use payments and cheques, and the administrators'
+-- allowed rows on them (group 1 keeps every command).
+INSERT INTO Form (FormId, FormName, FormCaption, Form, ParentId, Sort)
+  SELECT 40, NULL, 'دریافت و پرداخت', 0, 0, 8 WHERE NOT EXISTS (SELECT 1 FROM Form WHERE FormId = 40);
+GO
+INSERT INTO Form (FormId, FormName, FormCaption, Form, ParentId, Sort)
+  SELECT 41, 'PaymentEditForm', 'ثبت دریافت / پرداخت', 1, 40, 1 WHERE NOT EXISTS (SELECT 1 FROM Form WHERE FormId = 41);
+GO
+INSERT INTO Form (FormId, FormName, FormCaption, Form, ParentId, Sort)
+  SELECT 42, 'ChequeListForm', 'چک‌ها', 1, 40, 2 WHERE NOT EXISTS (SELECT 1 FROM Form WHERE FormId = 42);
+GO
+INSERT INTO Form (FormId, FormName, FormCaption, Form, ParentId, Sort)
+  SELECT 43, 'DayReportForm', 'گزارش روز', 1, 40, 3 WHERE NOT EXISTS (SELECT 1 FROM Form WHERE FormId = 43);
+GO
+INSERT INTO Form (FormId, FormName, FormCaption, Form, ParentId, Sort)
+  SELECT 44, 'DebtorsForm', 'بدهکاران', 1, 40, 4 WHERE NOT EXISTS (SELECT 1 FROM Form WHERE FormId = 44);
+GO
+INSERT INTO Form (FormId, FormName, FormCaption, Form, ParentId, Sort)
+  SELECT 45, 'QuickSaleForm', 'فروش سریع', 1, 10, 5 WHERE NOT EXISTS (SELECT 1 FROM Form WHERE FormId = 45);
+GO
+INSERT INTO Form (FormId, FormName, FormCaption, Form, ParentId, Sort)
+  SELECT 46, 'LowStockForm', 'کالاهای رو به اتمام', 1, 15, 5 WHERE NOT EXISTS (SELECT 1 FROM Form WHERE FormId = 46);
+GO
+INSERT INTO Form (FormId, FormName, FormCaption, Form, ParentId, Sort)
+  SELECT 47, 'StockCardForm', 'کارت کالا', 1, 15, 6 WHERE NOT EXISTS (SELECT 1 FROM Form WHERE FormId = 47);
+GO
+INSERT INTO Action (ActionId, FormId, ActionName, ActionCaption, Action, ParentId, Sort)
+  SELECT 120, 1, NULL, 'دریافت و پرداخت', 0, 0, 5 WHERE NOT EXISTS (SELECT 1 FROM Action WHERE ActionId = 120);
+GO
+INSERT INTO Action (ActionId, FormId, ActionName, ActionCaption, Action, ParentId, Sort)
+  SELECT 121, 1, 'aQuickSale', 'فروش سریع (F9)', 1, 6, 3 WHERE NOT EXISTS (SELECT 1 FROM Action WHERE ActionId = 121);
+GO
+INSERT INTO Action (ActionId, FormId, ActionName, ActionCaption, Action, ParentId, Sort)
+  SELECT 122, 1, 'aChequeList', 'چک‌ها', 1, 120, 1 WHERE NOT EXISTS (SELECT 1 FROM Action WHERE ActionId = 122);
+GO
+INSERT INTO Action (ActionId, FormId, ActionName, ActionCaption, Action, ParentId, Sort)
+  SELECT 123, 1, 'aDayReport', 'گزارش روز', 1, 120, 2 WHERE NOT EXISTS (SELECT 1 FROM Action WHERE ActionId = 123);
+GO
+INSERT INTO Action (ActionId, FormId, ActionName, ActionCaption, Action, ParentId, Sort)
+  SELECT 124, 1, 'aDebtors', 'بدهکاران', 1, 120, 3 WHERE NOT EXISTS (SELECT 1 FROM Action WHERE ActionId = 124);
+GO
+INSERT INTO Action (ActionId, FormId, ActionName, ActionCaption, Action, ParentId, Sort)
+  SELECT 125, 1, 'aLowStock', 'کالاهای رو به اتمام', 1, 9, 2 WHERE NOT EXISTS (SELECT 1 FROM Action WHERE ActionId = 125);
+GO
+INSERT INTO Action (ActionId, FormId, ActionName, ActionCaption, Action, ParentId, Sort)
+  SELECT 126, 5, 'aStatementPrint', 'چاپ صورت حساب', 1, 0, 7 WHERE NOT EXISTS (SELECT 1 FROM Action WHERE ActionId = 126);
+GO
+INSERT INTO Action (ActionId, FormId, ActionName, ActionCaption, Action, ParentId, Sort)
+  SELECT 127, 5, 'aStatementExport', 'انتقال صورت حساب به اکسل', 1, 0, 8 WHERE NOT EXISTS (SELECT 1 FROM Action WHERE ActionId = 127);
+GO
+INSERT INTO Action (ActionId, FormId, ActionName, ActionCaption, Action, ParentId, Sort)
+  SELECT 128, 14, 'aPaymentNew', 'ثبت دریافت / پرداخت', 1, 0, 8 WHERE NOT EXISTS (SELECT 1 FROM Action WHERE ActionId = 128);
+GO
+INSERT INTO Action (ActionId, FormId, ActionName, ActionCaption, Action, ParentId, Sort)
+  SELECT 129, 16, 'aStockCard', 'کارت کالا', 1, 60, 4 WHERE NOT EXISTS (SELECT 1 FROM Action WHERE ActionId = 129);
+GO
+INSERT INTO Action (ActionId, FormId, ActionName, ActionCaption, Action, ParentId, Sort)
+  SELECT 130, 41, 'aSave', 'ثبت', 1, 0, 1 WHERE NOT EXISTS (SELECT 1 FROM Action WHERE ActionId = 130);
+GO
+INSERT INTO Action (ActionId, FormId, ActionName, ActionCaption, Action, ParentId, Sort)
+  SELECT 131, 42, NULL, 'تغییر وضعیت', 0, 0, 1 WHERE NOT EXISTS (SELECT 1 FROM Action WHERE ActionId = 131);
+GO
+INSERT INTO Action (ActionId, FormId, ActionName, ActionCaption, Action, ParentId, Sort)
+  SELECT 132, 42, 'aDeposit', 'واگذاری به بانک', 1, 131, 1 WHERE NOT EXISTS (SELECT 1 FROM Action WHERE ActionId = 132);
+GO
+INSERT INTO Action (ActionId, FormId, ActionName, ActionCaption, Action, ParentId, Sort)
+  SELECT 133, 42, 'aClear', 'وصول', 1, 131, 2 WHERE NOT EXISTS (SELECT 1 FROM Action WHERE ActionId = 133);
+GO
+INSERT INTO Action (ActionId, FormId, ActionName, ActionCaption, Action, ParentId, Sort)
+  SELECT 134, 42, 'aBounce', 'برگشت خورد', 1, 131, 3 WHERE NOT EXISTS (SELECT 1 FROM Action WHERE ActionId = 134);
+GO
+INSERT INTO Action (ActionId, FormId, ActionName, ActionCaption, Action, ParentId, Sort)
+  SELECT 135, 42, 'aReturnDrawer', 'عودت به صاحب چک', 1, 131, 4 WHERE NOT EXISTS (SELECT 1 FROM Action WHERE ActionId = 135);
+GO
+INSERT INTO Action (ActionId, FormId, ActionName, ActionCaption, Action, ParentId, Sort)
+  SELECT 136, 42, 'aEndorse', 'خرج چک', 1, 131, 5 WHERE NOT EXISTS (SELECT 1 FROM Action WHERE ActionId = 136);
+GO
+INSERT INTO Action (ActionId, FormId, ActionName, ActionCaption, Action, ParentId, Sort)
+  SELECT 137, 42, 'aExportExcel', 'انتقال داده به اکسل', 1, 0, 2 WHERE NOT EXISTS (SELECT 1 FROM Action WHERE ActionId = 137);
+GO
+INSERT INTO Action (ActionId, FormId, ActionName, ActionCaption, Action, ParentId, Sort)
+  SELECT 138, 42, 'aReturn', 'بازگشت', 1, 0, 3 WHERE NOT EXISTS (SELECT 1 FROM Action WHERE ActionId = 138);
+GO
+INSERT INTO Action (ActionId, FormId, ActionName, ActionCaption, Action, ParentId, Sort)
+  SELECT 139, 43, 'aPrint', 'چاپ A4', 1, 0, 1 WHERE NOT EXISTS (SELECT 1 FROM Action WHERE ActionId = 139);
+GO
+INSERT INTO Action (ActionId, FormId, ActionName, ActionCaption, Action, ParentId, Sort)
+  SELECT 140, 43, 'aPrint80', 'چاپ رسید ۸۰ میلی‌متری', 1, 0, 2 WHERE NOT EXISTS (SELECT 1 FROM Action WHERE ActionId = 140);
+GO
+INSERT INTO Action (ActionId, FormId, ActionName, ActionCaption, Action, ParentId, Sort)
+  SELECT 141, 43, 'aExportExcel', 'انتقال داده به اکسل', 1, 0, 3 WHERE NOT EXISTS (SELECT 1 FROM Action WHERE ActionId = 141);
+GO
+INSERT INTO Action (ActionId, FormId, ActionName, ActionCaption, Action, ParentId, Sort)
+  SELECT 142, 43, 'aReturn', 'بازگشت', 1, 0, 4 WHERE NOT EXISTS (SELECT 1 FROM Action WHERE ActionId = 142);
+GO
+INSERT INTO Action (ActionId, FormId, ActionName, ActionCaption, Action, ParentId, Sort)
+  SELECT 143, 44, 'aShowDoc', 'مشاهده پرونده', 1, 0, 1 WHERE NOT EXISTS (SELECT 1 FROM Action WHERE ActionId = 143);
+GO
+INSERT INTO Action (ActionId, FormId, ActionName, ActionCaption, Action, ParentId, Sort)
+  SELECT 144, 44, 'aPrint', 'چاپ', 1, 0, 2 WHERE NOT EXISTS (SELECT 1 FROM Action WHERE ActionId = 144);
+GO
+INSERT INTO Action (ActionId, FormId, ActionName, ActionCaption, Action, ParentId, Sort)
+  SELECT 145, 44, 'aExportExcel', 'انتقال داده به اکسل', 1, 0, 3 WHERE NOT EXISTS (SELECT 1 FROM Action WHERE ActionId = 145);
+GO
+INSERT INTO Action (ActionId, FormId, ActionName, ActionCaption, Action, ParentId, Sort)
+  SELECT 146, 44, 'aReturn', 'بازگشت', 1, 0, 4 WHERE NOT EXISTS (SELECT 1 FROM Action WHERE ActionId = 146);
+GO
+INSERT INTO Action (ActionId, FormId, ActionName, ActionCaption, Action, ParentId, Sort)
+  SELECT 147, 45, 'aSave', 'ثبت و چاپ رسید (Enter)', 1, 0, 1 WHERE NOT EXISTS (SELECT 1 FROM Action WHERE ActionId = 147);
+GO
+INSERT INTO Action (ActionId, FormId, ActionName, ActionCaption, Action, ParentId, Sort)
+  SELECT 148, 45, 'aDeleteLine', 'حذف ردیف (Del)', 1, 0, 2 WHERE NOT EXISTS (SELECT 1 FROM Action WHERE ActionId = 148);
+GO
+INSERT INTO Action (ActionId, FormId, ActionName, ActionCaption, Action, ParentId, Sort)
+  SELECT 149, 45, 'aPersonChoose', 'انتخاب مشتری', 1, 0, 3 WHERE NOT EXISTS (SELECT 1 FROM Action WHERE ActionId = 149);
+GO
+INSERT INTO Action (ActionId, FormId, ActionName, ActionCaption, Action, ParentId, Sort)
+  SELECT 150, 45, 'aReturn', 'بازگشت', 1, 0, 4 WHERE NOT EXISTS (SELECT 1 FROM Action WHERE ActionId = 150);
+GO
+INSERT INTO Action (ActionId, FormId, ActionName, ActionCaption, Action, ParentId, Sort)
+  SELECT 151, 46, 'aStockCard', 'کارت کالا', 1, 0, 1 WHERE NOT EXISTS (SELECT 1 FROM Action WHERE ActionId = 151);
+GO
+INSERT INTO Action (ActionId, FormId, ActionName, ActionCaption, Action, ParentId, Sort)
+  SELECT 152, 46, 'aPrint', 'چاپ', 1, 0, 2 WHERE NOT EXISTS (SELECT 1 FROM Action WHERE ActionId = 152);
+GO
+INSERT INTO Action (ActionId, FormId, ActionName, ActionCaption, Action, ParentId, Sort)
+  SELECT 153, 46, 'aExportExcel', 'انتقال داده به اکسل', 1, 0, 3 WHERE NOT EXISTS (SELECT 1 FROM Action WHERE ActionId = 153);
+GO
+INSERT INTO Action (ActionId, FormId, ActionName, ActionCaption, Action, ParentId, Sort)
+  SELECT 154, 46, 'aReturn', 'بازگشت', 1, 0, 4 WHERE NOT EXISTS (SELECT 1 FROM Action WHERE ActionId = 154);
+GO
+INSERT INTO Action (ActionId, FormId, ActionName, ActionCaption, Action, ParentId, Sort)
+  SELECT 155, 47, 'aPrint', 'چاپ', 1, 0, 1 WHERE NOT EXISTS (SELECT 1 FROM Action WHERE ActionId = 155);
+GO
+INSERT INTO Action (ActionId, FormId, ActionName, ActionCaption, Action, ParentId, Sort)
+  SELECT 156, 31, NULL, 'صندوق و چک', 0, 0, 5 WHERE NOT EXISTS (SELECT 1 FROM Action WHERE ActionId = 156);
+GO
+INSERT INTO Action (ActionId, FormId, ActionName, ActionCaption, Action, ParentId, Sort)
+  SELECT 157, 31, 'aCounterSave', 'ذخیره (صندوق و چک)', 1, 156, 1 WHERE NOT EXISTS (SELECT 1 FROM Action WHERE ActionId = 157);
+GO
+INSERT INTO SecurityForm (FormId, GroupUserId, Security)
+  SELECT f.FormId, 1, 1 FROM Form f
+  WHERE f.Form = 1 AND f.FormId BETWEEN 40 AND 47
+    AND NOT EXISTS (SELECT 1 FROM SecurityForm s WHERE s.FormId = f.FormId AND s.GroupUserId = 1);
+GO
+INSERT INTO SecurityAction (ActionId, GroupUserId, Security)
+  SELECT a.ActionId, 1, 1 FROM Action a
+  WHERE a.Action = 1 AND a.ActionId BETWEEN 120 AND 157
+    AND NOT EXISTS (SELECT 1 FROM SecurityAction s WHERE s.ActionId = a.ActionId AND s.GroupUserId = 1);

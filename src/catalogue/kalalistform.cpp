@@ -1,4 +1,5 @@
 #include "catalogue/kalalistform.h"
+#include "catalogue/lowstockform.h"
 
 #include "catalogue/core/catalogue_store.h"
 #include "catalogue/core/cataloguevalues.h"
@@ -45,6 +46,7 @@ QWidget *panel(QWidget *parent, const QString &caption, ZvGrid *grid,
   layout->addWidget(title);
   layout->addWidget(grid, 1);
   auto *buttons = new QHBoxLayout;
+  buttons->setSpacing(2);
   for (QAction *action : actions)
     buttons->addWidget(commandButton(box, action));
   buttons->addStretch();
@@ -110,6 +112,7 @@ TKalaListForm::TKalaListForm(QWidget *parent) : QWidget(parent) {
   QAction *optionNew = command("aKalaOptionNew", newText, &TKalaListForm::newOption);
   QAction *optionEdit = command("aKalaOptionEdit", editText, &TKalaListForm::editOption);
   QAction *optionDelete = command("aKalaOptionDelete", deleteText, &TKalaListForm::deleteOption);
+  QAction *optionCard = command("aStockCard", QStringLiteral("کارت کالا"), &TKalaListForm::stockCard);
   QAction *back = command("aReturn", QStringLiteral("بازگشت"), &TKalaListForm::returnToMenu);
 
   auto *layout = new QVBoxLayout(this);
@@ -123,11 +126,12 @@ TKalaListForm::TKalaListForm(QWidget *parent) : QWidget(parent) {
   layout->addLayout(top);
 
   auto *grids = new QHBoxLayout;
+  grids->setSpacing(2); // the three panels with their buttons fit a 1024 px screen
   grids->addWidget(panel(this, QStringLiteral("گروه محصول"), m_groups, {groupNew, groupEdit, groupDelete}),
                    5);
   grids->addWidget(panel(this, QStringLiteral("نام محصول"), m_kalas, {kalaNew, kalaEdit, kalaDelete}), 6);
   grids->addWidget(
-      panel(this, QStringLiteral("جزيیات محصول"), m_options, {optionNew, optionEdit, optionDelete}), 22);
+      panel(this, QStringLiteral("جزيیات محصول"), m_options, {optionNew, optionEdit, optionDelete, optionCard}), 22);
   layout->addLayout(grids, 1);
 
   // Only a click reloads the grid to the right; moving with the keys does not.
@@ -142,6 +146,13 @@ TKalaListForm::TKalaListForm(QWidget *parent) : QWidget(parent) {
   const Catalogue::Statement groups = Catalogue::GroupsStatement();
   m_groups->open(groups.sql, groups.params);
   groupClick();
+}
+
+void TKalaListForm::stockCard() {
+  if (m_options->currentRow() < 0)
+    return;
+  StockCardOptionId = m_options->currentValue(QStringLiteral("KalaOptionId")).toLongLong();
+  TLib::ShowDialog(new TStockCardForm);
 }
 
 ZvGrid *TKalaListForm::currentGrid() const {

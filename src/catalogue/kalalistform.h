@@ -37,6 +37,7 @@ public slots:
   void newOption();
   void editOption();
   void deleteOption();
+  void stockCard();      // aStockCard
   void returnToMenu();
   // After a window opened over the list closed (a sale moves the stock).
   void refreshShown();

@@ -41,9 +41,12 @@ private:
   ZvCombo *m_unit;
   QLabel *m_stockLabel;
   ZvEdit *m_stock;
+  ZvEdit *m_minStock;
+  QLabel *m_minStockLabel;
   ZvCombo *m_active;
   ZvEdit *m_barCode;
   ZvEdit *m_taxCode;
+  ZvEdit *m_taxRate;
   ZvEdit *m_details;
   QAction *m_save;
   QAction *m_newKala;

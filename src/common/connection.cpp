@@ -1,10 +1,12 @@
 #include "common/connection.h"
 
 #include "common/persianorder.h"
+#include "common/programschema.h"
 #include "common/serverquery.h"
 #include "common/zverror.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
 #include <QSqlDriver>
@@ -171,6 +173,15 @@ void TConnectionForm::openServer(const ServerAddress &address) {
     if (!ok)
       throw databaseError(QStringLiteral("پایگاه داده %1 روی سرور، پایگاه دادهٔ پلارین نیست (pelarin-admin server-init).")
                               .arg(address.database));
+    // Another station's newer program may have upgraded the database: this one
+    // would not know its tables and columns.
+    PGresult *version = PQexec(s_server, "SELECT SettingValue FROM pelarin.Setting WHERE SettingName = 'DBVersion'");
+    const double stored = PQntuples(version) == 1 ? QByteArray(PQgetvalue(version, 0, 0)).trimmed().toDouble() : 0;
+    PQclear(version);
+    if (stored > TConnectionForm::knownDbVersion())
+      throw databaseError(QStringLiteral("پایگاه داده روی سرور (نسخه %1) از این نسخهٔ برنامه جدیدتر است. "
+                                         "برنامهٔ این ایستگاه را به‌روز کنید.")
+                              .arg(stored));
   } catch (...) {
     dropHandles();
     db.close();
@@ -188,6 +199,13 @@ void TConnectionForm::openProgramFolder(const QString &programFolder) {
 }
 
 bool TConnectionForm::needsPassword() { return s_needsPassword; }
+
+double TConnectionForm::knownDbVersion() {
+  double newest = 0;
+  for (const ProgramSchema::Upgrade &u : ProgramSchema::Upgrades())
+    newest = std::max(newest, u.dbVer);
+  return newest;
+}
 
 DbEngine TConnectionForm::engine() {
   if (QSqlDatabase::contains(kConnectionName) &&
@@ -353,13 +371,54 @@ bool IsBusyCode(int sqliteCode) {
 int Transaction::writeLockWaitMs() { return s_writeLockWaitMs; }
 void Transaction::setWriteLockWaitMs(int ms) { s_writeLockWaitMs = ms; }
 
+namespace {
+std::function<void(bool)> &waitNotice() {
+  static std::function<void(bool)> notice;
+  return notice;
+}
+
+// A wait shorter than this is not worth a notice (a save of another window or station).
+constexpr int kNoticeAfterMs = 300;
+
+// The busy handler of BEGIN IMMEDIATE: retries until the lock comes free or
+// the wait is over, telling the windows once the wait is noticeable.
+struct LockWait {
+  QElapsedTimer timer;
+  bool noticed = false;
+};
+int waitForLock(void *arg, int count) {
+  auto *wait = static_cast<LockWait *>(arg);
+  if (count == 0)
+    wait->timer.start();
+  if (wait->timer.elapsed() >= s_writeLockWaitMs)
+    return 0;
+  if (!wait->noticed && wait->timer.elapsed() >= kNoticeAfterMs && waitNotice()) {
+    wait->noticed = true;
+    waitNotice()(true);
+  }
+  sqlite3_sleep(20);
+  return 1;
+}
+} // namespace
+
+void Transaction::setWaitNotice(std::function<void(bool waiting)> notice) { waitNotice() = std::move(notice); }
+
 Transaction::Transaction() {
   if (PGconn *server = s_server) {
     ServerQuery::exec(server, "BEGIN");
     try {
+      // Another station's write is waited on as long as the file's lock is;
+      // after that the write is refused the same way (55P03: lock not available).
+      ServerQuery::exec(server, ("SET LOCAL lock_timeout = " + QByteArray::number(s_writeLockWaitMs)).constData());
       static const QByteArray lock =
           "SELECT pg_advisory_xact_lock(" + QByteArray::number(kServerWriteLock) + ")";
       ServerQuery::exec(server, lock.constData());
+    } catch (const ZvError &) {
+      const bool held = ServerQuery::lastState() == QLatin1String("55P03");
+      PQclear(PQexec(server, "ROLLBACK"));
+      if (held)
+        throw DatabaseBusyError();
+      throw;
     } catch (...) {
       PQclear(PQexec(server, "ROLLBACK"));
       throw;
@@ -367,12 +426,15 @@ Transaction::Transaction() {
     return;
   }
   sqlite3 *handle = TConnectionForm::nativeHandle();
+  LockWait wait;
   if (handle)
-    sqlite3_busy_timeout(handle, s_writeLockWaitMs);
+    sqlite3_busy_handler(handle, &waitForLock, &wait);
   QSqlQuery begin(SQLConn());
   const bool begun = begin.exec(QStringLiteral("BEGIN IMMEDIATE"));
   if (handle)
-    sqlite3_busy_timeout(handle, kBusyTimeoutMs);
+    sqlite3_busy_timeout(handle, kBusyTimeoutMs); // the connection's own handler again
+  if (wait.noticed && waitNotice())
+    waitNotice()(false);
   if (!begun) {
     if (busy(begin.lastError()))
       throw DatabaseBusyError();

@@ -6,6 +6,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <functional>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -34,6 +35,9 @@ public:
   static void openProgramFolder(const QString &programFolder);
   // After a failed openServer: the server asked for a password that was not given.
   static bool needsPassword();
+  // The newest DBVersion this program knows (its last upgrade script). A server
+  // database past it is refused: a station with an older program must be updated.
+  static double knownDbVersion();
   static DbEngine engine();
   static void close();
   // Closes, waits, and opens the same file again (recovery after a lost connection).
@@ -93,9 +97,10 @@ bool IsBusyCode(int sqliteCode);
 // exactly as on the file, and a station that dies mid-save leaves nothing:
 // the server rolls its transaction back and lets the lock go.
 //
-// On the file, the wait for another program's write lock is writeLockWaitMs();
-// after it the transaction throws DatabaseBusyError() (zverror.h), as does a
-// commit that cannot get the file. Nothing is written then.
+// The wait for another program's write lock (the file's, or the server's
+// advisory lock held by another station) is writeLockWaitMs(); after it the
+// transaction throws DatabaseBusyError() (zverror.h), as does a commit that
+// cannot get the file. Nothing is written then.
 class Transaction {
 public:
   static constexpr long long kServerWriteLock = 0x50454c4152494e; // advisory lock key of writes
@@ -106,6 +111,10 @@ public:
   static int writeLockWaitMs();
   // Tests shorten the wait.
   static void setWriteLockWaitMs(int ms);
+  // Told (true) when a write has waited a moment for another program's lock,
+  // and (false) when that wait ends; the windows show their please-wait notice.
+  // It must not touch the database.
+  static void setWaitNotice(std::function<void(bool waiting)> notice);
   Transaction(const Transaction &) = delete;
   Transaction &operator=(const Transaction &) = delete;
 

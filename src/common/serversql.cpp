@@ -1,5 +1,6 @@
 #include "common/serversql.h"
 
+#include "common/persianorder.h"
 #include "common/zverror.h"
 
 #include <QRegularExpression>
@@ -124,7 +125,13 @@ const QStringList &constraintWords() {
 
 // One column definition in the server's types; key gets the column's name when
 // it is the table's integer key (assigned by the database when not given).
-QString columnDefinition(const QString &definition, QString *key) {
+QString columnDefinition(const QString &withComments, QString *key) {
+  // Comment lines before the column stay as they are.
+  static const QRegularExpression comments(QStringLiteral(R"(^(\s*--[^\n]*\n)*)"));
+  const qsizetype lead = comments.match(withComments).capturedLength(0);
+  if (lead > 0)
+    return withComments.left(lead) + columnDefinition(withComments.mid(lead), key);
+  const QString &definition = withComments;
   static const QRegularExpression head(QStringLiteral(R"(^(\s*)("[^"]+"|\w+)(\s+)(\w+)(\s*\(\s*\d+\s*(?:,\s*\d+\s*)?\))?)"));
   const QRegularExpressionMatch m = head.match(definition);
   if (!m.hasMatch())
@@ -164,7 +171,7 @@ QString columnDefinition(const QString &definition, QString *key) {
 
 QString keyTrigger(const QString &table, const QString &key) {
   // db/server/010_functions.sql holds the function.
-  return QStringLiteral("CREATE TRIGGER TK_%1 BEFORE INSERT ON %1 FOR EACH ROW WHEN (NEW.%2 IS NULL) "
+  return QStringLiteral("CREATE OR REPLACE TRIGGER TK_%1 BEFORE INSERT ON %1 FOR EACH ROW WHEN (NEW.%2 IS NULL) "
                         "EXECUTE FUNCTION pelarin_next_key('%3')")
       .arg(table, key, key.toLower());
 }
@@ -279,15 +286,24 @@ Statement statement(const QString &sql, bool numbered) {
   out.reserve(sql.size() + 16);
   QString previous; // the last word, upper case
   bool ignoreConflicts = false;
+  // char(n) is the character n (chr on the server), except as a column type.
+  const bool definition = nextWord(sql, 0).compare(QLatin1String("CREATE"), Qt::CaseInsensitive) == 0 ||
+                          nextWord(sql, 0).compare(QLatin1String("ALTER"), Qt::CaseInsensitive) == 0;
   // The file sorts NULL before every value: each ORDER BY term says so here.
   int depth = 0;
   int orderDepth = -1; // depth of the ORDER BY being read, -1 outside one
   bool termDesc = false, termNulls = false;
+  qsizetype termStart = 0; // where the term being read starts in out
   const auto endTerm = [&] {
     if (orderDepth >= 0 && !termNulls) {
-      while (out.endsWith(u' '))
+      bool blank = false;
+      while (out.endsWith(u' ')) {
         out.chop(1);
-      out += termDesc ? QLatin1String(" NULLS LAST ") : QLatin1String(" NULLS FIRST ");
+        blank = true;
+      }
+      out += termDesc ? QLatin1String(" NULLS LAST") : QLatin1String(" NULLS FIRST");
+      if (blank)
+        out += u' ';
     }
     termDesc = termNulls = false;
   };
@@ -308,6 +324,7 @@ Statement statement(const QString &sql, bool numbered) {
       --depth;
     } else if (c == u',' && orderDepth == depth) {
       endTerm();
+      termStart = out.size() + 1;
     } else if (c == u';' && orderDepth >= 0) {
       endTerm();
       orderDepth = -1;
@@ -325,6 +342,17 @@ Statement statement(const QString &sql, bool numbered) {
       const QString word = sql.mid(i, j - i);
       const QString upper = word.toUpper();
       result.names.insert(word.toLower(), word);
+      if (orderDepth == depth && upper == QLatin1String("COLLATE") &&
+          nextWord(sql, j).compare(QLatin1String(PersianOrder::kCollation), Qt::CaseInsensitive) == 0) {
+        // The Persian order sorts by the key of pelarin_persian_key (persianKeyFunction).
+        const QString term = out.mid(termStart).trimmed();
+        out.truncate(termStart);
+        out += QStringLiteral(" pelarin_persian_key(%1)").arg(term);
+        const QStringView name = nextWord(sql, j);
+        i = name.data() - sql.constData() + name.size();
+        previous = QStringLiteral("PERSIAN");
+        continue;
+      }
       if (orderDepth == depth) {
         if (upper == QLatin1String("DESC"))
           termDesc = true;
@@ -340,9 +368,12 @@ Statement statement(const QString &sql, bool numbered) {
       if (upper == QLatin1String("BY") && previous == QLatin1String("ORDER")) {
         orderDepth = depth;
         termDesc = termNulls = false;
+        termStart = out.size() + word.size();
       }
       if (upper == QLatin1String("IFNULL") && nextChar(sql, j) == u'(') {
         out += QLatin1String("COALESCE");
+      } else if (upper == QLatin1String("CHAR") && !definition && nextChar(sql, j) == u'(') {
+        out += QLatin1String("chr");
       } else if (upper == QLatin1String("JSON_EACH") && nextChar(sql, j) == u'(') {
         out += QLatin1String("pelarin_json_each"); // the keys of a bound JSON array (db/server)
       } else if (upper == QLatin1String("TEMP") && j < sql.size() && sql[j] == u'.') {
@@ -381,6 +412,24 @@ Statement statement(const QString &sql, bool numbered) {
     out += QLatin1String(" ON CONFLICT DO NOTHING");
   }
   return result;
+}
+
+QString persianKeyFunction() {
+  QString from, to;
+  const PersianOrder::Weights &w = PersianOrder::weights();
+  for (char16_t c = 0x0600; c < 0x0700; ++c) {
+    if (w.weight(c) != c) {
+      from += QChar(c);
+      to += QChar(w.weight(c));
+    }
+  }
+  from += QChar(0x200C);
+  to += QChar(w.weight(0x200C));
+  // Texts of equal weights follow by their code points, as on the file: the key
+  // ends with the text itself after a separator below every letter.
+  return QStringLiteral("CREATE OR REPLACE FUNCTION pelarin_persian_key(t TEXT) RETURNS TEXT LANGUAGE sql "
+                        "IMMUTABLE PARALLEL SAFE AS $$ SELECT translate(t, '%1', '%2') || chr(1) || t COLLATE \"C\" $$")
+      .arg(from, to);
 }
 
 QString columnTypes(const QString &definition) {
@@ -449,12 +498,24 @@ QStringList script(const QString &sqlText) {
       table = text.left(open).simplified().section(QLatin1Char(' '), -1);
       text = text.left(open + 1) + columns.join(QLatin1Char(',')) + QLatin1Char(')') + tail;
     } else if (first == QLatin1String("ALTER") && w.value(1) == QLatin1String("TABLE")) {
-      static const QRegularExpression add(QStringLiteral(R"(^(.*?\bADD\s+(?:COLUMN\s+)?)(.*)$)"),
-                                          QRegularExpression::CaseInsensitiveOption |
-                                              QRegularExpression::DotMatchesEverythingOption);
+      static const QRegularExpression add(
+          QStringLiteral(R"(^(.*?\bADD\s+(?:COLUMN\s+)?(?:IF\s+NOT\s+EXISTS\s+)?)(.*)$)"),
+          QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+      // A widened text keeps the code-point order of its column.
+      static const QRegularExpression retype(
+          QStringLiteral(R"(^(.*\bALTER\s+COLUMN\s+\w+\s+TYPE\s+(?:VARCHAR|TEXT|CHAR)\b(?:\s*\(\s*\d+\s*\))?)\s*$)"),
+          QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
       const QRegularExpressionMatch m = add.match(text);
-      if (m.hasMatch())
-        text = m.captured(1) + columnDefinition(m.captured(2), nullptr);
+      const QRegularExpressionMatch r = retype.match(text);
+      if (r.hasMatch())
+        text = r.captured(1) + QStringLiteral(" COLLATE \"C\"");
+      else if (m.hasMatch()) {
+        // A column the table has already is not added again, as the file's upgrade skips it.
+        QString head = m.captured(1);
+        if (!head.contains(QLatin1String("EXISTS"), Qt::CaseInsensitive))
+          head += QStringLiteral("IF NOT EXISTS ");
+        text = head + columnDefinition(m.captured(2), nullptr);
+      }
     }
     out << statement(text, false).text;
     if (!key.isEmpty() && !w.contains(QLatin1String("TEMP")) && !w.contains(QLatin1String("TEMPORARY")))

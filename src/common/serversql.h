@@ -2,10 +2,13 @@
 // statement, in the portable subset both engines take; what the server
 // spells differently is turned here, in one place:
 //  - statements run by the program (ServerSql::statement): "?" values,
-//    IFNULL, INSERT OR IGNORE, the temp. schema, LIKE without regard to the
-//    case of Latin letters (as the embedded engine compares);
+//    IFNULL, INSERT OR IGNORE, char(n), json_each of a bound array, CROSS JOIN
+//    … ON, the temp. schema, LIKE without regard to the case of Latin letters
+//    (as the embedded engine compares), NULL first in ascending order, the
+//    Persian order of ORDER BY … COLLATE PERSIAN;
 //  - schema, seed and upgrade scripts (ServerSql::script): column types (64-bit
-//    integers, flags as SMALLINT 0/1, bytes), keys the database assigns, the
+//    integers, flags as SMALLINT 0/1, bytes, texts in code-point order), keys
+//    the database assigns, the
 //    embedded trigram tables and their triggers, which the server replaces
 //    with its own trigram indexes (db/server/*.sql).
 #pragma once
@@ -34,6 +37,12 @@ Statement statement(const QString &sql, bool numbered = true);
 // stands (a trigger, a PRAGMA, INSERT OR REPLACE) is an error (ZvError) that
 // names it, so a script never runs half-translated.
 QStringList script(const QString &sqlText);
+
+// The server's function of the Persian order: "ORDER BY x COLLATE PERSIAN"
+// becomes "ORDER BY pelarin_persian_key(x)", a key made from the same weights
+// as the file's collation (common/persianorder.h), so both sort alike. Made
+// with the schema and again by every upgrade.
+QString persianKeyFunction();
 
 // The column types of a CREATE TABLE or ADD COLUMN column definition list.
 QString columnTypes(const QString &definition);

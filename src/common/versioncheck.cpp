@@ -31,7 +31,7 @@ int TimeoutMs() {
 namespace {
 // LatestVersion from a 200 answer; true when it is newer than CurrentVersion.
 bool compareAnswer(const Answer &answer) {
-  if (!answer.answered || answer.status != 200)
+  if (!answer.answered || answer.status != 200 || answer.tooLarge)
     return false;
   LatestVersion = VersionFileText(answer.body);
   bool ok = false;
@@ -45,6 +45,37 @@ QNetworkRequest versionRequest(const QUrl &url, int timeoutMs) {
   request.setTransferTimeout(timeoutMs);
   return request;
 }
+
+// The reply holds at most a little more than a version file; a larger answer
+// (stated or arriving) is aborted and marked, so nothing more is read.
+void boundReply(QNetworkReply *reply, bool *tooLarge) {
+  reply->setReadBufferSize(kMaxVersionFileBytes + 1);
+  auto check = [reply, tooLarge] {
+    const qint64 stated = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+    if (!*tooLarge && (stated > kMaxVersionFileBytes || reply->bytesAvailable() > kMaxVersionFileBytes)) {
+      *tooLarge = true;
+      reply->abort();
+    }
+  };
+  QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, check);
+  QObject::connect(reply, &QNetworkReply::readyRead, reply, check);
+}
+
+// What a finished (or aborted) reply says.
+Answer answerOf(QNetworkReply *reply, bool tooLarge) {
+  Answer answer;
+  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  if (tooLarge && status.isValid()) {
+    answer.answered = true;
+    answer.status = status.toInt();
+    answer.tooLarge = true;
+  } else if (status.isValid() && reply->error() != QNetworkReply::OperationCanceledError) {
+    answer.answered = true;
+    answer.status = status.toInt();
+    answer.body = reply->read(kMaxVersionFileBytes);
+  }
+  return answer;
+}
 } // namespace
 
 Answer Fetch(const QUrl &url, int timeoutMs) {
@@ -53,6 +84,8 @@ Answer Fetch(const QUrl &url, int timeoutMs) {
     return answer;
   QNetworkAccessManager manager;
   QNetworkReply *reply = manager.get(versionRequest(url, timeoutMs));
+  bool tooLarge = false;
+  boundReply(reply, &tooLarge);
 
   QEventLoop loop;
   QTimer deadline;
@@ -63,16 +96,10 @@ Answer Fetch(const QUrl &url, int timeoutMs) {
   if (!reply->isFinished())
     loop.exec(QEventLoop::ExcludeUserInputEvents);
 
-  if (reply->isFinished()) {
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid()) {
-      answer.answered = true;
-      answer.status = status.toInt();
-      answer.body = reply->readAll();
-    }
-  } else {
+  if (reply->isFinished())
+    answer = answerOf(reply, tooLarge);
+  else
     reply->abort();
-  }
   delete reply;
   return answer;
 }
@@ -124,14 +151,11 @@ bool StartCheck(QObject *receiver, std::function<void(bool newer)> done) {
   QNetworkReply *reply = manager->get(versionRequest(url, timeoutMs));
   // A request still running after the time-out counts as no answer.
   QTimer::singleShot(timeoutMs, reply, &QNetworkReply::abort);
-  QObject::connect(reply, &QNetworkReply::finished, manager, [reply, manager, done = std::move(done)] {
-    Answer answer;
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid() && reply->error() != QNetworkReply::OperationCanceledError) {
-      answer.answered = true;
-      answer.status = status.toInt();
-      answer.body = reply->readAll();
-    }
+  auto *tooLarge = new bool(false);
+  boundReply(reply, tooLarge);
+  QObject::connect(reply, &QNetworkReply::finished, manager, [reply, manager, tooLarge, done = std::move(done)] {
+    const Answer answer = answerOf(reply, *tooLarge);
+    delete tooLarge;
     reply->deleteLater();
     manager->deleteLater();
     done(compareAnswer(answer));

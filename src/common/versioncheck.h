@@ -26,13 +26,19 @@ QUrl VersionFileUrl();
 // The time-out in milliseconds (setting when it is a positive number, or the default).
 int TimeoutMs();
 
+// A version text is a few characters: more than this is no version file, and is
+// never read further (a server sending without end must not fill the memory).
+inline const qint64 kMaxVersionFileBytes = 4096;
+
 struct Answer {
   bool answered = false; // a complete HTTP answer arrived in time
   int status = 0;        // its HTTP status
   QByteArray body;
+  bool tooLarge = false; // answered, but with more than kMaxVersionFileBytes (body empty)
 };
 // GET of the url, waited on with a local event loop; a request still running
-// after timeoutMs is aborted and counts as no answer.
+// after timeoutMs is aborted and counts as no answer. At most
+// kMaxVersionFileBytes are read.
 Answer Fetch(const QUrl &url, int timeoutMs);
 
 // Whether the computer reports a connection. Without a reachability backend the

@@ -1,7 +1,6 @@
 #include "counter/quicksaleform.h"
 
 #include "common/numberwords.h"
-#include "common/programfolder.h"
 #include "common/textchecks.h"
 #include "controls/checkedcontrols.h"
 #include "controls/fieldchecks.h"
@@ -9,7 +8,6 @@
 #include "counter/core/countervalues.h"
 #include "customers/core/customervalues.h"
 #include "customers/personsearchform.h"
-#include "invoices/core/invoiceprint_job.h"
 #include "invoices/invoicelinesgrid.h"
 #include "money/core/moneytext.h"
 #include "report/invoiceprinting.h"
@@ -266,8 +264,8 @@ void TQuickSaleForm::save() {
 }
 
 void TQuickSaleForm::printReceipt(qint64 factorId) {
-  // The receipt is the sale's printed invoice; a station without a printer
-  // (or the tests) writes it to ReceiptPdfPath.
+  // The sale's 80 mm receipt on the station's printer; a station without a
+  // receipt printer (and the tests) writes it to ReceiptPdfPath.
   QString why;
   bool printed = false;
   storeOrRecord([&] {

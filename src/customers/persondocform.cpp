@@ -3,6 +3,8 @@
 #include "common/errorlog.h"
 #include "common/records.h"
 #include "money/chequefate.h"
+#include "money/core/balances.h"
+#include "report/tablereportcommands.h"
 #include "common/zverror.h"
 #include "controls/checkedcontrols.h"
 #include "controls/fieldchecks.h"
@@ -95,6 +97,10 @@ TPersonDocForm::TPersonDocForm(QWidget *parent) : QWidget(parent) {
   buildInvoicesPage(invoices);
   m_pages->addTab(details, QStringLiteral("F1 اطلاعات مشتری"));
   m_pages->addTab(invoices, QStringLiteral("F2 فاکتور‌ها"));
+  auto *statement = new QWidget(m_pages);
+  statement->setObjectName(QStringLiteral("StatementPage"));
+  buildStatementPage(statement);
+  m_pages->addTab(statement, QStringLiteral("F3 صورت حساب"));
   connect(m_pages, &QTabWidget::currentChanged, this, &TPersonDocForm::pageChosen);
 
   auto *footer = new QHBoxLayout;
@@ -125,6 +131,10 @@ TPersonDocForm::TPersonDocForm(QWidget *parent) : QWidget(parent) {
     case Qt::Key_F2:
       if (m_pages->isEnabled())
         m_pages->setCurrentIndex(1);
+      return true;
+    case Qt::Key_F3:
+      if (m_pages->isEnabled())
+        m_pages->setCurrentIndex(2);
       return true;
     case Qt::Key_Escape:
       back->trigger();
@@ -176,6 +186,50 @@ void TPersonDocForm::buildDetailsPage(QWidget *page) {
   layout->addStretch();
   m_fields->applyTabOrder();
   connect(m_fields, &PersonFields::edited, this, &TPersonDocForm::markDirty);
+}
+
+void TPersonDocForm::buildStatementPage(QWidget *page) {
+  m_statement = new ZvGrid(page);
+  m_statement->setObjectName(QStringLiteral("StatementGrid"));
+  const QString money = QStringLiteral("#,##0");
+  m_statement->setColumns(
+      {ZvGridColumn("Date", QStringLiteral("تاریخ"), 90).notSortable().withDirection(Qt::LeftToRight),
+       ZvGridColumn("Text", QStringLiteral("شرح"), 280).notSortable(),
+       ZvGridColumn("Debit", QStringLiteral("بدهکار"), 120).notSortable().withFormat(money).withFooter(ZvFooterKind::Sum),
+       ZvGridColumn("Credit", QStringLiteral("بستانکار"), 120).notSortable().withFormat(money).withFooter(ZvFooterKind::Sum),
+       ZvGridColumn("Balance", QStringLiteral("مانده"), 130).notSortable().withFormat(money)});
+  QAction *print = addCommand(this, "aStatementPrint", QStringLiteral("چاپ صورت حساب"), [this] {
+    TableReportCommands::Print(statementTable(), Report::Paper::A4, this);
+  });
+  QAction *pdf = addCommand(this, "aStatementPdf", QStringLiteral("ذخیره PDF"), [this] {
+    TableReportCommands::SavePdf(statementTable(), Report::Paper::A4, this, QStringLiteral("صورت حساب"));
+  });
+  QAction *excel = addCommand(this, "aStatementExport", QStringLiteral("انتقال به اکسل"),
+                              [this] { TableReportCommands::ExportRows(m_statement, this); });
+  connect(print, &QAction::enabledChanged, pdf, &QAction::setEnabled); // a PDF is a print
+  auto *layout = new QVBoxLayout(page);
+  layout->addWidget(m_statement, 1);
+  auto *commands = new QHBoxLayout;
+  for (QAction *a : {print, pdf, excel})
+    commands->addWidget(commandButton(page, a));
+  commands->addStretch();
+  layout->addLayout(commands);
+}
+
+Report::TableReport TPersonDocForm::statementTable() const {
+  return Money::StatementTable(m_person ? m_person->record.PersonFullName : QString(), m_statementRows);
+}
+
+void TPersonDocForm::showStatement(bool shown) {
+  m_statementRows = shown ? Money::PersonStatement(DocPersonId) : QVector<Money::StatementRow>();
+  QVector<QVariantList> rows;
+  rows.reserve(m_statementRows.size());
+  for (const Money::StatementRow &r : m_statementRows)
+    rows.append({r.date, r.text, r.debit ? QVariant(r.debit) : QVariant(), r.credit ? QVariant(r.credit) : QVariant(),
+                 r.balance, r.FactorId});
+  m_statement->setRows({QStringLiteral("Date"), QStringLiteral("Text"), QStringLiteral("Debit"), QStringLiteral("Credit"),
+                        QStringLiteral("Balance"), QStringLiteral("FactorId")},
+                       rows);
 }
 
 void TPersonDocForm::buildInvoicesPage(QWidget *page) {
@@ -362,8 +416,13 @@ void TPersonDocForm::load() {
     if (shown) {
       m_name->setText(m_person->record.PersonFullName);
       paintHeader(m_person->Active ? activeColour() : inactiveColour());
-      m_unpaid->setText(QStringLiteral("مانده پرداخت نشده : ") +
-                        ZvGrid::formatNumber(Customers::UnpaidTotal(DocPersonId)) + QStringLiteral(" ریال"));
+      QString owed = QStringLiteral("مانده پرداخت نشده : ") +
+                     ZvGrid::formatNumber(Customers::UnpaidTotal(DocPersonId)) + QStringLiteral(" ریال");
+      // A supplier: what the shop still owes for purchases, beside it.
+      const qint64 toSupplier = Money::PersonBalance(DocPersonId).purchasesOwed();
+      if (toSupplier != 0)
+        owed += QStringLiteral(" — بدهی بابت خرید : ") + ZvGrid::formatNumber(toSupplier) + QStringLiteral(" ریال");
+      m_unpaid->setText(owed);
     } else {
       m_name->clear();
       m_unpaid->clear();
@@ -374,6 +433,8 @@ void TPersonDocForm::load() {
         fillDetails();
       else
         clearDetails();
+    } else if (m_pages->currentIndex() == 2) {
+      showStatement(shown);
     } else if (shown) {
       const Customers::Statement invoices = Customers::FileInvoicesStatement(DocPersonId);
       m_invoices->open(invoices.sql, invoices.params);

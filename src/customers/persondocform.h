@@ -5,6 +5,8 @@
 // Unsaved particulars are never dropped silently: leaving them asks first.
 #pragma once
 
+#include "money/core/balances.h"
+
 #include "customers/core/customer_store.h"
 
 #include <QWidget>
@@ -33,6 +35,7 @@ public:
 
   ZvEdit *numberBox() const { return m_number; }
   ZvGrid *invoiceGrid() const { return m_invoices; }
+  ZvGrid *statementGrid() const { return m_statement; }
   QTabWidget *pages() const { return m_pages; }
   QFrame *header() const { return m_header; }
   QColor headerColour() const;
@@ -65,6 +68,9 @@ public slots:
 private:
   void buildDetailsPage(QWidget *page);
   void buildInvoicesPage(QWidget *page);
+  void buildStatementPage(QWidget *page);
+  void showStatement(bool shown);
+  Report::TableReport statementTable() const;
   void showNumber(qint64 id);
   void numberTyped(const QString &text);
   void pageChosen(int index);
@@ -88,6 +94,8 @@ private:
   PersonFields *m_fields = nullptr;
 
   ZvGrid *m_invoices;
+  ZvGrid *m_statement = nullptr;
+  QVector<Money::StatementRow> m_statementRows;
   QAction *m_save;
   QAction *m_toggle;
   QAction *m_view;

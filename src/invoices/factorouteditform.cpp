@@ -51,6 +51,9 @@ const QString kLeaveNewQuestion =
 const QString kLeaveEditedQuestion =
     QStringLiteral("تغییرات این فاکتور ذخیره نشده است و با بازگشت از بین می‌رود. بازگشت انجام شود؟");
 const QString kBadDate = QStringLiteral("تاریخ فاکتور معتبر نیست.");
+const QString kNotSaved = QStringLiteral(
+    "فاکتور ذخیره نشد: پایگاه داده نوشتن را نپذیرفت (شرح خطا در پرونده خطاها ثبت شد). "
+    "آنچه وارد کرده‌اید در همین پنجره مانده است.");
 const QString kWriteLockHeld = QStringLiteral(
     "برنامه دیگری (ایستگاه دیگر، ابزار مدیریت یا بازگردانی پشتیبان) در حال نوشتن در پایگاه داده است؛ "
     "فاکتور ذخیره نشد. آنچه وارد کرده‌اید در همین پنجره مانده است؛ چند لحظه بعد دوباره ذخیره کنید.");
@@ -721,12 +724,10 @@ void TFactorOutEditForm::save() {
     result = SaveInvoice(m_invoice);
   } catch (const ZvError &error) {
     // Nothing was written and the window keeps every typed value for another try.
-    if (error.className() == QLatin1String(ZvErrorClass::Busy)) {
-      ErrorLog::append(ErrorLog::formatLine(error, objectName(), windowTitle()));
-      TLib::Message(kWriteLockHeld, ZvMsgType::Error, ZvMsgButton::Ok);
-    } else {
-      TLib::ErrorRecorder_2(error);
-    }
+    // The engine's own words go to the error log, never to the user.
+    ErrorLog::append(ErrorLog::formatLine(error, objectName(), windowTitle()));
+    TLib::Message(error.className() == QLatin1String(ZvErrorClass::Busy) ? kWriteLockHeld : kNotSaved,
+                  ZvMsgType::Error, ZvMsgButton::Ok);
     return;
   }
   if (!result.saved) {

@@ -1,5 +1,6 @@
 #include "invoices/factoroutlistform.h"
 
+#include "common/serverchanges.h"
 #include "common/appvalues.h"
 #include "controls/checkedcontrols.h"
 #include "controls/fieldchecks.h"
@@ -57,6 +58,7 @@ TFactorOutListForm::TFactorOutListForm(QWidget *parent) : QWidget(parent) {
   const QString caption = QStringLiteral("لیست فاکتورها");
   setObjectName(QStringLiteral("FactorOutListForm"));
   setWindowTitle(caption);
+  connect(ServerChanges::instance(), &ServerChanges::changed, this, &TFactorOutListForm::followOtherStations);
   setLayoutDirection(Qt::RightToLeft);
 
   m_filter = addCommand(this, "aFilter", QStringLiteral("جستجو"), [this] { filter(); });
@@ -272,6 +274,17 @@ ListFilter TFactorOutListForm::currentFilter() const {
   f.fiscalYear = m_year->text().trimmed();
   f.unpaidOnly = m_unpaid->isChecked();
   return f;
+}
+
+void TFactorOutListForm::followOtherStations(const QString &table) {
+  if (table != QLatin1String("Factor") && table != QLatin1String("Person"))
+    return;
+  if (grid()->tickedCount() > 0) {
+    message(QStringLiteral("ایستگاه دیگری فاکتورها را تغییر داد؛ این فهرست به‌روز نیست. برای بازخوانی «فیلتر» را بزنید."),
+            true);
+    return;
+  }
+  filterAndLocate(grid()->currentValue(QStringLiteral("FactorId")).toLongLong());
 }
 
 void TFactorOutListForm::message(const QString &text, bool error) {

@@ -112,7 +112,7 @@ void TFactorPreviewForm::buildControls() {
   });
   // A PDF is a print: it follows the print right.
   m_savePdf->setEnabled(m_print->isEnabled());
-  connect(m_print, &QAction::enabledChanged, m_savePdf, &QAction::setEnabled);
+  connect(m_print, &QAction::enabledChanged, m_savePdf, [this] { m_savePdf->setEnabled(m_print->isEnabled()); });
 
   auto *layout = new QVBoxLayout(this);
   layout->addLayout(headingRow(this, QStringLiteral("نمایش فاکتور"), &m_info));
@@ -331,7 +331,8 @@ void TFactorPreviewForm::print() {
 }
 
 void TFactorPreviewForm::printEdit() {
-  InvoicePrinting::aPrintEdit(m_invoice.header.FactorTypeId, m_invoice.header.FactorPrintTypeId, this);
+  InvoicePrinting::aPrintEdit(m_invoice.header.FactorTypeId, m_invoice.header.FactorPrintTypeId, this,
+                              InvoicePrint::InvoiceLayout::Standard, m_factorId);
 }
 
 QString TFactorPreviewForm::pdfFileName() const {

@@ -101,12 +101,18 @@ QStringList InvoiceDesignerFields() {
   return fields;
 }
 
-void aPrintEdit(int factorTypeId, int factorPrintTypeId, QWidget *parent, InvoiceLayout layout) {
+void aPrintEdit(int factorTypeId, int factorPrintTypeId, QWidget *parent, InvoiceLayout layout, qint64 factorId) {
   const QString fileName = InvoicePrint::TemplateFileName(factorTypeId, factorPrintTypeId, layout);
   if (fileName.isEmpty())
     return;
   const QString path = InvoicePrint::TemplatePath(ProgramFolder::path(), fileName);
   auto *designer = new TReportDesignerForm(path, InvoicePrint::DefaultLayout(fileName), InvoiceDesignerFields(), parent);
+  if (factorId > 0)
+    designer->setPreviewer([factorId, layout](const Report::ReportTemplate &tpl) {
+      const InvoicePrint::PreparedInvoice prepared =
+          InvoicePrint::PrepareInvoicePreview(factorId, tpl, ProgramFolder::path(), TodayDate, layout);
+      return prepared.printable ? Report::ReportDocument(prepared.tpl, prepared.data) : Report::ReportDocument();
+    });
   TLib::ShowDialog(designer, false);
 }
 

@@ -22,8 +22,10 @@ void aPrint(const Report::ReportDataset &header, const Report::ReportDataset &li
 
 // aPrintEdit: the template printing would use for that kind and print type, in
 // the designer, modally.
+// With an invoice the designer's preview shows that invoice through the template
+// as it is being designed.
 void aPrintEdit(int factorTypeId, int factorPrintTypeId, QWidget *parent = nullptr,
-                InvoicePrint::InvoiceLayout layout = InvoicePrint::InvoiceLayout::Standard);
+                InvoicePrint::InvoiceLayout layout = InvoicePrint::InvoiceLayout::Standard, qint64 factorId = 0);
 
 // The fields and variables the designer offers for invoice templates.
 QStringList InvoiceDesignerFields();

@@ -1,7 +1,11 @@
 #include "report/reportdesignerform.h"
 
+#include "report/core/reportcaptions.h"
 #include "report/core/reportxml.h"
+#include "report/reportpreviewform.h"
+#include "windowservices/dialogservices.h"
 #include "windowservices/messagedialog.h"
+#include "windowservices/seams.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -10,6 +14,10 @@
 #include <QDoubleSpinBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontComboBox>
+#include <QColorDialog>
+#include <QHeaderView>
+#include <QTreeWidget>
 #include <QFormLayout>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
@@ -94,6 +102,8 @@ protected:
       }
       if (m_object.kind == ObjectKind::Text && !m_object.text.isEmpty()) {
         QFont font(m_object.fontFamily);
+        font.setFamilies({m_object.fontFamily, QStringLiteral("Vazirmatn")});
+        font.setItalic(m_object.italic);
         font.setPixelSize(qMax(1, qRound(m_object.fontSize * 25.4 / 72 * 10)));
         font.setBold(m_object.bold);
         painter->save();
@@ -101,14 +111,19 @@ protected:
         painter->scale(0.1, 0.1);
         painter->setFont(font);
         painter->setPen(m_object.color);
-        QTextOption option(m_object.hAlign == HAlign::Left    ? Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter
-                           : m_object.hAlign == HAlign::Right ? Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter
-                                                              : Qt::AlignCenter);
+        // Aligned as it prints, across and up and down.
+        const Qt::Alignment across = m_object.hAlign == HAlign::Left    ? Qt::AlignLeft | Qt::AlignAbsolute
+                                     : m_object.hAlign == HAlign::Right ? Qt::AlignRight | Qt::AlignAbsolute
+                                                                        : Qt::AlignHCenter;
+        const Qt::Alignment down = m_object.vAlign == VAlign::Top      ? Qt::AlignTop
+                                   : m_object.vAlign == VAlign::Bottom ? Qt::AlignBottom
+                                                                       : Qt::AlignVCenter;
+        QTextOption option(across | down);
         option.setTextDirection(m_object.rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
         option.setWrapMode(m_object.wordWrap ? QTextOption::WordWrap : QTextOption::NoWrap);
         const double pad = m_object.padding * 10;
         painter->drawText(QRectF(r.x() * 10 + pad, r.y() * 10 + pad, r.width() * 10 - 2 * pad, r.height() * 10 - 2 * pad),
-                          m_object.text, option);
+                          captionedText(m_object.text), option);
         painter->restore();
       }
       break;
@@ -146,11 +161,17 @@ protected:
     const bool resized = rect() != m_pressRect;
     if (!moved && !resized)
       return;
-    const QRectF geometry(QPointF(snap(pos().x()), snap(pos().y())), rect().size());
-    const QString name = m_object.name;
+    // Every selected object moved with this one: all of them are stored.
+    QVector<QPair<QString, QRectF>> changes;
+    changes.append({m_object.name, QRectF(QPointF(snap(pos().x()), snap(pos().y())), rect().size())});
+    if (!m_resizing && scene())
+      for (QGraphicsItem *item : scene()->selectedItems())
+        if (auto *other = dynamic_cast<TDesignerObjectItem *>(item); other && other != this)
+          changes.append({other->name(), QRectF(QPointF(snap(other->pos().x()), snap(other->pos().y())),
+                                                other->rect().size())});
     TReportDesignerForm *form = m_form;
     // The scene is rebuilt from the template: this item goes away after the call.
-    form->objectGeometryChanged(name, geometry);
+    form->objectsGeometryChanged(changes);
   }
 
 private:
@@ -213,6 +234,9 @@ void TReportDesignerForm::buildUi(const QStringList &fields) {
   bar->addSeparator();
   action("aZoomIn", QStringLiteral("بزرگ‌نمایی"), QKeySequence::ZoomIn, [this] { m_view->scale(1.25, 1.25); });
   action("aZoomOut", QStringLiteral("کوچک‌نمایی"), QKeySequence::ZoomOut, [this] { m_view->scale(0.8, 0.8); });
+  m_preview = action("aPreview", QStringLiteral("پیش‌نمایش"), QKeySequence(Qt::Key_F5), [this] { showPreview(); });
+  m_preview->setEnabled(false);
+  action("aFitPage", QStringLiteral("کل صفحه"), QKeySequence(), [this] { fitPage(); });
   action("aClose", QStringLiteral("بازگشت"), QKeySequence(), [this] { close(); });
 
   m_scene = new QGraphicsScene(this);
@@ -226,9 +250,14 @@ void TReportDesignerForm::buildUi(const QStringList &fields) {
   connect(m_scene, &QGraphicsScene::selectionChanged, this, [this] {
     if (m_rebuilding)
       return;
-    const auto items = m_scene->selectedItems();
-    m_selected = items.isEmpty() ? QString() : items.first()->data(0).toString();
+    QStringList names;
+    for (QGraphicsItem *item : m_scene->selectedItems())
+      names << item->data(0).toString();
+    m_selection = names;
+    if (!names.contains(m_selected))
+      m_selected = names.isEmpty() ? QString() : names.first();
     loadProperties();
+    rebuildTree();
   });
 
   // Properties of the selected object.
@@ -268,6 +297,27 @@ void TReportDesignerForm::buildUi(const QStringList &fields) {
   m_align->addItem(QStringLiteral("راست"), int(HAlign::Right));
   m_align->addItem(QStringLiteral("وسط"), int(HAlign::Center));
   m_align->addItem(QStringLiteral("چپ"), int(HAlign::Left));
+  m_valign = new QComboBox(this);
+  m_valign->setObjectName(QStringLiteral("VAlignCombo"));
+  m_valign->addItem(QStringLiteral("بالا"), int(VAlign::Top));
+  m_valign->addItem(QStringLiteral("وسط"), int(VAlign::Center));
+  m_valign->addItem(QStringLiteral("پایین"), int(VAlign::Bottom));
+  m_font = new QFontComboBox(this);
+  m_font->setObjectName(QStringLiteral("FontCombo"));
+  m_color = new QLineEdit(this);
+  m_color->setObjectName(QStringLiteral("ColorEdit"));
+  m_color->setLayoutDirection(Qt::LeftToRight); // #RRGGBB
+  m_color->setPlaceholderText(QStringLiteral("#000000"));
+  auto *colorButton = new QPushButton(QStringLiteral("..."), this);
+  colorButton->setObjectName(QStringLiteral("ColorButton"));
+  colorButton->setFixedWidth(32);
+  connect(colorButton, &QPushButton::clicked, this, [this] {
+    if (Seams::testMode())
+      return; // no colour dialog in tests: the box takes the colour as text
+    const QColor chosen = QColorDialog::getColor(QColor(m_color->text()), this, QStringLiteral("رنگ متن"));
+    if (chosen.isValid())
+      m_color->setText(chosen.name());
+  });
   m_format = new QLineEdit(this);
   m_format->setObjectName(QStringLiteral("FormatEdit"));
   m_format->setLayoutDirection(Qt::LeftToRight);
@@ -281,8 +331,16 @@ void TReportDesignerForm::buildUi(const QStringList &fields) {
   wh->addWidget(m_w);
   wh->addWidget(m_h);
   pf->addRow(QStringLiteral("پهنا / بلندی (mm) :"), wh);
+  pf->addRow(QStringLiteral("قلم :"), m_font);
   pf->addRow(QStringLiteral("اندازه قلم :"), m_fontSize);
-  pf->addRow(QStringLiteral("چینش :"), m_align);
+  auto *colorRow = new QHBoxLayout;
+  colorRow->addWidget(m_color);
+  colorRow->addWidget(colorButton);
+  pf->addRow(QStringLiteral("رنگ :"), colorRow);
+  auto *alignRow = new QHBoxLayout;
+  alignRow->addWidget(m_align);
+  alignRow->addWidget(m_valign);
+  pf->addRow(QStringLiteral("چینش افقی / عمودی :"), alignRow);
   pf->addRow(QStringLiteral("قالب عدد :"), m_format);
   auto *flags = new QHBoxLayout;
   for (QCheckBox *c : {m_bold, m_frame, m_wrap, m_visible})
@@ -299,8 +357,15 @@ void TReportDesignerForm::buildUi(const QStringList &fields) {
   m_fields = new QListWidget(this);
   m_fields->setObjectName(QStringLiteral("FieldList"));
   m_fields->setLayoutDirection(Qt::LeftToRight);
-  m_fields->addItems(fields);
-  connect(m_fields, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) { insertField(item->text()); });
+  m_fields->setLayoutDirection(Qt::RightToLeft);
+  for (const QString &field : fields) {
+    const QString caption = fieldCaption(field);
+    auto *item = new QListWidgetItem(caption.isEmpty() ? field : caption, m_fields);
+    item->setData(Qt::UserRole, field);
+    item->setToolTip(field);
+  }
+  connect(m_fields, &QListWidget::itemDoubleClicked, this,
+          [this](QListWidgetItem *item) { insertField(item->data(Qt::UserRole).toString()); });
   pl->addWidget(m_fields);
 
   // Band and page setup.
@@ -341,16 +406,44 @@ void TReportDesignerForm::buildUi(const QStringList &fields) {
   connect(applyPageButton, &QPushButton::clicked, this, [this] { applyPage(); });
   sf->addRow(applyPageButton);
 
+  // Every object by band: hidden ones and ones lying under others are picked here.
+  m_tree = new QTreeWidget(this);
+  m_tree->setObjectName(QStringLiteral("ObjectTree"));
+  m_tree->setHeaderHidden(true);
+  m_tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  m_tree->setMinimumHeight(160);
+  connect(m_tree, &QTreeWidget::itemSelectionChanged, this, [this] {
+    if (m_rebuilding)
+      return;
+    QStringList names;
+    for (QTreeWidgetItem *item : m_tree->selectedItems())
+      if (!item->data(0, Qt::UserRole).toString().isEmpty())
+        names << item->data(0, Qt::UserRole).toString();
+    if (names.isEmpty())
+      return;
+    m_selectingFromTree = true;
+    selectObjects(names);
+    m_selectingFromTree = false;
+  });
+  auto *objects = new QGroupBox(QStringLiteral("اجزای قالب"), this);
+  auto *ol = new QVBoxLayout(objects);
+  ol->addWidget(m_tree);
+
   auto *side = new QWidget(this);
   auto *sideLayout = new QVBoxLayout(side);
   sideLayout->setContentsMargins(0, 0, 0, 0);
+  sideLayout->addWidget(objects, 1);
   sideLayout->addWidget(props);
   sideLayout->addWidget(setup);
   sideLayout->addWidget(picker, 1);
+  auto *sideScroll = new QScrollArea(this);
+  sideScroll->setWidget(side);
+  sideScroll->setWidgetResizable(true);
   side->setMinimumWidth(380);
+  side->setMinimumHeight(980);
 
   auto *split = new QSplitter(this);
-  split->addWidget(side);
+  split->addWidget(sideScroll);
   split->addWidget(m_view);
   split->setStretchFactor(1, 1);
 
@@ -372,9 +465,9 @@ void TReportDesignerForm::rebuildScene() {
   captionFont.setPixelSize(3);
   for (const Band &band : m_tpl.bands) {
     auto *caption = m_scene->addRect(0, y, width, kCaption, QPen(Qt::NoPen), QColor(200, 208, 220));
-    auto *label = m_scene->addSimpleText(bandTypeName(band.type) + QStringLiteral(" : ") + band.name +
-                                             (band.dataset.isEmpty() ? QString() : QStringLiteral(" (") + band.dataset + u')'),
+    auto *label = m_scene->addSimpleText(bandCaption(band.type) + (band.visible ? QString() : QStringLiteral(" (پنهان)")),
                                          captionFont);
+    label->setToolTip(band.name);
     label->setParentItem(caption);
     label->setPos(1, y + 0.8);
     y += kCaption;
@@ -384,13 +477,58 @@ void TReportDesignerForm::rebuildScene() {
     area->setFlag(QGraphicsItem::ItemClipsChildrenToShape, false);
     for (const ReportObject &object : band.objects) {
       auto *item = new TDesignerObjectItem(this, object, area);
-      if (object.name == m_selected)
+      if (object.name == m_selected || m_selection.contains(object.name))
         item->setSelected(true);
     }
     y += band.height + 1;
   }
   m_scene->setSceneRect(-5, -5, width + 10, y + 10);
   m_rebuilding = false;
+  if (!m_selectingFromTree)
+    rebuildTree();
+}
+
+static QString objectCaption(const ReportObject &o) {
+  QString text;
+  switch (o.kind) {
+  case ObjectKind::Text:
+    text = captionedText(o.text).simplified();
+    if (text.size() > 40)
+      text = text.left(40) + QStringLiteral("…");
+    if (text.isEmpty())
+      text = QStringLiteral("متن خالی");
+    break;
+  case ObjectKind::Picture: text = QStringLiteral("تصویر"); break;
+  case ObjectKind::Line: text = QStringLiteral("خط"); break;
+  case ObjectKind::Rect: text = QStringLiteral("کادر"); break;
+  }
+  return text + (o.visible ? QString() : QStringLiteral(" (پنهان)"));
+}
+
+void TReportDesignerForm::rebuildTree() {
+  const bool was = m_rebuilding;
+  m_rebuilding = true;
+  m_tree->clear();
+  QTreeWidgetItem *current = nullptr;
+  for (const Band &band : m_tpl.bands) {
+    auto *top = new QTreeWidgetItem(m_tree, {bandCaption(band.type) + (band.visible ? QString() : QStringLiteral(" (پنهان)"))});
+    top->setToolTip(0, band.name);
+    top->setFlags(top->flags() & ~Qt::ItemIsSelectable);
+    for (const ReportObject &o : band.objects) {
+      auto *item = new QTreeWidgetItem(top, {objectCaption(o)});
+      item->setData(0, Qt::UserRole, o.name);
+      item->setToolTip(0, o.name);
+      if (m_selection.contains(o.name) || o.name == m_selected) {
+        item->setSelected(true);
+        if (o.name == m_selected)
+          current = item;
+      }
+    }
+    top->setExpanded(true);
+  }
+  if (current)
+    m_tree->scrollToItem(current);
+  m_rebuilding = was;
 }
 
 ReportObject *TReportDesignerForm::selected() {
@@ -399,16 +537,54 @@ ReportObject *TReportDesignerForm::selected() {
 
 int TReportDesignerForm::selectedBand() const { return m_band->currentIndex(); }
 
-void TReportDesignerForm::selectObject(const QString &name) {
-  m_selected = m_tpl.findObject(name) ? name : QString();
+void TReportDesignerForm::selectObject(const QString &name) { selectObjects(name.isEmpty() ? QStringList() : QStringList{name}); }
+
+void TReportDesignerForm::selectObjects(const QStringList &names) {
+  m_selection.clear();
+  for (const QString &name : names)
+    if (m_tpl.findObject(name))
+      m_selection << name;
+  m_selected = m_selection.isEmpty() ? QString() : m_selection.first();
   rebuildScene();
   loadProperties();
+}
+
+void TReportDesignerForm::setPreviewer(Previewer previewer) {
+  m_previewer = std::move(previewer);
+  m_preview->setEnabled(bool(m_previewer));
+}
+
+void TReportDesignerForm::showPreview() {
+  if (!m_previewer)
+    return;
+  auto *preview = new TReportPreviewForm(m_previewer(m_tpl), this);
+  preview->setWindowTitle(QStringLiteral("پیش‌نمایش قالب"));
+  TLib::ShowDialog(preview, false);
+}
+
+void TReportDesignerForm::fitPage() {
+  // The page's whole width fills the canvas; the bands run on below.
+  const QRectF scene = m_scene->sceneRect();
+  const double available = m_view->viewport()->width() - 4;
+  if (scene.width() <= 0 || available <= 0)
+    return;
+  const double scale = available / scene.width();
+  m_view->setTransform(QTransform::fromScale(scale, scale));
+  m_view->ensureVisible(QRectF(scene.left(), scene.top(), scene.width(), 1), 0, 0);
+}
+
+void TReportDesignerForm::showEvent(QShowEvent *event) {
+  QDialog::showEvent(event);
+  if (!m_fitted) {
+    m_fitted = true;
+    QMetaObject::invokeMethod(this, [this] { fitPage(); }, Qt::QueuedConnection);
+  }
 }
 
 void TReportDesignerForm::loadProperties() {
   const ReportObject *o = selected();
   for (QWidget *w : std::initializer_list<QWidget *>{m_name, m_text, m_x, m_y, m_w, m_h, m_fontSize, m_bold, m_frame,
-                                                       m_wrap, m_visible, m_align, m_format})
+                                                       m_wrap, m_visible, m_align, m_format, m_font, m_color, m_valign})
     w->setEnabled(o != nullptr);
   if (!o)
     return;
@@ -424,6 +600,9 @@ void TReportDesignerForm::loadProperties() {
   m_wrap->setChecked(o->wordWrap);
   m_visible->setChecked(o->visible);
   m_align->setCurrentIndex(m_align->findData(int(o->hAlign)));
+  m_valign->setCurrentIndex(m_valign->findData(int(o->vAlign)));
+  m_font->setCurrentFont(QFont(o->fontFamily));
+  m_color->setText(o->color.name());
   m_format->setText(o->format);
   // The band combo follows the object.
   for (int i = 0; i < m_tpl.bands.size(); ++i)
@@ -438,7 +617,7 @@ void TReportDesignerForm::loadBand() {
     const int current = m_band->currentIndex();
     m_band->clear();
     for (const Band &band : m_tpl.bands)
-      m_band->addItem(band.name + QStringLiteral(" (") + bandTypeName(band.type) + u')');
+      m_band->addItem(bandCaption(band.type));
     m_band->setCurrentIndex(qBound(0, current, m_band->count() - 1));
   }
   const int i = selectedBand();
@@ -471,23 +650,36 @@ void TReportDesignerForm::changed() {
 }
 
 void TReportDesignerForm::objectGeometryChanged(const QString &name, const QRectF &rect) {
-  ReportObject *o = m_tpl.findObject(name);
-  if (!o)
+  objectsGeometryChanged({{name, rect}});
+}
+
+void TReportDesignerForm::objectsGeometryChanged(const QVector<QPair<QString, QRectF>> &changes) {
+  bool any = false;
+  for (const auto &change : changes)
+    any = any || m_tpl.findObject(change.first);
+  if (!any)
     return;
-  pushUndo();
-  if (o->kind == ObjectKind::Line) {
-    // A line keeps its direction; its box moves.
-    const double dx = rect.x() - qMin(o->x, o->x + o->w);
-    const double dy = rect.y() - qMin(o->y, o->y + o->h);
-    o->x += dx;
-    o->y += dy;
-  } else {
-    o->x = rect.x();
-    o->y = rect.y();
-    o->w = rect.width();
-    o->h = rect.height();
+  pushUndo(); // one step for the whole drag
+  for (const auto &change : changes) {
+    ReportObject *o = m_tpl.findObject(change.first);
+    if (!o)
+      continue;
+    const QRectF &rect = change.second;
+    if (o->kind == ObjectKind::Line) {
+      // A line keeps its direction; its box moves.
+      o->x += rect.x() - qMin(o->x, o->x + o->w);
+      o->y += rect.y() - qMin(o->y, o->y + o->h);
+    } else {
+      o->x = rect.x();
+      o->y = rect.y();
+      o->w = rect.width();
+      o->h = rect.height();
+    }
   }
-  m_selected = name;
+  m_selected = changes.first().first;
+  m_selection.clear();
+  for (const auto &change : changes)
+    m_selection << change.first;
   // Leave the item's own mouse handling before the scene is rebuilt.
   QMetaObject::invokeMethod(this, [this] { changed(); }, Qt::QueuedConnection);
 }
@@ -516,8 +708,14 @@ void TReportDesignerForm::applyProperties() {
   o->wordWrap = m_wrap->isChecked();
   o->visible = m_visible->isChecked();
   o->hAlign = HAlign(m_align->currentData().toInt());
+  o->vAlign = VAlign(m_valign->currentData().toInt());
+  if (!m_font->currentFont().family().isEmpty())
+    o->fontFamily = m_font->currentFont().family();
+  if (const QColor color(m_color->text().trimmed()); color.isValid())
+    o->color = color;
   o->format = m_format->text().trimmed();
   m_selected = newName;
+  m_selection = QStringList{newName};
   changed();
 }
 
@@ -582,6 +780,7 @@ void TReportDesignerForm::addObject(ObjectKind kind) {
   o.y = 1;
   m_tpl.bands[i].objects.append(o);
   m_selected = o.name;
+  m_selection = QStringList{o.name};
   changed();
 }
 
@@ -594,6 +793,7 @@ void TReportDesignerForm::deleteSelected() {
         pushUndo();
         band.objects.removeAt(k);
         m_selected.clear();
+        m_selection.clear();
         changed();
         return;
       }
@@ -605,6 +805,11 @@ void TReportDesignerForm::undo() {
   m_tpl = m_undo.takeLast();
   if (!m_tpl.findObject(m_selected))
     m_selected.clear();
+  QStringList kept;
+  for (const QString &name : m_selection)
+    if (m_tpl.findObject(name))
+      kept << name;
+  m_selection = kept;
   changed();
 }
 

@@ -1,18 +1,25 @@
 // The template designer: a canvas in millimetres showing the bands and their
-// objects; select, move and resize objects; add and delete named objects; a
-// properties panel; a picker of the program's fields and variables; band and page
-// setup; undo of the last steps; save written atomically to the same file.
+// objects as they print; a list of every object by band (hidden and covered ones
+// too); select, move (several at once) and resize objects; add and delete named
+// objects; a properties panel (font, colour, alignment); a picker of the
+// program's fields and variables by their Persian names; band and page setup;
+// undo, one step per change; a preview of a real document; save written
+// atomically to the same file.
 #pragma once
 
+#include "report/core/reportlayout.h"
 #include "report/core/reportmodel.h"
 
 #include <QDialog>
+#include <functional>
 #include <QStringList>
 #include <QVector>
 
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
+class QFontComboBox;
+class QTreeWidget;
 class QGraphicsScene;
 class QGraphicsView;
 class QLabel;
@@ -34,7 +41,12 @@ public:
   const Report::ReportTemplate &currentTemplate() const { return m_tpl; }
   bool openedDefault() const { return m_openedDefault; }
   QString selectedObject() const { return m_selected; }
+  QStringList selectedObjects() const { return m_selection; }
   void selectObject(const QString &name);
+  void selectObjects(const QStringList &names);
+  // What the preview action shows: the template as it is now with real data.
+  using Previewer = std::function<Report::ReportDocument(const Report::ReportTemplate &)>;
+  void setPreviewer(Previewer previewer);
   // Saves to the file; on failure says so and the old file stays as it was.
   bool save();
   bool isModified() const { return m_modified; }
@@ -42,8 +54,12 @@ public:
 
   // Called by the canvas when an object was dragged or resized (mm, within its band).
   void objectGeometryChanged(const QString &name, const QRectF &rect);
+  // Several objects dragged together: stored together, one undo step.
+  void objectsGeometryChanged(const QVector<QPair<QString, QRectF>> &changes);
 
 protected:
+  // Opens with the whole width of the page in view.
+  void showEvent(QShowEvent *event) override;
   // Unsaved changes: asks whether to save them before the window closes.
   void closeEvent(QCloseEvent *event) override;
 
@@ -54,7 +70,18 @@ private:
   bool m_openedDefault = false;
   bool m_modified = false;
   QString m_selected;
+  QStringList m_selection;
   bool m_rebuilding = false;
+  // A selection made in the object list: the list already shows it, and its
+  // items must live until the list's own signal returns.
+  bool m_selectingFromTree = false;
+  bool m_fitted = false;
+  Previewer m_previewer;
+  QTreeWidget *m_tree = nullptr;
+  QFontComboBox *m_font = nullptr;
+  QLineEdit *m_color = nullptr;
+  QComboBox *m_valign = nullptr;
+  QAction *m_preview = nullptr;
 
   QGraphicsScene *m_scene = nullptr;
   QGraphicsView *m_view = nullptr;
@@ -75,6 +102,9 @@ private:
 
   void buildUi(const QStringList &fields);
   void rebuildScene();
+  void rebuildTree();
+  void fitPage();
+  void showPreview();
   void loadProperties();
   void loadBand();
   void pushUndo();

@@ -1,6 +1,7 @@
 #include "shell/mainform.h"
 
 #include "catalogue/kalalistform.h"
+#include "catalogue/lowstockform.h"
 #include "customers/core/customervalues.h"
 #include "customers/personeditform.h"
 #include "customers/persondocform.h"
@@ -12,6 +13,12 @@
 #include "invoices/factorpreviewform.h"
 #include "counter/quicksaleform.h"
 #include "money/chequelistform.h"
+#include "money/dayreportform.h"
+#include "money/debtorsform.h"
+#include "money/core/cheques.h"
+#include "money/core/moneyvalues.h"
+#include "catalogue/core/stock.h"
+#include "invoices/core/invoice_store.h"
 #include "common/appvalues.h"
 #include "common/clock.h"
 #include "common/connection.h"
@@ -197,9 +204,12 @@ void TMainForm::buildHeaderAndMenu() {
 
   QMenu *money = m_menuBar->addMenu(QStringLiteral("دریافت و پرداخت"));
   addCommand(money, "aChequeList", QStringLiteral("چک‌ها"), true, &TMainForm::chequeList);
+  addCommand(money, "aDayReport", QStringLiteral("گزارش روز"), true, &TMainForm::dayReport);
+  addCommand(money, "aDebtors", QStringLiteral("بدهکاران"), true, &TMainForm::debtors);
 
   QMenu *kala = m_menuBar->addMenu(QStringLiteral("کالا و خدمات"));
   addCommand(kala, "aKalaList", QStringLiteral("لیست کالا و خدمات"), true, &TMainForm::kalaList);
+  addCommand(kala, "aLowStock", QStringLiteral("کالاهای رو به اتمام"), true, &TMainForm::lowStock);
 
   QMenu *tools = m_menuBar->addMenu(QStringLiteral("امکانات"));
   addCommand(tools, "Users", QStringLiteral("امور كاربران"), true, &TMainForm::usersMenu);
@@ -424,6 +434,52 @@ void TMainForm::dressForSignedInUser() {
   m_signOut->setEnabled(true);
   m_changePassword->setEnabled(true);
   TLib::SecureMenu(this, CurrentGroupId);
+  // Once the home page is docked: the cheques falling due and the goods running out.
+  QTimer::singleShot(0, this, &TMainForm::signInNotices);
+}
+
+void TMainForm::signInNotices() {
+  if (CurrentUserId == 0)
+    return;
+  auto allowed = [this](const char *name) {
+    QAction *a = findChild<QAction *>(QString::fromLatin1(name));
+    return a && a->isEnabled();
+  };
+  try {
+    if (allowed("aChequeList")) {
+      bool ok = false;
+      int days = TLib::ReadSetting(QStringLiteral("ChequeDueDays")).trimmed().toInt(&ok);
+      if (!ok || days < 0)
+        days = 7;
+      const QString today = Invoices::Today();
+      const QVector<Money::ChequeRow> due = Money::DueCheques(today, days);
+      if (!due.isEmpty()) {
+        int overdue = 0;
+        for (const Money::ChequeRow &c : due)
+          overdue += c.DueDate < today ? 1 : 0;
+        const QString text = QStringLiteral("%1 چک تا %2 روز آینده سررسید دارد (%3 چک سررسید گذشته و وصول نشده).\n"
+                                            "فهرست این چک‌ها باز شود؟")
+                                 .arg(due.size() - overdue)
+                                 .arg(days)
+                                 .arg(overdue);
+        if (TLib::Message(text, ZvMsgType::Information, ZvMsgButton::YesNo)) {
+          ChequeListDueOnly = true;
+          chequeList();
+          return;
+        }
+      }
+    }
+    if (allowed("aLowStock") && TLib::ReadSetting(QStringLiteral("LowStockAtSignIn")).trimmed() == QLatin1String("1")) {
+      const int low = int(Catalogue::LowStock().size());
+      if (low > 0 && TLib::Message(QStringLiteral("%1 کالا به حداقل موجودی خود رسیده یا موجودی منفی دارد.\n"
+                                                  "فهرست این کالاها باز شود؟")
+                                       .arg(low),
+                                   ZvMsgType::Information, ZvMsgButton::YesNo))
+        lowStock();
+    }
+  } catch (const ZvError &error) {
+    TLib::ErrorRecorder_2(error);
+  }
 }
 
 void TMainForm::dressForSignedOut() {
@@ -578,6 +634,12 @@ void TMainForm::quickSale() {
 void TMainForm::chequeList() {
   TLib::show(new TChequeListForm);
 }
+void TMainForm::dayReport() {
+  TLib::show(new TDayReportForm);
+}
+void TMainForm::debtors() {
+  TLib::show(new TDebtorsForm);
+}
 
 void TMainForm::openNewFactor(qint64 personId) {
   EditFactorId = 0;
@@ -603,6 +665,9 @@ void TMainForm::registerWindowOpeners() {
 }
 void TMainForm::kalaList() {
   TLib::show(new TKalaListForm);
+}
+void TMainForm::lowStock() {
+  TLib::show(new TLowStockForm);
 }
 void TMainForm::usersMenu() {
   TLib::show(new TSecurityMenuForm);

@@ -54,6 +54,10 @@ private slots:
   void factorNew();
   void quickSale();
   void chequeList();
+  void dayReport();
+  void debtors();
+  void lowStock();
+  void signInNotices();
   void kalaList();
   void usersMenu();
   void backUpWindow();

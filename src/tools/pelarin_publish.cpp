@@ -5,9 +5,10 @@
 //   pelarin_publish sign ARCHIVE SECRET_KEY_FILE
 //       writes ARCHIVE.sig.
 //   pelarin_publish pack FOLDER ARCHIVE VERSION SECRET_KEY_FILE
-//       checks that FOLDER's Pelarin program file is VERSION, packs FOLDER into
-//       ARCHIVE, signs it, and writes version.txt (VERSION)
-//       beside the archive: the three files to publish.
+//       checks that FOLDER's Pelarin program file is VERSION, packs FOLDER
+//       (absolute or relative) into ARCHIVE, checks that the updater would
+//       install it (else no archive is left), signs it, and writes version.txt
+//       (VERSION) beside the archive: the three files to publish.
 #include "common/versioncompare.h"
 #include "maintenance/core/updatestart.h"
 #include "updater/core/fileversion.h"
@@ -16,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringList>
@@ -103,7 +105,14 @@ int main(int argc, char **argv) {
       return failure(QStringLiteral("%1 holds no Pelarin program file").arg(args[1]));
     if (FileVersion::Read(program) != version)
       return failure(QStringLiteral("%1 is version \"%2\", not %3").arg(program, FileVersion::Read(program), version));
-    if (!UpdatePack::PackFolder(args[1], args[2], &error) || !sign(args[2], args[4], &error))
+    if (!UpdatePack::PackFolder(args[1], args[2], &error))
+      return failure(error);
+    // Never an archive the updater would refuse.
+    if (!UpdatePack::CheckLayout(args[2], QFileInfo(program).fileName(), &error)) {
+      QFile::remove(args[2]);
+      return failure(error);
+    }
+    if (!sign(args[2], args[4], &error))
       return failure(error);
     const QString versionFile = QFileInfo(args[2]).dir().filePath(QStringLiteral("version.txt"));
     if (!writeFile(versionFile, version.toUtf8(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |

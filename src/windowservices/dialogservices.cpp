@@ -348,14 +348,15 @@ void ShowDialog(QWidget *window, bool AutoSetting) {
   }
 }
 
-void ShowPleaseWait() {
+void ShowPleaseWait(bool runEvents) {
   if (!g_pleaseWait)
     return;
   centreOn(g_pleaseWait, g_main);
   g_pleaseWait->show();
   g_pleaseWait->raise();
   g_pleaseWait->repaint();
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  if (runEvents)
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void HidePleaseWait() {

@@ -66,8 +66,10 @@ void ShowDialog(QWidget *window, bool AutoSetting = true);
 // (a 1024 x 768 screen): never larger than the screen's free area.
 void ResizeWithinScreen(QWidget *window, const QSize &preferred);
 
-// Shows the please-wait notice and paints it at once / hides it.
-void ShowPleaseWait();
+// Shows the please-wait notice and paints it at once / hides it. Without
+// runEvents the notice is painted without running the event loop (shown from
+// inside a wait that must not run other windows' work).
+void ShowPleaseWait(bool runEvents = true);
 void HidePleaseWait();
 
 // Shows the text in the label in that colour (blinking or not) until changed.

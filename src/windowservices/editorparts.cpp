@@ -88,7 +88,9 @@ QPushButton *commandButton(QWidget *parent, QAction *action) {
   button->setObjectName(action->objectName().mid(1) + QStringLiteral("Button"));
   button->setEnabled(action->isEnabled());
   QObject::connect(button, &QPushButton::clicked, action, &QAction::trigger);
-  QObject::connect(action, &QAction::enabledChanged, button, &QPushButton::setEnabled);
+  // The action's state as it is once the change settled (the rights may take
+  // back what a window enabled within the same change).
+  QObject::connect(action, &QAction::enabledChanged, button, [button, action] { button->setEnabled(action->isEnabled()); });
   return button;
 }
 

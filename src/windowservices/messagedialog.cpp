@@ -1,7 +1,9 @@
 #include "windowservices/messagedialog.h"
 
+#include "common/connection.h"
 #include "common/errorlog.h"
 #include "controls/zvgrid.h"
+#include "windowservices/dialogservices.h"
 #include "windowservices/seams.h"
 
 #include <QApplication>
@@ -196,6 +198,14 @@ ZvAnswer MessageChoice(const QString &Msg, ZvMsgType MsgType) {
 void InstallMessagePresenter() {
   TLib::SetErrorPresenter([](const QString &text) { Message(text, ZvMsgType::Error, ZvMsgButton::Ok); });
   ZvGrid::setMessageHook([](QWidget *, const QString &text) { Message(text, ZvMsgType::Warning, ZvMsgButton::Ok); });
+  // A save waiting for another program's write shows the please-wait notice
+  // (painted at once, without running the event loop inside the wait).
+  Transaction::setWaitNotice([](bool waiting) {
+    if (waiting)
+      ShowPleaseWait(false);
+    else
+      HidePleaseWait();
+  });
 }
 
 } // namespace TLib

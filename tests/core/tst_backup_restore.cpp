@@ -57,17 +57,6 @@ QByteArray damaged(QByteArray bytes) {
   return bytes;
 }
 
-// Every file and folder below the folder, relative, sorted.
-QStringList everythingBelow(const QString &folder) {
-  QStringList found;
-  QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                  QDirIterator::Subdirectories);
-  while (it.hasNext())
-    found << QDir(folder).relativeFilePath(it.next());
-  found.sort();
-  return found;
-}
-
 QString tax() {
   return TLib::ReadSetting("TaxValue");
 }
@@ -123,12 +112,29 @@ private slots:
     QTest::newRow("lying size") << one("Pelarin.db", x) << le32(300007) << le32(4096) << -1ll << F::Unsafe;
     QTest::newRow("bad CRC") << one("Pelarin.db", x) << le32(zipCrc(x)) << le32(~zipCrc(x)) << -1ll << F::Unsafe;
     QTest::newRow("text file") << one("Pelarin.db", "just some text\n") << none << none << -1ll << F::NotDatabase;
+    // Seen on the first bytes: a bad CRC, found only at the end, is never reached.
+    const QByteArray y(300007, 'y');
+    QTest::newRow("not a database, inflated no further") << one("Pelarin.db", y) << le32(zipCrc(y)) << le32(~zipCrc(y))
+                                                         << -1ll << F::NotDatabase;
+    // The program's own schema only: added triggers and views, or a trigger of the
+    // program's name with another body.
+    QTest::newRow("extra trigger on Users")
+        << one("Pelarin.db", databaseBytes({"CREATE TRIGGER TR_Promote AFTER UPDATE ON Users BEGIN "
+                                            "UPDATE Users SET GroupId = 1 WHERE UserId = new.UserId; END"}))
+        << none << none << -1ll << F::Foreign;
+    QTest::newRow("extra view") << one("Pelarin.db", databaseBytes({"CREATE VIEW Everything AS SELECT * FROM Users"}))
+                                << none << none << -1ll << F::Foreign;
+    QTest::newRow("trigger of the program's name, another body")
+        << one("Pelarin.db", databaseBytes({"DROP TRIGGER TR_PersonSearch_Insert",
+                                            "CREATE TRIGGER TR_PersonSearch_Insert AFTER INSERT ON Person BEGIN "
+                                            "DELETE FROM Users; END"}))
+        << none << none << -1ll << F::Foreign;
     QTest::newRow("foreign database")
         << one("Pelarin.db", databaseBytes({"CREATE TABLE Customer (Id INTEGER)"}, false)) << none << none << -1ll
         << F::Foreign;
     QTest::newRow("corrupt database") << one("Pelarin.db", damaged(good)) << none << none << -1ll << F::Corrupt;
     QTest::newRow("other database version")
-        << one("Pelarin.db", databaseBytes({"UPDATE Setting SET SettingValue = '7' WHERE SettingName = 'DBVersion'"}))
+        << one("Pelarin.db", databaseBytes({"UPDATE Setting SET SettingValue = '999' WHERE SettingName = 'DBVersion'"}))
         << none << none << -1ll << F::OtherVersion;
   }
 
@@ -149,7 +155,7 @@ private slots:
     Restore::RunOptions options;
     options.limits.maxEntryBytes = entryCap;
     const Restore::Result result = Restore::Run(m_zip, m_db->folder(), options);
-    QCOMPARE(result.failure, failure);
+    QVERIFY2(result.failure == failure, qPrintable(result.text));
     QVERIFY(!result.text.isEmpty());
 
     QCOMPARE(everythingBelow(m_archives->path()), QStringList{"chosen.zip"}); // working folder gone
@@ -160,8 +166,22 @@ private slots:
     QCOMPARE(tax(), QStringLiteral("10"));
   }
 
+  // The first object that is not the program's is named; SQLite's own statistics are no such object.
+  void foreignObjectIsNamed() {
+    QVERIFY(writeZip(m_zip, {{"Pelarin.db", databaseBytes({"ANALYZE", "CREATE VIEW V_Users AS SELECT * FROM Users",
+                                                           "CREATE TRIGGER TR_Login AFTER INSERT ON Login BEGIN "
+                                                           "SELECT 1; END"})}}));
+    const Restore::Result result = Restore::Run(m_zip, m_db->folder());
+    QCOMPARE(result.failure, Restore::Failure::Foreign);
+    QCOMPARE(result.object, QStringLiteral("trigger TR_Login"));
+    QVERIFY(writeZip(m_zip, {{"Pelarin.db", databaseBytes({"ANALYZE"})}}));
+    const Restore::Result analyzed = Restore::Run(m_zip, m_db->folder());
+    QVERIFY2(analyzed.ok(), qPrintable(analyzed.text));
+  }
+
   void goodArchiveRestores() {
-    QVERIFY(writeZip(m_zip, {{"Pelarin.db", programDatabase("42")}}));
+    // The entry's mode (world-writable, set-user-id) is not the restored file's.
+    QVERIFY(writeZip(m_zip, {ZipItem{"Pelarin.db", programDatabase("42"), ZipItem::File, false, 04777}}));
     Restore::Candidate candidate;
     QString safety;
     const Restore::Result result = Restore::Run(m_zip, m_db->folder(), {}, &candidate, &safety);
@@ -171,6 +191,8 @@ private slots:
 
     QVERIFY(TConnectionForm::isOpen());
     QCOMPARE(tax(), QStringLiteral("42"));
+    QCOMPARE(QFile::permissions(m_db->databasePath()), SafeExtract::NewFilePermissions());
+    QVERIFY(!(QFile::permissions(m_db->databasePath()) & (QFile::WriteOther | QFile::ExeOwner)));
     QCOMPARE(everythingBelow(QDir(m_db->folder()).filePath("DB")), QStringList{"Pelarin.db"});
     QCOMPARE(everythingBelow(m_archives->path()), QStringList{"chosen.zip"});
     // The database as it was before is kept as a backup archive of its own.

@@ -7,7 +7,12 @@
 #include "common/connection.h"
 #include "common/records.h"
 #include "common/zverror.h"
+#include "core/reportfixture.h"
 #include "core/testdb.h"
+#include "report/core/reportlayout.h"
+
+#include <QElapsedTimer>
+#include <QFile>
 #include "customers/core/customer_report.h"
 #include "customers/core/customer_store.h"
 
@@ -19,6 +24,17 @@ Q_DECLARE_METATYPE(Customers::ReportFilter)
 using namespace Customers;
 
 namespace {
+
+// The most memory the process has held, in megabytes (Linux).
+double peakMegabytes() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly))
+    return -1;
+  for (const QByteArray &line : status.readAll().split('\n'))
+    if (line.startsWith("VmHWM:"))
+      return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+  return -1;
+}
 
 QList<qint64> ids(const Statement &statement) {
   QSqlQuery query = TLib::PrepareAndRun(statement.sql, statement.params);
@@ -199,6 +215,40 @@ private slots:
     QCOMPARE(personValue(1, "Active").toInt(), 0);
     QCOMPARE(personValue(2, "Active").toInt(), 1);
     QCOMPARE(TLib::ScalarQuery(QStringLiteral("SELECT SUM(Active) FROM Person")).toInt(), 20000);
+  }
+
+  // Every customer of a large shop printed: the list is laid out page by page, so
+  // its first page is there at once and the whole list never holds every page.
+  void printingAHundredThousandCustomers() {
+    ReportFixture f;
+    TLib::ExecSql(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
+        "INSERT INTO Person (PersonId, PersonGroupId, PersonFullName, Address, Mobile, Phone, NationalCode, CodePosti, "
+        "Email, Active, RasmiOrNot, Cmnt) SELECT i, 1 + i % 2, 'مشتري شماره ' || i || ' فروشگاه', "
+        "'خيابان آزادي، كوچه ' || (i % 90) || '، پلاك ' || i, '0912' || (1000000 + i), '021' || (8000000 + i), "
+        "'00' || (12345678 + i), '14159' || (10000 + i % 90000), 'c' || i || '@shop.ir', i % 2 = 1, i % 2 = 1, "
+        "'مشتري قديمي' FROM n"));
+    QVariantList all;
+    all.reserve(100000);
+    for (int i = 1; i <= 100000; ++i)
+      all << i;
+    QElapsedTimer timer;
+    timer.start();
+    CustomerListPrint list = PrepareCustomerList(all, f.folder(), QStringLiteral("1403/05/20"), QStringLiteral("فروشگاه"));
+    Report::ReportDocument document(std::move(list.tpl), std::move(list.data));
+    const Report::LaidReport first = document.pages(0);
+    const qint64 firstPageMs = timer.elapsed();
+    QCOMPARE(first.pageCount(), 1);
+    QVERIFY(first.pageTexts(0).join(u' ').contains(QStringLiteral("مشتری شماره ۱ فروشگاه")));
+    qInfo("first page of 100,000 customers after %lld ms", firstPageMs);
+    QVERIFY2(firstPageMs < 1000, qPrintable(QString::number(firstPageMs)));
+
+    const int pages = document.pageCount();
+    const Report::LaidReport last = document.pages(pages - 1);
+    QVERIFY(last.pageTexts(0).join(u' ').contains(QStringLiteral("مشتری شماره ۱۰۰۰۰۰ فروشگاه")));
+    const double peak = peakMegabytes();
+    qInfo("%d pages counted after %lld ms, peak %.0f MB", pages, timer.elapsed(), peak);
+    QVERIFY2(peak < 300, qPrintable(QString::number(peak)));
   }
 
   void printDatasetHoldsTheTickedRows() {

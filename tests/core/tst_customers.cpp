@@ -72,7 +72,7 @@ private slots:
     QStringList names;
     QSqlQuery query = TLib::PrepareAndRun(QStringLiteral(
         "SELECT column1 FROM (VALUES ('ي'), ('گ'), ('ك'), ('ژ'), ('ز'), ('چ'), ('ج'), ('پ'), ('ب'), ('B'), ('۲'), "
-        "('1')) ORDER BY column1 COLLATE PERSIAN"));
+        "('1')) AS v ORDER BY column1 COLLATE PERSIAN"));
     while (query.next())
       names << query.value(0).toString();
     const QStringList expected{"1", "۲", "B", "ب", "پ", "ج", "چ", "ز", "ژ", "ك", "گ", "ي"};

@@ -3,7 +3,9 @@
 // box. After a deliberate change of layout or engine, run with
 // PELARIN_UPDATE_GOLDEN=1 to write new references into resources/reports/golden,
 // look at them, and commit them.
+#include "common/records.h"
 #include "core/reportfixture.h"
+#include "customers/core/customer_report.h"
 #include "invoices/core/invoiceprint_job.h"
 #include "report/core/reportexpr.h"
 #include "report/core/reportlayout.h"
@@ -138,9 +140,36 @@ private slots:
       }
       QVERIFY(holdsWhole(report, printedForm(QStringLiteral("كاغذ A4 80 گرمي، بسته 300 برگي"), DigitStyle::Persian)));
     }
-    const int index = page < 0 ? report.pageCount() - 1 : page;
+    compareWithReference(report, page < 0 ? report.pageCount() - 1 : page, QString::fromLatin1(QTest::currentDataTag()));
+  }
+
+  // The customer list with a customer of the longest name and address.
+  void customerList() {
+    ReportFixture f;
+    f.addInvoice(1, 1, 1); // the customer
+    TLib::ExecSql(QStringLiteral("UPDATE Person SET PersonFullName = ?, Address = ?, Mobile = '09121234567', "
+                                 "NationalCode = '0012345679', Cmnt = ? WHERE PersonId = 1"),
+                  {ReportFixture::longName().left(100), ReportFixture::longAddress().left(250),
+                   QStringLiteral("مشتري قديمي، خريد عمده")});
+    TLib::ExecSql(QStringLiteral("INSERT INTO Person (PersonId, PersonGroupId, PersonFullName, Active) VALUES (2, 1, 'علي رضايي', 1)"));
+    Customers::CustomerListPrint list =
+        Customers::PrepareCustomerList({1, 2}, f.folder(), QStringLiteral("1403/05/20"), QStringLiteral("فروشگاه نمونه"));
+    list.setTitle(QStringLiteral("لیست مشتریان"), QStringLiteral("پانوشت گزارش"));
+    const LaidReport report = layoutReport(list.tpl, list.data);
+    QCOMPARE(report.pageCount(), 1);
+    const QStringList cut = cutTexts(report);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
+    QVERIFY(holdsWhole(report, printedForm(ReportFixture::longName(), DigitStyle::Persian)));
+    QVERIFY(holdsWhole(report, printedForm(ReportFixture::longAddress().left(250), DigitStyle::Persian)));
+    compareWithReference(report, 0, QStringLiteral("customer-list"));
+  }
+
+private:
+  QTemporaryDir m_work;
+
+  void compareWithReference(const LaidReport &report, int index, const QString &tag) {
     const QImage actual = renderPage(report, index, kDpi).convertToFormat(QImage::Format_RGB32);
-    const QString name = QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".png");
+    const QString name = tag + QStringLiteral(".png");
     const QString reference = sourcePath(QStringLiteral("resources/reports/golden/")) + name;
     const QString dump = qEnvironmentVariable("PELARIN_REPORT_DUMP"); // a folder for close looks
     if (!dump.isEmpty())
@@ -160,10 +189,6 @@ private slots:
       QFAIL(qPrintable(QStringLiteral("%1: %2% of the pixels differ").arg(name).arg(share * 100, 0, 'f', 2)));
     }
   }
-
-private:
-  QTemporaryDir m_work;
 };
-
 QTEST_MAIN(TestReportGolden)
 #include "tst_reportgolden.moc"

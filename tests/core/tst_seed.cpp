@@ -212,7 +212,8 @@ private slots:
   // right, so exactly the secured menu commands are listed and nothing else.
   void mainWindowListsItsSecuredCommands() {
     QStringList expected{"aPersonList", "aPersonDoc", "aPersonNew", "aPersonOperation", "aFactorOutList",
-                         "aFactorNew",  "aKalaList",  "Users",      "BackUp",           "aSetting"};
+                         "aFactorNew",  "aKalaList",  "Users",      "BackUp",           "aSetting",
+                         "aQuickSale",  "aChequeList", "aDayReport", "aDebtors",        "aLowStock"};
     expected.sort();
     QCOMPARE(column("SELECT a.ActionName FROM Action a JOIN Form f ON f.FormId = a.FormId "
                     "WHERE f.FormName = 'MainForm' AND a.ActionName IS NOT NULL ORDER BY a.ActionName"),

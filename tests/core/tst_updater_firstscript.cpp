@@ -77,11 +77,10 @@ class TstUpdaterFirstScript : public QObject {
 
 private slots:
   void olderDatabaseBecomesCurrent() {
-    QStringList fresh, freshVersion;
+    QStringList fresh;
     {
       TestDb current;
       fresh = state();
-      freshVersion = column(QStringLiteral("SELECT SettingValue FROM Setting WHERE SettingName = 'DBVersion'"));
     }
     TestDb db;
     addCustomer(1, QStringLiteral("علي رضايي"), QStringLiteral("09121234567"));
@@ -94,7 +93,8 @@ private slots:
                             "CREATE INDEX IX_FactorDetails_KalaOption ON FactorDetails (KalaOptionId)",
                             "DROP TABLE FactorPayment", "DROP TABLE ChequeStateChange", "DROP TABLE Cheque",
                             "ALTER TABLE Factor DROP COLUMN UserId", "ALTER TABLE KalaOption DROP COLUMN MinNumber",
-                            "DELETE FROM Setting WHERE SettingName IN ('WalkInPersonId', 'QuickSaleOfficial', 'ChequeDueDays', 'LowStockAtSignIn')"})
+                            "DELETE FROM Setting WHERE SettingName IN ('WalkInPersonId', 'QuickSaleOfficial', 'ChequeDueDays', 'LowStockAtSignIn')",
+                            "DELETE FROM Action WHERE ActionId BETWEEN 120 AND 157", "DELETE FROM Form WHERE FormId BETWEEN 40 AND 47"})
       exec(QString::fromLatin1(sql));
     // Invoices the older program marked paid, with and without a pay date, and an unpaid one.
     exec(QStringLiteral("INSERT INTO Factor (FactorId, FactorTypeId, FactorPrintTypeId, FactorDate, FactorNo, TotalPrice, "
@@ -119,8 +119,8 @@ private slots:
 
     const DbUpgrade::Result result = DbUpgrade::RunUpgrade(shippedUpdateDb(), QStringLiteral("1.0.0.1"));
     QVERIFY2(result.ok, qPrintable(result.errorText));
-    QCOMPARE(column(QStringLiteral("SELECT SettingValue FROM Setting WHERE SettingName = 'DBVersion'")), freshVersion);
-    QCOMPARE(freshVersion, QStringList{QString::number(newestScriptNumber())});
+    QCOMPARE(column(QStringLiteral("SELECT SettingValue FROM Setting WHERE SettingName = 'DBVersion'")),
+             QStringList{QString::number(newestScriptNumber())});
     QCOMPARE(state(), fresh);
     // Digit fields as the program now stores them, so filters and the duplicate check find them.
     QCOMPARE(column(QStringLiteral("SELECT Mobile || '/' || NationalCode FROM Person WHERE PersonId = 2")),
@@ -128,6 +128,14 @@ private slots:
     QCOMPARE(column(QStringLiteral("SELECT COUNT(*) FROM SecurityAction sa JOIN Action a ON a.ActionId = sa.ActionId "
                                    "WHERE a.FormId = 29")),
              QStringList{"0"});
+    // The administrators may use every window and command the payments script brought.
+    QCOMPARE(column(QStringLiteral("SELECT COUNT(*) FROM Action a WHERE a.Action = 1 AND a.ActionId BETWEEN 120 AND 157 "
+                                   "AND NOT EXISTS (SELECT 1 FROM SecurityAction s WHERE s.ActionId = a.ActionId "
+                                   "AND s.GroupUserId = 1 AND s.Security = 1)")),
+             QStringList{"0"});
+    QCOMPARE(column(QStringLiteral("SELECT COUNT(*) FROM SecurityForm WHERE GroupUserId = 1 AND Security = 1 "
+                                   "AND FormId BETWEEN 41 AND 47")),
+             QStringList{"7"});
     QCOMPARE(column(QStringLiteral("SELECT FactorId || ' ' || PayDate || ' ' || Amount || ' ' || PayKind "
                                    "FROM FactorPayment ORDER BY FactorId")),
              (QStringList{"7 1403/02/01 50000 1", "9 1403/01/06 70000 1"}));

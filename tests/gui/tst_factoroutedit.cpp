@@ -319,12 +319,20 @@ private slots:
     TestDb db;
     fillShop();
     const int wait = Transaction::writeLockWaitMs();
-    Transaction::setWriteLockWaitMs(300);
+    Transaction::setWriteLockWaitMs(700); // the notice comes after 300 ms
     QPointer<TFactorOutEditForm> form = openNew(OfficialPerson);
     QTest::keyClick(child<QWidget>(form, "FactorDateEdit"), Qt::Key_Return);
     enterLine(form, Pen, "2");
     ctrlEnter(child<ZvEdit>(form, "QuantityEdit"));
     type(child<ZvEdit>(form, "CmntEdit"), "second try");
+    // Any other refusal of the engine: a Persian message too, its words only in the log.
+    TLib::ExecSql("CREATE TRIGGER FailFactor BEFORE INSERT ON Factor BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
+    QTest::keyClick(child<ZvEdit>(form, "CmntEdit"), Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(Seams::shownTexts().size(), 1);
+    QVERIFY(Seams::shownTexts().first().startsWith(QStringLiteral("فاکتور ذخیره نشد")));
+    QVERIFY(!Seams::shownTexts().first().contains(QStringLiteral("disk")));
+    TLib::ExecSql("DROP TRIGGER FailFactor");
+    Seams::clear();
     {
       QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("OtherProgram"));
       other.setDatabaseName(TConnectionForm::databasePath());
@@ -333,7 +341,11 @@ private slots:
       QVERIFY(hold.exec(QStringLiteral("BEGIN IMMEDIATE")));
       QVERIFY(hold.exec(QStringLiteral("UPDATE Setting SET SettingValue = SettingValue WHERE SettingName = 'TaxValue'")));
 
+      QList<bool> notices; // the please-wait notice while the save waits
+      Transaction::setWaitNotice([&notices](bool waiting) { notices << waiting; });
       QTest::keyClick(child<ZvEdit>(form, "CmntEdit"), Qt::Key_S, Qt::ControlModifier);
+      Transaction::setWaitNotice({});
+      QCOMPARE(notices, (QList<bool>{true, false}));
       QVERIFY(form && form->isVisible());
       const QString shown = Seams::shownTexts().value(0);
       QVERIFY2(shown.contains(QStringLiteral("برنامه دیگری")) && shown.contains(QStringLiteral("فاکتور ذخیره نشد")),

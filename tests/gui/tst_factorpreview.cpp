@@ -175,6 +175,11 @@ private slots:
         if (cheque) {
           modal->findChild<ZvEdit *>("ChequeNoEdit")->setText(QStringLiteral("778899"));
           modal->findChild<ShamsiDateEdit *>("DueDateEdit")->setText(QStringLiteral("1404/06/01"));
+          if (const QString dir = qEnvironmentVariable("PELARIN_SCREENSHOT_DIR"); !dir.isEmpty()) {
+            modal->setFont(QFont(QStringLiteral("Vazirmatn"), 9));
+            QApplication::processEvents();
+            modal->grab().save(dir + QStringLiteral("/payment-cheque.png"));
+          }
         }
         modal->findChild<QAction *>("aSave")->trigger();
       };

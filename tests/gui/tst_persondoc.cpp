@@ -17,6 +17,7 @@
 #include "common/bidi.h"
 #include "invoices/core/invoice_store.h"
 #include "invoices/core/invoicevalues.h"
+#include "money/core/payments.h"
 #include "windowservices/seams.h"
 #include "windowservices/windowopeners.h"
 
@@ -29,6 +30,8 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTabWidget>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace CatalogueTest;
@@ -254,7 +257,7 @@ private slots:
     QVERIFY(!sabt->isEnabled() && sabt->text().isEmpty() && eghtesadi->text().isEmpty());
     choose(kind, QStringLiteral("حقوقی"));
     QCOMPARE(sabt->text(), QStringLiteral("12345"));
-    QCOMPARE(eghtesadi->text(), QStringLiteral("411222333444"));
+    QCOMPARE(eghtesadi->text(), QStringLiteral("14001234567890"));
     choose(kind, QStringLiteral("حقیقی"));
     choose(kind, QStringLiteral("حقوقی"));
     QCOMPARE(sabt->text(), QStringLiteral("12345"));
@@ -296,6 +299,43 @@ private slots:
     QCOMPARE(Seams::shownTexts().size(), 3);
     QCOMPARE(TLib::ScalarQuery("SELECT PersonFullName FROM Person WHERE PersonId = 2").toString(),
              QStringLiteral("مريم كريمي"));
+  }
+
+  // F3: every invoice and payment with the running balance; a part payment
+  // lowers the unpaid figure; the statement saved as a PDF.
+  void statementPage() {
+    TestDb db;
+    InvoiceFixture::fillShop();
+    const qint64 factorId = saleOfThreeLines();
+    const qint64 total = TLib::ScalarQuery("SELECT TotalPrice FROM Factor WHERE FactorId = ?", {factorId}).toLongLong();
+    Money::PaymentEntry part;
+    part.FactorId = factorId;
+    part.Amount = 5000;
+    part.PayKind = Money::Card;
+    QVERIFY(Money::RecordPayment(part).ok);
+
+    QPointer<TPersonDocForm> form = openFile(1);
+    QCOMPARE(child<QLabel>(form, "UnpaidLabel")->text(),
+             QStringLiteral("مانده پرداخت نشده : ") + ZvGrid::formatNumber(total - 5000) + QStringLiteral(" ریال"));
+    QTest::keyClick(form->numberBox(), Qt::Key_F3);
+    ZvGrid *grid = form->statementGrid();
+    QCOMPARE(grid->rowCount(), 2);
+    QCOMPARE(grid->value(0, "Balance").toLongLong(), total);
+    QCOMPARE(grid->value(1, "Credit").toLongLong(), qint64(5000));
+    QCOMPARE(grid->value(1, "Balance").toLongLong(), total - 5000);
+    QCOMPARE(grid->displayText(1, "Text"), QStringLiteral("دریافت کارت بابت فاکتور ش 1"));
+
+    QTemporaryDir dir;
+    Seams::clear();
+    Seams::queueFileName(dir.filePath(QStringLiteral("statement")));
+    child<QAction>(form, "aStatementPdf")->trigger();
+    QVERIFY(QFileInfo(dir.filePath(QStringLiteral("statement.pdf"))).size() > 0);
+    if (const QString shots = qEnvironmentVariable("PELARIN_SCREENSHOT_DIR"); !shots.isEmpty()) {
+      useProgramFontForPictures();
+      form->resize(1024, 700);
+      form->grab().save(QDir(shots).filePath(QStringLiteral("customer-statement-1024.png")));
+    }
+    delete form;
   }
 
   void invoicesPage() {

@@ -2,10 +2,13 @@
 // rights of the administrators and a few rows of a test group.
 #include "common/records.h"
 #include "core/testdb.h"
+#include "windowservices/editorparts.h"
 #include "windowservices/rights.h"
 #include "windowservices/seams.h"
 
 #include <QAction>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QWidget>
 #include <QtTest>
 #include <memory>
@@ -44,6 +47,7 @@ private slots:
   void windowRight_data();
   void windowRight();
   void actionRights();
+  void refusedActionsStayRefused();
   void secondCopyRefused();
   void mainMenuAdministratorsAndNobody();
   void mainMenuGroupZeroGranted();
@@ -134,6 +138,39 @@ void TstRights::actionRights() {
       QVERIFY2(enabled(w.get(), a), qPrintable(QString("%1 %2").arg(name, a)));
   }
   QVERIFY(Seams::shown().isEmpty());
+}
+
+// Whatever the window enables later (a reload, another record, a save), what
+// the rights refuse stays refused, and a trigger does nothing; until the rights
+// are applied again.
+void TstRights::refusedActionsStayRefused() {
+  auto w = windowWith("RightsTestForm", {"aNew", "aDelete"}, true);
+  QVERIFY(TLib::SecureForm(w.get(), "5"));
+  auto *remove = w->findChild<QAction *>("aDelete");
+  auto *add = w->findChild<QAction *>("aNew");
+  QPushButton *button = EditorParts::commandButton(w.get(), remove);
+  QSignalSpy triggered(remove, &QAction::triggered);
+  remove->setEnabled(true);
+  QVERIFY(!remove->isEnabled() && !button->isEnabled());
+  remove->trigger();
+  button->click();
+  QCOMPARE(triggered.count(), 0);
+  QVERIFY(TLib::RefusedByRights(remove));
+  // What the rights allow still follows the window.
+  add->setEnabled(false);
+  QVERIFY(!add->isEnabled());
+  add->setEnabled(true);
+  QVERIFY(add->isEnabled());
+
+  TLib::ExecSql("INSERT INTO SecurityAction (SecurityActionId, ActionId, GroupUserId, Security) "
+                "VALUES (9191, 9102, 1, 1)");
+  QVERIFY(TLib::SecureForm(w.get(), "1"));
+  TLib::ExecSql("DELETE FROM SecurityAction WHERE SecurityActionId = 9191");
+  QVERIFY(remove->isEnabled() && button->isEnabled());
+  remove->setEnabled(false);
+  remove->setEnabled(true);
+  QVERIFY(remove->isEnabled());
+  QVERIFY(!add->isEnabled()); // group 1 has no row for it
 }
 
 void TstRights::secondCopyRefused() {

@@ -22,6 +22,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
+#include "common/connectionsettings.h"
+#include "common/programfolder.h"
+
+#include <QSpinBox>
 #include <QtTest>
 
 using namespace CatalogueTest;
@@ -129,6 +133,39 @@ private slots:
     press(form, "SaveButton");
     QCOMPARE(Seams::shownTexts().last(), QStringLiteral("کد اقتصادی کسب‌وکار ۱۰ رقم است"));
     QCOMPARE(stored("cCodeEghtesadi"), QStringLiteral("10100302746"));
+  }
+
+  // Where the station's data lives: tested against a port nobody listens on,
+  // stored without the password typed for the test.
+  void connectionPage() {
+    TestDb db;
+    ProgramFolder::setPath(db.folder());
+    QFile::remove(ConnectionFile::path(db.folder()));
+    auto *form = new TSettingForm;
+    form->show();
+    child<QTabWidget>(form, "PageControl")->setCurrentWidget(child<QWidget>(form, "ConnectionPage"));
+    QCOMPARE(combo(form, "EngineCombo")->value(), QStringLiteral("SQLite"));
+    QVERIFY(!child<QLineEdit>(form, "HostEdit")->isEnabled());
+    QVERIFY(!child<QPushButton>(form, "ConnectionTestButton")->isEnabled());
+    combo(form, "EngineCombo")->setValue("PostgreSQL");
+    child<QLineEdit>(form, "HostEdit")->setText("127.0.0.1");
+    child<QSpinBox>(form, "PortEdit")->setValue(1);
+    child<QLineEdit>(form, "DatabaseEdit")->setText("shop");
+    press(form, "ConnectionSaveButton"); // no user yet
+    QCOMPARE(Seams::shownTexts().last(), QStringLiteral("نام پایگاه داده و کاربر سرور را وارد کنید."));
+    QVERIFY(!QFile::exists(ConnectionFile::path(db.folder())));
+    child<QLineEdit>(form, "UserEdit")->setText("counter1");
+    child<QLineEdit>(form, "PasswordEdit")->setText("secret");
+    press(form, "ConnectionTestButton");
+    QVERIFY(child<QLabel>(form, "ConnectionAnswer")->text().startsWith(QStringLiteral("اتصال برقرار نشد")));
+    press(form, "ConnectionSaveButton");
+    const ConnectionSettings s = ConnectionFile::read(db.folder());
+    QCOMPARE(int(s.engine), int(DbEngine::PostgreSQL));
+    QCOMPARE(s.server.uri(), QStringLiteral("postgresql://counter1@127.0.0.1:1/shop"));
+    QFile file(ConnectionFile::path(db.folder()));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(!file.readAll().contains("secret"));
+    ProgramFolder::setPath(QString());
   }
 
   // Enter goes from box to box as in every editor: the text typed after it
@@ -266,7 +303,8 @@ private slots:
     QCOMPARE(stored("ShowGetBackupDialog"), QStringLiteral("1"));
 
     ZvEdit *tax = edit(form, "TaxValueEdit");
-    for (const QString &bad : {QString("abc"), QString(), QString("101")}) {
+    // The rates every invoice line would refuse: the same parser decides.
+    for (const QString &bad : {QString("abc"), QString(), QString("101"), QString("9.1234567"), QString("0.00000001")}) {
       Seams::clear();
       tax->setText(bad);
       press(form, "TaxSaveButton");
@@ -281,6 +319,15 @@ private slots:
     QCOMPARE(Seams::shownTexts(), QStringList{kSaved});
     QCOMPARE(stored("TaxValue"), QStringLiteral("9.5"));
     QCOMPARE(tax->text(), QStringLiteral("9.5"));
+    // Arabic-Indic digits with the Arabic decimal sign, as the invoices read them.
+    Seams::clear();
+    tax->clear();
+    type(tax, "٥٫٥");
+    press(form, "TaxSaveButton");
+    QCOMPARE(Seams::shownTexts(), QStringList{kSaved});
+    QCOMPARE(stored("TaxValue"), QStringLiteral("5.5"));
+    tax->setText(QStringLiteral("9.5"));
+    press(form, "TaxSaveButton");
     saveShot(form, "settings-general.png");
   }
 
@@ -317,6 +364,25 @@ private slots:
     QCOMPARE(storedLogo, fileBytes(png));
     QVERIFY(!child<QLabel>(form, "LogoImage")->pixmap().isNull());
     saveShot(form, "settings-logo.png");
+
+    // Beyond the pictures' limits: refused with the reason, the stored logo kept.
+    const QString wide = dir.filePath("wide.png");
+    QImage tooWide(4001, 2, QImage::Format_RGB32);
+    tooWide.fill(Qt::white);
+    QVERIFY(tooWide.save(wide, "PNG"));
+    const QString heavy = dir.filePath("heavy.png");
+    QFile heavyFile(heavy);
+    QVERIFY(heavyFile.open(QIODevice::WriteOnly));
+    heavyFile.write(fileBytes(png) + QByteArray(2 * 1024 * 1024, '\0')); // a PNG with a big tail
+    heavyFile.close();
+    for (const QString &refused : {wide, heavy}) {
+      Seams::clear();
+      Seams::queueFileName(refused);
+      press(form, "LogoLoadButton");
+      QCOMPARE(Seams::shownTexts(),
+               QStringList{"تصویر ذخيره نشد. تصویر بزرگ‌تر از حد مجاز است (حداکثر ۲ مگابایت و ۴۰۰۰ نقطه)."});
+      QCOMPARE(TLib::LoadPicBytes("Setting", "BINARYVALUE", "SettingName", "CompanyLogo"), storedLogo);
+    }
 
     Seams::clear();
     Seams::queueFileName(jpeg);

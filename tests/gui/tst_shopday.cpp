@@ -406,25 +406,26 @@ class TstShopDay : public QObject {
       QVERIFY2(!mainCommand(name)->isEnabled(), name);
   }
 
+  // The first sign-in asks for a new password before anything else.
   void adminSignsInAndChangesThePassword() {
-    signIn(QStringLiteral("admin"), QStringLiteral("admin"));
-    QCOMPARE(CurrentUserId, qint64(1));
-    for (const char *name : kSecured)
-      QVERIFY2(mainCommand(name)->isEnabled(), name);
-
+    const QString shipped = TLib::ScalarQuery("SELECT Password FROM Users WHERE UserId = 1").toString();
+    QVERIFY(PasswordDigest::isDigest(shipped)); // made by this installation's first start
     ModalDriver driver;
     driver.then([](QWidget *modal) {
       auto *form = qobject_cast<TPasswordForm *>(modal);
       QVERIFY(form);
-      retype(form->oldPasswordEdit(), QStringLiteral("admin"));
+      QVERIFY(!form->oldPasswordEdit()->isEnabled()); // the password just typed
       retype(form->newPasswordEdit(), kAdminPassword);
       retype(form->repeatPasswordEdit(), kAdminPassword);
       QTest::keyClick(form->repeatPasswordEdit(), Qt::Key_Return);
       if (form->isVisible())
         form->reject();
     });
-    trigger(MainForm, "aChangePassword");
+    signIn(QStringLiteral("admin"), QStringLiteral("admin"));
     QVERIFY(!driver.timedOut());
+    QCOMPARE(CurrentUserId, qint64(1));
+    for (const char *name : kSecured)
+      QVERIFY2(mainCommand(name)->isEnabled(), name);
     QCOMPARE(Seams::shownTexts(), QStringList{QStringLiteral("!!!كلمه عبور جديد ذخيره شد")});
     const QString stored = TLib::ScalarQuery("SELECT Password FROM Users WHERE UserId = 1").toString();
     QVERIFY(PasswordDigest::verify(kAdminPassword, stored));
@@ -675,7 +676,7 @@ class TstShopDay : public QObject {
       type(child<ZvEdit>(modal, "PersonFullNameEdit"), QStringLiteral("شركت نمونه"));
       type(child<ZvEdit>(modal, "NationalCodeEdit"), QStringLiteral("10380284790"));
       type(child<ZvEdit>(modal, "SabtNoEdit"), QStringLiteral("12345"));
-      type(child<ZvEdit>(modal, "CodeEghtesadiEdit"), QStringLiteral("411111111111"));
+      type(child<ZvEdit>(modal, "CodeEghtesadiEdit"), QStringLiteral("14001234567890"));
     }, &m_company);
     QCOMPARE(scalar("SELECT COUNT(*) FROM Person"), qint64(2));
     auto person = [](qint64 id) {
@@ -1011,7 +1012,7 @@ class TstShopDay : public QObject {
     // The wiring of the rights was looked at in every kind of window of the day.
     const QStringList checked = m_wiring.checked();
     for (const char *window : {"MainForm", "SecurityMenuForm", "GroupUserForm", "GroupUserEditForm", "PermissionForm",
-                               "UserForm", "UserEditForm", "PasswordForm", "SettingForm", "KalaListForm",
+                               "UserForm", "UserEditForm", "SettingForm", "KalaListForm",
                                "KalaGroupForm", "KalaEditForm", "KalaOptionEditForm", "PersonEditForm",
                                "PersonListForm", "PersonSearchForm", "FactorOutEditForm", "KalaSearchForm",
                                "BackUpRestoreForm", "FactorOutListForm", "FactorPreviewForm", "PersonDocForm",

@@ -54,6 +54,8 @@ private slots:
 
   void init() {
     m_db = std::make_unique<TestDb>();
+    // The administrator chose his own password long ago (his first sign-in is tried below).
+    TLib::ExecSql(QStringLiteral("DELETE FROM PasswordRenewal"));
     ProgramFolder::setPath(m_db->folder());
     CurrentUserId = 0;
     CurrentGroupId.clear();
@@ -153,6 +155,56 @@ private slots:
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(CurrentUserId, qint64(1));
     QCOMPARE(docked(), QStringLiteral("MainMenuForm"));
+  }
+
+  // The shipped administrator's first sign-in asks for a new password before
+  // anything else: without one he is not signed in; with one he is, and the
+  // initial password no longer signs in.
+  void firstSignInRenewsThePassword() {
+    TLib::ExecSql(QStringLiteral("INSERT INTO PasswordRenewal (UserId) VALUES (1)"));
+    auto *login = qobject_cast<TLoginForm *>(DockedWindow);
+    auto signInAs = [login](const QString &password) {
+      login->userNameEdit()->setText(QStringLiteral("admin"));
+      login->passwordEdit()->setText(password);
+      const bool signedIn = login->signIn();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      return signedIn;
+    };
+    ModalDriver cancel(4000);
+    cancel.onSeen = [](QWidget *modal) {
+      auto *form = qobject_cast<TPasswordForm *>(modal);
+      QVERIFY(form);
+      QVERIFY(form->findChild<QLabel *>(QStringLiteral("RenewalLabel"))->isVisible());
+      QVERIFY(!form->oldPasswordEdit()->isEnabled());
+    };
+    cancel.then(ModalDriver::clickButton(QStringLiteral("ReturnButton")));
+    QVERIFY(!signInAs(QStringLiteral("admin")));
+    QVERIFY(!cancel.timedOut());
+    QCOMPARE(docked(), QStringLiteral("LoginForm"));
+    QCOMPARE(CurrentUserId, qint64(0));
+    QVERIFY(!action("aSignOut")->isEnabled());
+    for (const char *name : kSecured)
+      QVERIFY2(!action(name)->isEnabled(), name);
+    QCOMPARE(login->messageLabel()->text(), QStringLiteral("برای ورود به برنامه باید کلمه عبور تازه‌ای برگزینید."));
+
+    Seams::clear();
+    ModalDriver renew(4000);
+    renew.then([](QWidget *modal) {
+      auto *form = qobject_cast<TPasswordForm *>(modal);
+      QVERIFY(form);
+      for (QLineEdit *box : {form->newPasswordEdit(), form->repeatPasswordEdit()})
+        typeText(box, QStringLiteral("s3cret"));
+      QTest::keyClick(form->repeatPasswordEdit(), Qt::Key_Return);
+      if (form->isVisible())
+        form->reject();
+    });
+    QVERIFY(signInAs(QStringLiteral("admin")));
+    QVERIFY(!renew.timedOut());
+    QCOMPARE(Seams::shownTexts(), QStringList{QStringLiteral("!!!كلمه عبور جديد ذخيره شد")});
+    QCOMPARE(docked(), QStringLiteral("MainMenuForm"));
+    QCOMPARE(CurrentUserId, qint64(1));
+    QVERIFY(PasswordDigest::verify(QStringLiteral("s3cret"), storedPassword(1)));
+    QVERIFY(!PasswordDigest::verify(QStringLiteral("admin"), storedPassword(1)));
   }
 
   void signOutTextsAndGroupZeroMenu() {

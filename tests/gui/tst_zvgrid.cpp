@@ -8,6 +8,8 @@
 
 #include "common/records.h"
 #include "common/zverror.h"
+#include "windowservices/messagedialog.h"
+#include "windowservices/seams.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -189,12 +191,15 @@ void TstZvGrid::unsortableColumnWarnsAndKeepsOrder() {
   QCOMPARE(grid->view()->horizontalHeader()->sortIndicatorSection(),
            grid->model()->modelColumn(grid->model()->columnOfField("TotalPrice")));
 
-  // Without a hook the warning is a plain message box.
-  ModalDriver driver(3000);
-  driver.then(ModalDriver::clickStandardButton(QMessageBox::Ok));
+  // In the program the warning is the program's own message (a warning with Ok), through its seams.
+  TLib::InstallMessagePresenter();
+  Seams::setTestMode(true);
+  Seams::clear();
   grid->clickTitle("PayStr");
-  QCOMPARE(driver.seenTexts(), QStringList{ZvGrid::unsortableMessage()});
-  QVERIFY(!driver.timedOut());
+  QCOMPARE(Seams::shownTexts(), QStringList{ZvGrid::unsortableMessage()});
+  QCOMPARE(Seams::shown().at(0).kind, Seams::Shown::Message);
+  QCOMPARE(Seams::shown().at(0).icon, int(ZvMsgType::Warning));
+  Seams::setTestMode(false);
 }
 
 void TstZvGrid::footersFollowRefreshAndSearch() {

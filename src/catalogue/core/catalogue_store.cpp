@@ -181,7 +181,7 @@ std::optional<KalaRecord> LoadKala(qint64 kalaId) {
 std::optional<KalaOptionRecord> LoadOption(qint64 kalaOptionId) {
   auto query =
       TLib::RunQuery(QStringLiteral("SELECT KalaOptionId, KalaOptionName, KalaId, KalaOptionCode, Price, "
-                                    "Details, Number, BarCode, TaxCode, KalaOrKhadamat, VahedId, Active "
+                                    "Details, Number, BarCode, TaxCode, KalaOrKhadamat, VahedId, Active, TaxRate, MinNumber "
                                     "FROM KalaOption WHERE KalaOptionId = ?"),
                      {kalaOptionId});
   if (!query->isValid())
@@ -199,6 +199,8 @@ std::optional<KalaOptionRecord> LoadOption(qint64 kalaOptionId) {
   r.KalaOrKhadamat = BoolValue(query->value(9));
   r.VahedId = optionalInt(query->value(10));
   r.Active = BoolValue(query->value(11));
+  r.TaxRate = query->value(12).toString();
+  r.MinNumber = optionalInt(query->value(13));
   return r;
 }
 
@@ -247,7 +249,9 @@ QVariantList optionValues(const KalaOptionRecord &o) {
           textOrNull(o.TaxCode),
           orNull(o.KalaOrKhadamat),
           orNull(o.VahedId),
-          orNull(o.Active)};
+          orNull(o.Active),
+          textOrNull(o.TaxRate),
+          orNull(o.MinNumber)};
 }
 } // namespace
 
@@ -256,8 +260,8 @@ qint64 InsertOption(const KalaOptionRecord &option) {
   const qint64 id = TLib::NewMaxKey(QStringLiteral("KalaOptionId"), QStringLiteral("KalaOption"));
   TLib::ExecSql(
       QStringLiteral("INSERT INTO KalaOption (KalaOptionId, KalaOptionName, KalaId, KalaOptionCode, Price, "
-                     "Details, Number, BarCode, TaxCode, KalaOrKhadamat, VahedId, Active) "
-                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                     "Details, Number, BarCode, TaxCode, KalaOrKhadamat, VahedId, Active, TaxRate, MinNumber) "
+                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
       QVariantList{id} + optionValues(option));
   transaction.commit();
   return id;
@@ -276,7 +280,7 @@ OptionUpdate UpdateOption(const KalaOptionRecord &option) {
   TLib::UpdateOne(
       QStringLiteral("UPDATE KalaOption SET KalaOptionName = ?, KalaId = ?, KalaOptionCode = ?, Price = ?, "
                      "Details = ?, Number = ?, BarCode = ?, TaxCode = ?, KalaOrKhadamat = ?, VahedId = ?, "
-                     "Active = ? WHERE KalaOptionId = ?"),
+                     "Active = ?, TaxRate = ?, MinNumber = ? WHERE KalaOptionId = ?"),
       optionValues(option) + QVariantList{option.KalaOptionId});
   transaction.commit();
   return OptionUpdate::Stored;

@@ -39,8 +39,10 @@ struct KalaOptionRecord {
   qint64 Price = 0; // whole Rials
   QString Details;
   std::optional<qint64> Number; // stock; none for a service
+  std::optional<qint64> MinNumber; // listed as running out at or below it; none = never
   QString BarCode;
-  QString TaxCode;
+  QString TaxCode; // the tax system's product ID, 13 digits
+  QString TaxRate; // the option's VAT rate in per cent; empty = the business's TaxValue, 0 = exempt
   std::optional<bool> KalaOrKhadamat; // true goods, false service; none when never set
   std::optional<qint64> VahedId;
   std::optional<bool> Active;

@@ -18,3 +18,4 @@ qint64 SelectedKalaId = 0;
 QString SelectedKalaName;
 qint64 SelectedKalaOptionId = 0;
 QString SelectedKalaOptionName;
+qint64 StockCardOptionId = 0;

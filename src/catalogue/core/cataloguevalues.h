@@ -28,3 +28,6 @@ extern qint64 SelectedKalaId;
 extern QString SelectedKalaName;
 extern qint64 SelectedKalaOptionId;
 extern QString SelectedKalaOptionName;
+
+// Stock card: the option it shows.
+extern qint64 StockCardOptionId;

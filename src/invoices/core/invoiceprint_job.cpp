@@ -167,6 +167,27 @@ PreparedInvoice PrepareInvoicePrintById(qint64 factorId, const QString &programF
   return PrepareInvoicePrint(header, lines, programFolder, today, logo, layout);
 }
 
+PreparedInvoice PrepareInvoicePreview(qint64 factorId, const Report::ReportTemplate &tpl, const QString &programFolder,
+                                      const QString &today, InvoiceLayout layout) {
+  PreparedInvoice prepared = PrepareInvoicePrintById(factorId, programFolder, today, layout);
+  if (!prepared.printable)
+    return prepared;
+  // The program's own steps on the designed template: title, logo, pro-forma title.
+  const QString title = prepared.tpl.title;
+  const Report::ReportObject *logo = prepared.tpl.findObject(QStringLiteral("Picture1"));
+  const QImage picture = logo ? logo->picture : QImage();
+  prepared.tpl = tpl;
+  prepared.load = Report::LoadResult::Loaded;
+  prepared.tpl.title = title;
+  if (!picture.isNull())
+    prepared.tpl.setPicture(QStringLiteral("Picture1"), picture);
+  if (prepared.data.dataset(kHeaderDataset)->value(0, QStringLiteral("FactorTypeId")).toInt() == 3) {
+    prepared.tpl.setObjectVisible(QStringLiteral("PishFactor"), true);
+    prepared.tpl.setObjectVisible(QStringLiteral("Memo1"), false);
+  }
+  return prepared;
+}
+
 QString TemplateProblem(const PreparedInvoice &prepared) {
   if (prepared.load == Report::LoadResult::Invalid)
     return QStringLiteral("قالب چاپ این فاکتور خراب است و خوانده نشد؛ چاپ و ذخیره PDF ممکن نیست.\n"

@@ -38,6 +38,9 @@ PreparedInvoice PrepareInvoicePrint(const Report::ReportDataset &header, const R
 // The same, reading the invoice from the database and the logo from the settings.
 PreparedInvoice PrepareInvoicePrintById(qint64 factorId, const QString &programFolder, const QString &today,
                                         InvoiceLayout layout = InvoiceLayout::Standard);
+// The invoice through a template being designed (not the file), as it would print.
+PreparedInvoice PrepareInvoicePreview(qint64 factorId, const Report::ReportTemplate &tpl, const QString &programFolder,
+                                      const QString &today, InvoiceLayout layout = InvoiceLayout::Standard);
 
 // What a template that cannot be printed tells the user; empty when it can.
 QString TemplateProblem(const PreparedInvoice &prepared);

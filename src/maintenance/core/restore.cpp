@@ -3,6 +3,7 @@
 #include "common/atomicreplace.h"
 #include "common/clock.h"
 #include "common/connection.h"
+#include "common/programschema.h"
 #include "common/records.h"
 #include "common/settings.h"
 #include "common/snapshot.h"
@@ -21,11 +22,9 @@ namespace Restore {
 namespace {
 
 const char *const kCheckConnection = "RestoreCheck";
-// Room left on a disk after the extraction or the placing.
-const qint64 kReserve = SafeExtract::Limits().keepFree;
 
 Result failure(Failure kind, const QString &text) {
-  return Result{kind, text};
+  return Result{kind, text, QString()};
 }
 
 bool sameDisk(const QString &a, const QString &b) {
@@ -123,7 +122,7 @@ qint64 FreeSpace(const QString &folder) {
 
 bool RoomToExtract(const Candidate &candidate, const QString &workFolder) {
   const qint64 free = FreeSpace(workFolder);
-  return free >= 0 && free > candidate.inflatedSize + kReserve;
+  return free >= 0 && free > candidate.inflatedSize + SafeExtract::ReserveFor(candidate.inflatedSize);
 }
 
 bool RoomToPlace(const Candidate &candidate, const QString &workFolder, const QString &programFolder) {
@@ -131,7 +130,7 @@ bool RoomToPlace(const Candidate &candidate, const QString &workFolder, const QS
   if (sameDisk(workFolder, dbFolder))
     return true; // renamed into place, no second copy
   const qint64 free = FreeSpace(dbFolder);
-  return free >= 0 && free > candidate.inflatedSize + kReserve;
+  return free >= 0 && free > candidate.inflatedSize + SafeExtract::ReserveFor(candidate.inflatedSize);
 }
 
 Result CheckCandidate(const QString &databasePath, QString *dbVersion) {
@@ -144,6 +143,17 @@ Result CheckCandidate(const QString &databasePath, QString *dbVersion) {
   const QString problem = readProgramTables(databasePath, dbVersion, &isDatabase);
   if (!problem.isEmpty())
     return failure(isDatabase ? Failure::Foreign : Failure::NotDatabase, problem);
+  // Only what the program's own schema holds for that version: an added trigger
+  // or view would run with the program's rights on the next write.
+  const QString foreign = ProgramSchema::FirstForeignObject(databasePath, dbVersion->toDouble(), &error);
+  if (!foreign.isEmpty()) {
+    Result refused = failure(Failure::Foreign,
+                             QStringLiteral("The database holds %1, which is not part of the program's schema").arg(foreign));
+    refused.object = foreign;
+    return refused;
+  }
+  if (!error.isEmpty())
+    return failure(Failure::NotDatabase, error);
   return {};
 }
 
@@ -306,7 +316,8 @@ Result Run(const QString &archivePath, const QString &programFolder, const RunOp
   if (result.ok() && !QDir().mkpath(parent))
     result = failure(Failure::WorkingFolder, QStringLiteral("Cannot create the working folder %1").arg(parent));
   if (result.ok() && !RoomToExtract(candidate, parent))
-    result = failure(Failure::NoSpace, QStringLiteral("Not enough free space in %1").arg(parent));
+    result = failure(Failure::NoSpace, QStringLiteral("Not enough free space in %1: %2")
+                                           .arg(parent, SafeExtract::RoomText(SafeExtract::RoomFor(parent, candidate.inflatedSize))));
   if (result.ok() && !RoomToPlace(candidate, parent, programFolder))
     result = failure(Failure::NoSpace, QStringLiteral("Not enough free space for the database"));
   if (!result.ok()) {

@@ -30,6 +30,7 @@ enum class Failure {
 struct Result {
   Failure failure = Failure::None;
   QString text; // the reason, for the message and the log
+  QString object; // Foreign by its schema: the first object not of the program ("trigger TR_x")
   bool ok() const { return failure == Failure::None; }
 };
 

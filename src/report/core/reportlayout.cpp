@@ -32,6 +32,24 @@ public:
   const QFont &font(const FontStyle &style) { return entry(style).font; }
   int lineHeight(const FontStyle &style) { return entry(style).lineHeight; }
   double advance(const QString &text, const FontStyle &style) { return entry(style).metrics.horizontalAdvance(text); }
+  // Whether the text surely fits the width, without shaping it: the letters'
+  // own widths with a margin (joined letters are no wider than standing alone).
+  bool surelyFits(const QString &text, const FontStyle &style, double width) {
+    Entry &e = entry(style);
+    double sum = 0;
+    for (QChar c : text) {
+      const ushort u = c.unicode();
+      if (u < 0x20 || (u >= 0x2066 && u <= 0x2069) || u == 0x200C || u == 0x200D)
+        continue;
+      auto it = e.charWidths.constFind(u);
+      if (it == e.charWidths.constEnd())
+        it = e.charWidths.insert(u, e.metrics.horizontalAdvance(c));
+      sum += *it;
+      if (sum * 1.15 > width)
+        return false;
+    }
+    return true;
+  }
 
   // The text broken into lines no wider than width (explicit line breaks kept).
   QStringList wrap(const QString &text, const FontStyle &style, int width, bool rtl, int maxLines) {
@@ -68,17 +86,18 @@ private:
     QFont font;
     QFontMetricsF metrics{QFont()};
     int lineHeight = 0;
+    QHash<ushort, double> charWidths;
   };
   QVector<Entry> m_entries;
   int m_last = -1;
 
-  const Entry &entry(const FontStyle &style) {
+  Entry &entry(const FontStyle &style) {
     if (m_last >= 0 && m_entries.at(m_last).style == style)
-      return m_entries.at(m_last);
+      return m_entries[m_last];
     for (int i = 0; i < m_entries.size(); ++i)
       if (m_entries.at(i).style == style) {
         m_last = i;
-        return m_entries.at(i);
+        return m_entries[i];
       }
     Entry e;
     e.style = style;
@@ -348,7 +367,7 @@ private:
           po.lines = mayWrap ? m_measure.wrap(po.text, po.style, width, o.rightToLeft, m_limits.maxTextLines)
                              : po.text.split(u'\n');
         } else {
-          const double advance = m_measure.advance(po.text, po.style);
+          const double advance = m_measure.surelyFits(po.text, po.style, width) ? 0 : m_measure.advance(po.text, po.style);
           if (advance <= width) {
             po.single = true;
           } else if (!mayWrap) {
@@ -691,7 +710,7 @@ LaidReport ReportDocument::pages(int first, int count) {
   while (!d->counted && d->starts.size() < first + count)
     d->countOne();
   out.error = d->error;
-  if (first < 0)
+  if (first < 0 || !d->tpl || !d->layouter)
     return out;
   const QString total = d->counted ? printedForm(QString::number(d->starts.size()), d->tpl->digits)
                                    : QStringLiteral("…");

@@ -4,6 +4,8 @@
 // SQLConn, so an upgrade either stands whole or leaves the database as it was.
 #pragma once
 
+struct sqlite3;
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -14,6 +16,11 @@ namespace DbUpgrade {
 // allowed; LF or CRLF line ends). A GO inside a word, a quoted text or
 // identifier, or a comment does not cut. Batches holding only blanks are dropped.
 QStringList SplitBatches(const QString &script);
+
+// Runs one batch of an upgrade script on an open database, statement by
+// statement, as the upgrade does (the portable ALTER forms included, transaction
+// control refused). Throws ZvError with the engine's text on a failure.
+void RunBatch(sqlite3 *db, const QString &batch);
 
 // The Setting row DBVersion of SQLConn's database as a number; an empty value
 // reads as 0. Throws ZvError when the row is missing or the value is not a
@@ -52,6 +59,12 @@ struct Result {
 // manage transactions or other database files (BEGIN, COMMIT, END, ROLLBACK,
 // SAVEPOINT, RELEASE, VACUUM, ATTACH, DETACH) is refused. Any failure rolls
 // everything back.
+// On a server connection the same run goes to RunServerUpgrade.
 Result RunUpgrade(const QString &updateDbPath, const QString &programVersion);
+
+// The run on a server connection (dbupgrade_server.cpp): the scripts in their
+// server form, in one transaction under the write lock of the shop's database,
+// so stations and a second updater wait and the scripts run once.
+Result RunServerUpgrade(const QString &updateDbPath, const QString &programVersion);
 
 } // namespace DbUpgrade

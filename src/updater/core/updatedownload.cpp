@@ -10,6 +10,10 @@
 
 namespace UpdateDownload {
 
+namespace {
+const qint64 kReadBufferBytes = 256 * 1024;
+} // namespace
+
 Result Fetch(const QUrl &url, const QString &targetPath, const Options &options) {
   Result result;
   if (QFile::exists(targetPath) && !QFile::remove(targetPath)) {
@@ -27,6 +31,9 @@ Result Fetch(const QUrl &url, const QString &targetPath, const Options &options)
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
   request.setTransferTimeout(options.idleTimeoutMs);
   QNetworkReply *reply = manager.get(request);
+  // The network side stops reading while this much waits here: the answer goes to
+  // the disk as it comes, and the memory holds no more than this whatever its length.
+  reply->setReadBufferSize(kReadBufferBytes);
 
   QString failure;
   qint64 received = 0;

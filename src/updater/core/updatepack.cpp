@@ -1,4 +1,8 @@
 #include "updater/core/updatepack.h"
+#include "common/atomicreplace.h"
+
+#include "common/safeextract.h"
+#include "updater/core/updatesequence.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -22,7 +26,8 @@ bool fail(zip_t *archive, QString *error, const QString &text) {
 } // namespace
 
 bool PackFolder(const QString &folder, const QString &archivePath, QString *error) {
-  const QDir root(folder);
+  // Entry names are relative to the folder itself, whichever way it was named.
+  const QDir root(QFileInfo(folder).absoluteFilePath());
   if (!root.exists())
     return fail(nullptr, error, QStringLiteral("No folder %1").arg(folder));
   const QString temporary = archivePath + QStringLiteral(".part");
@@ -36,7 +41,7 @@ bool PackFolder(const QString &folder, const QString &archivePath, QString *erro
     zip_error_fini(&zerror);
     return fail(nullptr, error, text);
   }
-  QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+  QDirIterator it(root.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
                   QDirIterator::Subdirectories);
   QStringList paths;
   while (it.hasNext())
@@ -74,11 +79,37 @@ bool PackFolder(const QString &folder, const QString &archivePath, QString *erro
     *error = text;
     return false;
   }
-  QFile::remove(archivePath);
-  if (!QFile::rename(temporary, archivePath)) {
+  // One rename over an older archive of that name: the name never names nothing.
+  if (!AtomicReplace::SyncFile(temporary) || !AtomicReplace::RenameOver(temporary, archivePath, error)) {
     QFile::remove(temporary);
     *error = QStringLiteral("Cannot write %1").arg(archivePath);
     return false;
+  }
+  AtomicReplace::SyncFolder(QFileInfo(archivePath).absolutePath());
+  return true;
+}
+
+bool CheckLayout(const QString &archivePath, const QString &programFile, QString *error) {
+  SafeExtract::Archive archive;
+  const SafeExtract::Result opened = archive.open(archivePath);
+  if (!opened.ok()) {
+    *error = opened.text;
+    return false;
+  }
+  const SafeExtract::Entry *program = archive.find(programFile);
+  if (!program || program->directory) {
+    *error = QStringLiteral("%1 holds no %2 at its root").arg(archivePath, programFile);
+    return false;
+  }
+  const SafeExtract::Limits limits = UpdateSequence::Options().limits;
+  qint64 total = 0;
+  for (const SafeExtract::Entry &entry : archive.entries()) {
+    total += entry.size;
+    if ((limits.maxEntryBytes >= 0 && entry.size > limits.maxEntryBytes) ||
+        (limits.maxTotalBytes >= 0 && total > limits.maxTotalBytes)) {
+      *error = QStringLiteral("%1: %2 is larger than the updater extracts").arg(archivePath, entry.name);
+      return false;
+    }
   }
   return true;
 }

@@ -11,4 +11,9 @@ namespace UpdatePack {
 // under a temporary name and renamed, so a failure leaves none.
 bool PackFolder(const QString &folder, const QString &archivePath, QString *error);
 
+// The archive is one the updater installs: it opens under the updater's
+// checks, holds programFile ("Pelarin") at its root and stays within the
+// updater's size limits. False with error otherwise.
+bool CheckLayout(const QString &archivePath, const QString &programFile, QString *error);
+
 } // namespace UpdatePack

@@ -12,6 +12,20 @@ void LoopbackHttp::setRoute(const QString &path, int status, const QByteArray &b
   m_routes.insert(path, Route{status, body, sent});
 }
 
+void LoopbackHttp::setEndlessRoute(const QString &path, bool statesLength) {
+  Route route;
+  route.endless = statesLength ? 1 : 2;
+  m_routes.insert(path, route);
+}
+
+void LoopbackHttp::sendEndless(QTcpSocket *socket) {
+  static const QByteArray chunk(256 * 1024, '\0');
+  while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 4 * chunk.size()) {
+    socket->write(chunk);
+    m_endlessSent += chunk.size();
+  }
+}
+
 QUrl LoopbackHttp::baseUrl() const {
   return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()));
 }
@@ -39,7 +53,15 @@ void LoopbackHttp::onReadable(QTcpSocket *socket) {
   case Mode::Reply:
     if (!m_routes.isEmpty()) {
       const QString path = m_requests.last().section(QLatin1Char(' '), 1, 1);
-      const Route route = m_routes.value(path, Route{404, QByteArray("not found"), -1});
+      const Route route = m_routes.value(path, Route{404, QByteArray("not found"), -1, 0});
+      if (route.endless) {
+        socket->write(QByteArray("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n") +
+                      (route.endless == 1 ? QByteArray("Content-Length: 1099511627776\r\n") : QByteArray()) +
+                      "Connection: close\r\n\r\n");
+        connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] { sendEndless(socket); });
+        sendEndless(socket);
+        return;
+      }
       socket->write(QByteArray("HTTP/1.1 ") + QByteArray::number(route.status) + " Status\r\n" +
                     "Content-Type: application/octet-stream\r\nContent-Length: " +
                     QByteArray::number(route.body.size()) + "\r\nConnection: close\r\n\r\n" +

@@ -27,6 +27,11 @@ public:
   // whole body's length but sends only its first `sent` bytes, then closes.
   void setRoute(const QString &path, int status, const QByteArray &body, qsizetype sent = -1);
   void clearRoutes() { m_routes.clear(); }
+  // An answer 200 whose body never ends (zero bytes, sent as fast as the client
+  // takes them, until it closes), with a Content-Length of 1 TiB or none.
+  void setEndlessRoute(const QString &path, bool statesLength);
+  // Body bytes sent on endless routes so far.
+  qint64 endlessBytesSent() const { return m_endlessSent; }
   // Request lines received ("GET /path HTTP/1.1").
   QStringList requests() const { return m_requests; }
 
@@ -42,7 +47,10 @@ private:
     int status = 200;
     QByteArray body;
     qsizetype sent = -1;
+    int endless = 0; // 1: with a stated length, 2: without
   };
+  void sendEndless(QTcpSocket *socket);
+  qint64 m_endlessSent = 0;
   QHash<QString, Route> m_routes;
   QStringList m_requests;
   QList<QTcpSocket *> m_open;

@@ -1,0 +1,18 @@
+// Key pairs and self-signed certificates made on the spot for the tax-system
+// tests (RSA 2048, OpenSSL); nothing of them is shipped.
+#pragma once
+
+#include <QByteArray>
+
+namespace TaxTestKeys {
+
+struct Pair {
+  QByteArray keyPem;       // the private key, PKCS#8 PEM
+  QByteArray certPem;      // a self-signed certificate of it
+  QByteArray publicKeyDer; // SubjectPublicKeyInfo, DER
+};
+
+// A fresh pair; with a password the key PEM is encrypted (AES-256-CBC).
+Pair Make(const QByteArray &password = QByteArray());
+
+} // namespace TaxTestKeys
