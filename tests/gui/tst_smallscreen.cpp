@@ -30,6 +30,7 @@
 #include "maintenance/aboutform.h"
 #include "maintenance/aboutsoftwareform.h"
 #include "maintenance/backuprestoreform.h"
+#include "maintenance/guideform.h"
 #include "maintenance/settingform.h"
 #include "money/chequelistform.h"
 #include "money/paymenteditform.h"
@@ -201,6 +202,12 @@ private slots:
         {"group-user-editor", [] { return new TGroupUserEditForm; }},
         {"payment", [] { return new TPaymentEditForm; }},
         {"report-title", [] { return new TReportOptionForm; }},
+        {"guide", [this] {
+           ProgramFolder::setPath(QStringLiteral(PELARIN_PROGRAM_DIR)); // where the guide is shipped
+           auto *guide = new TGuideForm;
+           ProgramFolder::setPath(m_db->folder());
+           return guide;
+         }},
         {"about", [] { return new TAboutForm; }},
         {"about-software", [] { return new TAboutSoftwareForm; }},
         {"message", [] {
