@@ -498,12 +498,24 @@ QStringList script(const QString &sqlText) {
       table = text.left(open).simplified().section(QLatin1Char(' '), -1);
       text = text.left(open + 1) + columns.join(QLatin1Char(',')) + QLatin1Char(')') + tail;
     } else if (first == QLatin1String("ALTER") && w.value(1) == QLatin1String("TABLE")) {
-      static const QRegularExpression add(QStringLiteral(R"(^(.*?\bADD\s+(?:COLUMN\s+)?)(.*)$)"),
-                                          QRegularExpression::CaseInsensitiveOption |
-                                              QRegularExpression::DotMatchesEverythingOption);
+      static const QRegularExpression add(
+          QStringLiteral(R"(^(.*?\bADD\s+(?:COLUMN\s+)?(?:IF\s+NOT\s+EXISTS\s+)?)(.*)$)"),
+          QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+      // A widened text keeps the code-point order of its column.
+      static const QRegularExpression retype(
+          QStringLiteral(R"(^(.*\bALTER\s+COLUMN\s+\w+\s+TYPE\s+(?:VARCHAR|TEXT|CHAR)\b(?:\s*\(\s*\d+\s*\))?)\s*$)"),
+          QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
       const QRegularExpressionMatch m = add.match(text);
-      if (m.hasMatch())
-        text = m.captured(1) + columnDefinition(m.captured(2), nullptr);
+      const QRegularExpressionMatch r = retype.match(text);
+      if (r.hasMatch())
+        text = r.captured(1) + QStringLiteral(" COLLATE \"C\"");
+      else if (m.hasMatch()) {
+        // A column the table has already is not added again, as the file's upgrade skips it.
+        QString head = m.captured(1);
+        if (!head.contains(QLatin1String("EXISTS"), Qt::CaseInsensitive))
+          head += QStringLiteral("IF NOT EXISTS ");
+        text = head + columnDefinition(m.captured(2), nullptr);
+      }
     }
     out << statement(text, false).text;
     if (!key.isEmpty() && !w.contains(QLatin1String("TEMP")) && !w.contains(QLatin1String("TEMPORARY")))

@@ -4,10 +4,13 @@
 // than the server database refuses it.
 #include "common/connection.h"
 #include "common/records.h"
+#include "common/settings.h"
 #include "common/serverdatabase.h"
 #include "common/zverror.h"
 #include "core/invoice_fixture.h"
 #include "core/testdb.h"
+#include "core/ziptestfiles.h"
+#include "updater/core/dbupgrade.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -128,6 +131,74 @@ private slots:
     db.open();
     QCOMPARE(count("Factor"), invoices);
     QCOMPARE(count("KalaOption"), options);
+  }
+
+  // A server shop's scheduled backup: the same archive name, its server
+  // database's snapshot inside, taken while a station writes.
+  void backupOfAServerShop() {
+    SKIP_ON_SERVER_ONLY();
+    TestDb db;
+    InvoiceFixture::fillShop();
+    TLib::ExecSql("UPDATE Setting SET SettingValue = 'فروشگاه نمونه' WHERE SettingName = 'cFullName'");
+    TConnectionForm::close();
+    const Run backup = run(binary("pelarin-admin"), {"--folder", db.folder(), "backup"});
+    QVERIFY2(backup.code == 0, qPrintable(backup.err));
+    const QStringList archives = QDir(db.folder() + "/BackUp").entryList({"DatabaseBackup_*.zip"});
+    QCOMPARE(archives.size(), 1);
+    const QByteArray dump = zipEntry(db.folder() + "/BackUp/" + archives.first(), "Pelarin.sql");
+    QVERIFY(dump.contains("PostgreSQL database dump complete"));
+    QVERIFY(dump.contains("CREATE TABLE pelarin.factor"));
+    QVERIFY(dump.contains(QStringLiteral("فروشگاه نمونه").toUtf8()));
+    const QString archive = db.folder() + "/BackUp/" + archives.first();
+    QCOMPARE(run(binary("pelarin-admin"), {"verify", archive}).code, 0);
+
+    // Restored in place of the schema, the old one kept; refused while a station is connected.
+    db.open();
+    const qint64 people = count("Person");
+    TLib::ExecSql("DELETE FROM Person");
+    TLib::ExecSql("UPDATE Setting SET SettingValue = 'دیگر' WHERE SettingName = 'cFullName'");
+    const Run busy = run(binary("pelarin-admin"), {"--folder", db.folder(), "restore", archive});
+    QCOMPARE(busy.code, 1);
+    QVERIFY2(busy.err.contains("other connections"), qPrintable(busy.err));
+    TConnectionForm::close();
+    const Run restored = run(binary("pelarin-admin"), {"--folder", db.folder(), "restore", archive});
+    QVERIFY2(restored.code == 0, qPrintable(restored.err));
+    db.open();
+    QCOMPARE(count("Person"), people);
+    QCOMPARE(TLib::ReadSetting("cFullName"), QStringLiteral("فروشگاه نمونه"));
+    QCOMPARE(TLib::ScalarQuery("SELECT COUNT(*) FROM pg_namespace WHERE nspname LIKE 'pelarin_before_restore_%'").toInt(), 1);
+    TConnectionForm::close();
+
+    // A dump cut short, or a hostile name beside it: refused, nothing changed.
+    const QString cut = db.folder() + "/cut.zip";
+    QVERIFY(writeZip(cut, {{"Pelarin.sql", dump.left(dump.size() / 2)}}));
+    QCOMPARE(run(binary("pelarin-admin"), {"verify", cut}).code, 1);
+    const QString hostile = db.folder() + "/hostile.zip";
+    QVERIFY(writeZip(hostile, {{"Pelarin.sql", dump}, {"../Pelarin.sql", dump}}));
+    QCOMPARE(run(binary("pelarin-admin"), {"--folder", db.folder(), "restore", hostile}).code, 1);
+    db.open();
+    QCOMPARE(count("Person"), people);
+  }
+
+  // Novarel on a server shop: every shipped script in its server form, once,
+  // in one transaction; run again, nothing is left to do.
+  void upgradeScriptsRunOnTheServer() {
+    SKIP_ON_SERVER_ONLY();
+    TestDb db;
+    TLib::ExecSql("UPDATE Setting SET SettingValue = '0' WHERE SettingName = 'DBVersion'");
+    const QString scripts = QDir(QCoreApplication::applicationDirPath()).filePath("Update/DB.sqlite");
+    const DbUpgrade::Result first = DbUpgrade::RunUpgrade(scripts, QStringLiteral("99.0.0.0"));
+    QVERIFY2(first.ok, qPrintable(first.errorText));
+    QCOMPARE(first.dbVersion, TConnectionForm::knownDbVersion());
+    QCOMPARE(DbUpgrade::ReadDbVersion(), TConnectionForm::knownDbVersion());
+    const DbUpgrade::Result again = DbUpgrade::RunUpgrade(scripts, QStringLiteral("99.0.0.0"));
+    QVERIFY(again.ok);
+    QCOMPARE(again.dbVersion, first.dbVersion);
+    // A widened text column keeps the file's order.
+    QCOMPARE(TLib::ScalarQuery("SELECT collation_name FROM information_schema.columns WHERE table_schema = 'pelarin' "
+                               "AND table_name = 'person' AND column_name = 'codeeghtesadi'")
+                 .toString(),
+             QStringLiteral("C"));
   }
 
   void olderProgramRefusesANewerDatabase() {

@@ -61,6 +61,10 @@ private slots:
         "GO\nINSERT INTO TS (TS) VALUES ('rebuild');\nPRAGMA foreign_keys = ON;\n"
         "ALTER TABLE T ADD COLUMN Paid BOOLEAN NOT NULL DEFAULT 0;\n"
         "INSERT INTO T (Name) VALUES ('a;b');"));
+    QCOMPARE(ServerSql::script("ALTER TABLE F ADD COLUMN IF NOT EXISTS Sent BOOLEAN;\n"
+                               "ALTER TABLE F ALTER COLUMN Code TYPE VARCHAR(14);"),
+             (QStringList{"ALTER TABLE F ADD COLUMN IF NOT EXISTS Sent SMALLINT CHECK (Sent IN (0, 1))",
+                          "ALTER TABLE F ALTER COLUMN Code TYPE VARCHAR(14) COLLATE \"C\""}));
     QCOMPARE(out.size(), 4);
     QVERIFY2(out[0].contains("TId BIGINT PRIMARY KEY NOT NULL"), qPrintable(out[0]));
     QVERIFY2(out[0].contains("Flag SMALLINT CHECK (Flag IN (0, 1))"), qPrintable(out[0]));
@@ -68,7 +72,8 @@ private slots:
     QVERIFY2(out[0].contains("UNIQUE (Name)"), qPrintable(out[0]));
     QVERIFY2(out[0].contains("Paid SMALLINT CHECK (Paid IN (0, 1))"), qPrintable(out[0]));
     QVERIFY2(out[1].contains("TK_T BEFORE INSERT ON T") && out[1].contains("NEW.TId IS NULL"), qPrintable(out[1]));
-    QCOMPARE(out[2], QStringLiteral("ALTER TABLE T ADD COLUMN Paid SMALLINT CHECK (Paid IN (0, 1)) NOT NULL DEFAULT 0"));
+    QCOMPARE(out[2],
+             QStringLiteral("ALTER TABLE T ADD COLUMN IF NOT EXISTS Paid SMALLINT CHECK (Paid IN (0, 1)) NOT NULL DEFAULT 0"));
     QCOMPARE(out[3], QStringLiteral("INSERT INTO T (Name) VALUES ('a;b')"));
   }
 
