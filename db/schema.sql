@@ -254,6 +254,31 @@ CREATE INDEX IX_FactorPayment_Factor ON FactorPayment (FactorId);
 CREATE INDEX IX_FactorPayment_Date ON FactorPayment (PayDate);
 CREATE INDEX IX_FactorPayment_Cheque ON FactorPayment (ChequeId);
 
+-- The tax system's send queue: one row per version of an invoice to register,
+-- with its tax ID, the requestTraceId that never changes for that row, and the
+-- server's answer. FactorId has no reference: a registered invoice's row stays
+-- when the invoice goes (the unsent ones leave with it).
+CREATE TABLE TaxQueue (
+  TaxQueueId      INTEGER PRIMARY KEY NOT NULL,
+  FactorId        BIGINT NOT NULL,
+  TaxId           VARCHAR(22) NOT NULL,
+  Ins             INTEGER NOT NULL,
+  RequestTraceId  VARCHAR(36) NOT NULL,
+  ReferenceNumber VARCHAR(100),
+  Status          VARCHAR(12) NOT NULL,
+  Errors          TEXT,
+  Warnings        TEXT,
+  Confirmation    TEXT,
+  QueuedAt        BIGINT NOT NULL,
+  SentAt          BIGINT,
+  AnsweredAt      BIGINT,
+  Attempts        INTEGER NOT NULL
+);
+CREATE UNIQUE INDEX UX_TaxQueue_TaxId ON TaxQueue (TaxId);
+CREATE UNIQUE INDEX UX_TaxQueue_RequestTraceId ON TaxQueue (RequestTraceId);
+CREATE INDEX IX_TaxQueue_Factor ON TaxQueue (FactorId, TaxQueueId);
+CREATE INDEX IX_TaxQueue_Status ON TaxQueue (Status, TaxQueueId);
+
 CREATE TABLE Setting (
   SettingId    INTEGER PRIMARY KEY,
   SettingName  TEXT,

@@ -35,3 +35,7 @@ CREATE FUNCTION pelarin_group_concat_step(joined TEXT, item TEXT) RETURNS TEXT L
   SELECT CASE WHEN item IS NULL THEN joined WHEN joined IS NULL THEN item ELSE joined || ',' || item END
 $$;
 CREATE AGGREGATE group_concat(TEXT) (SFUNC = pelarin_group_concat_step, STYPE = TEXT);
+CREATE FUNCTION pelarin_group_concat_step(joined TEXT, item TEXT, separator TEXT) RETURNS TEXT LANGUAGE sql IMMUTABLE AS $$
+  SELECT CASE WHEN item IS NULL THEN joined WHEN joined IS NULL THEN item ELSE joined || separator || item END
+$$;
+CREATE AGGREGATE group_concat(TEXT, TEXT) (SFUNC = pelarin_group_concat_step, STYPE = TEXT);

@@ -1,7 +1,11 @@
 #include "backupcommands.h"
 
 #include "common/calendar.h"
+#include "common/clock.h"
 #include "common/connection.h"
+#include "common/safeextract.h"
+#include "common/serverdatabase.h"
+#include "common/zverror.h"
 #include "maintenance/core/backup.h"
 #include "maintenance/core/restore.h"
 #include "maintenance/core/runninglock.h"
@@ -49,10 +53,46 @@ int backup(const QStringList &args, const QString &folder) {
   return succeed(QStringLiteral("backup"), QDir::toNativeSeparators(result.archivePath));
 }
 
+// A server shop's archive (its entry Pelarin.sql): extracted by the same rules
+// and checked whole; restored in place of the server's schema when asked.
+int serverArchive(const QString &command, const QString &archive, const QString &folder, bool restore) {
+  QTemporaryDir work;
+  if (!work.isValid())
+    return fail(command, QStringLiteral("no working folder"));
+  const QString dump = QDir(work.path()).filePath(QLatin1String(Backup::kServerDumpEntry));
+  QString error;
+  if (!ServerDatabase::ExtractDump(archive, dump, &error))
+    return fail(command, error);
+  if (!restore)
+    return succeed(command, QStringLiteral("ok %1 (a server database's snapshot, %2 bytes)")
+                                .arg(QDir::toNativeSeparators(archive))
+                                .arg(QFileInfo(dump).size()));
+  ServerAddress address;
+  try {
+    address = ConnectionFile::read(folder).server;
+  } catch (const ZvError &e) {
+    return fail(command, e.message());
+  }
+  const QString keptAs = QStringLiteral("pelarin_before_restore_") +
+                         Clock::now().toString(QStringLiteral("yyyyMMdd_HHmmss"));
+  if (!ServerDatabase::RestoreDump(address, dump, keptAs, &error))
+    return fail(command, error + QStringLiteral("; the server database was left as it was"));
+  return succeed(command, QStringLiteral("restored %1 on %2; the previous database is the schema %3")
+                              .arg(QDir::toNativeSeparators(archive), address.display(), keptAs));
+}
+
+bool holdsServerDump(const QString &archive) {
+  SafeExtract::Archive a;
+  return a.open(archive).ok() && a.find(QLatin1String(Backup::kServerDumpEntry)) &&
+         !a.find(QLatin1String(Backup::kDatabaseEntry));
+}
+
 int verify(const QStringList &args) {
   if (args.size() != 2)
     return usage();
   const QString archive = QFileInfo(args.at(1)).absoluteFilePath();
+  if (holdsServerDump(archive))
+    return serverArchive(QStringLiteral("verify"), archive, QString(), false);
   Restore::Candidate candidate;
   Restore::Result result = Restore::Inspect(archive, &candidate);
   if (!result.ok())
@@ -83,6 +123,17 @@ int restore(QStringList args, const QString &folder) {
   if (args.size() != 2)
     return usage();
   const QString archive = QFileInfo(args.at(1)).absoluteFilePath();
+  bool server = false;
+  try {
+    server = ConnectionFile::read(folder).engine == DbEngine::PostgreSQL;
+  } catch (const ZvError &e) {
+    return fail(QStringLiteral("restore"), e.message());
+  }
+  if (server != holdsServerDump(archive))
+    return fail(QStringLiteral("restore"), server ? QStringLiteral("this shop is on a server: the archive holds no server snapshot")
+                                                  : QStringLiteral("the archive is a server database's snapshot"));
+  if (server)
+    return serverArchive(QStringLiteral("restore"), archive, folder, true);
   if (!QFileInfo::exists(TConnectionForm::defaultDatabasePath(folder)))
     return fail(QStringLiteral("restore"), QStringLiteral("no database in %1").arg(QDir::toNativeSeparators(folder)));
   // Pelarin must not have the database open while it is replaced; it stays out while this runs.

@@ -92,11 +92,12 @@ int main(int argc, char **argv) {
   const QString pdfPath = QFileInfo(args.at(2)).absoluteFilePath();
 
   const QString database = TConnectionForm::defaultDatabasePath(folder);
-  if (!QFileInfo::exists(database))
-    return fail(QStringLiteral("no database at %1").arg(QDir::toNativeSeparators(database)));
   try {
+    const bool server = ConnectionFile::read(folder).engine == DbEngine::PostgreSQL;
+    if (!server && !QFileInfo::exists(database))
+      return fail(QStringLiteral("no database at %1").arg(QDir::toNativeSeparators(database)));
     TConnectionForm::create();
-    TConnectionForm::open(database);
+    TConnectionForm::openProgramFolder(folder);
     if (!Report::installReportFonts(QDir(folder).filePath(QStringLiteral("Tools/Font"))))
       Report::installReportFonts(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Tools/Font")));
     TodayDate = TLib::ZvMiladyToShamsiStr(Clock::now());

@@ -8,6 +8,7 @@
 #include "common/zverror.h"
 #include "controls/checkedcontrols.h"
 #include "controls/fieldchecks.h"
+#include "taxpayers/core/taxsettings.h"
 #include "windowservices/dialogservices.h"
 #include "windowservices/messagedialog.h"
 
@@ -69,8 +70,12 @@ TKalaOptionEditForm::TKalaOptionEditForm(QWidget *parent) : QDialog(parent) {
   m_active->setCurrentIndex(0);
   m_barCode = namedEdit(this, "BarCodeEdit", 50);
   m_barCode->setLayoutDirection(Qt::LeftToRight); // digits
-  m_taxCode = namedEdit(this, "TaxCodeEdit", 50);
+  m_taxCode = namedEdit(this, "TaxCodeEdit", 13);
   m_taxCode->setLayoutDirection(Qt::LeftToRight); // digits
+  m_taxRate = namedEdit(this, "TaxRateEdit", 6);
+  m_taxRate->setLayoutDirection(Qt::LeftToRight); // a number
+  m_taxRate->setMaximumWidth(90);
+  m_taxRate->setPlaceholderText(QStringLiteral("تنظیمات"));
   m_details = namedEdit(this, "DetailsEdit", 100);
 
   auto *form = new QFormLayout;
@@ -94,7 +99,13 @@ TKalaOptionEditForm::TKalaOptionEditForm(QWidget *parent) : QDialog(parent) {
   form->addRow(m_minStockLabel, m_minStock);
   form->addRow(QStringLiteral("وضعیت:"), m_active);
   form->addRow(QStringLiteral("بارکد :"), m_barCode);
-  form->addRow(QStringLiteral("کد مالیاتی :"), m_taxCode);
+  form->addRow(QStringLiteral("شناسه کالا/خدمت :"), m_taxCode);
+  auto *rateRow = new QHBoxLayout;
+  rateRow->addWidget(m_taxRate);
+  auto *rateNote = new QLabel(QStringLiteral("٪   خالی: درصد مالیات تنظیمات، ۰: معاف"), this);
+  rateNote->setObjectName(QStringLiteral("TaxRateNote"));
+  rateRow->addWidget(rateNote, 1);
+  form->addRow(QStringLiteral("نرخ مالیات :"), rateRow);
   form->addRow(QStringLiteral("توضیحات :"), m_details);
   for (QWidget *w :
        {static_cast<QWidget *>(m_group), static_cast<QWidget *>(m_kala), static_cast<QWidget *>(m_name)})
@@ -139,7 +150,21 @@ TKalaOptionEditForm::TKalaOptionEditForm(QWidget *parent) : QDialog(parent) {
     m_barCode->setFrameColor(TLib::InvalidFrameColor());
     return after + 1;
   });
-  m_checks.add(m_taxCode, QStringLiteral("کد مالیاتی"), edit(m_taxCode, ZvEditType::Number, false));
+  // A field judged here: only a change to or from red moves the counter.
+  auto judged = [](ZvEdit *field, std::function<bool()> ok) -> FieldCheckList::Check {
+    return [field, ok](int counter) {
+      const bool wasRed = field->frameColor() == TLib::InvalidFrameColor();
+      const bool valid = ok();
+      field->setFrameColor(valid ? TLib::ValidFrameColor() : TLib::InvalidFrameColor());
+      return counter + (valid ? (wasRed ? -1 : 0) : (wasRed ? 0 : 1));
+    };
+  };
+  // The tax system's product ID: thirteen digits when given.
+  m_checks.add(m_taxCode, QStringLiteral("شناسه کالا/خدمت"),
+               judged(m_taxCode, [this] { return Taxpayers::ProductIdAcceptable(m_taxCode->text()); }));
+  // The option's own rate: empty for the business's, else 0 to 100 with two decimals at most.
+  m_checks.add(m_taxRate, QStringLiteral("نرخ مالیات"),
+               judged(m_taxRate, [this] { return Taxpayers::OptionRateText(m_taxRate->text()).has_value(); }));
   m_checks.add(m_details, QStringLiteral("توضیحات"), edit(m_details, ZvEditType::AllText, false));
   enterMovesToNextBox(this, m_save);
   TLib::InstallLetterNormalizer(this);
@@ -178,6 +203,7 @@ TKalaOptionEditForm::TKalaOptionEditForm(QWidget *parent) : QDialog(parent) {
       selectBool(m_active, option->Active, QStringLiteral("True"), QStringLiteral("False"));
       m_barCode->setText(option->BarCode);
       m_taxCode->setText(option->TaxCode);
+      m_taxRate->setText(option->TaxRate);
       m_details->setText(option->Details);
     }
     m_group->setEnabled(false);
@@ -237,6 +263,7 @@ bool TKalaOptionEditForm::save() {
   option.Details = m_details->text();
   option.BarCode = m_barCode->text();
   option.TaxCode = m_taxCode->text();
+  option.TaxRate = Taxpayers::OptionRateText(m_taxRate->text()).value_or(QString());
   option.KalaOrKhadamat = m_kind->currentIndex() == 0;
   option.VahedId = Catalogue::KeyFromText(m_unit->value());
   option.Active = m_active->value() == QLatin1String("True");

@@ -46,6 +46,7 @@ private:
   ZvCombo *m_active;
   ZvEdit *m_barCode;
   ZvEdit *m_taxCode;
+  ZvEdit *m_taxRate;
   ZvEdit *m_details;
   QAction *m_save;
   QAction *m_newKala;

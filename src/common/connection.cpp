@@ -1,6 +1,7 @@
 #include "common/connection.h"
 
 #include "common/persianorder.h"
+#include "common/programschema.h"
 #include "common/serverquery.h"
 #include "common/zverror.h"
 
@@ -172,6 +173,15 @@ void TConnectionForm::openServer(const ServerAddress &address) {
     if (!ok)
       throw databaseError(QStringLiteral("پایگاه داده %1 روی سرور، پایگاه دادهٔ پلارین نیست (pelarin-admin server-init).")
                               .arg(address.database));
+    // Another station's newer program may have upgraded the database: this one
+    // would not know its tables and columns.
+    PGresult *version = PQexec(s_server, "SELECT SettingValue FROM pelarin.Setting WHERE SettingName = 'DBVersion'");
+    const double stored = PQntuples(version) == 1 ? QByteArray(PQgetvalue(version, 0, 0)).trimmed().toDouble() : 0;
+    PQclear(version);
+    if (stored > TConnectionForm::knownDbVersion())
+      throw databaseError(QStringLiteral("پایگاه داده روی سرور (نسخه %1) از این نسخهٔ برنامه جدیدتر است. "
+                                         "برنامهٔ این ایستگاه را به‌روز کنید.")
+                              .arg(stored));
   } catch (...) {
     dropHandles();
     db.close();
@@ -189,6 +199,13 @@ void TConnectionForm::openProgramFolder(const QString &programFolder) {
 }
 
 bool TConnectionForm::needsPassword() { return s_needsPassword; }
+
+double TConnectionForm::knownDbVersion() {
+  double newest = 0;
+  for (const ProgramSchema::Upgrade &u : ProgramSchema::Upgrades())
+    newest = std::max(newest, u.dbVer);
+  return newest;
+}
 
 DbEngine TConnectionForm::engine() {
   if (QSqlDatabase::contains(kConnectionName) &&
@@ -390,9 +407,18 @@ Transaction::Transaction() {
   if (PGconn *server = s_server) {
     ServerQuery::exec(server, "BEGIN");
     try {
+      // Another station's write is waited on as long as the file's lock is;
+      // after that the write is refused the same way (55P03: lock not available).
+      ServerQuery::exec(server, ("SET LOCAL lock_timeout = " + QByteArray::number(s_writeLockWaitMs)).constData());
       static const QByteArray lock =
           "SELECT pg_advisory_xact_lock(" + QByteArray::number(kServerWriteLock) + ")";
       ServerQuery::exec(server, lock.constData());
+    } catch (const ZvError &) {
+      const bool held = ServerQuery::lastState() == QLatin1String("55P03");
+      PQclear(PQexec(server, "ROLLBACK"));
+      if (held)
+        throw DatabaseBusyError();
+      throw;
     } catch (...) {
       PQclear(PQexec(server, "ROLLBACK"));
       throw;

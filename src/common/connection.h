@@ -35,6 +35,9 @@ public:
   static void openProgramFolder(const QString &programFolder);
   // After a failed openServer: the server asked for a password that was not given.
   static bool needsPassword();
+  // The newest DBVersion this program knows (its last upgrade script). A server
+  // database past it is refused: a station with an older program must be updated.
+  static double knownDbVersion();
   static DbEngine engine();
   static void close();
   // Closes, waits, and opens the same file again (recovery after a lost connection).
@@ -94,9 +97,10 @@ bool IsBusyCode(int sqliteCode);
 // exactly as on the file, and a station that dies mid-save leaves nothing:
 // the server rolls its transaction back and lets the lock go.
 //
-// On the file, the wait for another program's write lock is writeLockWaitMs();
-// after it the transaction throws DatabaseBusyError() (zverror.h), as does a
-// commit that cannot get the file. Nothing is written then.
+// The wait for another program's write lock (the file's, or the server's
+// advisory lock held by another station) is writeLockWaitMs(); after it the
+// transaction throws DatabaseBusyError() (zverror.h), as does a commit that
+// cannot get the file. Nothing is written then.
 class Transaction {
 public:
   static constexpr long long kServerWriteLock = 0x50454c4152494e; // advisory lock key of writes

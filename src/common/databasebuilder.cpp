@@ -1,4 +1,5 @@
 #include "common/databasebuilder.h"
+#include "common/atomicreplace.h"
 
 #include "common/zverror.h"
 
@@ -102,8 +103,7 @@ void build(const QString &outPath, const QStringList &scriptFiles, const QString
     QFile::remove(partial);
     throw ZvError(ZvErrorClass::Database, QStringLiteral("Integrity check failed: ") + problems.join(QLatin1String("; ")));
   }
-  QFile::remove(outPath);
-  if (!QFile::rename(partial, outPath))
+  if (!AtomicReplace::RenameOver(partial, outPath, nullptr))
     throw ZvError(ZvErrorClass::InputOutput, QStringLiteral("Cannot move the new database to %1").arg(outPath));
 }
 

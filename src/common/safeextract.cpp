@@ -66,6 +66,13 @@ QFile::Permissions permissionsOf(quint32 bits) {
   return p;
 }
 
+// Why a write failed: a full disk is named as such (the file's own text may be "Unknown error").
+QString writeError(const QFileDevice &file, const QString &folder) {
+  if (DiskFull(folder))
+    return QStringLiteral("the disk is full");
+  return file.errorString();
+}
+
 // The bytes the disk of folder can still take, keeping the reserve; -1 when unknown.
 qint64 roomIn(const QString &folder, qint64 keepFree) {
   const QStorageInfo storage(folder);
@@ -75,6 +82,31 @@ qint64 roomIn(const QString &folder, qint64 keepFree) {
 }
 
 } // namespace
+
+qint64 ReserveFor(qint64 bytes) {
+  return qMax<qint64>(1 << 20, bytes / 4);
+}
+
+Room RoomFor(const QString &folder, qint64 bytes) {
+  Room room;
+  room.needed = bytes + ReserveFor(bytes);
+  const QStorageInfo storage(folder);
+  if (storage.isValid()) {
+    room.free = storage.bytesAvailable();
+    room.enough = room.free >= room.needed;
+  }
+  return room;
+}
+
+QString RoomText(const Room &room) {
+  auto mb = [](qint64 bytes) { return QString::number(double(bytes) / (1 << 20), 'f', 1) + QStringLiteral(" MB"); };
+  return QStringLiteral("needed %1, free %2").arg(mb(room.needed), room.free < 0 ? QStringLiteral("unknown") : mb(room.free));
+}
+
+bool DiskFull(const QString &folder) {
+  const QStorageInfo storage(folder);
+  return storage.isValid() && storage.bytesAvailable() < (1 << 20);
+}
 
 QFileDevice::Permissions NewFilePermissions() {
 #ifdef Q_OS_WIN
@@ -263,9 +295,9 @@ Result Archive::extractIndex(int index, const QString &targetPath, const Limits 
     return tooLarge(QStringLiteral("larger than allowed for one entry"));
   if (limits.maxTotalBytes >= 0 && *budgetUsed + entry.size > limits.maxTotalBytes)
     return tooLarge(QStringLiteral("larger than allowed for the archive"));
-  const qint64 room = roomIn(folder, limits.keepFree);
+  const qint64 room = roomIn(folder, qMax(limits.keepFree, entry.size >= 0 ? ReserveFor(entry.size) : 0));
   if (room >= 0 && entry.size > room)
-    return tooLarge(QStringLiteral("not enough free space"));
+    return tooLarge(QStringLiteral("not enough free space (%1)").arg(RoomText(RoomFor(folder, entry.size))));
 
   zip_file_t *file = zip_fopen_index(m_zip, zip_uint64_t(m_indexes.at(index)), 0);
   if (!file)
@@ -310,13 +342,13 @@ Result Archive::extractIndex(int index, const QString &targetPath, const Limits 
       break;
     }
     if (out.write(buffer.constData(), got) != got) {
-      result = failure(Error::Write, entry.name, QStringLiteral("Cannot write %1: %2").arg(part, out.errorString()));
+      result = failure(Error::Write, entry.name, QStringLiteral("Cannot write %1: %2").arg(part, writeError(out, folder)));
       break;
     }
   }
   zip_fclose(file);
   if (result.ok() && !out.flush())
-    result = failure(Error::Write, entry.name, QStringLiteral("Cannot write %1: %2").arg(part, out.errorString()));
+    result = failure(Error::Write, entry.name, QStringLiteral("Cannot write %1: %2").arg(part, writeError(out, folder)));
   out.close();
   if (result.ok()) {
     // Only the permission bits; at least the owner may read and write the file.

@@ -47,6 +47,21 @@ struct Limits {
   QByteArray requiredStart;
 };
 
+// Free space: what a write of `bytes` needs on a disk is the bytes plus a
+// reserve proportionate to them (a quarter, at least 1 MiB), so a small file
+// fits on a nearly full disk and a large one leaves room for the rest.
+qint64 ReserveFor(qint64 bytes);
+struct Room {
+  bool enough = true; // also when the free space cannot be read
+  qint64 needed = 0;  // bytes plus the reserve
+  qint64 free = -1;   // bytes free for the user; -1 unknown
+};
+Room RoomFor(const QString &folder, qint64 bytes);
+// "needed 12.5 MB, free 3.0 MB" for messages and the log.
+QString RoomText(const Room &room);
+// The disk of folder has (almost) nothing left: a failed write there is a full disk.
+bool DiskFull(const QString &folder);
+
 // The mode a file this program creates gets (read and write for the owner, and
 // what the process's file-creation mask allows the others).
 QFileDevice::Permissions NewFilePermissions();

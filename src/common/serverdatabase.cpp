@@ -1,6 +1,7 @@
 #include "common/serverdatabase.h"
 
 #include "common/passworddigest.h"
+#include "common/safeextract.h"
 #include "common/serverquery.h"
 #include "common/serversql.h"
 #include "common/zverror.h"
@@ -9,6 +10,8 @@
 #include <QFileInfo>
 #include <QFile>
 #include <QHash>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QSet>
 
 #include <libpq-fe.h>
@@ -192,6 +195,22 @@ QString Link::scalar(const QString &sql, const QVariantList &values) {
   return r.isEmpty() ? QString() : r.first().value(0);
 }
 
+Check TestConnection(const ServerAddress &address) {
+  try {
+    Link link(address);
+    if (link.scalar(QStringLiteral("SELECT count(*) FROM pg_namespace WHERE nspname = $1"),
+                    {QString::fromLatin1(kSchema)}) == QLatin1String("0"))
+      return {false, QStringLiteral("اتصال برقرار شد، اما این پایگاه داده هنوز پایگاه داده پلارین نیست "
+                                    "(pelarin-admin server-init).")};
+    const QString version =
+        link.scalar(QStringLiteral("SELECT SettingValue FROM pelarin.Setting WHERE SettingName = 'DBVersion'"));
+    const QString server = link.scalar(QStringLiteral("SHOW server_version"));
+    return {true, QStringLiteral("اتصال برقرار شد: سرور %1، نسخه پایگاه داده %2.").arg(server, version)};
+  } catch (const ZvError &e) {
+    return {false, QStringLiteral("اتصال برقرار نشد: ") + e.message()};
+  }
+}
+
 QStringList CreationStatements() {
   QStringList out;
   const QStringList server = resourceFiles(QStringLiteral(":/db/server"));
@@ -239,10 +258,13 @@ void Create(const ServerAddress &address, const QString &adminUser, const QStrin
     link.exec(QStringLiteral("SET LOCAL search_path TO %1, public").arg(QLatin1String(kSchema)));
     for (const QString &s : statements)
       link.exec(s);
-    if (!adminUser.isEmpty())
+    if (!adminUser.isEmpty()) {
       link.exec(QStringLiteral("INSERT INTO Users (UserId, UserName, Password, GroupUserId, Name, Family) "
                                "VALUES (1, $1, $2, 1, $3, $4)"),
                 {adminUser, PasswordDigest::make(adminPassword), QStringLiteral("مدير"), QStringLiteral("سيستم")});
+      // As in a shipped file: the administrator chooses his own password at his first sign-in.
+      link.exec(QStringLiteral("INSERT INTO PasswordRenewal (UserId) VALUES (1)"));
+    }
     link.exec(QStringLiteral("COMMIT"));
   } catch (...) {
     PQclear(PQexec(link.handle(), "ROLLBACK"));
@@ -397,6 +419,127 @@ ImportResult ImportFile(const ServerAddress &address, const QString &databaseFil
     result.errorText = e.message();
   }
   return result;
+}
+
+namespace {
+// A client tool of the server: its own version first (Debian keeps it beside the server).
+QString serverTool(const QString &name) {
+  const QString tool = QStandardPaths::findExecutable(name, {QStringLiteral("/usr/lib/postgresql/15/bin")});
+  return tool.isEmpty() ? QStandardPaths::findExecutable(name) : tool;
+}
+
+QProcessEnvironment passwordEnvironment(const ServerAddress &address) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  if (!address.password.isEmpty())
+    env.insert(QStringLiteral("PGPASSWORD"), address.password);
+  return env;
+}
+} // namespace
+
+bool Dump(const ServerAddress &address, const QString &outFile, QString *errorText) {
+  const QString tool = serverTool(QStringLiteral("pg_dump"));
+  if (tool.isEmpty()) {
+    *errorText = QStringLiteral("pg_dump is not installed (postgresql-client-15)");
+    return false;
+  }
+  ServerAddress withoutPassword = address;
+  withoutPassword.password.clear();
+  QProcess dump;
+  dump.setProcessEnvironment(passwordEnvironment(address));
+  dump.start(tool, {QStringLiteral("--dbname=") + withoutPassword.conninfo(), QStringLiteral("--schema=") + QLatin1String(kSchema),
+                    QStringLiteral("--no-owner"), QStringLiteral("--no-privileges"), QStringLiteral("--format=plain"),
+                    QStringLiteral("--file=") + outFile});
+  if (!dump.waitForFinished(30 * 60 * 1000) || dump.exitStatus() != QProcess::NormalExit || dump.exitCode() != 0) {
+    *errorText = QStringLiteral("pg_dump: ") + QString::fromUtf8(dump.readAllStandardError()).trimmed();
+    return false;
+  }
+  if (!DumpComplete(outFile)) {
+    *errorText = QStringLiteral("pg_dump wrote an incomplete dump");
+    return false;
+  }
+  return true;
+}
+
+bool DumpComplete(const QString &dumpFile) {
+  QFile file(dumpFile);
+  if (!file.open(QIODevice::ReadOnly) || file.size() < 64)
+    return false;
+  // The closing comment, and after it the \unrestrict line of newer tools.
+  file.seek(std::max<qint64>(0, file.size() - 512));
+  return file.readAll().contains("PostgreSQL database dump complete");
+}
+
+bool ExtractDump(const QString &archivePath, const QString &targetFile, QString *errorText) {
+  SafeExtract::Archive archive;
+  SafeExtract::Result r = archive.open(archivePath);
+  if (r.ok()) {
+    SafeExtract::Limits limits;
+    limits.requiredStart = "--\n-- PostgreSQL database dump";
+    r = archive.extract(QStringLiteral("Pelarin.sql"), targetFile, limits);
+  }
+  if (!r.ok()) {
+    *errorText = r.text;
+    return false;
+  }
+  if (!DumpComplete(targetFile)) {
+    *errorText = QStringLiteral("The archive's dump is cut short");
+    return false;
+  }
+  return true;
+}
+
+bool RestoreDump(const ServerAddress &address, const QString &dumpFile, const QString &keptAs, QString *errorText) {
+  const QString tool = serverTool(QStringLiteral("psql"));
+  if (tool.isEmpty()) {
+    *errorText = QStringLiteral("psql is not installed (postgresql-client-15)");
+    return false;
+  }
+  try {
+    Link link(address);
+    const QString others = link.scalar(QStringLiteral(
+        "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND pid <> pg_backend_pid() "
+        "AND backend_type = 'client backend'"));
+    if (others != QLatin1String("0")) {
+      *errorText = QStringLiteral("%1 other connections use the database: close Pelarin on every station first").arg(others);
+      return false;
+    }
+  } catch (const ZvError &e) {
+    *errorText = e.message();
+    return false;
+  }
+  // The dump between the rename and the checks, all of it one transaction.
+  QFile dump(dumpFile);
+  if (!dump.open(QIODevice::ReadOnly)) {
+    *errorText = QStringLiteral("Cannot read %1").arg(dumpFile);
+    return false;
+  }
+  QByteArray script = "ALTER SCHEMA " + QByteArray(kSchema) + " RENAME TO " + keptAs.toUtf8() + ";\n";
+  script += dump.readAll();
+  script += "\nDO $$ BEGIN\n"
+            "  IF NOT EXISTS (SELECT 1 FROM pelarin.Setting WHERE SettingName = 'DBVersion') THEN\n"
+            "    RAISE EXCEPTION 'the restored database has no DBVersion';\n"
+            "  END IF;\n"
+            "  PERFORM 1 FROM pelarin.Users LIMIT 1;\n"
+            "  PERFORM 1 FROM pelarin.Factor LIMIT 1;\n"
+            "END $$;\n";
+  ServerAddress withoutPassword = address;
+  withoutPassword.password.clear();
+  QProcess psql;
+  psql.setProcessEnvironment(passwordEnvironment(address));
+  psql.start(tool, {QStringLiteral("--dbname=") + withoutPassword.conninfo(), QStringLiteral("--no-psqlrc"),
+                    QStringLiteral("--quiet"), QStringLiteral("--single-transaction"),
+                    QStringLiteral("--set=ON_ERROR_STOP=1"), QStringLiteral("--file=-")});
+  if (!psql.waitForStarted()) {
+    *errorText = QStringLiteral("psql did not start");
+    return false;
+  }
+  psql.write(script);
+  psql.closeWriteChannel();
+  if (!psql.waitForFinished(60 * 60 * 1000) || psql.exitStatus() != QProcess::NormalExit || psql.exitCode() != 0) {
+    *errorText = QStringLiteral("The restore was rolled back: ") + QString::fromUtf8(psql.readAllStandardError()).trimmed();
+    return false;
+  }
+  return true;
 }
 
 } // namespace ServerDatabase

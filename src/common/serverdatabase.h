@@ -39,6 +39,15 @@ private:
   pg_conn *m_connection = nullptr;
 };
 
+// Tries a connection as a station would: reachable, signed in, a shop's
+// database of a DBVersion this program can open. The answer in Persian (the
+// server's own words after it when it refused); ok tells whether it is usable.
+struct Check {
+  bool ok = false;
+  QString text;
+};
+Check TestConnection(const ServerAddress &address);
+
 // The server's statements of a new shop database: the helper functions, the
 // schema, the server's own constraints and indexes, and the seed.
 QStringList CreationStatements();
@@ -51,6 +60,27 @@ bool IsEmpty(Link &link);
 // in an empty server database, with pg_trgm when it is missing. Throws ZvError
 // (nothing changed) when the database is not empty or a statement fails.
 void Create(const ServerAddress &address, const QString &adminUser, const QString &adminPassword);
+
+// A consistent snapshot of the shop's schema: pg_dump in one transaction, as
+// plain SQL without owners or grants, so any owner role can load it. False
+// with errorText when pg_dump is missing or fails. The password, when one was
+// typed, goes to pg_dump through its environment, never its command line.
+bool Dump(const ServerAddress &address, const QString &outFile, QString *errorText);
+// The dump was written to its end (pg_dump's closing line is there).
+bool DumpComplete(const QString &dumpFile);
+
+// The dump of a server shop's archive out of the archive, with the hostile-
+// archive rules of every extraction (common/safeextract.h), checked whole.
+// False with errorText when the archive holds none or a bad one.
+bool ExtractDump(const QString &archivePath, const QString &targetFile, QString *errorText);
+
+// Puts a dump in place of the shop's schema within the owner's rights: in one
+// transaction the current schema is renamed to keptAs, the dump builds a new
+// one, and its Setting (DBVersion), Users and Factor are checked; only then
+// does it commit, else everything stays as it was. Refused while another
+// connection uses the database (another station or program). The old schema
+// stays under keptAs until the owner drops it.
+bool RestoreDump(const ServerAddress &address, const QString &dumpFile, const QString &keptAs, QString *errorText);
 
 struct TableCheck {
   QString table;

@@ -11,6 +11,7 @@
 #include <libpq-fe.h>
 
 #include <cstdlib>
+#include <vector>
 
 namespace ServerQuery {
 
@@ -133,6 +134,7 @@ class Result {
 public:
   PGresult *rows = nullptr;
   QHash<QString, QString> names;
+  std::vector<unsigned> types; // each column's type, read once
   int row = -1;
   int count = 0;
 };
@@ -169,6 +171,9 @@ Result *run(PGconn *connection, const QString &sql, const QVariantList &params) 
   result->rows = r;
   result->names = p.names;
   result->count = PQntuples(r);
+  result->types.resize(std::size_t(PQnfields(r)));
+  for (int c = 0; c < PQnfields(r); ++c)
+    result->types[std::size_t(c)] = PQftype(r, c);
   return result;
 }
 
@@ -198,7 +203,7 @@ QString columnName(const Result *result, int column) {
 Type type(const Result *result, int column) {
   if (PQgetisnull(result->rows, result->row, column))
     return Type::Null;
-  switch (PQftype(result->rows, column)) {
+  switch (result->types[std::size_t(column)]) {
   case BoolOid:
   case Int2Oid:
   case Int4Oid:
@@ -217,12 +222,19 @@ bool isNull(const Result *result, int column) { return PQgetisnull(result->rows,
 
 qint64 intValue(const Result *result, int column) {
   const char *text = PQgetvalue(result->rows, result->row, column);
-  if (PQftype(result->rows, column) == BoolOid)
-    return text[0] == 't' ? 1 : 0;
-  if (PQftype(result->rows, column) == NumericOid || PQftype(result->rows, column) == Float8Oid ||
-      PQftype(result->rows, column) == Float4Oid)
-    return qint64(std::strtod(text, nullptr));
-  return std::strtoll(text, nullptr, 10);
+  switch (result->types[std::size_t(column)]) {
+  case BoolOid: return text[0] == 't' ? 1 : 0;
+  case NumericOid:
+  case Float8Oid:
+  case Float4Oid: return qint64(std::strtod(text, nullptr));
+  default: break;
+  }
+  // Digits with an optional sign, as the server writes integers.
+  const bool negative = *text == '-';
+  quint64 v = 0;
+  for (const char *p = negative ? text + 1 : text; *p >= '0' && *p <= '9'; ++p)
+    v = v * 10 + quint64(*p - '0');
+  return negative ? qint64(0 - v) : qint64(v);
 }
 
 double realValue(const Result *result, int column) {

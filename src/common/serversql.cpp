@@ -125,7 +125,13 @@ const QStringList &constraintWords() {
 
 // One column definition in the server's types; key gets the column's name when
 // it is the table's integer key (assigned by the database when not given).
-QString columnDefinition(const QString &definition, QString *key) {
+QString columnDefinition(const QString &withComments, QString *key) {
+  // Comment lines before the column stay as they are.
+  static const QRegularExpression comments(QStringLiteral(R"(^(\s*--[^\n]*\n)*)"));
+  const qsizetype lead = comments.match(withComments).capturedLength(0);
+  if (lead > 0)
+    return withComments.left(lead) + columnDefinition(withComments.mid(lead), key);
+  const QString &definition = withComments;
   static const QRegularExpression head(QStringLiteral(R"(^(\s*)("[^"]+"|\w+)(\s+)(\w+)(\s*\(\s*\d+\s*(?:,\s*\d+\s*)?\))?)"));
   const QRegularExpressionMatch m = head.match(definition);
   if (!m.hasMatch())
@@ -290,9 +296,14 @@ Statement statement(const QString &sql, bool numbered) {
   qsizetype termStart = 0; // where the term being read starts in out
   const auto endTerm = [&] {
     if (orderDepth >= 0 && !termNulls) {
-      while (out.endsWith(u' '))
+      bool blank = false;
+      while (out.endsWith(u' ')) {
         out.chop(1);
-      out += termDesc ? QLatin1String(" NULLS LAST ") : QLatin1String(" NULLS FIRST ");
+        blank = true;
+      }
+      out += termDesc ? QLatin1String(" NULLS LAST") : QLatin1String(" NULLS FIRST");
+      if (blank)
+        out += u' ';
     }
     termDesc = termNulls = false;
   };
@@ -487,12 +498,24 @@ QStringList script(const QString &sqlText) {
       table = text.left(open).simplified().section(QLatin1Char(' '), -1);
       text = text.left(open + 1) + columns.join(QLatin1Char(',')) + QLatin1Char(')') + tail;
     } else if (first == QLatin1String("ALTER") && w.value(1) == QLatin1String("TABLE")) {
-      static const QRegularExpression add(QStringLiteral(R"(^(.*?\bADD\s+(?:COLUMN\s+)?)(.*)$)"),
-                                          QRegularExpression::CaseInsensitiveOption |
-                                              QRegularExpression::DotMatchesEverythingOption);
+      static const QRegularExpression add(
+          QStringLiteral(R"(^(.*?\bADD\s+(?:COLUMN\s+)?(?:IF\s+NOT\s+EXISTS\s+)?)(.*)$)"),
+          QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+      // A widened text keeps the code-point order of its column.
+      static const QRegularExpression retype(
+          QStringLiteral(R"(^(.*\bALTER\s+COLUMN\s+\w+\s+TYPE\s+(?:VARCHAR|TEXT|CHAR)\b(?:\s*\(\s*\d+\s*\))?)\s*$)"),
+          QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
       const QRegularExpressionMatch m = add.match(text);
-      if (m.hasMatch())
-        text = m.captured(1) + columnDefinition(m.captured(2), nullptr);
+      const QRegularExpressionMatch r = retype.match(text);
+      if (r.hasMatch())
+        text = r.captured(1) + QStringLiteral(" COLLATE \"C\"");
+      else if (m.hasMatch()) {
+        // A column the table has already is not added again, as the file's upgrade skips it.
+        QString head = m.captured(1);
+        if (!head.contains(QLatin1String("EXISTS"), Qt::CaseInsensitive))
+          head += QStringLiteral("IF NOT EXISTS ");
+        text = head + columnDefinition(m.captured(2), nullptr);
+      }
     }
     out << statement(text, false).text;
     if (!key.isEmpty() && !w.contains(QLatin1String("TEMP")) && !w.contains(QLatin1String("TEMPORARY")))

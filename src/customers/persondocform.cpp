@@ -165,7 +165,7 @@ TPersonDocForm::TPersonDocForm(QWidget *parent) : QWidget(parent) {
   });
   TLib::InstallLetterNormalizer(this);
   // Its size when shown as a dialog (docked, the page decides).
-  resize(1100, 640);
+  TLib::ResizeWithinScreen(this, QSize(1100, 640));
 
   showNumber(DocPersonId > 0 ? DocPersonId : 1);
   if (DocPersonId <= 0)

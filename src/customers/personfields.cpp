@@ -45,6 +45,11 @@ PersonFields::PersonFields(QWidget *page, QLabel *info) : QObject(page), m_check
   email = namedEdit(page, "EmailEdit", Width::Email, true);
   rasmi = namedCombo(page, "RasmiOrNotCombo",
                 {{QStringLiteral("رسمی"), PersonCombos::True}, {QStringLiteral("غیر رسمی"), PersonCombos::False}});
+  // The tax system's kinds beyond the group: "0" is the group's own.
+  buyerType = namedCombo(page, "BuyerTypeCombo",
+                         {{QStringLiteral("طبق نوع شخص"), QStringLiteral("0")},
+                          {QStringLiteral("مشارکت مدنی"), QString::number(CivilPartnership)},
+                          {QStringLiteral("اتباع غیر ایرانی"), QString::number(ForeignNational)}});
   cmnt = new ZvMemo(page);
   cmnt->setObjectName(QStringLiteral("CmntMemo"));
   cmnt->setFixedHeight(60);
@@ -73,6 +78,7 @@ PersonFields::PersonFields(QWidget *page, QLabel *info) : QObject(page), m_check
   m_who->addRow(QStringLiteral("کد اقتصادی :"), codeEghtesadi);
   m_who->addRow(QStringLiteral("جنسیت :"), sex);
   m_who->addRow(QStringLiteral("نوع فاکتور :"), rasmi);
+  m_who->addRow(QStringLiteral("نوع خریدار (مودیان) :"), buyerType);
   m_where = new QFormLayout;
   m_where->addRow(QStringLiteral("تلفن همراه :"), mobile);
   m_where->addRow(QStringLiteral("تلفن ثابت :"), phone);
@@ -98,10 +104,15 @@ PersonFields::PersonFields(QWidget *page, QLabel *info) : QObject(page), m_check
 
   for (ZvEdit *e : {fullName, nationalCode, sabtNo, codeEghtesadi, mobile, phone, address, codePosti, email})
     connect(e, &QLineEdit::textChanged, this, &PersonFields::changed);
-  for (ZvCombo *c : {kind, sex, ostan, city, rasmi})
+  for (ZvCombo *c : {kind, sex, ostan, city, rasmi, buyerType})
     connect(c, &QComboBox::currentIndexChanged, this, &PersonFields::changed);
   connect(cmnt, &QPlainTextEdit::textChanged, this, &PersonFields::changed);
   connect(kind, &QComboBox::currentIndexChanged, this, [this] {
+    if (!m_filling)
+      applyKind();
+  });
+  // The buyer type names the code field and judges the code by its own rule.
+  connect(buyerType, &QComboBox::currentIndexChanged, this, [this] {
     if (!m_filling)
       applyKind();
   });
@@ -136,7 +147,16 @@ void PersonFields::addChecks() {
   m_checks.add(kind, QStringLiteral("نوع"), choice(kind, true));
   m_checks.add(nationalCode, QStringLiteral("کد ملی"), edit(nationalCode, ZvEditType::Number, false));
   m_checks.add(sabtNo, QStringLiteral("شماره ثبت"), edit(sabtNo, ZvEditType::Number, false), legalOnly);
-  m_checks.add(codeEghtesadi, QStringLiteral("کد اقتصادی"), edit(codeEghtesadi, ZvEditType::Number, false), legalOnly);
+  // The tax system takes 11 or 14 digits; only a change to or from red moves the counter.
+  m_checks.add(
+      codeEghtesadi, QStringLiteral("کد اقتصادی"),
+      [this](int counter) {
+        const bool wasRed = codeEghtesadi->frameColor() == TLib::InvalidFrameColor();
+        const bool valid = Customers::EconomicCodeAcceptable(codeEghtesadi->text());
+        codeEghtesadi->setFrameColor(valid ? TLib::ValidFrameColor() : TLib::InvalidFrameColor());
+        return counter + (valid ? (wasRed ? -1 : 0) : (wasRed ? 0 : 1));
+      },
+      legalOnly);
   m_checks.add(mobile, QStringLiteral("تلفن همراه"), edit(mobile, ZvEditType::Mobile, false));
   m_checks.add(phone, QStringLiteral("تلفن ثابت"), edit(phone, ZvEditType::Tel, false));
   m_checks.add(sex, QStringLiteral("جنسیت"), choice(sex, false));
@@ -151,8 +171,13 @@ void PersonFields::addChecks() {
   // A check digit that fails is only a hint: older records and foreign customers have such codes.
   m_checks.addWarning(nationalCode, nationalCodeWarning, [this]() -> QString {
     const qint64 k = naturalPerson() ? Customers::NaturalPerson : Customers::LegalEntity;
-    if (Customers::NationalCodeLooksValid(k, nationalCode->text()))
+    const std::optional<qint64> type = chosenBuyerType();
+    if (Customers::NationalCodeLooksValid(k, nationalCode->text(), type))
       return QString();
+    if (type == Customers::ForeignNational)
+      return QStringLiteral("کد فراگیر اتباع ۱۲ رقم است.");
+    if (type == Customers::CivilPartnership)
+      return QStringLiteral("شناسه مشارکت مدنی ۱۱ رقم است.");
     return k == Customers::NaturalPerson ? QStringLiteral("رقم کنترل کد ملی درست نیست.")
                                          : QStringLiteral("رقم کنترل شناسه ملی درست نیست.");
   });
@@ -165,7 +190,7 @@ void PersonFields::addRow(Column column, const QString &caption, QWidget *field)
 
 QList<QWidget *> PersonFields::tabOrder() const {
   QList<QWidget *> order{fullName, kind, nationalCode, sabtNo, codeEghtesadi, mobile, phone, sex,
-                         address,  ostan, city,        codePosti, email,       rasmi};
+                         address,  ostan, city,        codePosti, email,       rasmi, buyerType};
   order += m_extra;
   order << cmnt;
   return order;
@@ -187,7 +212,11 @@ bool PersonFields::naturalPerson() const { return kind->value() == QString::numb
 void PersonFields::applyKind() {
   const bool natural = naturalPerson();
   const bool chosen = !kind->value().isEmpty();
-  nationalCodeLabel->setText(natural || !chosen ? QStringLiteral("کد ملی :") : QStringLiteral("شناسه ملی :"));
+  const std::optional<qint64> type = chosenBuyerType();
+  nationalCodeLabel->setText(type == Customers::ForeignNational    ? QStringLiteral("کد فراگیر اتباع :")
+                             : type == Customers::CivilPartnership ? QStringLiteral("شناسه مشارکت مدنی :")
+                             : natural || !chosen                  ? QStringLiteral("کد ملی :")
+                                                                   : QStringLiteral("شناسه ملی :"));
   sabtNo->setEnabled(!natural);
   codeEghtesadi->setEnabled(!natural);
   sex->setEnabled(natural);
@@ -240,6 +269,7 @@ void PersonFields::showRecord(const Customers::PersonRecord &r) {
     kind->setCurrentIndex(-1);
   PersonCombos::selectBool(rasmi, r.RasmiOrNot);
   PersonCombos::selectBool(sex, r.Sex);
+  selectValue(buyerType, r.BuyerType.value_or(0));
   applyKind();
   std::optional<qint64> province;
   if (r.CityId)
@@ -266,6 +296,7 @@ void PersonFields::clear(bool newCustomer) {
     e->clear();
   for (ZvCombo *c : {kind, sex, ostan, city, rasmi})
     c->setCurrentIndex(-1);
+  buyerType->setCurrentIndex(0);
   cmnt->clear();
   if (newCustomer)
     kind->setCurrentIndex(0);
@@ -278,6 +309,10 @@ std::optional<qint64> PersonFields::chosenKind() const { return PersonCombos::ch
 std::optional<qint64> PersonFields::chosenCity() const { return PersonCombos::chosenId(city); }
 std::optional<bool> PersonFields::chosenSex() const { return PersonCombos::chosenBool(sex); }
 std::optional<bool> PersonFields::chosenRasmi() const { return PersonCombos::chosenBool(rasmi); }
+std::optional<qint64> PersonFields::chosenBuyerType() const {
+  const std::optional<qint64> type = PersonCombos::chosenId(buyerType);
+  return type == Customers::CivilPartnership || type == Customers::ForeignNational ? type : std::nullopt;
+}
 
 Customers::PersonRecord PersonFields::record() const {
   Customers::PersonRecord p;
@@ -295,6 +330,7 @@ Customers::PersonRecord PersonFields::record() const {
   p.Cmnt = cmnt->toPlainText();
   p.Sex = chosenSex();
   p.RasmiOrNot = chosenRasmi();
+  p.BuyerType = chosenBuyerType();
   return p;
 }
 

@@ -55,13 +55,14 @@ public:
   std::optional<qint64> chosenCity() const;
   std::optional<bool> chosenSex() const;
   std::optional<bool> chosenRasmi() const;
+  std::optional<qint64> chosenBuyerType() const; // none: from the kind
 
   // The customer shown holds a registration number or economic code and the
   // kind is now natural person: a save would clear them.
   bool saveClearsStoredCodes() const;
 
   ZvEdit *fullName, *nationalCode, *sabtNo, *codeEghtesadi, *mobile, *phone, *address, *codePosti, *email;
-  ZvCombo *kind, *sex, *ostan, *city, *rasmi;
+  ZvCombo *kind, *sex, *ostan, *city, *rasmi, *buyerType;
   ZvMemo *cmnt;
   QLabel *nationalCodeLabel, *nationalCodeWarning;
 

@@ -1,5 +1,6 @@
 #include "customers/personlistform.h"
 
+#include "common/serverchanges.h"
 #include "controls/checkedcontrols.h"
 #include "controls/fieldchecks.h"
 #include "controls/zvgrid.h"
@@ -125,6 +126,7 @@ TPersonListForm::TPersonListForm(QWidget *parent) : QWidget(parent) {
   layout->addLayout(buttons);
 
   connect(m_grid, &ZvGrid::selectedCountChanged, this, &TPersonListForm::showSelectedCount);
+  connect(ServerChanges::instance(), &ServerChanges::changed, this, &TPersonListForm::followOtherStations);
   showSelectedCount(0);
 
   // The filters search as the user types or chooses, once the typing pauses;
@@ -158,6 +160,20 @@ TPersonListForm::TPersonListForm(QWidget *parent) : QWidget(parent) {
 
 void TPersonListForm::showSelectedCount(int count) {
   m_selected->setText(QStringLiteral("انتخاب شده : ") + QString::number(count));
+}
+
+void TPersonListForm::followOtherStations(const QString &table) {
+  if (table != QLatin1String("Person"))
+    return;
+  if (m_grid->tickedCount() > 0) {
+    TLib::InformationLabel(m_info, QStringLiteral("ایستگاه دیگری مشتریان را تغییر داد؛ این فهرست به‌روز نیست."),
+                           TLib::FailureColor(), false);
+    return;
+  }
+  const QVariant current = m_grid->currentValue(QStringLiteral("PersonId"));
+  search();
+  if (current.isValid())
+    m_grid->locate(QStringLiteral("PersonId"), current);
 }
 
 void TPersonListForm::search() {

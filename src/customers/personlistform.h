@@ -38,6 +38,8 @@ public slots:
 
 private:
   void showSelectedCount(int count);
+  // Another station changed customers: searched again unless rows are ticked.
+  void followOtherStations(const QString &table);
 
   ZvEdit *m_name;
   ZvEdit *m_nationalCode;

@@ -9,6 +9,7 @@
 #include "controls/checkedcontrols.h"
 #include "controls/fieldchecks.h"
 #include "controls/shamsidateedit.h"
+#include "controls/wrapgridlayout.h"
 #include "controls/zvgrid.h"
 #include "customers/core/customervalues.h"
 #include "customers/personcombos.h"
@@ -130,17 +131,10 @@ TPersonOprationForm::TPersonOprationForm(QWidget *parent) : QWidget(parent) {
   top->addWidget(commandButton(this, back));
   layout->addLayout(top);
 
-  auto *filters = new QGridLayout;
-  int cell = 0;
-  auto add = [&](const QString &label, QWidget *field) {
-    const int row = cell / 5, column = (cell % 5) * 2;
-    auto *caption = new QLabel(label, this);
-    caption->setBuddy(field);
-    filters->addWidget(caption, row, column);
-    filters->addWidget(field, row, column + 1);
-    filters->setColumnStretch(column + 1, 1);
-    ++cell;
-  };
+  // Five pairs to a row on a wide screen; fewer, in more rows, on a small one.
+  auto *filters = new ZvWrapGridLayout(nullptr, 5);
+  filters->setSpacing(6);
+  auto add = [&](const QString &label, QWidget *field) { filters->addWidget(filterPair(this, label, field, 110)); };
   add(QStringLiteral("نام کامل :"), m_name);
   add(QStringLiteral("کد ملی :"), m_nationalCode);
   add(QStringLiteral("ش ثبت :"), m_sabtNo);
@@ -161,7 +155,7 @@ TPersonOprationForm::TPersonOprationForm(QWidget *parent) : QWidget(parent) {
   add(QStringLiteral("جزئیات محصول :"), m_kalaOption);
   QPushButton *search = commandButton(this, filter);
   search->setDefault(true);
-  filters->addWidget(search, cell / 5, (cell % 5) * 2 + 1);
+  filters->addWidget(search);
   layout->addLayout(filters);
 
   m_grid = new ZvGrid(this);

@@ -93,7 +93,7 @@ bool sameContent(const Invoice &a, const Invoice &b) {
 
 TFactorOutEditForm::TFactorOutEditForm(QWidget *parent) : QDialog(parent) {
   setUpDialog(this, QStringLiteral("FactorOutEditForm"), QStringLiteral("ثبت و ویرایش فاکتور"));
-  resize(1100, 660);
+  TLib::ResizeWithinScreen(this, QSize(1100, 660));
   buildControls();
   bindKeys();
   TLib::InstallLetterNormalizer(this);

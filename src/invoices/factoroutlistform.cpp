@@ -1,9 +1,11 @@
 #include "invoices/factoroutlistform.h"
 
+#include "common/serverchanges.h"
 #include "common/appvalues.h"
 #include "controls/checkedcontrols.h"
 #include "controls/fieldchecks.h"
 #include "controls/shamsidateedit.h"
+#include "controls/wrapgridlayout.h"
 #include "controls/zvgrid.h"
 #include "customers/core/customervalues.h"
 #include "customers/personsearchform.h"
@@ -56,6 +58,7 @@ TFactorOutListForm::TFactorOutListForm(QWidget *parent) : QWidget(parent) {
   const QString caption = QStringLiteral("لیست فاکتورها");
   setObjectName(QStringLiteral("FactorOutListForm"));
   setWindowTitle(caption);
+  connect(ServerChanges::instance(), &ServerChanges::changed, this, &TFactorOutListForm::followOtherStations);
   setLayoutDirection(Qt::RightToLeft);
 
   m_filter = addCommand(this, "aFilter", QStringLiteral("جستجو"), [this] { filter(); });
@@ -72,12 +75,8 @@ TFactorOutListForm::TFactorOutListForm(QWidget *parent) : QWidget(parent) {
   layout->addLayout(listHeadingRow(this, caption, &m_info, m_return));
 
   // Filter bar.
-  auto *bar = new QHBoxLayout;
-  auto label = [this](const QString &text, QWidget *buddy) {
-    auto *l = new QLabel(text, this);
-    l->setBuddy(buddy);
-    return l;
-  };
+  auto *bar = new ZvWrapGridLayout(nullptr, 0, false);
+  bar->setSpacing(6);
   m_from = new ShamsiDateEdit(this);
   m_from->setObjectName(QStringLiteral("FromDateEdit"));
   m_from->setAllowEmpty(true);
@@ -110,16 +109,12 @@ TFactorOutListForm::TFactorOutListForm(QWidget *parent) : QWidget(parent) {
   connect(m_year, &QLineEdit::textChanged, this, [this] { TLib::NumberEdit(m_year); });
   m_unpaid = new QCheckBox(QStringLiteral("فقط پرداخت‌نشده‌ها"), this);
   m_unpaid->setObjectName(QStringLiteral("UnpaidOnlyCheck"));
-  bar->addWidget(label(QStringLiteral("از تاریخ :"), m_from));
-  bar->addWidget(m_from);
-  bar->addWidget(label(QStringLiteral("تا تاریخ :"), m_to));
-  bar->addWidget(m_to);
-  bar->addWidget(label(QStringLiteral("نوع :"), m_printType));
-  bar->addWidget(m_printType);
-  bar->addWidget(label(QStringLiteral("شخص :"), m_person));
-  bar->addLayout(fieldWithCommand(this, m_person, m_personSearch), 1);
-  bar->addWidget(label(QStringLiteral("سال مالی :"), m_year));
-  bar->addWidget(m_year);
+  // One row on a wide screen; it wraps on a small one, so nothing falls off the side.
+  bar->addWidget(filterPair(this, QStringLiteral("از تاریخ :"), m_from));
+  bar->addWidget(filterPair(this, QStringLiteral("تا تاریخ :"), m_to));
+  bar->addWidget(filterPair(this, QStringLiteral("نوع :"), m_printType));
+  bar->addWidget(filterPair(this, QStringLiteral("شخص :"), fieldWithCommand(this, m_person, m_personSearch), m_person));
+  bar->addWidget(filterPair(this, QStringLiteral("سال مالی :"), m_year));
   bar->addWidget(m_unpaid);
   QPushButton *filterButton = commandButton(this, m_filter);
   filterButton->setAutoDefault(false);
@@ -279,6 +274,17 @@ ListFilter TFactorOutListForm::currentFilter() const {
   f.fiscalYear = m_year->text().trimmed();
   f.unpaidOnly = m_unpaid->isChecked();
   return f;
+}
+
+void TFactorOutListForm::followOtherStations(const QString &table) {
+  if (table != QLatin1String("Factor") && table != QLatin1String("Person"))
+    return;
+  if (grid()->tickedCount() > 0) {
+    message(QStringLiteral("ایستگاه دیگری فاکتورها را تغییر داد؛ این فهرست به‌روز نیست. برای بازخوانی «فیلتر» را بزنید."),
+            true);
+    return;
+  }
+  filterAndLocate(grid()->currentValue(QStringLiteral("FactorId")).toLongLong());
 }
 
 void TFactorOutListForm::message(const QString &text, bool error) {

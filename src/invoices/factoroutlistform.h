@@ -55,6 +55,10 @@ private:
   // Reads the list again and stands on that invoice when it is listed.
   void filterAndLocate(qint64 factorId);
   void message(const QString &text, bool error);
+  // Another station changed invoices or customers: the list is read again,
+  // standing on the same invoice, unless rows are ticked; then it says it is
+  // out of date until the next filter.
+  void followOtherStations(const QString &table);
 
   QTabWidget *m_tabs = nullptr;
   QVector<ZvGrid *> m_grids;

@@ -83,7 +83,7 @@ bool customerFileVisible() {
 
 TFactorPreviewForm::TFactorPreviewForm(QWidget *parent) : QDialog(parent), m_factorId(PreviewFactorId) {
   setUpDialog(this, QStringLiteral("FactorPreviewForm"), QStringLiteral("نمایش فاکتور"));
-  resize(1100, 560);
+  TLib::ResizeWithinScreen(this, QSize(1100, 560));
   buildControls();
   reload();
   m_grid->view()->setFocus();
@@ -130,6 +130,7 @@ void TFactorPreviewForm::buildControls() {
   m_date = shownEdit(this, "FactorDateEdit");
   m_date->setLayoutDirection(Qt::LeftToRight); // a date
   m_date->setMaximumWidth(110);
+  m_date->setMinimumWidth(m_date->fontMetrics().horizontalAdvance(QStringLiteral("0000/00/00")) + 16); // a whole date
   m_person = shownEdit(this, "PersonFullNameEdit");
   m_person->setMinimumWidth(260);
   m_official = new QCheckBox(QStringLiteral(" فاکتور رسمی "), this);

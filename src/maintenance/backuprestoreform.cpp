@@ -254,7 +254,10 @@ bool TBackUpRestoreForm::restore() {
                          QStringLiteral(" جایگزین شود؟") + QLatin1Char('\n') + shownPath(archive),
                      ZvMsgType::Confirmation, ZvMsgButton::YesNo))
     return false;
-  QString target = QFileInfo(archive).absolutePath();
+  // Extracted inside the program folder (the archive may lie on a read-only stick),
+  // unless the user names another place when that disk has no room.
+  QString target = Restore::WorkArea(programFolder);
+  QDir().mkpath(target);
   while (!Restore::RoomToExtract(candidate, target)) {
     if (Restore::FreeSpace(target) < 0)
       return refuse({Restore::Failure::NoSpace, QString()});
@@ -296,12 +299,14 @@ bool TBackUpRestoreForm::restore() {
     }
     if (!go) {
       QDir(work).removeRecursively();
+      QDir().rmdir(Restore::WorkArea(programFolder));
       return false;
     }
     result = Restore::Apply(candidate, programFolder, &safety);
   }
   TLib::HidePleaseWait();
   QDir(work).removeRecursively();
+  QDir().rmdir(Restore::WorkArea(programFolder));
   if (!result.ok())
     return refuse(result);
 

@@ -1,4 +1,5 @@
 #include "maintenance/settingform.h"
+#include "maintenance/connectionpage.h"
 
 #include "common/pictures.h"
 #include "common/zverror.h"
@@ -89,6 +90,8 @@ TSettingForm::TSettingForm(QWidget *parent) : QDialog(parent) {
   m_saveTaxpayers = addCommand(this, "aTaxpayersSave", QStringLiteral("ذخیره"));
   connect(m_saveTaxpayers, &QAction::triggered, this, [this] { saveTaxpayers(); });
   m_saveCounter = addCommand(this, "aCounterSave", QStringLiteral("ذخیره"));
+  auto *connectionTest = addCommand(this, "aConnectionTest", QStringLiteral("آزمون اتصال"));
+  auto *connectionSave = addCommand(this, "aConnectionSave", QStringLiteral("ذخیره"));
   m_back = addCommand(this, "aReturn", QStringLiteral("بازگشت"));
   connect(m_back, &QAction::triggered, this, &TSettingForm::goBack);
 
@@ -116,8 +119,17 @@ TSettingForm::TSettingForm(QWidget *parent) : QDialog(parent) {
   m_pages->addTab(m_taxpayers, QStringLiteral("سامانه مودیان"));
   m_counter = new TCounterSettingsPage(m_saveCounter);
   m_pages->addTab(m_counter, QStringLiteral("صندوق و چک"));
+  auto *connection = new TConnectionPage(connectionTest, connectionSave);
+  connect(connectionTest, &QAction::triggered, connection, &TConnectionPage::test);
+  connect(connectionSave, &QAction::triggered, connection, &TConnectionPage::save);
+  m_pages->addTab(connection, QStringLiteral("اتصال پایگاه داده"));
   layout->addWidget(m_pages, 1);
   layout->addLayout(buttonRow(this, {m_back}));
+  // As in every editor: Enter goes to the next box of the page and, in its
+  // last box, saves that page; it never saves from the middle of the form.
+  enterMovesToNextBox(m_pages->widget(0), m_save);
+  enterMovesToNextBox(m_pages->widget(2), m_saveTax);
+  enterMovesToNextBox(m_taxpayers, m_saveTaxpayers);
 
   TLib::InstallLetterNormalizer(this);
   load();

@@ -6,6 +6,7 @@
 //   -- Date: yyyy/mm/dd
 //   -- Comment: what it does
 #include "common/databasebuilder.h"
+#include "common/atomicreplace.h"
 #include "common/versioncompare.h"
 #include "common/zverror.h"
 
@@ -80,8 +81,7 @@ int main(int argc, char **argv) {
       db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("mkupdatedb"));
-    QFile::remove(out);
-    if (!QFile::rename(temporary, out))
+    if (!AtomicReplace::RenameOver(temporary, out, nullptr))
       throw ZvError(ZvErrorClass::InputOutput, QStringLiteral("Cannot write %1").arg(out));
   } catch (const ZvError &error) {
     QFile::remove(temporary);

@@ -12,6 +12,7 @@
 #include <QMainWindow>
 #include <QPainter>
 #include <QPointer>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
@@ -119,17 +120,33 @@ bool admit(QWidget *window, bool checkWindowRight) {
   return allowed;
 }
 
+// The free area of the screen the window is on (or of the primary screen).
+QRect freeArea(QWidget *window) {
+  QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+  return screen ? screen->availableGeometry() : QRect();
+}
+
 void centreOn(QWidget *window, QWidget *over) {
   // A window that set its own size keeps it; the others take their natural size.
   if (!window->testAttribute(Qt::WA_Resized))
     window->adjustSize();
+  // Either way not larger than the screen.
+  if (const QRect free = freeArea(window); free.isValid() && (window->width() > free.width() || window->height() > free.height()))
+    window->resize(window->size().boundedTo(free.size()));
   QRect area;
   if (over && over->isVisible())
     area = over->frameGeometry();
   else if (QScreen *screen = window->screen())
     area = screen->availableGeometry();
-  if (area.isValid())
-    window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
+  if (area.isValid()) {
+    QPoint at = area.center() - QPoint(window->width() / 2, window->height() / 2);
+    // Kept on the screen: its title and its right-hand side (where a right-to-left window begins) visible.
+    if (const QRect free = freeArea(window); free.isValid()) {
+      at.setX(qBound(free.left(), at.x(), qMax(free.left(), free.right() + 1 - window->width())));
+      at.setY(qBound(free.top(), at.y(), qMax(free.top(), free.bottom() + 1 - window->height())));
+    }
+    window->move(at);
+  }
 }
 
 void forgetDocked(QObject *gone) {
@@ -264,6 +281,11 @@ void show(QWidget *window) {
   g_page->setTabText(g_page->indexOf(sheet), window->windowTitle());
   DockedWindow = window;
   QObject::connect(window, &QObject::destroyed, [](QObject *gone) { forgetDocked(gone); });
+}
+
+void ResizeWithinScreen(QWidget *window, const QSize &preferred) {
+  const QRect free = freeArea(window);
+  window->resize(free.isValid() ? preferred.boundedTo(free.size()) : preferred);
 }
 
 void ShowDialog(QWidget *window, bool AutoSetting) {

@@ -62,6 +62,10 @@ void show(QWidget *window);
 // no close box, empty caption. Action rights apply; window rights do not.
 void ShowDialog(QWidget *window, bool AutoSetting = true);
 
+// The window at the size it prefers, or smaller where the screen is smaller
+// (a 1024 x 768 screen): never larger than the screen's free area.
+void ResizeWithinScreen(QWidget *window, const QSize &preferred);
+
 // Shows the please-wait notice and paints it at once / hides it. Without
 // runEvents the notice is painted without running the event loop (shown from
 // inside a wait that must not run other windows' work).

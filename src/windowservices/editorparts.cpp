@@ -174,6 +174,26 @@ QHBoxLayout *saveReturnRow(QWidget *parent, QAction *save, QAction *back) {
   return row;
 }
 
+QWidget *filterPair(QWidget *parent, const QString &caption, QWidget *field, int fieldWidth) {
+  auto *row = new QHBoxLayout;
+  row->addWidget(field, 1);
+  if (fieldWidth > 0)
+    field->setMinimumWidth(fieldWidth);
+  return filterPair(parent, caption, row, field);
+}
+
+QWidget *filterPair(QWidget *parent, const QString &caption, QLayout *fieldRow, QWidget *buddy) {
+  auto *pair = new QWidget(parent);
+  pair->setObjectName(buddy->objectName() + QStringLiteral("Pair"));
+  auto *layout = new QHBoxLayout(pair);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto *label = new QLabel(caption, pair);
+  label->setBuddy(buddy);
+  layout->addWidget(label);
+  layout->addLayout(fieldRow, 1);
+  return pair;
+}
+
 void enterMovesToNextBox(QWidget *editor, QAction *save) {
   save->setShortcut(QKeySequence::Save);
   save->setShortcutContext(Qt::WidgetWithChildrenShortcut);

@@ -16,6 +16,7 @@
 class QAction;
 class QDialog;
 class QHBoxLayout;
+class QLayout;
 class QKeyEvent;
 class QLabel;
 class QPushButton;
@@ -48,6 +49,12 @@ QHBoxLayout *listHeadingRow(QWidget *parent, const QString &heading, QLabel **in
 
 // The field with a small button for the action ("+") beside it.
 QHBoxLayout *fieldWithCommand(QWidget *parent, QWidget *field, QAction *action);
+// A caption and its field (or a field with its command, as a layout) as one
+// piece of a filter bar that wraps on a narrow window (ZvWrapGridLayout); the
+// caption is the field's buddy. fieldWidth, when given, is the field's least
+// width.
+QWidget *filterPair(QWidget *parent, const QString &caption, QWidget *field, int fieldWidth = 0);
+QWidget *filterPair(QWidget *parent, const QString &caption, QLayout *fieldRow, QWidget *buddy);
 // The row of an editor's commands at its end: save (the default button), return.
 QHBoxLayout *saveReturnRow(QWidget *parent, QAction *save, QAction *back);
 

@@ -57,17 +57,6 @@ QByteArray damaged(QByteArray bytes) {
   return bytes;
 }
 
-// Every file and folder below the folder, relative, sorted.
-QStringList everythingBelow(const QString &folder) {
-  QStringList found;
-  QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                  QDirIterator::Subdirectories);
-  while (it.hasNext())
-    found << QDir(folder).relativeFilePath(it.next());
-  found.sort();
-  return found;
-}
-
 QString tax() {
   return TLib::ReadSetting("TaxValue");
 }

@@ -90,7 +90,7 @@ private slots:
     qInfo("%d committed operations over %d kills", operations, kills);
     QVERIFY(operations > kills); // the kills did land among writes
     // The runs did pay by every kind and move cheques on.
-    TConnectionForm::open(db.databasePath());
+    db.open();
     QCOMPARE(rows("SELECT COUNT(DISTINCT PayKind) FROM FactorPayment"), QStringList{QStringLiteral("4")});
     QVERIFY(rows("SELECT COUNT(*) FROM ChequeStateChange WHERE ChequeState > 1").value(0).toInt() > 0);
     TConnectionForm::close();

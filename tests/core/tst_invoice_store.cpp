@@ -66,7 +66,7 @@ private slots:
     TestDb db;
     fillShop();
     TLib::ExecSql("UPDATE KalaOption SET TaxRate = '0' WHERE KalaOptionId = ?", {Book});
-    TLib::ExecSql("UPDATE KalaOption SET TaxRate = '9.50' WHERE KalaOptionId = ?", {Delivery});
+    TLib::ExecSql("UPDATE KalaOption SET TaxRate = '9.5' WHERE KalaOptionId = ?", {Delivery});
     Invoice invoice = NewInvoice(Sale);
     QString message;
     QVERIFY(SetOfficial(invoice, true, &message));
@@ -81,7 +81,7 @@ private slots:
     };
     QCOMPARE(taxes(), (QStringList{"0@0", "17100@9.5", "100@10"}));
     save(invoice);
-    QCOMPARE(TLib::ScalarQuery("SELECT group_concat(TaxRate, ' ') FROM (SELECT TaxRate FROM FactorDetails ORDER BY Row)")
+    QCOMPARE(TLib::ScalarQuery("SELECT group_concat(TaxRate, ' ') FROM (SELECT TaxRate FROM FactorDetails ORDER BY Row) AS l")
                  .toString(),
              QStringLiteral("0 9.5 10"));
     invoice = *LoadInvoice(invoice.header.FactorId);

@@ -1,17 +1,71 @@
 // Record helpers, settings rows and the per-user store.
+#include "common/connection.h"
 #include "common/records.h"
 #include "common/settings.h"
 #include "common/zverror.h"
 #include "core/testdb.h"
 
+#include <QElapsedTimer>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QtTest>
+
+#include <libpq-fe.h>
 
 class TestRecords : public QObject {
   Q_OBJECT
 
 private slots:
   void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+  // Another program holding the write lock (on the file another connection's
+  // write, on a server another station's lock): a write waits, then is refused
+  // with the Persian busy text, and goes through once the lock is free.
+  void writeLockHeldElsewhere() {
+    TestDb db;
+    const int wait = Transaction::writeLockWaitMs();
+    Transaction::setWriteLockWaitMs(400);
+    PGconn *station = nullptr;
+    const QString other = QStringLiteral("OtherProgram");
+    if (TestDb::serverEngine()) {
+      station = PQconnectdb(TConnectionForm::serverAddress().conninfo().toUtf8().constData());
+      QCOMPARE(PQstatus(station), CONNECTION_OK);
+      PQclear(PQexec(station, QByteArray("SELECT pg_advisory_lock(" + QByteArray::number(Transaction::kServerWriteLock) +
+                                         ")").constData()));
+    } else {
+      QSqlDatabase second = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), other);
+      second.setDatabaseName(TConnectionForm::databasePath());
+      QVERIFY(second.open());
+      QVERIFY2(QSqlQuery(second).exec(QStringLiteral("BEGIN IMMEDIATE")), qPrintable(second.lastError().text()));
+    }
+    QElapsedTimer waited;
+    waited.start();
+    QString refusal;
+    try {
+      Transaction tx;
+      tx.commit();
+    } catch (const ZvError &error) {
+      QCOMPARE(error.className(), QString::fromLatin1(ZvErrorClass::Busy));
+      refusal = error.message();
+    }
+    QCOMPARE(refusal, DatabaseBusyError().message());
+    QVERIFY2(waited.elapsed() >= 350, qPrintable(QString::number(waited.elapsed())));
+    QVERIFY(!TestDb::transactionOpen());
+
+    if (station) {
+      PQfinish(station);
+    } else {
+      QSqlQuery(QSqlDatabase::database(other)).exec(QStringLiteral("ROLLBACK"));
+      QSqlDatabase::database(other).close();
+      QSqlDatabase::removeDatabase(other);
+    }
+    Transaction tx;
+    TLib::ExecSql("UPDATE Setting SET SettingValue = '7' WHERE SettingName = 'TaxValue'");
+    tx.commit();
+    QCOMPARE(TLib::ReadSetting("TaxValue"), QStringLiteral("7"));
+    Transaction::setWriteLockWaitMs(wait);
+  }
 
   void boundValuesAreStoredAndComparedUnchanged() {
     TestDb db;

@@ -8,6 +8,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontMetricsF>
+#include <QPageSize>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <limits>
@@ -390,6 +392,113 @@ private slots:
     // Wrapped lines fit their box.
     for (const TextLine &line : longName->lines)
       QVERIFY(line.rect.bottom() <= longName->rect.bottom());
+  }
+
+  // Printed text: Persian yeh and kaf, one digit style, whatever was stored.
+  void printedForms_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("latin");
+    QTest::addColumn<QString>("printed");
+    QTest::newRow("arabic letters") << QStringLiteral("علي كريمي") << false << QStringLiteral("علی کریمی");
+    QTest::newRow("mixed digits") << QStringLiteral("کوچه 8، پلاک ۵، واحد ٣") << false << QStringLiteral("کوچه ۸، پلاک ۵، واحد ۳");
+    QTest::newRow("to latin") << QStringLiteral("۱۴۰۳/05/٢٠") << true << QStringLiteral("1403/05/20");
+    QTest::newRow("other letters stay") << QStringLiteral("ABC-12 گ ة ى") << true << QStringLiteral("ABC-12 گ ة ى");
+  }
+  void printedForms() {
+    QFETCH(QString, stored);
+    QFETCH(bool, latin);
+    QFETCH(QString, printed);
+    QCOMPARE(printedForm(stored, latin ? DigitStyle::Latin : DigitStyle::Persian), printed);
+  }
+
+  void digitStyleIsATemplateProperty() {
+    ReportTemplate t = listTemplate();
+    QVERIFY(writeTemplate(t).contains("digits=\"latin\""));
+    ReportTemplate back;
+    QVERIFY(readTemplate(writeTemplate(t), &back, nullptr));
+    QCOMPARE(back.digits, DigitStyle::Latin);
+    t.digits = DigitStyle::Persian; // the default: nothing written, Persian read
+    QVERIFY(!writeTemplate(t).contains("digits="));
+    QVERIFY(readTemplate(writeTemplate(t), &back, nullptr));
+    QCOMPARE(back.digits, DigitStyle::Persian);
+    const LaidReport r = layoutReport(t, itemsData(3));
+    QCOMPARE(texts(r, QStringLiteral("PageNo"), 0), QStringList{QStringLiteral("صفحه ۱ از ۱")});
+    QCOMPARE(texts(r, QStringLiteral("RowName"), 0).at(2), QStringLiteral("کالا ۳"));
+  }
+
+  // A stored text too long for its cell wraps; its row grows, what lies below moves
+  // down, a frame around both grows; an amount too wide is set smaller, whole.
+  void storedTextsGrowAndAmountsShrink() {
+    ReportTemplate t;
+    t.digits = DigitStyle::Latin;
+    t.page = PageSetup{210, 297, 10, 10, 10, 10};
+    ReportObject name = text(QStringLiteral("Name"), 0, 0, 40, 6, QStringLiteral("نام : [Items.\"Name\"]"));
+    ReportObject beside = text(QStringLiteral("Beside"), 40, 0, 30, 6, QStringLiteral("کنار"));
+    ReportObject below = text(QStringLiteral("Below"), 0, 6, 70, 6, QStringLiteral("زیر"));
+    ReportObject amount = text(QStringLiteral("Amount"), 70, 6, 20, 6, QStringLiteral("[Items.\"Amount\"]"));
+    amount.format = QStringLiteral("#,##0");
+    ReportObject frame;
+    frame.kind = ObjectKind::Rect;
+    frame.name = QStringLiteral("Frame");
+    frame.w = 90;
+    frame.h = 12;
+    frame.frameSides = FrameAll;
+    Band title = band(BandType::ReportTitle, QStringLiteral("ReportTitle1"), 14, {name, beside, below, amount, frame});
+    t.bands << title;
+    ReportData data;
+    ReportDataset items(QStringLiteral("Items"), {QStringLiteral("Name"), QStringLiteral("Amount")});
+    items.appendRow({QStringLiteral("شرکت بازرگانی و خدمات فنی مهندسی پیشداد صنعت آرمان تجارت پارس"), qint64(12345678901234)});
+    data.addDataset(items);
+    const LaidReport r = layoutReport(t, data);
+    const Primitive *n = r.textsOf(QStringLiteral("Name")).first();
+    const Primitive *b = r.textsOf(QStringLiteral("Beside")).first();
+    const Primitive *l = r.textsOf(QStringLiteral("Below")).first();
+    const Primitive *a = r.textsOf(QStringLiteral("Amount")).first();
+    QVERIFY(n->lines.size() >= 3);
+    const int grown = n->rect.height() - toUnits(6);
+    QVERIFY(grown > 0);
+    QCOMPARE(b->rect.height(), n->rect.height()); // the row stays even
+    QCOMPARE(l->rect.top(), n->rect.bottom() + 1);
+    QCOMPARE(a->rect.top(), l->rect.top());
+    const Primitive *box = nullptr;
+    for (const Primitive &p : r.pages.at(0).items)
+      if (p.objectName == QLatin1String("Frame"))
+        box = &p;
+    QVERIFY(box);
+    QCOMPARE(box->rect.height(), toUnits(12) + grown);
+    QCOMPARE(plain(a->text), QStringLiteral("12,345,678,901,234"));
+    QVERIFY(a->lines.isEmpty());
+    QVERIFY(a->font.pixelSize < toUnits(9 * 25.4 / 72));
+    QVERIFY(QFontMetricsF(fontFor(a->font)).horizontalAdvance(a->text) <= a->singleLine.width());
+  }
+
+  // A roll is one page as long as its content.
+  void rollGrowsWithItsRows() {
+    ReportTemplate t = listTemplate();
+    t.page = PageSetup{80, 100, 3, 3, 3, 3};
+    t.page.roll = true;
+    QCOMPARE(layoutReport(t, itemsData(3)).pageSize.height(), toUnits(100));
+    const LaidReport r = layoutReport(t, itemsData(40));
+    QCOMPARE(r.pageCount(), 1);
+    QCOMPARE(texts(r, QStringLiteral("RowNo"), 0).size(), 40);
+    QVERIFY(r.pageSize.height() >= toUnits(3 + 10 + 8 + 400 + 10 + 3));
+    QVERIFY(qAbs(pageLayoutOf(r).pageSize().size(QPageSize::Millimeter).height() - r.pageSize.height() / 100.0) < 0.5);
+  }
+
+  // Pages laid out on demand match the pages laid out at once.
+  void documentPagesOnDemand() {
+    const ReportTemplate t = listTemplate();
+    const ReportData data = itemsData(60);
+    const LaidReport all = layoutReport(t, data);
+    ReportDocument document(t, data);
+    QVERIFY(!document.counted());
+    const LaidReport second = document.pages(1);
+    QCOMPARE(second.pageCount(), 1);
+    QVERIFY(!document.counted()); // not every page was needed
+    QCOMPARE(texts(second, QStringLiteral("PageNo"), 0), QStringList{QStringLiteral("صفحه 2 از …")});
+    QCOMPARE(document.pageCount(), all.pageCount());
+    for (int i = 0; i < all.pageCount(); ++i)
+      QCOMPARE(document.pages(i).pageTexts(0), all.pageTexts(i));
   }
 
   void paints() {

@@ -3,6 +3,7 @@
 // PDF written by pelarin-admin.
 #include "common/errorlog.h"
 #include "common/numberwords.h"
+#include "common/records.h"
 #include "common/settings.h"
 #include "core/reportfixture.h"
 #include "invoices/core/invoiceprint_data.h"
@@ -300,6 +301,139 @@ private slots:
     QString message;
     QVERIFY(!WriteInvoicePdf(id, f.folder(), kToday, QDir(m_work.path()).filePath("heavy.pdf"), &message));
     QVERIFY2(message.contains(QStringLiteral("too heavy")), qPrintable(message));
+  }
+
+  // Each kind prints its own title: on the page, in its footer, as the PDF's
+  // title and in the file name offered.
+  void kindTitles_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("printType");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("fileName");
+    QTest::newRow("official sale") << 1 << 1 << "صورتحساب فروش کالا و خدمات" << "فروش 1401.pdf";
+    QTest::newRow("unofficial sale") << 1 << 2 << "فاکتور فروش" << "فروش 1401.pdf";
+    QTest::newRow("official pro-forma") << 3 << 1 << "پیش فاکتور" << "پیش فاکتور 1401.pdf";
+    QTest::newRow("unofficial pro-forma") << 3 << 2 << "پیش فاکتور" << "پیش فاکتور 1401.pdf";
+    QTest::newRow("official purchase") << 2 << 1 << "صورتحساب خرید کالا و خدمات" << "خرید 1401.pdf";
+    QTest::newRow("unofficial purchase") << 2 << 2 << "فاکتور خرید" << "خرید 1401.pdf";
+  }
+  void kindTitles() {
+    QFETCH(int, kind);
+    QFETCH(int, printType);
+    QFETCH(QString, title);
+    QFETCH(QString, fileName);
+    ReportFixture f;
+    f.fillSettings(false);
+    const PreparedInvoice p = PrepareInvoicePrintById(f.addInvoice(kind, printType, 2), f.folder(), kToday);
+    const LaidReport r = layoutReport(p.tpl, p.data);
+    QCOMPARE(r.title, title);
+    QCOMPARE(textsOf(r, QStringLiteral("FooterTitle")), QStringList{title + QStringLiteral(" شماره ۱۴۰۱")});
+    QVERIFY(pageHasText(r, 0, title));
+    QCOMPARE(PdfFileName(kind, 1401), fileName);
+  }
+
+  // The official form's fields, from the stored invoice: the buyer's labels by its
+  // kind, terms of sale, the goods' product ID, the amount after discount, the tax
+  // rate and the tax system's number once the invoice has one.
+  void officialFormFields() {
+    ReportFixture f;
+    f.fillSettings(false);
+    const qint64 legal = f.addHardInvoice(1, 1);
+    TLib::ExecSql(QStringLiteral("UPDATE KalaOption SET TaxCode = '2710000138624' WHERE KalaOptionId = 1"));
+    TLib::ExecSql(QStringLiteral("UPDATE Factor SET TaxId = 'A1B2C3D4E5F60718293A4B' WHERE FactorId = ?"), {legal});
+    PreparedInvoice p = PrepareInvoicePrintById(legal, f.folder(), kToday);
+    LaidReport r = layoutReport(p.tpl, p.data);
+    QVERIFY(pageHasText(r, 0, QStringLiteral("شناسه ملی : ۱۰۱۰۱۲۳۴۵۶۷")));
+    QVERIFY(pageHasText(r, 0, QStringLiteral("شماره ثبت : ۱۲۳۴۵")));
+    QVERIFY(pageHasText(r, 0, QStringLiteral("شرایط و نحوه فروش : غیرنقدی")));
+    QVERIFY(pageHasText(r, 0, QStringLiteral("شماره منحصر به فرد مالیاتی : A۱B۲C۳D۴E۵F۶۰۷۱۸۲۹۳A۴B")));
+    QVERIFY(pageHasText(r, 0, QStringLiteral("۲۷۱۰۰۰۰۱۳۸۶۲۴")));
+    const ReportDataset *lines = p.data.dataset(kLinesDataset);
+    QCOMPARE(lines->value(2, QStringLiteral("SumAfterTakhfif")).toLongLong(),
+             lines->value(2, QStringLiteral("SumPrice")).toLongLong() - 50000);
+    QCOMPARE(lines->value(2, QStringLiteral("TaxRate")).toString(), QStringLiteral("10"));
+    QVERIFY(pageHasText(r, 0, printedForm(formatInteger(lines->value(2, QStringLiteral("SumAfterTakhfif")).toLongLong(),
+                                                        QStringLiteral("#,##0")),
+                                          DigitStyle::Persian)));
+
+    // A natural person: national code, no registration number; cash terms; no tax ID yet.
+    TLib::ExecSql(QStringLiteral("UPDATE Person SET PersonGroupId = 1 WHERE PersonId = 1"));
+    TLib::ExecSql(QStringLiteral("UPDATE Factor SET NaghdPay = 1, TaxId = NULL WHERE FactorId = ?"), {legal});
+    p = PrepareInvoicePrintById(legal, f.folder(), kToday);
+    r = layoutReport(p.tpl, p.data);
+    QVERIFY(pageHasText(r, 0, QStringLiteral("کد ملی : ۱۰۱۰۱۲۳۴۵۶۷")));
+    QVERIFY(!pageHasText(r, 0, QStringLiteral("۱۲۳۴۵ ")) && !pageHasText(r, 0, QStringLiteral("شماره ثبت : ۱۲۳۴۵")));
+    QVERIFY(pageHasText(r, 0, QStringLiteral("شرایط و نحوه فروش : نقدی")));
+    QCOMPARE(textsOf(r, QStringLiteral("TaxIdText")), QStringList{QStringLiteral("شماره منحصر به فرد مالیاتی : ")});
+    // The product ID is an official invoice's: the unofficial one has no such column.
+    const PreparedInvoice u = PrepareInvoicePrintById(f.addInvoice(1, 2, 1), f.folder(), kToday);
+    QVERIFY(!pageHasText(layoutReport(u.tpl, u.data), 0, QStringLiteral("شناسه کالا")));
+  }
+
+  // A database from before the tax system's number prints the invoice all the same.
+  void withoutTheTaxIdColumn() {
+    ReportFixture f;
+    f.fillSettings(false);
+    const qint64 id = f.addInvoice(1, 1, 2);
+    TLib::ExecSql(QStringLiteral("DROP INDEX IF EXISTS UX_Factor_TaxId"));
+    TLib::ExecSql(QStringLiteral("ALTER TABLE Factor DROP COLUMN TaxId"));
+    const PreparedInvoice p = PrepareInvoicePrintById(id, f.folder(), kToday);
+    QVERIFY(p.printable);
+    QCOMPARE(textsOf(layoutReport(p.tpl, p.data), QStringLiteral("TaxIdText")),
+             QStringList{QStringLiteral("شماره منحصر به فرد مالیاتی : ")});
+  }
+
+  // The goods' name in its column, the line's details under it when it has some.
+  void goodsNameWithDetailsUnder() {
+    ReportFixture f;
+    f.fillSettings(false);
+    const qint64 id = f.addInvoice(1, 2, 2);
+    TLib::ExecSql(QStringLiteral("UPDATE FactorDetails SET Details = NULL WHERE FactorId = ? AND Row = 1"), {id});
+    TLib::ExecSql(QStringLiteral("UPDATE FactorDetails SET Details = 'مرجوعي ندارد' WHERE FactorId = ? AND Row = 2"), {id});
+    const PreparedInvoice p = PrepareInvoicePrintById(id, f.folder(), kToday);
+    const LaidReport r = layoutReport(p.tpl, p.data);
+    QStringList cells;
+    for (const Primitive &item : r.pages.at(0).items)
+      if (item.kind == Primitive::Text && plain(item.text).startsWith(QStringLiteral("کاغذ")))
+        cells << plain(item.text);
+    QCOMPARE(cells, (QStringList{QStringLiteral("کاغذ"), QStringLiteral("کاغذ\nمرجوعی ندارد")}));
+  }
+
+  // An official sale on A4 holds 12 lines with both parties on its first page,
+  // 20 and more on the next; the totals go with the last line.
+  void linesPerPage() {
+    ReportFixture f;
+    f.fillSettings();
+    auto plainLines = [&](int count) {
+      const qint64 id = f.addInvoice(1, 1, count);
+      TLib::ExecSql(QStringLiteral("UPDATE FactorDetails SET Details = NULL WHERE FactorId = ?"), {id});
+      const PreparedInvoice p = PrepareInvoicePrintById(id, f.folder(), kToday);
+      return layoutReport(p.tpl, p.data);
+    };
+    const LaidReport twelve = plainLines(12);
+    QCOMPARE(twelve.pageCount(), 1);
+    QVERIFY(pageHasText(twelve, 0, QStringLiteral("مشخصات فروشنده")) && pageHasText(twelve, 0, QStringLiteral("مشخصات خریدار")));
+    QVERIFY(pageHasText(twelve, 0, QStringLiteral("مهر و امضای فروشنده")));
+    const LaidReport sixty = plainLines(60);
+    QString rowObject;
+    for (const Band &band : PrepareInvoicePrintById(1, f.folder(), kToday).tpl.bands)
+      if (band.type == BandType::MasterData)
+        rowObject = band.objects.first().name; // the row number's cell
+    int total = 0;
+    QStringList perPage;
+    for (int page = 0; page < sixty.pageCount(); ++page) {
+      const int rows = sixty.textsOf(rowObject, page).size();
+      perPage << QString::number(rows);
+      total += rows;
+      if (page == 0)
+        QVERIFY2(rows >= 12, qPrintable(QString::number(rows)));
+      else if (page < sixty.pageCount() - 1)
+        QVERIFY2(rows >= 20, qPrintable(QString::number(rows)));
+      else
+        QVERIFY(rows >= 1 && pageHasText(sixty, page, QStringLiteral("مهر و امضای فروشنده")));
+    }
+    QCOMPARE(total, 60);
+    qInfo("lines per page of a 60-line official sale: %s", qPrintable(perPage.join(u' ')));
   }
 
   void shippedTemplatesAreTheDefaults() {

@@ -35,22 +35,6 @@ void setTax(const QString &database, const QString &tax) {
   TConnectionForm::close();
 }
 
-// Every file and folder below the folder, relative, sorted.
-QStringList everythingBelow(const QString &folder) {
-  QStringList found;
-  QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                  QDirIterator::Subdirectories);
-  while (it.hasNext())
-    found << QDir(folder).relativeFilePath(it.next());
-  found.sort();
-  return found;
-}
-
-bool writeBytes(const QString &path, const QByteArray &data) {
-  QFile file(path);
-  return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
-}
-
 } // namespace
 
 class TstRestoreKill : public QObject {
@@ -77,7 +61,7 @@ private slots:
       for (int n = 1;; ++n) {
         QDir(db.folder()).removeRecursively();
         QVERIFY(QDir().mkpath(QFileInfo(database).path()));
-        QVERIFY(writeBytes(database, current));
+        QVERIFY(writeFileWithMode(database, current));
         const KillRun::Result run =
             KillRun::Run(call, n, adminPath(), {QStringLiteral("--folder"), db.folder(), QStringLiteral("restore"), archive});
         QVERIFY2(run.started, qPrintable(call));
@@ -88,6 +72,7 @@ private slots:
           break;
         }
         ++kills;
+        QCOMPARE(QDir(stick.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"backup.zip"});
         QString error;
         QVERIFY2(Snapshot::CheckIntegrity(database, &error), qPrintable(at + ": " + error));
         const QString tax = taxOf(database);

@@ -28,10 +28,10 @@ private slots:
     QTest::newRow("CROSS JOIN without ON stays") << "SELECT 1 FROM a CROSS JOIN b" << "SELECT 1 FROM a CROSS JOIN b";
     QTest::newRow("NULL first ascending, last descending, per term")
         << "SELECT a FROM t ORDER BY a, b DESC, c LIMIT 5"
-        << "SELECT a FROM t ORDER BY a NULLS FIRST , b DESC NULLS LAST , c NULLS FIRST LIMIT 5";
+        << "SELECT a FROM t ORDER BY a NULLS FIRST, b DESC NULLS LAST, c NULLS FIRST LIMIT 5";
     QTest::newRow("Persian order by its key")
         << "SELECT a FROM t ORDER BY t.Name COLLATE PERSIAN DESC, Id"
-        << "SELECT a FROM t ORDER BY pelarin_persian_key(t.Name) DESC NULLS LAST , Id NULLS FIRST";
+        << "SELECT a FROM t ORDER BY pelarin_persian_key(t.Name) DESC NULLS LAST, Id NULLS FIRST";
     QTest::newRow("ORDER BY inside a subquery")
         << "SELECT x FROM (SELECT x FROM t ORDER BY x) AS s" << "SELECT x FROM (SELECT x FROM t ORDER BY x NULLS FIRST) AS s";
     QTest::newRow("char(n)") << "UPDATE P SET M = REPLACE(M, char(1776), '0')" << "UPDATE P SET M = REPLACE(M, chr(1776), '0')";
@@ -55,19 +55,25 @@ private slots:
   void scripts() {
     const QStringList out = ServerSql::script(QStringLiteral(
         "-- a table\nCREATE TABLE T (\n  TId INTEGER PRIMARY KEY NOT NULL,\n  Flag BOOLEAN,\n  Pic BLOB,\n"
-        "  Name VARCHAR(50),\n  Amount BIGINT, UNIQUE (Name)\n);\n"
+        "  Name VARCHAR(50),\n  -- paid, in full\n  Paid BOOLEAN,\n  Amount BIGINT, UNIQUE (Name)\n);\n"
         "CREATE VIRTUAL TABLE TS USING fts5(Name, content = 'T', tokenize = 'trigram');\n"
         "CREATE TRIGGER TR_TS AFTER INSERT ON T BEGIN\n  INSERT INTO TS (rowid, Name) VALUES (new.TId, new.Name);\nEND;\n"
         "GO\nINSERT INTO TS (TS) VALUES ('rebuild');\nPRAGMA foreign_keys = ON;\n"
         "ALTER TABLE T ADD COLUMN Paid BOOLEAN NOT NULL DEFAULT 0;\n"
         "INSERT INTO T (Name) VALUES ('a;b');"));
+    QCOMPARE(ServerSql::script("ALTER TABLE F ADD COLUMN IF NOT EXISTS Sent BOOLEAN;\n"
+                               "ALTER TABLE F ALTER COLUMN Code TYPE VARCHAR(14);"),
+             (QStringList{"ALTER TABLE F ADD COLUMN IF NOT EXISTS Sent SMALLINT CHECK (Sent IN (0, 1))",
+                          "ALTER TABLE F ALTER COLUMN Code TYPE VARCHAR(14) COLLATE \"C\""}));
     QCOMPARE(out.size(), 4);
     QVERIFY2(out[0].contains("TId BIGINT PRIMARY KEY NOT NULL"), qPrintable(out[0]));
     QVERIFY2(out[0].contains("Flag SMALLINT CHECK (Flag IN (0, 1))"), qPrintable(out[0]));
     QVERIFY2(out[0].contains("Pic BYTEA") && out[0].contains("Name VARCHAR(50) COLLATE \"C\""), qPrintable(out[0]));
     QVERIFY2(out[0].contains("UNIQUE (Name)"), qPrintable(out[0]));
+    QVERIFY2(out[0].contains("Paid SMALLINT CHECK (Paid IN (0, 1))"), qPrintable(out[0]));
     QVERIFY2(out[1].contains("TK_T BEFORE INSERT ON T") && out[1].contains("NEW.TId IS NULL"), qPrintable(out[1]));
-    QCOMPARE(out[2], QStringLiteral("ALTER TABLE T ADD COLUMN Paid SMALLINT CHECK (Paid IN (0, 1)) NOT NULL DEFAULT 0"));
+    QCOMPARE(out[2],
+             QStringLiteral("ALTER TABLE T ADD COLUMN IF NOT EXISTS Paid SMALLINT CHECK (Paid IN (0, 1)) NOT NULL DEFAULT 0"));
     QCOMPARE(out[3], QStringLiteral("INSERT INTO T (Name) VALUES ('a;b')"));
   }
 

@@ -292,6 +292,7 @@ private slots:
   // The first start of each installation makes its own digest (its own salt)
   // of a clear password; a second start changes nothing.
   void clearPasswordsGetTheirDigestAtStart() {
+    SKIP_ON_SERVER("a server database gets its administrator's digest when it is made");
     QCOMPARE(storedPassword(1), QStringLiteral("admin")); // as shipped
     SignIn::DigestClearPasswords();
     const QString first = storedPassword(1);

@@ -120,6 +120,7 @@ private slots:
   // they were and nothing of the new one stays.
   void faultDuringReplaceRestoresTheOldFile_data() {
     QTest::addColumn<QString>("step");
+    QTest::newRow("keeping the old file") << "kept";
     QTest::newRow("moving aside") << "aside";
     QTest::newRow("renaming in") << "renamed";
     QTest::newRow("after placing") << "placed";
@@ -150,7 +151,7 @@ private slots:
     QCOMPARE(fileBytes(target), QByteArray("old database"));
     QCOMPARE(fileBytes(target + "-journal"), QByteArray("old journal"));
     QStringList expected{"Pelarin.db", "Pelarin.db-journal"};
-    if (step == "aside" || step == "renamed")
+    if (step == "kept" || step == "aside" || step == "renamed")
       expected << "Pelarin.db.incoming"; // never moved: the caller's to remove
     expected.sort();
     QStringList files = QDir(dir.path()).entryList(QDir::Files);

@@ -3,9 +3,12 @@
 // with SIGKILL every few seconds and replaced by a new one. Afterwards no
 // invoice number repeats within a kind and print type, every header equals
 // its lines and every option's stock is its start moved by the stored
-// invoices; no process that was not killed reported an error.
+// invoices; no process that was not killed reported an error. And the
+// announcement of other stations' changes that open lists follow.
 #include "common/connection.h"
 #include "common/records.h"
+#include "common/serverchanges.h"
+#include "common/serverdatabase.h"
 #include "core/invoice_fixture.h"
 #include "core/testdb.h"
 
@@ -25,6 +28,30 @@ class TestStations : public QObject {
   Q_OBJECT
 
 private slots:
+  // Another station's commit reaches this station's listener; its own saves
+  // and what another station rolls back do not.
+  void otherStationsChangesAreAnnounced() {
+    SKIP_ON_SERVER_ONLY();
+    TestDb db;
+    ServerChanges *changes = ServerChanges::instance();
+    QVERIFY(changes->start(ParseServerUri(db.target())));
+    QStringList heard;
+    const QMetaObject::Connection c =
+        connect(changes, &ServerChanges::changed, this, [&](const QString &t) { heard << t; });
+    ServerDatabase::Link other(ParseServerUri(db.target()));
+    other.exec("SET search_path TO pelarin, public");
+    other.exec("BEGIN");
+    other.exec("INSERT INTO Person (PersonId, PersonFullName) VALUES (90, 'x')");
+    other.exec("ROLLBACK");
+    TLib::ExecSql("INSERT INTO Person (PersonId, PersonFullName) VALUES (91, 'own')");
+    other.exec("INSERT INTO Factor (FactorId, FactorTypeId, FactorPrintTypeId, FactorNo) VALUES (5, 1, 2, 1)");
+    QVERIFY(QTest::qWaitFor([&] { return !heard.isEmpty(); }, 5000));
+    QTest::qWait(200);
+    QCOMPARE(heard, QStringList{"Factor"});
+    disconnect(c);
+    changes->stop();
+  }
+
   void fourStationsWithKills() {
     SKIP_ON_SERVER_ONLY();
     const QString program =

@@ -13,6 +13,7 @@
 #include "core/testdb.h"
 #include "core/updatedb_fixture.h"
 #include "core/updatetestkey.h"
+#include "core/ziptestfiles.h"
 #include "updater/core/fileversion.h"
 #include "updater/core/updateinstall.h"
 
@@ -22,28 +23,14 @@
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 namespace {
 
 const QFile::Permissions kProgramMode =
     QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup;
-
-QByteArray readFile(const QString &path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &data, QFile::Permissions mode = QFile::ReadOwner | QFile::WriteOwner) {
-  QDir().mkpath(QFileInfo(path).path());
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size())
-    return false;
-  file.close();
-  return file.setPermissions(mode);
-}
 
 bool copyTree(const QString &from, const QString &to) {
   QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
@@ -79,16 +66,6 @@ QString nextVersion(const QString &version) {
   QStringList parts = version.split(QLatin1Char('.'));
   parts.last() = QString::number(parts.last().toInt() + 1);
   return parts.join(QLatin1Char('.'));
-}
-
-// The program without its debugging sections (as it ships), so each of the many runs stays short.
-QByteArray shipped(const QString &path) {
-  const QString strip = QStandardPaths::findExecutable(QStringLiteral("strip"));
-  QTemporaryDir dir;
-  const QString out = QDir(dir.path()).filePath(QStringLiteral("program"));
-  if (!strip.isEmpty() && QProcess::execute(strip, {QStringLiteral("-o"), out, path}) == 0)
-    return readFile(out);
-  return readFile(path);
 }
 
 QByteArray withVersion(QByteArray program, const QString &from, const QString &to) {
@@ -143,8 +120,8 @@ private slots:
       QSKIP("the machine reports no network connection");
 
     // Two builds: the installed programs, and the same ones with the next version in their marker.
-    const QByteArray pelarin = shipped(QDir(QStringLiteral(PELARIN_PROGRAM_DIR)).filePath(QStringLiteral("Pelarin")));
-    const QByteArray novarel = shipped(QStringLiteral(PELARIN_TESTKEY_NOVAREL));
+    const QByteArray pelarin = NovarelFixture::shippedProgram(QDir(QStringLiteral(PELARIN_PROGRAM_DIR)).filePath(QStringLiteral("Pelarin")));
+    const QByteArray novarel = NovarelFixture::shippedProgram(QStringLiteral(PELARIN_TESTKEY_NOVAREL));
     const QString installed = FileVersion::FromBytes(pelarin);
     QVERIFY2(!installed.isEmpty() && FileVersion::FromBytes(novarel) == installed, "the builds carry no version marker");
     const QString newer = nextVersion(installed);
@@ -160,29 +137,29 @@ private slots:
 
     // The installation as the old build left it.
     const QString shop = work.filePath(QStringLiteral("shop"));
-    QVERIFY(writeFile(QDir(shop).filePath(QStringLiteral("Pelarin")), pelarin, kProgramMode));
-    QVERIFY(writeFile(QDir(shop).filePath(QStringLiteral("Novarel")), novarel, kProgramMode));
-    QVERIFY(writeFile(QDir(shop).filePath(QStringLiteral("Setting.ini")), oldSettings.toUtf8()));
-    QVERIFY(writeFile(QDir(shop).filePath(QStringLiteral("DB/Pelarin.db")), readFile(emptyDatabasePath())));
+    QVERIFY(writeFileWithMode(QDir(shop).filePath(QStringLiteral("Pelarin")), pelarin, kProgramMode));
+    QVERIFY(writeFileWithMode(QDir(shop).filePath(QStringLiteral("Novarel")), novarel, kProgramMode));
+    QVERIFY(writeFileWithMode(QDir(shop).filePath(QStringLiteral("Setting.ini")), oldSettings.toUtf8()));
+    QVERIFY(writeFileWithMode(QDir(shop).filePath(QStringLiteral("DB/Pelarin.db")), fileBytes(emptyDatabasePath())));
     QVERIFY(QDir().mkpath(QDir(shop).filePath(QStringLiteral("Files"))));
     { UpdateDbFixture none(shop); }
     const QString oldDbVersion = dbVersion(QDir(shop).filePath(QStringLiteral("DB/Pelarin.db")));
     QVERIFY(!oldDbVersion.isEmpty());
     const QString newDbVersion = QString::number(oldDbVersion.toInt() + 1);
-    const QByteArray oldScripts = readFile(QDir(shop).filePath(QStringLiteral("Update/DB.sqlite")));
+    const QByteArray oldScripts = fileBytes(QDir(shop).filePath(QStringLiteral("Update/DB.sqlite")));
 
     // The maker's release, packed and signed by the publishing tool.
     const QString release = work.filePath(QStringLiteral("release"));
-    QVERIFY(writeFile(QDir(release).filePath(QStringLiteral("Pelarin")), newPelarin, kProgramMode));
-    QVERIFY(writeFile(QDir(release).filePath(QStringLiteral("Novarel")), newNovarel, kProgramMode));
-    QVERIFY(writeFile(QDir(release).filePath(QStringLiteral("setting.ini")), newSettings.toUtf8()));
+    QVERIFY(writeFileWithMode(QDir(release).filePath(QStringLiteral("Pelarin")), newPelarin, kProgramMode));
+    QVERIFY(writeFileWithMode(QDir(release).filePath(QStringLiteral("Novarel")), newNovarel, kProgramMode));
+    QVERIFY(writeFileWithMode(QDir(release).filePath(QStringLiteral("setting.ini")), newSettings.toUtf8()));
     {
       UpdateDbFixture scripts(release);
       scripts.addScript(1, newDbVersion.toDouble(), newer, QStringLiteral("CREATE TABLE KillTest (id INTEGER)"));
     }
-    const QByteArray newScripts = readFile(QDir(release).filePath(QStringLiteral("Update/DB.sqlite")));
+    const QByteArray newScripts = fileBytes(QDir(release).filePath(QStringLiteral("Update/DB.sqlite")));
     const QString key = work.filePath(QStringLiteral("maker.key"));
-    QVERIFY(writeFile(key, kUpdateTestSecretKeyHex));
+    QVERIFY(writeFileWithMode(key, kUpdateTestSecretKeyHex));
     const QDir out(work.filePath(QStringLiteral("out")));
     QVERIFY(out.mkpath(QStringLiteral(".")));
     QProcess publish;
@@ -190,10 +167,10 @@ private slots:
                   {QStringLiteral("pack"), release, out.filePath(QStringLiteral("pelarin.zip")), newer, key});
     QVERIFY(publish.waitForFinished(60000));
     QVERIFY2(publish.exitCode() == 0, publish.readAllStandardError().constData());
-    server.setRoute(QStringLiteral("/app/Zerovan/Pelarin/version.txt"), 200, readFile(out.filePath(QStringLiteral("version.txt"))));
-    server.setRoute(NovarelFixture::archivePath(), 200, readFile(out.filePath(QStringLiteral("pelarin.zip"))));
+    server.setRoute(QStringLiteral("/app/Zerovan/Pelarin/version.txt"), 200, fileBytes(out.filePath(QStringLiteral("version.txt"))));
+    server.setRoute(NovarelFixture::archivePath(), 200, fileBytes(out.filePath(QStringLiteral("pelarin.zip"))));
     server.setRoute(NovarelFixture::archivePath() + QStringLiteral(".sig"), 200,
-                    readFile(out.filePath(QStringLiteral("pelarin.zip.sig"))));
+                    fileBytes(out.filePath(QStringLiteral("pelarin.zip.sig"))));
 
     m_env = QProcessEnvironment::systemEnvironment();
     m_env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -206,7 +183,7 @@ private slots:
         {QStringLiteral("Update/DB.sqlite"), {oldScripts, newScripts}}};
     // 1 when a file is the new one, 0 the old one, -1 neither.
     auto which = [&](const QString &root, const QString &name) {
-      const QByteArray bytes = readFile(QDir(root).filePath(name));
+      const QByteArray bytes = fileBytes(QDir(root).filePath(name));
       for (const auto &program : programs)
         if (program.first == name)
           return bytes == program.second.at(1) ? 1 : bytes == program.second.at(0) ? 0 : -1;
@@ -215,6 +192,7 @@ private slots:
 
     int kills = 0;
     int pelarinRuns = 0;
+    int restarts = 0;
     for (const QString &call : KillRun::NameCalls()) {
       for (int n = 1;; ++n) {
         const QString root = work.filePath(QStringLiteral("run"));
@@ -234,9 +212,11 @@ private slots:
         for (const auto &program : programs)
           QVERIFY2(which(root, program.first) >= 0, qPrintable(at + ": " + program.first));
 
-        // Pelarin started now: once past its start-up's first step, the update is finished or undone.
+        // Pelarin started now: once past its start-up's first step, the update is
+        // finished (the program files and DBVersion agree), or it refuses to start.
         if (QFileInfo::exists(UpdateInstall::JournalPath(root))) {
           ++pelarinRuns;
+          const int before = which(root, QStringLiteral("Pelarin"));
           QProcess started;
           started.setProcessEnvironment(m_env);
           started.setWorkingDirectory(root);
@@ -247,17 +227,30 @@ private slots:
           while (started.state() != QProcess::NotRunning && QFileInfo::exists(UpdateInstall::JournalPath(root)) &&
                  !deadline.hasExpired())
             started.waitForFinished(20);
-          const bool running = started.state() != QProcess::NotRunning;
-          if (running) {
-            started.kill();
-            started.waitForFinished(5000);
-          }
-          QVERIFY2(running || started.exitCode() == 3, qPrintable(at + ": Pelarin ended " + started.readAll()));
-          if (running) {
-            const int program = which(root, QStringLiteral("Pelarin"));
-            QVERIFY2(program >= 0 && dbVersion(database) == (program == 1 ? newDbVersion : oldDbVersion),
+          const bool finished = !QFileInfo::exists(UpdateInstall::JournalPath(root));
+          const int after = which(root, QStringLiteral("Pelarin"));
+          if (finished) {
+            QVERIFY2(after >= 0 && dbVersion(database) == (after == 1 ? newDbVersion : oldDbVersion),
                      qPrintable(at + ": Pelarin running with DBVersion " + dbVersion(database)));
+            // When it put the new program in its own place it starts that one and ends.
+            if (after != before) {
+              QVERIFY2((started.state() == QProcess::NotRunning || started.waitForFinished(10000)) &&
+                           started.exitCode() == 0,
+                       qPrintable(at + ": no restart " + started.readAll()));
+              const QDeadlineTimer appears(10000);
+              while (KillRun::ProcessesBelow(root).isEmpty() && !appears.hasExpired())
+                QThread::msleep(20);
+              QVERIFY2(!KillRun::ProcessesBelow(root).isEmpty(), qPrintable(at + ": the new program did not start"));
+              ++restarts;
+            }
+          } else {
+            // Not finished: refused, with the message.
+            QVERIFY2(started.state() == QProcess::NotRunning && started.exitCode() == 3,
+                     qPrintable(at + ": Pelarin ended " + started.readAll()));
           }
+          started.kill();
+          started.waitForFinished(5000);
+          KillRun::KillBelow(root);
         }
 
         // The next Novarel run finishes the update.
@@ -271,8 +264,9 @@ private slots:
       }
     }
     QVERIFY(kills >= 10);
-    qInfo("update: %d renames and links, each one killed; Pelarin started on %d half-finished updates", kills,
-          pelarinRuns);
+    qInfo("update: %d renames and links, each one killed; Pelarin started on %d half-finished updates "
+          "(%d times it finished one that replaced its own file and started the new one)",
+          kills, pelarinRuns, restarts);
   }
 };
 

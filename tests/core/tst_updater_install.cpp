@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QtTest>
 
 using UpdateSequence::Outcome;
@@ -298,6 +300,22 @@ private slots:
       QVERIFY2(!request.contains(QLatin1String(".zip")), qPrintable(request)); // nothing downloaded
     pelarin.release();
     QCOMPARE(f.run(&log), Outcome::Updated);
+  }
+
+  // An empty DBVersion counts as 0 and is stored as 0.
+  void emptyDbVersionIsStoredAsZero() {
+    NovarelFixture f;
+    {
+      QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("empty"));
+      db.setDatabaseName(QDir(f.root()).filePath(QStringLiteral("DB/Pelarin.db")));
+      QVERIFY(db.open());
+      QVERIFY(QSqlQuery(db).exec(QStringLiteral("UPDATE Setting SET SettingValue = '' WHERE SettingName = 'DBVersion'")));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("empty"));
+    f.publishRaw(QStringLiteral("1.0.0.0"), QByteArray(), QByteArray());
+    QStringList log;
+    QCOMPARE(f.run(&log), Outcome::Current);
+    QVERIFY2(f.databaseState().endsWith(QStringLiteral("DBVersion=0")), qPrintable(f.databaseState().right(40)));
   }
 
   // The program is current but the installed update database holds a script

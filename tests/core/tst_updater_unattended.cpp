@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -32,10 +34,10 @@ qint64 peakResident(qint64 pid) {
 
 // Runs the updater copied into the program folder; the loopback server keeps
 // answering meanwhile (the wait runs the event loop).
-Run runUnattended(const QString &root) {
+Run runUnattended(const QString &root, const QString &program = QString(), const QStringList &args = {}) {
   QProcess process;
-  process.setProgram(QDir(root).filePath(QStringLiteral("Novarel")));
-  process.setArguments({QStringLiteral("--unattended")});
+  process.setProgram(program.isEmpty() ? QDir(root).filePath(QStringLiteral("Novarel")) : program);
+  process.setArguments(program.isEmpty() ? QStringList{QStringLiteral("--unattended")} : args);
   QEventLoop loop;
   QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
   QTimer::singleShot(60000, &loop, &QEventLoop::quit);
@@ -61,6 +63,8 @@ class TstUpdaterUnattended : public QObject {
   Q_OBJECT
 
 private slots:
+  void freeSpaceRule_data();
+  void freeSpaceRule();
   void endlessAnswersKeepMemoryBounded_data();
   void endlessAnswersKeepMemoryBounded();
   void exitCodeTellsTheOutcome_data() {
@@ -100,6 +104,50 @@ private slots:
     QCOMPARE(f.installedFiles(), files);
   }
 };
+
+// On a small disk of its own (a file system in memory, mounted in a namespace of
+// the run): a small update installs with little room left, one larger than the
+// room is refused before anything is extracted, with the numbers named.
+void TstUpdaterUnattended::freeSpaceRule_data() {
+  QTest::addColumn<qint64>("fileBytes");
+  QTest::addColumn<int>("exitCode");
+  QTest::addColumn<QString>("line");
+  QTest::newRow("17 KB update, 5 MB free") << 17ll * 1024 << 0 << QStringLiteral("بروزرسانی با موفقیت انجام شد");
+  QTest::newRow("6 MB update, 5 MB free") << (6ll << 20) << 1 << QStringLiteral("فضای لازم 15.0 مگابایت و فضای آزاد");
+}
+
+void TstUpdaterUnattended::freeSpaceRule() {
+  QFETCH(qint64, fileBytes);
+  QFETCH(int, exitCode);
+  QFETCH(QString, line);
+  if (!VersionCheck::IsOnline())
+    QSKIP("the machine reports no network connection");
+  const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+  if (unshare.isEmpty() || QProcess::execute(unshare, {QStringLiteral("-rm"), QStringLiteral("true")}) != 0)
+    QSKIP("no mount namespace for a small disk here");
+  NovarelFixture f;
+  f.writeUpdateFile(QStringLiteral("Tools/large.bin"), QByteArray(fileBytes, '\0'));
+  f.publish();
+  const QString novarel = QDir(f.root()).filePath(QStringLiteral("Novarel"));
+  QFile::remove(novarel);
+  QFile program(novarel);
+  QVERIFY(program.open(QIODevice::WriteOnly));
+  program.write(NovarelFixture::shippedProgram(QStringLiteral(PELARIN_TESTKEY_NOVAREL)));
+  program.close();
+  QVERIFY(program.setPermissions(program.permissions() | QFile::ExeOwner));
+  // The installation copied onto the small disk, whose free space is then about 5 MB.
+  QTemporaryDir mountPoint;
+  const QString script = QStringLiteral(
+      "set -e; mount -t tmpfs -o size=16m tmpfs \"$1\"; cp -a \"$2\"/. \"$1\"/; "
+      "used=$(du -sk \"$1\" | cut -f1); fill=$((16384 - used - 5120 - 512)); "
+      "[ $fill -gt 0 ] && dd if=/dev/zero of=\"$1/filler\" bs=1k count=$fill status=none; "
+      "cd \"$1\"; exec ./Novarel --unattended");
+  const Run run = runUnattended(f.root(), unshare,
+                                {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"), script,
+                                 QStringLiteral("sh"), mountPoint.path(), f.root()});
+  QVERIFY2(run.output.contains(line), qPrintable(run.output));
+  QCOMPARE(run.exitCode, exitCode);
+}
 
 // Whatever a server sends, the memory stays bounded: the version file is read to
 // a few KiB, the archive goes to the disk as it comes and stops at the size cap.

@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QScopeGuard>
 #include <QtTest>
 #include <memory>
 
@@ -199,6 +200,11 @@ private slots:
   void goodRestoreClosesTheProgramWithoutTheQuestion() {
     const QString path = m_archives->filePath("good.zip");
     QVERIFY(writeZip(path, {{"Pelarin.db", programDatabase("42")}}));
+    // On a read-only stick: nothing is written beside the archive.
+    QVERIFY(QFile::setPermissions(m_archives->path(), QFile::ReadOwner | QFile::ExeOwner));
+    const auto writable = qScopeGuard([&] {
+      QFile::setPermissions(m_archives->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
     openBackupWindow();
     Seams::queueMessageAnswer(true);
     Seams::queueFileName(path);
@@ -212,6 +218,8 @@ private slots:
     QCOMPARE(TLib::ReadSetting("TaxValue"), QStringLiteral("42"));
     // The database it replaced is kept as a backup archive.
     QCOMPARE(QDir(m_db->folder() + "/BackUp").entryList({"*_BeforeRestore.zip"}).size(), 1);
+    QVERIFY(!QFileInfo::exists(m_db->folder() + "/RestoreWork"));
+    QCOMPARE(QDir(m_archives->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"good.zip"});
   }
 
   // A chosen folder (a USB stick) gets the backups and is remembered; gone, it

@@ -329,7 +329,7 @@ private slots:
     fillCatalogue();
     TLib::ExecSql(
         "INSERT INTO KalaOption (KalaOptionId, KalaOptionName, KalaId, Price, Number, KalaOrKhadamat, "
-        "VahedId, Active, TaxCode) VALUES (4, 'تعمير', 2, 2500000, NULL, 0, 164, 0, '11')");
+        "VahedId, Active, TaxCode, TaxRate) VALUES (4, 'تعمير', 2, 2500000, NULL, 0, 164, 0, '11', '9')");
     IsNewKalaOption = false;
     EditKalaOptionId = 4;
     PresetKalaId = 2;
@@ -344,16 +344,34 @@ private slots:
     QCOMPARE(combo(form, "VahedCombo")->value(), QStringLiteral("164"));
     QCOMPARE(edit(form, "PriceEdit")->text(), QStringLiteral("2,500,000"));
     QCOMPARE(edit(form, "TaxCodeEdit")->text(), QStringLiteral("11"));
+    QCOMPARE(edit(form, "TaxRateEdit")->text(), QStringLiteral("9"));
     QVERIFY(!edit(form, "NumberEdit")->isEnabled());
 
     ZvEdit *price = edit(form, "PriceEdit");
     price->selectAll();
     type(price, "3 ");
+    // The tax system's product ID has thirteen digits, the rate is a percentage:
+    // an older short code and a rate above 100 are refused and named.
+    edit(form, "TaxRateEdit")->selectAll();
+    type(edit(form, "TaxRateEdit"), "101");
+    QVERIFY(!form->save());
+    QVERIFY(Seams::shownTexts().last().contains(QStringLiteral("شناسه کالا/خدمت")));
+    QVERIFY(Seams::shownTexts().last().contains(QStringLiteral("نرخ مالیات")));
+    QCOMPARE(edit(form, "TaxCodeEdit")->frameColor(), TLib::InvalidFrameColor());
+    edit(form, "TaxCodeEdit")->selectAll();
+    type(edit(form, "TaxCodeEdit"), "2720000114542");
+    edit(form, "TaxRateEdit")->selectAll();
+    type(edit(form, "TaxRateEdit"), "۰");
+    leave(edit(form, "TaxCodeEdit"));
+    leave(edit(form, "TaxRateEdit"));
+    QCOMPARE(edit(form, "TaxCodeEdit")->frameColor(), TLib::ValidFrameColor());
+    saveScreenshot(form, QStringLiteral("kalaoptionedit-taxpayers.png"));
     QVERIFY(form->save());
     QCOMPARE(count("KalaOption"), 1);
     const Catalogue::KalaOptionRecord stored = *Catalogue::LoadOption(4);
     QCOMPARE(stored.Price, qint64(3000));
-    QCOMPARE(stored.TaxCode, QStringLiteral("11"));
+    QCOMPARE(stored.TaxCode, QStringLiteral("2720000114542"));
+    QCOMPARE(stored.TaxRate, QStringLiteral("0")); // exempt
     QCOMPARE(stored.KalaOrKhadamat, std::optional<bool>(false));
     QCOMPARE(EditKalaOptionId, qint64(4));
   }
@@ -411,7 +429,8 @@ private slots:
     showActive(form, "option editor");
     const QStringList order = {"KalaGroupCombo", "KalaCombo",    "KalaOptionNameEdit", "KalaOrKhadamatCombo",
                                "KalaOptionCodeEdit", "PriceEdit", "VahedCombo",         "NumberEdit",
-                               "MinNumberEdit",  "ActiveCombo",    "BarCodeEdit",  "TaxCodeEdit",        "DetailsEdit"};
+                               "MinNumberEdit",  "ActiveCombo",  "BarCodeEdit",        "TaxCodeEdit",
+                               "TaxRateEdit",    "DetailsEdit"};
     form->findChild<QWidget *>(order.first())->setFocus();
     for (int i = 1; i < order.size(); ++i) {
       QWidget *box = QApplication::focusWidget();

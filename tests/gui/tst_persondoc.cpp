@@ -257,7 +257,7 @@ private slots:
     QVERIFY(!sabt->isEnabled() && sabt->text().isEmpty() && eghtesadi->text().isEmpty());
     choose(kind, QStringLiteral("حقوقی"));
     QCOMPARE(sabt->text(), QStringLiteral("12345"));
-    QCOMPARE(eghtesadi->text(), QStringLiteral("411222333444"));
+    QCOMPARE(eghtesadi->text(), QStringLiteral("14001234567890"));
     choose(kind, QStringLiteral("حقیقی"));
     choose(kind, QStringLiteral("حقوقی"));
     QCOMPARE(sabt->text(), QStringLiteral("12345"));

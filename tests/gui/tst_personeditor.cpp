@@ -163,7 +163,7 @@ private slots:
 
     type(edit(form, "PersonFullNameEdit"), QStringLiteral("شركت آرين"));
     type(edit(form, "SabtNoEdit"), QStringLiteral("12345"));
-    type(edit(form, "CodeEghtesadiEdit"), QStringLiteral("411111111111"));
+    type(edit(form, "CodeEghtesadiEdit"), QStringLiteral("14001234567890"));
     choose(combo(form, "RasmiOrNotCombo"), QStringLiteral("رسمی"));
     leave(code);
     QVERIFY(warning->isVisible());
@@ -173,10 +173,47 @@ private slots:
     QCOMPARE(row.value("PersonGroupId").toInt(), 2);
     QCOMPARE(row.value("NationalCode").toString(), QStringLiteral("10380284791"));
     QCOMPARE(row.value("SabtNo").toString(), QStringLiteral("12345"));
-    QCOMPARE(row.value("CodeEghtesadi").toString(), QStringLiteral("411111111111"));
+    QCOMPARE(row.value("CodeEghtesadi").toString(), QStringLiteral("14001234567890"));
     QCOMPARE(row.value("RasmiOrNot").toInt(), 1);
     for (const char *none : {"Sex", "CityId", "Mobile", "Phone", "Address", "Email", "CodePosti", "Cmnt"})
       QVERIFY2(row.value(none).isNull(), none);
+  }
+
+  // The tax system's buyer type: a foreign national's 12-digit ID under its own
+  // name, stored with the type; a legal entity's economic code of another length
+  // than 11 or 14 digits refused.
+  void buyerTypeAndEconomicCode() {
+    TestDb db;
+    QPointer<TPersonEditForm> form = openEditor();
+    choose(combo(form, "BuyerTypeCombo"), QStringLiteral("اتباع غیر ایرانی"));
+    QCOMPARE(child<QLabel>(form, "NationalCodeLabel")->text(), QStringLiteral("کد فراگیر اتباع :"));
+    ZvEdit *code = edit(form, "NationalCodeEdit");
+    type(code, QStringLiteral("12345678901"));
+    leave(code);
+    QCOMPARE(child<QLabel>(form, "NationalCodeWarning")->text(), QStringLiteral("کد فراگیر اتباع ۱۲ رقم است."));
+    type(code, QStringLiteral("2"));
+    leave(code);
+    QVERIFY(!child<QLabel>(form, "NationalCodeWarning")->isVisible());
+    type(edit(form, "PersonFullNameEdit"), QStringLiteral("جان اسميت"));
+    saveScreenshot(form, QStringLiteral("customers-editor-buyertype.png"));
+    clickSave(form);
+    QCOMPARE(NewPersonId, qint64(1));
+    QCOMPARE(personRow(1).value("BuyerType").toInt(), 4);
+    QCOMPARE(personRow(1).value("NationalCode").toString(), QStringLiteral("123456789012"));
+
+    form = openEditor();
+    choose(combo(form, "PersonGroupCombo"), QStringLiteral("حقوقی"));
+    type(edit(form, "PersonFullNameEdit"), QStringLiteral("شركت"));
+    ZvEdit *economic = edit(form, "CodeEghtesadiEdit");
+    type(economic, QStringLiteral("411111111111"));
+    clickSave(form);
+    QVERIFY(isRed(economic));
+    QCOMPARE(child<QLabel>(form, "InfoLabel")->text(), QStringLiteral("اطلاعات ورودي اشكال دارد! (کد اقتصادی)"));
+    economic->clear();
+    type(economic, QStringLiteral("10100123456"));
+    clickSave(form);
+    QCOMPARE(count("Person"), 2);
+    QVERIFY(personRow(2).value("BuyerType").isNull());
   }
 
   // No message contradicts another: the refusal goes once the form is valid,

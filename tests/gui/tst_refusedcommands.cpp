@@ -11,6 +11,10 @@
 #include "catalogue/kalalistform.h"
 #include "customers/core/customervalues.h"
 #include "customers/persondocform.h"
+#include "customers/personlistform.h"
+#include "invoices/core/invoicevalues.h"
+#include "invoices/factorouteditform.h"
+#include "invoices/factoroutlistform.h"
 #include "gui/modaldriver.h"
 #include "gui/security_fixture.h"
 #include "invoices/core/invoice_store.h"
@@ -229,6 +233,18 @@ private slots:
         steps({clickButton("KalaDeleteButton"), clickButton("KalaNewButton"), clickButton("KalaEditButton"),
                clickButton("KalaGroupDeleteButton"), clickButton("KalaOptionDeleteButton")}),
         kKalaCommands);
+    // The customer list and the invoice list.
+    const Opener customers = openDocked([] { return new TPersonListForm; });
+    const Opener invoices = openDocked([] { return new TFactorOutListForm; });
+    const QStringList customerCommands{"aShowDoc", "aNew", "aDelete"};
+    row("customers: Insert", customers, nothing(), keyIn("PersonGrid", Qt::Key_Insert), customerCommands);
+    row("customers: buttons", customers, nothing(),
+        steps({clickButton("ShowDocButton"), clickButton("NewButton"), clickButton("DeleteButton")}),
+        customerCommands);
+    row("invoices: Insert and double-click", invoices, nothing(),
+        steps({keyIn("GridAll", Qt::Key_Insert), doubleClick("GridAll")}), {"aNew", "aPreview"});
+    row("invoices: buttons", invoices, nothing(), steps({clickButton("NewButton"), clickButton("PreviewButton")}),
+        {"aNew", "aPreview"});
     // The customer file: whatever moves to another customer, the refused commands stay refused.
     const Step fileCommands =
         steps({numberKey(Qt::Key_Delete, Qt::ControlModifier), clickButton("StateChangeButton"), invoicesPage(),
@@ -278,6 +294,41 @@ private slots:
     QCOMPARE(DockedWindow, window);
     for (const QString &name : refused)
       QVERIFY2(!child<QAction>(window, qPrintable(name))->isEnabled(), qPrintable(name));
+  }
+
+  // In the invoice editor: a click on a line, Ctrl+Delete and Ctrl+S do nothing
+  // when the line's edit, the delete and the save are refused.
+  void clerkInTheInvoiceEditor() {
+    signInAsClerk();
+    const QString stored = snapshot();
+    Seams::clear();
+    EditFactorId = TLib::ScalarQuery("SELECT MAX(FactorId) FROM Factor").toLongLong();
+    IsNewFactor = false;
+    OpenPreviewAfterSave = false;
+    bool tried = false;
+    ModalDriver driver(4000);
+    driver.then([&tried](QWidget *modal) {
+      auto *editor = qobject_cast<TFactorOutEditForm *>(modal);
+      QVERIFY(editor);
+      for (const char *name : {"aSave", "aSaveRecord", "aDetailsEdit", "aDelete", "aUp", "aDown"})
+        QVERIFY2(!child<QAction>(editor, name)->isEnabled(), name);
+      const int lines = editor->invoice().lines.size();
+      const int edited = editor->editedLine();
+      QVERIFY(lines > 0);
+      click("DetailsGrid", 0)(editor);
+      QCOMPARE(editor->editedLine(), edited);
+      keyIn("DetailsGrid", Qt::Key_Delete, Qt::ControlModifier)(editor);
+      keyIn("DetailsGrid", Qt::Key_S, Qt::ControlModifier)(editor);
+      QCOMPARE(editor->invoice().lines.size(), lines);
+      tried = true;
+      editor->hide();
+    });
+    TLib::ShowDialog(new TFactorOutEditForm);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(tried);
+    QCOMPARE(driver.seenNames(), QStringList{QStringLiteral("FactorOutEditForm")});
+    QVERIFY2(Seams::shown().isEmpty(), qPrintable(Seams::shownTexts().join('\n')));
+    QCOMPARE(snapshot(), stored);
   }
 
   // His own password he may always change, though his group has no right row for it.

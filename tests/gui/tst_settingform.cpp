@@ -22,6 +22,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
+#include "common/connectionsettings.h"
+#include "common/programfolder.h"
+
+#include <QSpinBox>
 #include <QtTest>
 
 using namespace CatalogueTest;
@@ -129,6 +133,62 @@ private slots:
     press(form, "SaveButton");
     QCOMPARE(Seams::shownTexts().last(), QStringLiteral("کد اقتصادی کسب‌وکار ۱۰ رقم است"));
     QCOMPARE(stored("cCodeEghtesadi"), QStringLiteral("10100302746"));
+  }
+
+  // Where the station's data lives: tested against a port nobody listens on,
+  // stored without the password typed for the test.
+  void connectionPage() {
+    TestDb db;
+    ProgramFolder::setPath(db.folder());
+    QFile::remove(ConnectionFile::path(db.folder()));
+    auto *form = new TSettingForm;
+    form->show();
+    child<QTabWidget>(form, "PageControl")->setCurrentWidget(child<QWidget>(form, "ConnectionPage"));
+    QCOMPARE(combo(form, "EngineCombo")->value(), QStringLiteral("SQLite"));
+    QVERIFY(!child<QLineEdit>(form, "HostEdit")->isEnabled());
+    QVERIFY(!child<QPushButton>(form, "ConnectionTestButton")->isEnabled());
+    combo(form, "EngineCombo")->setValue("PostgreSQL");
+    child<QLineEdit>(form, "HostEdit")->setText("127.0.0.1");
+    child<QSpinBox>(form, "PortEdit")->setValue(1);
+    child<QLineEdit>(form, "DatabaseEdit")->setText("shop");
+    press(form, "ConnectionSaveButton"); // no user yet
+    QCOMPARE(Seams::shownTexts().last(), QStringLiteral("نام پایگاه داده و کاربر سرور را وارد کنید."));
+    QVERIFY(!QFile::exists(ConnectionFile::path(db.folder())));
+    child<QLineEdit>(form, "UserEdit")->setText("counter1");
+    child<QLineEdit>(form, "PasswordEdit")->setText("secret");
+    press(form, "ConnectionTestButton");
+    QVERIFY(child<QLabel>(form, "ConnectionAnswer")->text().startsWith(QStringLiteral("اتصال برقرار نشد")));
+    press(form, "ConnectionSaveButton");
+    const ConnectionSettings s = ConnectionFile::read(db.folder());
+    QCOMPARE(int(s.engine), int(DbEngine::PostgreSQL));
+    QCOMPARE(s.server.uri(), QStringLiteral("postgresql://counter1@127.0.0.1:1/shop"));
+    QFile file(ConnectionFile::path(db.folder()));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(!file.readAll().contains("secret"));
+    ProgramFolder::setPath(QString());
+  // Enter goes from box to box as in every editor: the text typed after it
+  // lands in the next box and nothing is saved until the page's last box.
+  void enterMovesToTheNextBox() {
+    TestDb db;
+    auto *form = new TSettingForm;
+    form->show();
+    QApplication::setActiveWindow(form);
+    ZvEdit *name = edit(form, "cFullNameEdit");
+    name->setFocus();
+    QTest::keyClick(name, Qt::Key_Return);
+    QVERIFY(Seams::shownTexts().isEmpty()); // no save, no message
+    QWidget *next = QApplication::focusWidget();
+    QVERIFY(next && next != name && child<QWidget>(form, "ParticularsPage")->isAncestorOf(next));
+    QTest::keyClick(next, Qt::Key_Enter, Qt::KeypadModifier);
+    QVERIFY(Seams::shownTexts().isEmpty());
+    // The general page: Enter in the tax box, its last, saves the rate.
+    child<QTabWidget>(form, "PageControl")->setCurrentWidget(child<QWidget>(form, "GeneralPage"));
+    ZvEdit *tax = edit(form, "TaxValueEdit");
+    tax->clear();
+    type(tax, "10");
+    QTest::keyClick(tax, Qt::Key_Return);
+    QCOMPARE(Seams::shownTexts().value(0), kSaved);
+    QCOMPARE(stored("TaxValue"), QStringLiteral("10"));
   }
 
   void opensWithTheStoredValues() {

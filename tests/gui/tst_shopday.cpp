@@ -676,7 +676,7 @@ class TstShopDay : public QObject {
       type(child<ZvEdit>(modal, "PersonFullNameEdit"), QStringLiteral("شركت نمونه"));
       type(child<ZvEdit>(modal, "NationalCodeEdit"), QStringLiteral("10380284790"));
       type(child<ZvEdit>(modal, "SabtNoEdit"), QStringLiteral("12345"));
-      type(child<ZvEdit>(modal, "CodeEghtesadiEdit"), QStringLiteral("411111111111"));
+      type(child<ZvEdit>(modal, "CodeEghtesadiEdit"), QStringLiteral("14001234567890"));
     }, &m_company);
     QCOMPARE(scalar("SELECT COUNT(*) FROM Person"), qint64(2));
     auto person = [](qint64 id) {

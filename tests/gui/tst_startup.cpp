@@ -359,6 +359,37 @@ private slots:
     QVERIFY(!TConnectionForm::isOpen());
   }
 
+  // Before anything is read: a stopped update that cannot be finished keeps the
+  // program from signing in; the user is told and Novarel is started to finish it.
+  void stoppedUpdateAtStartUp_data() {
+    QTest::addColumn<QByteArray>("journal"); // Download/Novarel.journal; empty: none
+    QTest::addColumn<bool>("starts");
+    QTest::newRow("nothing stopped") << QByteArray() << true;
+    QTest::newRow("a journal that cannot be finished") << QByteArray("{\"phase\": \"placing\", \"items\": "
+                                                                     "[{\"path\": \"../outside\"}]}")
+                                                       << false;
+  }
+  void stoppedUpdateAtStartUp() {
+    QFETCH(QByteArray, journal);
+    QFETCH(bool, starts);
+    TestDb db(false);
+    ProgramFolder::setPath(db.folder());
+    const auto restore = qScopeGuard([] { ProgramFolder::setPath(QString()); });
+    const QString journalPath = QDir(db.folder()).filePath(QStringLiteral("Download/Novarel.journal"));
+    if (!journal.isEmpty()) {
+      QVERIFY(QDir().mkpath(QFileInfo(journalPath).path()));
+      QFile file(journalPath);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(journal);
+    }
+    RunningLock::Holder running;
+    QVERIFY(running.acquire(db.folder()));
+    QCOMPARE(Startup::FinishStoppedWork(running) == Startup::StoppedWork::Ready, starts);
+    QCOMPARE(Seams::shownTexts(), starts ? QStringList() : QStringList{Startup::UnfinishedUpdateText()});
+    QVERIFY(!TConnectionForm::isOpen());
+    QCOMPARE(QFileInfo::exists(journalPath), !journal.isEmpty()); // left for Novarel
+  }
+
   // Fonts are added once; a face the system already knows is not added again.
   void screenFonts() {
     QTemporaryDir folder;

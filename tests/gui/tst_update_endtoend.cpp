@@ -11,10 +11,12 @@
 #include "common/connection.h"
 #include "common/settings.h"
 #include "common/versioncheck.h"
+#include "core/killrun.h"
 #include "core/loopbackhttp.h"
 #include "core/novarel_fixture.h"
 #include "core/testdb.h"
 #include "core/updatetestkey.h"
+#include "core/ziptestfiles.h"
 #include "gui/modaldriver.h"
 #include "gui/shopday_files.h"
 #include "updater/core/fileversion.h"
@@ -48,16 +50,6 @@ const QRgb kUpdateLabelColour = qRgb(200, 0, 0);
 QByteArray readFile(const QString &path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &data,
-               QFile::Permissions mode = QFile::ReadOwner | QFile::WriteOwner) {
-  QDir().mkpath(QFileInfo(path).path());
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size())
-    return false;
-  file.close();
-  return file.setPermissions(mode);
 }
 
 const QFile::Permissions kProgramMode =
@@ -168,21 +160,6 @@ QVariant onDatabase(const QString &path, std::initializer_list<const char *> sta
   return result;
 }
 
-// Every process whose program file lies below the folder (the programs the
-// test started, and the ones they started in turn).
-QList<qint64> processesBelow(const QString &folder) {
-  QList<qint64> found;
-  const QString prefix = QFileInfo(folder).canonicalFilePath() + QLatin1Char('/');
-  const QDir proc(QStringLiteral("/proc"));
-  for (const QString &entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-    bool number = false;
-    const qint64 pid = entry.toLongLong(&number);
-    if (number && QFile::symLinkTarget(proc.filePath(entry + QStringLiteral("/exe"))).startsWith(prefix))
-      found << pid;
-  }
-  return found;
-}
-
 // The centre of what the screen shows in the colour inside the area (text
 // larger than a few pixels); a null point when there is none.
 QPoint shownIn(const QImage &screen, const QRect &area, QRgb colour) {
@@ -282,13 +259,13 @@ private slots:
     QVERIFY(ShopDay::copyProgramFolder(root.path()));
     const QByteArray program =
         readFile(QDir(QStringLiteral(PELARIN_PROGRAM_DIR)).filePath(QStringLiteral("Pelarin")));
-    QVERIFY(writeFile(root.filePath(QStringLiteral("Pelarin")), program, kProgramMode));
-    QVERIFY(writeFile(root.filePath(QStringLiteral("Novarel")),
+    QVERIFY(writeFileWithMode(root.filePath(QStringLiteral("Pelarin")), program, kProgramMode));
+    QVERIFY(writeFileWithMode(root.filePath(QStringLiteral("Novarel")),
                       readFile(QStringLiteral(PELARIN_TESTKEY_NOVAREL)), kProgramMode));
     const QByteArray scripts =
         readFile(QDir(QStringLiteral(PELARIN_PROGRAM_DIR)).filePath(QStringLiteral("Update/DB.sqlite")));
     QVERIFY(!scripts.isEmpty());
-    QVERIFY(writeFile(root.filePath(QStringLiteral("Update/DB.sqlite")), scripts));
+    QVERIFY(writeFileWithMode(root.filePath(QStringLiteral("Update/DB.sqlite")), scripts));
     // A database as the older program left it: no customer search index.
     QVERIFY(onDatabase(root.filePath(QStringLiteral("EmptyDB/Pelarin.db")),
                        {"DROP TRIGGER TR_PersonSearch_Insert", "DROP TRIGGER TR_PersonSearch_Delete",
@@ -308,10 +285,10 @@ private slots:
     QCOMPARE(newProgram.count(FileVersion::MarkerText(installed)), 1);
     newProgram.replace(FileVersion::MarkerText(installed), FileVersion::MarkerText(newer));
     const QDir release(work.filePath(QStringLiteral("release")));
-    QVERIFY(writeFile(release.filePath(QStringLiteral("Pelarin")), newProgram, kProgramMode));
-    QVERIFY(writeFile(release.filePath(QStringLiteral("Update/DB.sqlite")), scripts));
+    QVERIFY(writeFileWithMode(release.filePath(QStringLiteral("Pelarin")), newProgram, kProgramMode));
+    QVERIFY(writeFileWithMode(release.filePath(QStringLiteral("Update/DB.sqlite")), scripts));
     const QString key = work.filePath(QStringLiteral("maker.key"));
-    QVERIFY(writeFile(key, kUpdateTestSecretKeyHex));
+    QVERIFY(writeFileWithMode(key, kUpdateTestSecretKeyHex));
     const QDir out(work.filePath(QStringLiteral("out")));
     QVERIFY(out.mkpath(QStringLiteral(".")));
     QProcess publish;
@@ -328,7 +305,7 @@ private slots:
     server.setRoute(NovarelFixture::archivePath() + QStringLiteral(".sig"), 200,
                     readFile(out.filePath(QStringLiteral("pelarin.zip.sig"))));
     const QString serverUrl = server.baseUrl().toString();
-    QVERIFY(writeFile(root.filePath(QStringLiteral("Setting.ini")),
+    QVERIFY(writeFileWithMode(root.filePath(QStringLiteral("Setting.ini")),
                       NovarelFixture::settingsText(serverUrl, QStringLiteral("installed")).toUtf8()));
 
     // The user's own settings: Pelarin asks this server.
@@ -348,7 +325,7 @@ private slots:
     m_display = &display;
     // Whatever is left is ended: the programs below the folder, then the display.
     const auto cleanUp = qScopeGuard([&] {
-      for (const qint64 pid : processesBelow(root.path()))
+      for (const qint64 pid : KillRun::ProcessesBelow(root.path()))
         ::kill(pid_t(pid), SIGKILL);
       m_display = nullptr;
     });

@@ -125,12 +125,12 @@ InsertResult InsertPerson(const PersonRecord &typed) {
   const bool legal = p.PersonGroupId != NaturalPerson;
   TLib::ExecSql(
       QStringLiteral("INSERT INTO Person (PersonId, PersonGroupId, PersonFullName, Address, CityId, CodePosti, "
-                     "Mobile, Phone, Email, NationalCode, CodeEghtesadi, SabtNo, Active, Cmnt, Sex, RasmiOrNot) "
-                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?, ?)"),
+                     "Mobile, Phone, Email, NationalCode, CodeEghtesadi, SabtNo, Active, Cmnt, Sex, RasmiOrNot, "
+                     "BuyerType) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?, ?, ?)"),
       {id, p.PersonGroupId, p.PersonFullName, textOrNull(p.Address), orNull(p.CityId), textOrNull(p.CodePosti),
        textOrNull(p.Mobile), textOrNull(p.Phone), textOrNull(p.Email), textOrNull(p.NationalCode),
        textOrNull(legal ? p.CodeEghtesadi : QString()), textOrNull(legal ? p.SabtNo : QString()),
-       textOrNull(p.Cmnt), orNull(legal ? std::nullopt : p.Sex), orNull(p.RasmiOrNot)});
+       textOrNull(p.Cmnt), orNull(legal ? std::nullopt : p.Sex), orNull(p.RasmiOrNot), orNull(p.BuyerType)});
   transaction.commit();
   return {InsertResult::Stored, id};
 }
@@ -215,7 +215,7 @@ std::optional<bool> boolOrNone(const QVariant &value) {
 std::optional<PersonFile> LoadPersonFile(qint64 personId) {
   QSqlQuery q = TLib::PrepareAndRun(
       QStringLiteral("SELECT PersonId, PersonGroupId, PersonFullName, Address, CityId, CodePosti, Mobile, Phone, "
-                     "Email, NationalCode, CodeEghtesadi, SabtNo, Active, Cmnt, Sex, RasmiOrNot "
+                     "Email, NationalCode, CodeEghtesadi, SabtNo, Active, Cmnt, Sex, RasmiOrNot, BuyerType "
                      "FROM Person WHERE PersonId = ?"),
       {personId});
   if (!q.next())
@@ -239,6 +239,8 @@ std::optional<PersonFile> LoadPersonFile(qint64 personId) {
   r.Cmnt = q.value(13).toString();
   r.Sex = boolOrNone(q.value(14));
   r.RasmiOrNot = boolOrNone(q.value(15));
+  if (!q.value(16).isNull())
+    r.BuyerType = q.value(16).toLongLong();
   return file;
 }
 
@@ -276,7 +278,7 @@ UpdateOutcome UpdatePerson(qint64 personId, const PersonChanges &c) {
   QString sql = QStringLiteral(
       "UPDATE Person SET PersonGroupId = IFNULL(?, PersonGroupId), PersonFullName = ?, Address = ?, "
       "CityId = IFNULL(?, CityId), CodePosti = ?, Mobile = ?, Phone = ?, Email = ?, NationalCode = ?, "
-      "CodeEghtesadi = ?, SabtNo = ?, Cmnt = ?, RasmiOrNot = IFNULL(?, RasmiOrNot), ");
+      "CodeEghtesadi = ?, SabtNo = ?, Cmnt = ?, RasmiOrNot = IFNULL(?, RasmiOrNot), BuyerType = ?, ");
   sql += legal ? QStringLiteral("Sex = NULL") : QStringLiteral("Sex = IFNULL(?, Sex)");
   sql += QStringLiteral(" WHERE PersonId = ?");
   QVariantList params{orNull(c.PersonGroupId),
@@ -291,7 +293,8 @@ UpdateOutcome UpdatePerson(qint64 personId, const PersonChanges &c) {
                       textOrNull(natural ? QString() : p.CodeEghtesadi),
                       textOrNull(natural ? QString() : p.SabtNo),
                       textOrNull(p.Cmnt),
-                      orNull(c.RasmiOrNot)};
+                      orNull(c.RasmiOrNot),
+                      orNull(p.BuyerType)};
   if (!legal)
     params << orNull(c.Sex);
   params << personId;
@@ -338,10 +341,20 @@ qint64 UnpaidTotal(qint64 personId) {
 
 // ---- Checks of the editor -------------------------------------------------------
 
-bool NationalCodeLooksValid(qint64 personGroupId, const QString &code) {
+bool NationalCodeLooksValid(qint64 personGroupId, const QString &code, std::optional<qint64> buyerType) {
   if (TLib::CounterStr(code) == 0)
     return true;
+  // The tax system's other kinds carry IDs without a published check digit: their lengths.
+  if (buyerType == ForeignNational)
+    return NormalizedDigits(code).size() == 12;
+  if (buyerType == CivilPartnership)
+    return NormalizedDigits(code).size() == 11;
   return personGroupId == NaturalPerson ? TLib::CheckCodemeli(code) : TLib::CheckShenaseMelli(code);
+}
+
+bool EconomicCodeAcceptable(const QString &code) {
+  const QString digits = NormalizedDigits(code);
+  return digits.isEmpty() || ((digits.size() == 11 || digits.size() == 14) && TLib::GetNumber(digits) == digits);
 }
 
 } // namespace Customers

@@ -28,8 +28,8 @@ constexpr int CodePosti = 10;
 constexpr int Mobile = 11;
 constexpr int Phone = 11;
 constexpr int Email = 50;
-constexpr int NationalCode = 11;
-constexpr int CodeEghtesadi = 12;
+constexpr int NationalCode = 12; // a foreign national's ID has 12 digits
+constexpr int CodeEghtesadi = 14;
 constexpr int SabtNo = 12;
 constexpr int Cmnt = 250;
 } // namespace Width
@@ -51,7 +51,13 @@ struct PersonRecord {
   QString Cmnt;
   std::optional<bool> Sex;        // natural persons only: true male, false female
   std::optional<bool> RasmiOrNot; // true official invoices, false unofficial
+  // The tax system's buyer kind where the group does not say it; none = from the group.
+  std::optional<qint64> BuyerType;
 };
+
+// Buyer kinds of the tax system beyond natural person and legal entity.
+constexpr qint64 CivilPartnership = 3; // "مشارکت مدنی", an 11-digit ID, identified by its economic code
+constexpr qint64 ForeignNational = 4;  // "اتباع غیر ایرانی", a 12-digit ID in NationalCode
 
 // A row of a choice list: key and shown name.
 using Item = TLib::ListItem;
@@ -184,8 +190,12 @@ qint64 UnpaidTotal(qint64 personId);
 
 // The check a national code field shows as a warning (never blocks a save):
 // empty passes; a natural person's code by its ten-digit check, a legal
-// entity's id by its eleven-digit check.
-bool NationalCodeLooksValid(qint64 personGroupId, const QString &code);
+// entity's id by its eleven-digit check; a civil partnership's and a foreign
+// national's by their lengths, 11 and 12 digits.
+bool NationalCodeLooksValid(qint64 personGroupId, const QString &code, std::optional<qint64> buyerType = std::nullopt);
+
+// An economic code as the tax system takes it: empty, or 11 or 14 digits.
+bool EconomicCodeAcceptable(const QString &code);
 
 // ---- Pieces shared with the benchmark and the tests ---------------------------
 

@@ -50,16 +50,6 @@ LineCalc finish(LineAmounts a, bool official, const TaxRate &rate) {
 
 } // namespace
 
-QString RateText(const TaxRate &rate) {
-  // Trailing zeros dropped, so one rate is one text on every line ("9.50" is "9.5").
-  TaxRate reduced = rate;
-  while (reduced.scale > 1 && reduced.numerator % 10 == 0) {
-    reduced.numerator /= 10;
-    reduced.scale /= 10;
-  }
-  return TLib::TaxRateText(reduced);
-}
-
 ParsedAmount ParseAmount(const QString &text) {
   ParsedAmount result;
   bool negative = false;

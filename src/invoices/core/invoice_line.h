@@ -45,9 +45,6 @@ inline const QString GoodsMissing = QStringLiteral("این کالا/خدمات �
 using TLib::ParseTaxRate;
 using TLib::TaxRate;
 
-// The rate as the records keep it: ASCII digits, "." before the decimals,
-// no trailing zeros ("9.5", "10", "0").
-QString RateText(const TaxRate &rate);
 
 // A whole amount as typed: thousands separators and blanks dropped, Persian and
 // Arabic-Indic digits read as 0-9, an optional leading minus. Empty text gives

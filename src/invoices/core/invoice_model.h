@@ -28,7 +28,7 @@ struct InvoiceLine {
   qint64 Takhfif = 0;         // discount in Rials
   qint64 Tax = 0;
   qint64 TotalPrice = 0;      // SumPrice - Takhfif + Tax
-  QString TaxRate;            // the VAT rate the tax was taken at (RateText); empty on an unofficial line
+  QString TaxRate;            // the VAT rate the tax was taken at (TLib::TaxRateText); empty on an unofficial line
 
   LineAmounts amounts() const;
   void setAmounts(const LineAmounts &a);

@@ -4,6 +4,8 @@
 #include "common/calendar.h"
 #include "common/clock.h"
 #include "common/connection.h"
+#include "common/serverdatabase.h"
+#include "common/zverror.h"
 #include "common/snapshot.h"
 
 #include <QDir>
@@ -100,7 +102,23 @@ Result MakeDatabaseBackup(const QString &programFolder, const Options &options) 
   const QString name = stampAt(Clock::now()) + options.nameSuffix;
   const QString archivePath = folder.filePath(archiveFileName(name));
   const QString database = TConnectionForm::defaultDatabasePath(programFolder);
-  if (!QFileInfo::exists(database)) {
+  ConnectionSettings connection;
+  try {
+    connection = ConnectionFile::read(programFolder);
+  } catch (const ZvError &e) {
+    result.outcome = Outcome::CopyFailed;
+    result.errorText = e.message();
+    return result;
+  }
+  const bool server = connection.engine == DbEngine::PostgreSQL;
+  if (server) {
+    // The password typed for this run, when the open connection is this server's.
+    const ServerAddress open = TConnectionForm::serverAddress();
+    if (open.host == connection.server.host && open.port == connection.server.port &&
+        open.database == connection.server.database && open.user == connection.server.user)
+      connection.server.password = open.password;
+  }
+  if (!server && !QFileInfo::exists(database)) {
     result.outcome = Outcome::DatabaseMissing;
     result.errorText = QStringLiteral("No database file at ") + QDir::toNativeSeparators(database);
     return result;
@@ -111,14 +129,17 @@ Result MakeDatabaseBackup(const QString &programFolder, const Options &options) 
     result.errorText = QStringLiteral("Cannot create a working folder in ") + QDir::toNativeSeparators(folder.path());
     return result;
   }
-  const QString copy = QDir(workingFolder).filePath(QLatin1String(kDatabaseEntry));
+  const QString entry = QLatin1String(server ? kServerDumpEntry : kDatabaseEntry);
+  const QString copy = QDir(workingFolder).filePath(entry);
   const QString part = AtomicReplace::BesidePath(archivePath, QStringLiteral("part"));
   QString errorText;
   // The copy is private and short-lived: it is checked and packed, never kept.
   Snapshot::Options snapshotOptions;
   snapshotOptions.checkIntegrity = false;
   snapshotOptions.durable = false;
-  if (!Snapshot::Take(database, copy, &errorText, snapshotOptions)) {
+  const bool taken = server ? ServerDatabase::Dump(connection.server, copy, &errorText)
+                            : Snapshot::Take(database, copy, &errorText, snapshotOptions);
+  if (!taken) {
     result.outcome = Outcome::CopyFailed;
     result.errorText = errorText;
   } else {
@@ -126,9 +147,9 @@ Result MakeDatabaseBackup(const QString &programFolder, const Options &options) 
     bool intact = true;
     QString integrityText;
     std::thread checker;
-    if (options.checkIntegrity)
+    if (options.checkIntegrity && !server) // the dump was checked whole by Dump
       checker = std::thread([&] { intact = Snapshot::CheckIntegrity(copy, &integrityText); });
-    const bool packed = packFile(copy, QLatin1String(kDatabaseEntry), part, &errorText);
+    const bool packed = packFile(copy, entry, part, &errorText);
     if (checker.joinable())
       checker.join();
     if (!intact) {

@@ -29,6 +29,9 @@ struct Options {
 
 // The one entry of every archive.
 inline const char *const kDatabaseEntry = "Pelarin.db";
+// The entry of a server shop's archive instead: the snapshot of its server
+// database as SQL (ServerDatabase::Dump).
+inline const char *const kServerDumpEntry = "Pelarin.sql";
 
 // <programFolder>/BackUp
 QString backupFolder(const QString &programFolder);
@@ -47,6 +50,8 @@ QString archiveFileName(const QString &stamp);
 // the disk and renamed at the end, so a failure leaves no half archive; an
 // archive of the same name (same second) is never replaced: the new one gets a
 // counter ("_2") before ".zip".
+// A shop on a server (DB/Connection.ini) gets the same archive name with the
+// server database's snapshot as its entry.
 Result MakeDatabaseBackup(const QString &programFolder, const Options &options = Options());
 
 // Removes what stopped backups left in the backup folder: archives under their

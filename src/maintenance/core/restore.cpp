@@ -22,8 +22,6 @@ namespace Restore {
 namespace {
 
 const char *const kCheckConnection = "RestoreCheck";
-// Room left on a disk after the extraction or the placing.
-const qint64 kReserve = SafeExtract::Limits().keepFree;
 
 Result failure(Failure kind, const QString &text) {
   return Result{kind, text, QString()};
@@ -124,7 +122,7 @@ qint64 FreeSpace(const QString &folder) {
 
 bool RoomToExtract(const Candidate &candidate, const QString &workFolder) {
   const qint64 free = FreeSpace(workFolder);
-  return free >= 0 && free > candidate.inflatedSize + kReserve;
+  return free >= 0 && free > candidate.inflatedSize + SafeExtract::ReserveFor(candidate.inflatedSize);
 }
 
 bool RoomToPlace(const Candidate &candidate, const QString &workFolder, const QString &programFolder) {
@@ -132,7 +130,7 @@ bool RoomToPlace(const Candidate &candidate, const QString &workFolder, const QS
   if (sameDisk(workFolder, dbFolder))
     return true; // renamed into place, no second copy
   const qint64 free = FreeSpace(dbFolder);
-  return free >= 0 && free > candidate.inflatedSize + kReserve;
+  return free >= 0 && free > candidate.inflatedSize + SafeExtract::ReserveFor(candidate.inflatedSize);
 }
 
 Result CheckCandidate(const QString &databasePath, QString *dbVersion) {
@@ -318,7 +316,8 @@ Result Run(const QString &archivePath, const QString &programFolder, const RunOp
   if (result.ok() && !QDir().mkpath(parent))
     result = failure(Failure::WorkingFolder, QStringLiteral("Cannot create the working folder %1").arg(parent));
   if (result.ok() && !RoomToExtract(candidate, parent))
-    result = failure(Failure::NoSpace, QStringLiteral("Not enough free space in %1").arg(parent));
+    result = failure(Failure::NoSpace, QStringLiteral("Not enough free space in %1: %2")
+                                           .arg(parent, SafeExtract::RoomText(SafeExtract::RoomFor(parent, candidate.inflatedSize))));
   if (result.ok() && !RoomToPlace(candidate, parent, programFolder))
     result = failure(Failure::NoSpace, QStringLiteral("Not enough free space for the database"));
   if (!result.ok()) {

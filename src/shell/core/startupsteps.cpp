@@ -4,6 +4,7 @@
 #include "common/calendar.h"
 #include "common/clock.h"
 #include "common/connection.h"
+#include "common/serverchanges.h"
 #include "common/errorlog.h"
 #include "common/pictures.h"
 #include "common/settings.h"
@@ -43,9 +44,32 @@ void SettingsStep() {
   FirstRunRenames();
 }
 
+namespace {
+PasswordPrompt s_passwordPrompt;
+}
+
+void SetServerPasswordPrompt(PasswordPrompt prompt) { s_passwordPrompt = std::move(prompt); }
+
 void DatabaseStep() {
   TConnectionForm::create();
-  TConnectionForm::open(TConnectionForm::defaultDatabasePath(ProgramFolder::path()));
+  const ConnectionSettings settings = ConnectionFile::read(ProgramFolder::path());
+  if (settings.engine == DbEngine::SQLite) {
+    TConnectionForm::openProgramFolder(ProgramFolder::path());
+    return;
+  }
+  ServerAddress address = settings.server;
+  try {
+    TConnectionForm::openServer(address);
+  } catch (const ZvError &) {
+    if (!TConnectionForm::needsPassword() || !s_passwordPrompt)
+      throw;
+    const std::optional<QString> typed = s_passwordPrompt(address.display());
+    if (!typed)
+      throw;
+    address.password = *typed;
+    TConnectionForm::openServer(address);
+  }
+  ServerChanges::instance()->start(address);
 }
 
 void CompanyNameStep() {

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <QDir>
+#include <functional>
+#include <optional>
 #include <QList>
 #include <QString>
 
@@ -20,8 +22,15 @@ void FirstRunRenames(const QDir &workingFolder = QDir::current());
 
 // Settings step of the worker: version texts, then the first-run renames.
 void SettingsStep();
-// Opens SQLConn on DB/Pelarin.db below the program folder.
+// Opens SQLConn on what DB/Connection.ini names: DB/Pelarin.db below the
+// program folder (the default) or the shop's server; on a server that asks for
+// a password libpq's password file does not give, the prompt asks for it (for
+// this run only), and the lists start following other stations' changes.
 void DatabaseStep();
+// The question for the server's password: the text the user typed, or nothing
+// when he cancels. Set by the splash window; none in the tests.
+using PasswordPrompt = std::function<std::optional<QString>(const QString &server)>;
+void SetServerPasswordPrompt(PasswordPrompt prompt);
 // CompanyName from the setting cFullName (empty when missing).
 void CompanyNameStep();
 // Any clear password still stored replaced by its digest (the first start of an

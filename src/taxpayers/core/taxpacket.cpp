@@ -4,12 +4,14 @@
 #include "common/clock.h"
 #include "common/records.h"
 #include "common/settings.h"
+#include "common/taxrate.h"
 #include "invoices/core/invoice_line.h"
 #include "taxpayers/core/taxid.h"
 #include "taxpayers/core/taxserial.h"
 #include "taxpayers/core/taxsettings.h"
 
 #include <QJsonArray>
+#include <algorithm>
 #include <QJsonDocument>
 #include <QSqlQuery>
 #include <QTimeZone>
@@ -20,23 +22,13 @@ namespace {
 
 QString text(const QVariant &v) { return v.isNull() ? QString() : v.toString().trimmed(); }
 
-// The rate as a JSON number and whether the tax system takes it (at most
-// three whole digits and two decimals).
+// The rate as a JSON number; the shared reading takes only what the tax system
+// does (0 to 100, at most two decimals).
 std::optional<double> rateValue(const QString &rateText) {
-  const auto rate = Invoices::ParseTaxRate(rateText);
-  if (!rate || rate->numerator < 0)
+  const auto rate = TLib::ParseTaxRate(rateText);
+  if (!rate)
     return std::nullopt;
-  // numerator / scale with scale a power of ten: keep two decimals at most.
-  qint64 scale = rate->scale, numerator = rate->numerator;
-  while (scale > 100) {
-    if (numerator % 10 != 0)
-      return std::nullopt;
-    numerator /= 10;
-    scale /= 10;
-  }
-  if (numerator >= 1000 * scale)
-    return std::nullopt;
-  return double(numerator) / double(scale);
+  return double(rate->numerator) / double(rate->scale);
 }
 
 QTimeZone tehran() {
@@ -88,6 +80,13 @@ std::optional<PacketInvoice> LoadPacketInvoice(qint64 factorId) {
     inv.serial = h.value(15).toLongLong();
   if (!h.value(16).isNull())
     inv.indatim = h.value(16).toLongLong();
+
+  QSqlQuery paid = TLib::PrepareAndRun(
+      QStringLiteral("SELECT COUNT(*), SUM(CASE WHEN PayKind IN (1, 2, 3) THEN Amount ELSE 0 END) "
+                     "FROM FactorPayment WHERE FactorId = ?"),
+      {factorId});
+  if (paid.next() && paid.value(0).toLongLong() > 0)
+    inv.paidInCash = paid.value(1).toLongLong();
 
   const QString businessRate = TLib::ReadSetting(QStringLiteral("TaxValue")).trimmed();
   QSqlQuery d = TLib::PrepareAndRun(
@@ -208,7 +207,7 @@ PacketResult BuildPacket(const PacketInvoice &inv, const Seller &seller, qint64 
     // option's rate when that gives the tax it holds.
     std::optional<QString> rateText = line.rate;
     if (!rateText && line.currentRate) {
-      const auto rate = Invoices::ParseTaxRate(*line.currentRate);
+      const auto rate = TLib::ParseTaxRate(*line.currentRate);
       if (rate && Invoices::TaxOf(adis, *rate) == line.tax)
         rateText = line.currentRate;
     }
@@ -296,8 +295,24 @@ PacketResult BuildPacket(const PacketInvoice &inv, const Seller &seller, qint64 
   header.insert(QStringLiteral("tvam"), tvam);
   header.insert(QStringLiteral("todam"), 0);
   header.insert(QStringLiteral("tbill"), tbill);
-  // An invoice of the second type is cash whatever was agreed.
-  header.insert(QStringLiteral("setm"), inty == 2 || inv.naghdPay ? 1 : 2);
+  // The settlement: an invoice of the second type is cash whatever was agreed;
+  // otherwise what was paid by cash, card or transfer is cash, the rest credit.
+  // Mixed, cap and insp split the amount before taxes in that proportion (the
+  // two add up to the total less its taxes).
+  int setm = 1;
+  if (inty == 1) {
+    const qint64 cash = inv.paidInCash ? std::clamp<qint64>(*inv.paidInCash, 0, tbill) : (inv.naghdPay ? tbill : 0);
+    if (cash == 0 && tbill > 0)
+      setm = 2;
+    else if (cash < tbill) {
+      setm = 3;
+      // tadis x cash / tbill without overflow: 128-bit product.
+      const qint64 cap = qint64((__int128(tadis) * cash) / tbill);
+      header.insert(QStringLiteral("cap"), cap);
+      header.insert(QStringLiteral("insp"), tadis - cap);
+    }
+  }
+  header.insert(QStringLiteral("setm"), setm);
 
   result.packet.insert(QStringLiteral("header"), header);
   result.packet.insert(QStringLiteral("body"), body);

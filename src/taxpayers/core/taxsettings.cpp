@@ -1,6 +1,7 @@
 #include "taxpayers/core/taxsettings.h"
 
 #include "common/settings.h"
+#include "common/taxrate.h"
 #include "maintenance/core/settingsstore.h"
 #include "taxpayers/core/taxid.h"
 #include "taxpayers/core/taxpacket.h"
@@ -25,6 +26,19 @@ std::optional<QString> CodeProblem(const QString &what, const QString &code, std
     if (code.size() == n)
       return std::nullopt;
   return what + QLatin1Char(' ') + PersianNumber(code.size()) + QStringLiteral(" رقم است");
+}
+
+bool ProductIdAcceptable(const QString &productId) {
+  return productId.isEmpty() || !CodeProblem(QString(), productId, {13});
+}
+
+std::optional<QString> OptionRateText(const QString &typed) {
+  if (typed.trimmed().isEmpty())
+    return QString();
+  const auto rate = TLib::ParseTaxRate(typed);
+  if (!rate)
+    return std::nullopt;
+  return TLib::TaxRateText(*rate);
 }
 
 TaxSettings LoadTaxSettings() {

@@ -16,6 +16,14 @@ QString PersianNumber(qint64 n);
 // allowed, "<what> باید فقط رقم باشد" when it is not digits; none when it fits.
 std::optional<QString> CodeProblem(const QString &what, const QString &code, std::initializer_list<int> lengths);
 
+// A goods option's product ID as the option editor takes it: empty, or the
+// tax system's thirteen digits.
+bool ProductIdAcceptable(const QString &productId);
+
+// A goods option's own VAT rate as typed: empty (the business's TaxValue)
+// gives "", a rate the shared reading takes gives its stored text; none otherwise.
+std::optional<QString> OptionRateText(const QString &typed);
+
 struct TaxSettings {
   QString memoryId;   // TaxMemoryId
   QString branchCode; // TaxBranchCode

@@ -134,9 +134,10 @@ bool hasColumn(sqlite3 *db, const QString &table, const QString &column) {
   return rc == SQLITE_ROW;
 }
 
-// Two statements scripts write in the form both engines read, which SQLite
-// has no words for:
-//   ALTER TABLE t ADD [COLUMN] IF NOT EXISTS c ...  adds c only when t lacks it;
+// Column changes a script must be able to run on a database that already has
+// them (a new installation has every column and runs the scripts all the
+// same), in the form both engines read, which SQLite partly has no words for:
+//   ALTER TABLE t ADD [COLUMN] [IF NOT EXISTS] c ... adds c only when t lacks it;
 //   ALTER TABLE t ALTER COLUMN c TYPE VARCHAR(n)    SQLite keeps texts of any length
 //                                                   in a VARCHAR column: nothing to do
 //                                                   once c is known to exist.
@@ -144,7 +145,7 @@ bool hasColumn(sqlite3 *db, const QString &table, const QString &column) {
 // what SQLite must run instead is run here.
 qsizetype runPortableAlter(sqlite3 *db, const char *tail, const char *end) {
   static const QRegularExpression form(
-      QStringLiteral("^ALTER\\s+TABLE\\s+(\\w+)\\s+(?:ADD\\s+(?:COLUMN\\s+)?IF\\s+NOT\\s+EXISTS\\s+(\\w+)(\\s[^;]*)|"
+      QStringLiteral("^ALTER\\s+TABLE\\s+\"?(\\w+)\"?\\s+(?:ADD\\s+(?:COLUMN\\s+)?(?:IF\\s+NOT\\s+EXISTS\\s+)?\"?(\\w+)\"?(\\s[^;]*)|"
                      "ALTER\\s+COLUMN\\s+(\\w+)\\s+TYPE\\s+VARCHAR\\s*\\(\\s*\\d+\\s*\\)\\s*)(;|$)"),
       QRegularExpression::CaseInsensitiveOption);
   const QString text = QString::fromUtf8(tail, int(end - tail));
@@ -163,31 +164,7 @@ qsizetype runPortableAlter(sqlite3 *db, const char *tail, const char *end) {
 }
 
 // Runs every statement of a batch, one after another.
-// A batch that only adds a column the table already has: a script that adds
-// a column is then safe on a database that is already current (a new
-// installation has every column and runs the scripts all the same).
-bool addsPresentColumn(sqlite3 *db, const QString &batch) {
-  static const QRegularExpression addColumn(
-      QStringLiteral("^(?:\\s|--[^\\n]*\\n)*ALTER\\s+TABLE\\s+\"?(\\w+)\"?\\s+ADD\\s+(?:COLUMN\\s+)?\"?(\\w+)\"?[^;]*;?\\s*$"),
-      QRegularExpression::CaseInsensitiveOption);
-  const QRegularExpressionMatch m = addColumn.match(batch);
-  if (!m.hasMatch())
-    return false;
-  sqlite3_stmt *statement = nullptr;
-  if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM pragma_table_info(?1) WHERE name = ?2 COLLATE NOCASE", -1,
-                         &statement, nullptr) != SQLITE_OK)
-    return false;
-  const QByteArray table = m.captured(1).toUtf8(), column = m.captured(2).toUtf8();
-  sqlite3_bind_text(statement, 1, table.constData(), int(table.size()), SQLITE_TRANSIENT);
-  sqlite3_bind_text(statement, 2, column.constData(), int(column.size()), SQLITE_TRANSIENT);
-  const bool present = sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_int(statement, 0) > 0;
-  sqlite3_finalize(statement);
-  return present;
-}
-
 void runBatch(sqlite3 *db, const QString &batch) {
-  if (addsPresentColumn(db, batch))
-    return;
   const QByteArray utf8 = batch.toUtf8();
   const char *tail = utf8.constData();
   const char *end = tail + utf8.size();

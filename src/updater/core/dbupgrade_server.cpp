@@ -57,13 +57,12 @@ Result RunServerUpgrade(const QString &updateDbPath, const QString &programVersi
       if (script.sqlText.trimmed().isEmpty())
         continue;
       runningScript = script.dbVer;
-      for (const QString &batch : SplitBatches(script.sqlText)) {
-        for (const QString &statement : ServerSql::script(batch)) {
-          if (managesTransactions(firstWord(statement)))
-            throw ZvError(ZvErrorClass::Database,
-                          QStringLiteral("A script may not manage transactions: %1").arg(statement.left(80)));
-          ServerQuery::exec(TConnectionForm::serverHandle(), statement.toUtf8().constData());
-        }
+      // The whole script at once: its GO batches may refer to each other.
+      for (const QString &statement : ServerSql::script(script.sqlText)) {
+        if (managesTransactions(firstWord(statement)))
+          throw ZvError(ZvErrorClass::Database,
+                        QStringLiteral("A script may not manage transactions: %1").arg(statement.left(80)));
+        ServerQuery::exec(TConnectionForm::serverHandle(), statement.toUtf8().constData());
       }
       TLib::UpdateOne(QStringLiteral("UPDATE Setting SET SettingValue = ? WHERE SettingName = 'DBVersion'"),
                       {VersionNumberText(script.dbVer)});

@@ -2,6 +2,7 @@
 
 #include "common/atomicreplace.h"
 #include "common/connection.h"
+#include "common/safeextract.h"
 #include "common/zverror.h"
 #include "maintenance/core/updatestart.h"
 #include "updater/core/dbupgrade.h"
@@ -181,7 +182,9 @@ bool stage(const QString &source, const QString &staged, QFileDevice::Permission
   for (;;) {
     const qint64 got = in.read(buffer.data(), buffer.size());
     if (got < 0 || (got > 0 && out.write(buffer.constData(), got) != got)) {
-      *errorText = got < 0 ? in.errorString() : out.errorString();
+      *errorText = got < 0 ? in.errorString()
+                   : SafeExtract::DiskFull(QFileInfo(staged).path()) ? QStringLiteral("The disk is full")
+                                                                     : out.errorString();
       out.close();
       QFile::remove(staged);
       return false;
@@ -189,9 +192,12 @@ bool stage(const QString &source, const QString &staged, QFileDevice::Permission
     if (got == 0)
       break;
   }
+  const bool flushed = out.flush();
   out.close();
-  if (!QFile::setPermissions(staged, mode) || !AtomicReplace::SyncFile(staged)) {
-    *errorText = QStringLiteral("Cannot write %1").arg(QDir::toNativeSeparators(staged));
+  if (!flushed || !QFile::setPermissions(staged, mode) || !AtomicReplace::SyncFile(staged)) {
+    *errorText = SafeExtract::DiskFull(QFileInfo(staged).path())
+                     ? QStringLiteral("The disk is full: cannot write %1").arg(QDir::toNativeSeparators(staged))
+                     : QStringLiteral("Cannot write %1").arg(QDir::toNativeSeparators(staged));
     QFile::remove(staged);
     return false;
   }
@@ -532,14 +538,14 @@ void RemoveLeftovers(const QString &root) {
         QFile::remove(info.filePath());
     }
   }
-  // Staged and kept files of a run that ended before its journal was written.
-  const QStringList suffixes{QStringLiteral("*") + QLatin1String(kStagedSuffix), QStringLiteral("*") + QLatin1String(kAsideSuffix)};
-  QDirIterator it(root, suffixes, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDirIterator::Subdirectories);
-  QStringList found;
-  while (it.hasNext())
-    found << it.next();
-  for (const QString &path : std::as_const(found))
-    QFile::remove(path);
+  // Staged and kept files beside the programs. (Below the folders they only exist
+  // while a journal names them, and Recover removes them; the folders are not walked
+  // at every start.)
+  const QDir dir(root);
+  for (const QString &name : dir.entryList({QStringLiteral("*") + QLatin1String(kStagedSuffix),
+                                            QStringLiteral("*") + QLatin1String(kAsideSuffix)},
+                                           QDir::Files | QDir::Hidden | QDir::System))
+    QFile::remove(dir.filePath(name));
 }
 
 void setFaultHook(std::function<bool(const QString &, const QString &)> hook) { faultHook() = std::move(hook); }

@@ -1,4 +1,5 @@
 #include "updater/core/updatepack.h"
+#include "common/atomicreplace.h"
 
 #include "common/safeextract.h"
 #include "updater/core/updatesequence.h"
@@ -78,12 +79,13 @@ bool PackFolder(const QString &folder, const QString &archivePath, QString *erro
     *error = text;
     return false;
   }
-  QFile::remove(archivePath);
-  if (!QFile::rename(temporary, archivePath)) {
+  // One rename over an older archive of that name: the name never names nothing.
+  if (!AtomicReplace::SyncFile(temporary) || !AtomicReplace::RenameOver(temporary, archivePath, error)) {
     QFile::remove(temporary);
     *error = QStringLiteral("Cannot write %1").arg(archivePath);
     return false;
   }
+  AtomicReplace::SyncFolder(QFileInfo(archivePath).absolutePath());
   return true;
 }
 

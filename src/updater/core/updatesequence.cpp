@@ -77,7 +77,11 @@ private:
 bool Runner::ConnectDB() {
   try {
     TConnectionForm::create();
-    TConnectionForm::open(m_settings.dbPath);
+    // A shop on a server upgrades the server database (DB/Connection.ini).
+    if (ConnectionFile::read(m_root.path()).engine == DbEngine::PostgreSQL)
+      TConnectionForm::openProgramFolder(m_root.path());
+    else
+      TConnectionForm::open(m_settings.dbPath);
     m_opened = true;
     m_dbVersion = DbUpgrade::ReadDbVersion(true);
   } catch (const ZvError &error) {
@@ -238,6 +242,21 @@ Outcome Runner::update(const QString &versionText) {
   }
   SafeExtract::Archive archive;
   SafeExtract::Result extracted = archive.open(m_archive);
+  if (extracted.ok()) {
+    // The extracted files and their staged copies beside the installation, with a reserve.
+    qint64 stated = 0;
+    for (const SafeExtract::Entry &entry : archive.entries())
+      stated += entry.size;
+    const SafeExtract::Room room = SafeExtract::RoomFor(download, 2 * stated);
+    if (!room.enough) {
+      log(QStringLiteral("فضای کافی برای بروزرسانی روی دیسک وجود ندارد؛ فضای لازم %1 مگابایت و فضای آزاد %2 مگابایت است")
+              .arg(QString::number(double(room.needed) / (1 << 20), 'f', 1),
+                   QString::number(double(room.free) / (1 << 20), 'f', 1)));
+      log(QStringLiteral("Not enough free space in %1: %2").arg(QDir::toNativeSeparators(download), SafeExtract::RoomText(room)));
+      removeDownloads();
+      return Outcome::Failed;
+    }
+  }
   if (extracted.ok() && QDir().mkpath(m_extractFolder))
     extracted = archive.extractAll(m_extractFolder, m_options.limits);
   if (!extracted.ok()) {

@@ -22,7 +22,8 @@ struct Options {
   int lockWaitMs = 60000;      // how long to wait for Pelarin to close
   int lockPollMs = 250;
   UpdateDownload::Options download;
-  SafeExtract::Limits limits = {512ll << 20, 2ll << 30, 64ll << 20};
+  // Each entry also needs its proportionate reserve (SafeExtract::ReserveFor).
+  SafeExtract::Limits limits = {512ll << 20, 2ll << 30, 1ll << 20};
 };
 
 struct Hooks {

@@ -12,6 +12,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QUuid>
@@ -43,6 +45,15 @@ QByteArray readFile(const QString &path) {
 
 QByteArray NovarelFixture::programBytes(const QString &what, const QString &version) {
   return what.toUtf8() + QByteArray("\n\0\x7f", 3) + FileVersion::MarkerText(version) + QByteArray("\n");
+}
+
+QByteArray NovarelFixture::shippedProgram(const QString &path) {
+  const QString strip = QStandardPaths::findExecutable(QStringLiteral("strip"));
+  QTemporaryDir dir;
+  const QString out = QDir(dir.path()).filePath(QStringLiteral("program"));
+  if (!strip.isEmpty() && QProcess::execute(strip, {QStringLiteral("-o"), out, path}) == 0)
+    return readFile(out);
+  return readFile(path);
 }
 
 QString NovarelFixture::settingsText(const QString &server, const QString &note) {

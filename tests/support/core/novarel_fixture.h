@@ -46,6 +46,9 @@ public:
   QStringList leftovers() const;
 
   static QByteArray programBytes(const QString &what, const QString &version);
+  // A built program without its debugging sections (as it ships), so copies and
+  // runs of it stay small and short; the file as it is when strip is missing.
+  static QByteArray shippedProgram(const QString &path);
   static QString settingsText(const QString &server, const QString &note);
 
 private:

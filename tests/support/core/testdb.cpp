@@ -63,6 +63,11 @@ TestDb::TestDb(bool openConnection) {
     ServerDatabase::Link link(maintenance);
     link.exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(m_server.database));
     link.exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(m_server.database, templateName));
+    // The program folder names its server, as a station's does.
+    ConnectionSettings settings;
+    settings.engine = DbEngine::PostgreSQL;
+    settings.server = m_server;
+    ConnectionFile::write(m_dir.path(), settings);
   }
   if (openConnection)
     open();

@@ -1,6 +1,9 @@
 #include "ziptestfiles.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <zip.h>
 
 namespace {
@@ -111,4 +114,23 @@ quint32 zipCrc(const QByteArray &data) {
       crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
   }
   return ~crc;
+}
+
+bool writeFileWithMode(const QString &path, const QByteArray &data, QFile::Permissions mode) {
+  QDir().mkpath(QFileInfo(path).path());
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size())
+    return false;
+  file.close();
+  return file.setPermissions(mode);
+}
+
+QStringList everythingBelow(const QString &folder) {
+  QStringList found;
+  QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext())
+    found << QDir(folder).relativeFilePath(it.next());
+  found.sort();
+  return found;
 }

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 struct ZipItem {
   enum Kind { File, Folder, Symlink, Device };
@@ -29,5 +31,10 @@ quint32 zipCrc(const QByteArray &data);
 
 // The bytes of a file (empty when unreadable).
 QByteArray fileBytes(const QString &path);
+// Writes the bytes (making the folders on the way) and gives the file the mode.
+bool writeFileWithMode(const QString &path, const QByteArray &data,
+                       QFile::Permissions mode = QFile::ReadOwner | QFile::WriteOwner);
+// Every file and folder below the folder, relative, sorted.
+QStringList everythingBelow(const QString &folder);
 // The inflated bytes of one entry of an archive (empty when missing).
 QByteArray zipEntry(const QString &archive, const char *name);

@@ -1,4 +1,5 @@
 #include "catalogue_fixture.h"
+#include "modaldriver.h"
 
 #include "common/records.h"
 #include "controls/zvgrid.h"
@@ -25,6 +26,7 @@ void CatalogueWindowTest::initTestCase() {
   QDir::setCurrent(m_work.path());
   Seams::setTestMode(true);
   TLib::InstallMessagePresenter();
+  useProgramFontForScreenshots();
 }
 
 void CatalogueWindowTest::init() {

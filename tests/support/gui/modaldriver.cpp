@@ -1,5 +1,12 @@
 #include "modaldriver.h"
 
+#include "core/testdb.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFontDatabase>
+#include <QtTest>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDateTime>
@@ -116,4 +123,18 @@ bool waitUntil(const std::function<bool()> &predicate, int timeoutMs, int pollMs
     QTest::qWait(pollMs);
   }
   return true;
+}
+
+void useProgramFontForScreenshots() {
+  if (!qEnvironmentVariableIsSet("PELARIN_SCREENSHOT_DIR"))
+    return;
+  const int id = QFontDatabase::addApplicationFont(sourcePath("resources/fonts/Vazirmatn-Regular.ttf"));
+  QFontDatabase::addApplicationFont(sourcePath("resources/fonts/Vazirmatn-Bold.ttf"));
+  QApplication::setFont(QFont(QFontDatabase::applicationFontFamilies(id).value(0), 9));
+}
+
+void saveScreenshot(QWidget *window, const QString &fileName) {
+  const QString folder = qEnvironmentVariable("PELARIN_SCREENSHOT_DIR");
+  if (!folder.isEmpty())
+    QVERIFY(window->grab().save(QDir(folder).filePath(fileName)));
 }

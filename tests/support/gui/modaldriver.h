@@ -69,3 +69,8 @@ void typeText(QWidget *target, const QString &text);
 // Processes events until the predicate holds or the time is up; the predicate
 // is asked again every pollMs (more for one that is costly to ask).
 bool waitUntil(const std::function<bool()> &predicate, int timeoutMs = 3000, int pollMs = 5);
+
+// With PELARIN_SCREENSHOT_DIR set: the program's font for the pictures, and the
+// window saved there as fileName. Nothing without it.
+void useProgramFontForScreenshots();
+void saveScreenshot(QWidget *window, const QString &fileName);

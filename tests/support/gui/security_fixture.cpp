@@ -42,21 +42,14 @@ void SecurityWindowTest::signIn(const QString &userName, const QString &password
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-void SecurityWindowTest::screenshot(QWidget *window, const QString &fileName) {
-  const QString folder = qEnvironmentVariable("PELARIN_SCREENSHOT_DIR");
-  if (!folder.isEmpty())
-    QVERIFY(window->grab().save(QDir(folder).filePath(fileName)));
-}
+void SecurityWindowTest::screenshot(QWidget *window, const QString &fileName) { saveScreenshot(window, fileName); }
 
 void SecurityWindowTest::initTestCase() {
   QVERIFY(m_settings.install());
   QDir::setCurrent(m_work.path()); // Error.log goes here
   Seams::setTestMode(true);
   TLib::InstallMessagePresenter();
-  if (qEnvironmentVariableIsSet("PELARIN_SCREENSHOT_DIR")) { // the program's font, for the pictures
-    const int id = QFontDatabase::addApplicationFont(sourcePath("resources/fonts/Vazirmatn-Regular.ttf"));
-    QApplication::setFont(QFont(QFontDatabase::applicationFontFamilies(id).value(0), 9));
-  }
+  useProgramFontForScreenshots();
 }
 
 void SecurityWindowTest::init() {
