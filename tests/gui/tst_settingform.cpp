@@ -166,6 +166,8 @@ private slots:
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(!file.readAll().contains("secret"));
     ProgramFolder::setPath(QString());
+  }
+
   // Enter goes from box to box as in every editor: the text typed after it
   // lands in the next box and nothing is saved until the page's last box.
   void enterMovesToTheNextBox() {
