@@ -17,6 +17,7 @@
 // Times are milliseconds (median and minimum of several runs). It prints
 // figures only and never fails on a time. The database is only read.
 #include "common/connection.h"
+#include "common/persianorder.h"
 #include "common/records.h"
 #include "common/zverror.h"
 #include "controls/checkedcontrols.h"
@@ -66,6 +67,7 @@ public:
   explicit RawDb(const QString &path) {
     if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
       throw ZvError(ZvErrorClass::Database, QString::fromUtf8(sqlite3_errmsg(m_db)));
+    PersianOrder::registerCollation(m_db); // the program's statements sort Persian text with it
   }
   ~RawDb() { sqlite3_close(m_db); }
 

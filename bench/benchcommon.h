@@ -5,6 +5,7 @@
 #pragma once
 
 #include "benchstats.h"
+#include "common/persianorder.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -134,6 +135,7 @@ public:
   explicit RawDb(const QString &path) : m_own(true) {
     if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
       throw std::runtime_error(sqlite3_errmsg(m_db));
+    PersianOrder::registerCollation(m_db); // the program's statements sort Persian text with it
   }
   ~RawDb() {
     for (auto &s : m_statements)

@@ -100,6 +100,7 @@ CREATE TABLE Vahed (
 
 -- TaxRate: the option's VAT rate in per cent where it differs from the
 -- business's TaxValue: NULL or empty = TaxValue, 0 = exempt.
+-- MinNumber: the stock at or below which a goods option is listed as running out; NULL = none.
 CREATE TABLE KalaOption (
   KalaOptionId   INTEGER PRIMARY KEY NOT NULL,
   KalaOptionName VARCHAR(100),
@@ -114,7 +115,6 @@ CREATE TABLE KalaOption (
   VahedId        INTEGER REFERENCES Vahed (VahedId),
   Active         BOOLEAN,
   TaxRate        VARCHAR(12),
-  -- Stock at or below which a goods option is listed as running out; NULL = none.
   MinNumber      INTEGER
 );
 CREATE INDEX IX_KalaOption_Kala ON KalaOption (KalaId);
@@ -134,6 +134,9 @@ CREATE TABLE FactorPrintType (
 -- TaxId, TaxSerial, TaxIndatim: the tax system's 22-character tax ID, its
 -- serial and the issue instant (Unix ms) it was made from; set together when
 -- the sale is put on the send queue.
+-- Pay: 1 exactly when the payments (FactorPayment) add up to TotalPrice; PayDate
+-- is then the date of the last payment. Kept in step by every payment write and save.
+-- UserId: the user who made the invoice (no reference: users may be deleted).
 CREATE TABLE Factor (
   FactorId          INTEGER PRIMARY KEY NOT NULL,
   FactorTypeId      INTEGER REFERENCES FactorType (FactorTypeId),
@@ -253,6 +256,31 @@ CREATE TABLE FactorPayment (
 CREATE INDEX IX_FactorPayment_Factor ON FactorPayment (FactorId);
 CREATE INDEX IX_FactorPayment_Date ON FactorPayment (PayDate);
 CREATE INDEX IX_FactorPayment_Cheque ON FactorPayment (ChequeId);
+
+-- The tax system's send queue: one row per version of an invoice to register,
+-- with its tax ID, the requestTraceId that never changes for that row, and the
+-- server's answer. FactorId has no reference: a registered invoice's row stays
+-- when the invoice goes (the unsent ones leave with it).
+CREATE TABLE TaxQueue (
+  TaxQueueId      INTEGER PRIMARY KEY NOT NULL,
+  FactorId        BIGINT NOT NULL,
+  TaxId           VARCHAR(22) NOT NULL,
+  Ins             INTEGER NOT NULL,
+  RequestTraceId  VARCHAR(36) NOT NULL,
+  ReferenceNumber VARCHAR(100),
+  Status          VARCHAR(12) NOT NULL,
+  Errors          TEXT,
+  Warnings        TEXT,
+  Confirmation    TEXT,
+  QueuedAt        BIGINT NOT NULL,
+  SentAt          BIGINT,
+  AnsweredAt      BIGINT,
+  Attempts        INTEGER NOT NULL
+);
+CREATE UNIQUE INDEX UX_TaxQueue_TaxId ON TaxQueue (TaxId);
+CREATE UNIQUE INDEX UX_TaxQueue_RequestTraceId ON TaxQueue (RequestTraceId);
+CREATE INDEX IX_TaxQueue_Factor ON TaxQueue (FactorId, TaxQueueId);
+CREATE INDEX IX_TaxQueue_Status ON TaxQueue (Status, TaxQueueId);
 
 CREATE TABLE Setting (
   SettingId    INTEGER PRIMARY KEY,

@@ -60,7 +60,10 @@ INSERT INTO Action (ActionId, FormId, ActionName, ActionCaption, Action, ParentI
   (153, 46, 'aExportExcel', 'انتقال داده به اکسل', 1, 0, 3),
   (154, 46, 'aReturn', 'بازگشت', 1, 0, 4),
   -- StockCardForm
-  (155, 47, 'aPrint', 'چاپ', 1, 0, 1);
+  (155, 47, 'aPrint', 'چاپ', 1, 0, 1),
+  -- SettingForm
+  (156, 31, NULL, 'صندوق و چک', 0, 0, 5),
+  (157, 31, 'aCounterSave', 'ذخیره (صندوق و چک)', 1, 156, 1);
 
 -- The administrators keep every command: an allowed row for each window and command above.
 INSERT INTO SecurityForm (FormId, GroupUserId, Security)
@@ -70,5 +73,5 @@ INSERT INTO SecurityForm (FormId, GroupUserId, Security)
 
 INSERT INTO SecurityAction (ActionId, GroupUserId, Security)
   SELECT a.ActionId, 1, 1 FROM Action a
-  WHERE a.Action = 1 AND a.ActionId BETWEEN 120 AND 155
+  WHERE a.Action = 1 AND a.ActionId BETWEEN 120 AND 157
     AND NOT EXISTS (SELECT 1 FROM SecurityAction s WHERE s.ActionId = a.ActionId AND s.GroupUserId = 1);

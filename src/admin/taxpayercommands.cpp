@@ -3,6 +3,8 @@
 #include "common/connection.h"
 #include "common/zverror.h"
 #include "taxpayers/core/taxid.h"
+#include "taxpayers/core/taxkeys.h"
+#include "taxpayers/core/taxqueue.h"
 #include "taxpayers/core/taxpacket.h"
 
 #include <QDir>
@@ -84,12 +86,68 @@ int packet(const QStringList &args, const QString &folder) {
   }
 }
 
+// Official sales saved before the tax system was set up, onto the queue.
+int enqueue(const QStringList &args, const QString &folder) {
+  QList<qint64> ids;
+  for (const QString &arg : args) {
+    qint64 id = 0;
+    if (!wholeNumber(arg, &id) || id <= 0)
+      return usage();
+    ids << id;
+  }
+  if (ids.isEmpty())
+    return usage();
+  const QString database = TConnectionForm::defaultDatabasePath(folder);
+  if (!QFileInfo::exists(database)) {
+    QTextStream(stderr) << "enqueue: no database at " << QDir::toNativeSeparators(database) << "\n";
+    return 1;
+  }
+  int failed = 0;
+  try {
+    TConnectionForm::create();
+    TConnectionForm::open(database);
+    for (const qint64 id : ids) {
+      QString problem;
+      if (!Taxpayers::Enqueue(id, &problem)) {
+        QTextStream(stderr) << "enqueue: " << id << ": " << problem << "\n";
+        ++failed;
+        continue;
+      }
+      const auto entry = Taxpayers::EntryOf(id);
+      QTextStream(stdout) << "enqueue: " << id << " " << (entry ? entry->TaxId : QString()) << " "
+                          << (entry ? entry->Status : QString()) << "\n";
+    }
+    TConnectionForm::destroy();
+  } catch (const ZvError &error) {
+    TConnectionForm::destroy();
+    QTextStream(stderr) << "enqueue: " << error.message() << "\n";
+    return 1;
+  }
+  return failed == 0 ? 0 : 1;
+}
+
+int setKey(const QStringList &args, const QString &folder) {
+  if (args.size() != 2)
+    return usage();
+  const QString why = Taxpayers::StoreKeyAndCertificate(QFileInfo(args.at(0)).absoluteFilePath(),
+                                                        QFileInfo(args.at(1)).absoluteFilePath(), folder);
+  if (!why.isEmpty()) {
+    QTextStream(stderr) << "set-key: " << why << "\n";
+    return 1;
+  }
+  QTextStream(stdout) << "set-key: key and certificate stored in "
+                      << QDir::toNativeSeparators(Taxpayers::PrivateFolder(folder)) << "\n";
+  return 0;
+}
+
 } // namespace
 
 bool Handles(const QString &command) { return command == QLatin1String("taxpayers"); }
 
 QString Usage() {
-  return QStringLiteral("taxpayers taxid MEMORY UNIX_MS SERIAL\ntaxpayers packet FACTORID\n");
+  return QStringLiteral(
+      "taxpayers taxid MEMORY UNIX_MS SERIAL\ntaxpayers packet FACTORID\ntaxpayers set-key KEYFILE CERTFILE\n"
+      "taxpayers enqueue FACTORID...\n");
 }
 
 int Run(const QStringList &args, const QString &programFolder) {
@@ -98,6 +156,10 @@ int Run(const QStringList &args, const QString &programFolder) {
     return taxId(args.mid(2));
   if (sub == QLatin1String("packet"))
     return packet(args.mid(2), programFolder);
+  if (sub == QLatin1String("enqueue"))
+    return enqueue(args.mid(2), programFolder);
+  if (sub == QLatin1String("set-key"))
+    return setKey(args.mid(2), programFolder);
   return usage();
 }
 

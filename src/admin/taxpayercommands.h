@@ -4,6 +4,10 @@
 //                                           line per problem on standard error (exit 1); an
 //                                           invoice without a tax ID shows the one it would
 //                                           get now, and nothing is written
+//   taxpayers set-key KEYFILE CERTFILE      the taxpayer's PEM key and certificate into the
+//                                           private folder (0600); exit 1 with the reason
+//   taxpayers enqueue FACTORID...           official sales onto the send queue, one line each
+//                                           (FACTORID TAXID STATUS); exit 1 naming those that cannot go
 #pragma once
 
 #include <QStringList>

@@ -46,6 +46,7 @@ QWidget *panel(QWidget *parent, const QString &caption, ZvGrid *grid,
   layout->addWidget(title);
   layout->addWidget(grid, 1);
   auto *buttons = new QHBoxLayout;
+  buttons->setSpacing(2);
   for (QAction *action : actions)
     buttons->addWidget(commandButton(box, action));
   buttons->addStretch();
@@ -125,6 +126,7 @@ TKalaListForm::TKalaListForm(QWidget *parent) : QWidget(parent) {
   layout->addLayout(top);
 
   auto *grids = new QHBoxLayout;
+  grids->setSpacing(2); // the three panels with their buttons fit a 1024 px screen
   grids->addWidget(panel(this, QStringLiteral("گروه محصول"), m_groups, {groupNew, groupEdit, groupDelete}),
                    5);
   grids->addWidget(panel(this, QStringLiteral("نام محصول"), m_kalas, {kalaNew, kalaEdit, kalaDelete}), 6);

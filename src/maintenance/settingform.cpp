@@ -7,6 +7,7 @@
 #include "controls/fieldchecks.h"
 #include "customers/core/customer_store.h"
 #include "maintenance/core/settingsstore.h"
+#include "money/countersettingspage.h"
 #include "taxpayers/core/taxsettings.h"
 #include "taxpayers/taxsettingspage.h"
 #include "windowservices/editorparts.h"
@@ -88,6 +89,7 @@ TSettingForm::TSettingForm(QWidget *parent) : QDialog(parent) {
   connect(m_saveTax, &QAction::triggered, this, [this] { saveTax(); });
   m_saveTaxpayers = addCommand(this, "aTaxpayersSave", QStringLiteral("ذخیره"));
   connect(m_saveTaxpayers, &QAction::triggered, this, [this] { saveTaxpayers(); });
+  m_saveCounter = addCommand(this, "aCounterSave", QStringLiteral("ذخیره"));
   auto *connectionTest = addCommand(this, "aConnectionTest", QStringLiteral("آزمون اتصال"));
   auto *connectionSave = addCommand(this, "aConnectionSave", QStringLiteral("ذخیره"));
   m_back = addCommand(this, "aReturn", QStringLiteral("بازگشت"));
@@ -115,6 +117,8 @@ TSettingForm::TSettingForm(QWidget *parent) : QDialog(parent) {
   m_pages->addTab(buildGeneralPage(), QStringLiteral("تنظیمات عمومی"));
   m_taxpayers = new TTaxSettingsPage(m_saveTaxpayers);
   m_pages->addTab(m_taxpayers, QStringLiteral("سامانه مودیان"));
+  m_counter = new TCounterSettingsPage(m_saveCounter);
+  m_pages->addTab(m_counter, QStringLiteral("صندوق و چک"));
   auto *connection = new TConnectionPage(connectionTest, connectionSave);
   connect(connectionTest, &QAction::triggered, connection, &TConnectionPage::test);
   connect(connectionSave, &QAction::triggered, connection, &TConnectionPage::save);
@@ -290,7 +294,7 @@ void TSettingForm::load() {
       showLogo(*logo);
   });
   m_particularsRead = provincesRead && settingsRead;
-  m_settingsRead = settingsRead && m_taxpayers->load();
+  m_settingsRead = settingsRead && m_taxpayers->load() && m_counter->load();
   disableUnreadPages();
   if (!problem.isEmpty())
     Seams::messageBox(this, QMessageBox::NoIcon, QApplication::applicationDisplayName(),
@@ -304,6 +308,7 @@ void TSettingForm::disableUnreadPages() {
     m_saveGeneral->setEnabled(false);
     m_saveTax->setEnabled(false);
     m_saveTaxpayers->setEnabled(false);
+    m_saveCounter->setEnabled(false);
   }
 }
 

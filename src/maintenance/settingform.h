@@ -8,6 +8,7 @@
 
 class QAction;
 class QCheckBox;
+class TCounterSettingsPage;
 class QLabel;
 class QTabWidget;
 class TTaxSettingsPage;
@@ -72,6 +73,8 @@ private:
   QAction *m_saveGeneral = nullptr;
   QAction *m_saveTax = nullptr;
   QAction *m_saveTaxpayers = nullptr;
+  QAction *m_saveCounter = nullptr;
+  TCounterSettingsPage *m_counter = nullptr;
   TTaxSettingsPage *m_taxpayers = nullptr;
   QAction *m_back = nullptr;
   QImage m_logoImage;

@@ -665,18 +665,16 @@ void TReportDesignerForm::objectsGeometryChanged(const QVector<QPair<QString, QR
     if (!o)
       continue;
     const QRectF &rect = change.second;
-  if (o->kind == ObjectKind::Line) {
-    // A line keeps its direction; its box moves.
-    const double dx = rect.x() - qMin(o->x, o->x + o->w);
-    const double dy = rect.y() - qMin(o->y, o->y + o->h);
-    o->x += dx;
-    o->y += dy;
-  } else {
-    o->x = rect.x();
-    o->y = rect.y();
-    o->w = rect.width();
-    o->h = rect.height();
-  }
+    if (o->kind == ObjectKind::Line) {
+      // A line keeps its direction; its box moves.
+      o->x += rect.x() - qMin(o->x, o->x + o->w);
+      o->y += rect.y() - qMin(o->y, o->y + o->h);
+    } else {
+      o->x = rect.x();
+      o->y = rect.y();
+      o->w = rect.width();
+      o->h = rect.height();
+    }
   }
   m_selected = changes.first().first;
   m_selection.clear();

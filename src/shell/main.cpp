@@ -29,8 +29,14 @@ int main(int argc, char **argv) {
   RunningLock::Holder running;
   if (!Startup::TakeRunningLock(running))
     return 2;
-  if (!Startup::FinishStoppedWork(running))
+  switch (Startup::FinishStoppedWork(running)) {
+  case Startup::StoppedWork::Ready:
+    break;
+  case Startup::StoppedWork::Restart:
+    return 0;
+  case Startup::StoppedWork::Unfinished:
     return 3;
+  }
   if (!Startup::Run()) {
     delete MainForm;
     return 1;

@@ -16,6 +16,10 @@
 #include "windowservices/seams.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
 #include <QCloseEvent>
 #include <QInputDialog>
 #include <QLabel>
@@ -26,6 +30,10 @@
 #include <QScreen>
 #include <QVBoxLayout>
 #include <atomic>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
 
 namespace {
 std::atomic<double> g_pauseFactor{1.0};
@@ -252,20 +260,43 @@ QString UnfinishedUpdateText() {
          QStringLiteral("\n") + QStringLiteral("برنامه Novarel اکنون اجرا می‌شود تا به‌روزرسانی را کامل کند.");
 }
 
-bool FinishStoppedWork(const RunningLock::Holder &running) {
+namespace {
+// What names the running program's file: a file put in its place by an update differs.
+QString programIdentity() {
+  const QFileInfo info(QCoreApplication::applicationFilePath());
+#ifdef Q_OS_WIN
+  return QString::number(info.size()) + QLatin1Char('/') + QString::number(info.lastModified().toMSecsSinceEpoch());
+#else
+  struct stat st;
+  if (::stat(QFile::encodeName(info.filePath()).constData(), &st) != 0)
+    return {};
+  return QStringLiteral("%1/%2").arg(qulonglong(st.st_dev)).arg(qulonglong(st.st_ino));
+#endif
+}
+} // namespace
+
+StoppedWork FinishStoppedWork(RunningLock::Holder &running) {
   // Without the lock another program has the folder (and finishes it itself), or
   // there is no DB folder yet (a first start, with nothing to finish).
   if (!running.held())
-    return true;
+    return StoppedWork::Ready;
+  const QString before = programIdentity();
   const FolderRecovery::Result result = FolderRecovery::Run(ProgramFolder::path());
-  if (result.ok)
-    return true;
-  ErrorLog::append(ErrorLog::formatLine(ZvError(ZvErrorClass::Database, result.errorText), QString(), QString()));
-  InstallScreenFonts(ScreenFontFolder());
-  Seams::messageBox(nullptr, QMessageBox::Critical, ProgramTitle(), UnfinishedUpdateText(), QMessageBox::Ok,
-                    QMessageBox::Ok);
-  UpdateStart::StartUpdater();
-  return false;
+  if (!result.ok) {
+    ErrorLog::append(ErrorLog::formatLine(ZvError(ZvErrorClass::Database, result.errorText), QString(), QString()));
+    InstallScreenFonts(ScreenFontFolder());
+    Seams::messageBox(nullptr, QMessageBox::Critical, ProgramTitle(), UnfinishedUpdateText(), QMessageBox::Ok,
+                      QMessageBox::Ok);
+    UpdateStart::StartUpdater();
+    return StoppedWork::Unfinished;
+  }
+  // The old program never runs on the database the new one upgraded.
+  if (result.finished && programIdentity() != before) {
+    running.release();
+    QProcess::startDetached(QCoreApplication::applicationFilePath(), {}, QDir::currentPath());
+    return StoppedWork::Restart;
+  }
+  return StoppedWork::Ready;
 }
 
 bool Run(QStringList *shownSteps) {

@@ -101,10 +101,16 @@ namespace Startup {
 // hold the lock; that start goes on and the caller takes it afterwards.
 bool TakeRunningLock(RunningLock::Holder &running);
 // Before anything of the folder is read (settings, version, database): finishes
-// an update or a restore that was stopped midway. When that cannot be done the
-// user is told that the update must be finished, Novarel is started to finish
-// it and false comes back: the program ends without signing anyone in.
-bool FinishStoppedWork(const RunningLock::Holder &running);
+// an update or a restore that was stopped midway.
+enum class StoppedWork {
+  Ready,      // nothing was stopped, or it is finished: the start goes on
+  Restart,    // finished, and the update replaced this program's own file: the
+              // lock is released and the new program started; this one ends
+  Unfinished  // it could not be finished: the user is told that the update must be
+              // finished and Novarel is started to do it; the program ends
+              // without signing anyone in
+};
+StoppedWork FinishStoppedWork(RunningLock::Holder &running);
 QString UnfinishedUpdateText();
 QString LockedProgramText();
 

@@ -103,10 +103,24 @@ private slots:
     }
     QCOMPARE(count("SELECT COUNT(*) FROM FactorPayment"), 3);
 
+    // Settled as of a day: by the payments made up to it.
+    const struct {
+      const char *day;
+      int setm;
+      qint64 cap;
+    } settled[] = {{"1404/05/01", 2, 0}, {"1404/05/03", 3, 40000}, {"1404/05/10", 3, 60000}};
+    for (const auto &c : settled) {
+      const Settlement st = SettlementOf(id, QString::fromLatin1(c.day));
+      QCOMPARE(st.setm, c.setm);
+      QCOMPARE(st.cap, c.cap);
+      QCOMPARE(st.insp, 100000 - c.cap);
+    }
+
     const PayResult cheque = RecordPayment(part(id, 40000, ByCheque, "1404/05/06"));
     QVERIFY(cheque.ok);
     QCOMPARE(mark(id).pay, true);
     QCOMPARE(mark(id).payDate, QStringLiteral("1404/05/06"));
+    QCOMPARE(SettlementOf(id, "1404/05/06").setm, 1);
     // A received cheque of the customer, in hand, with its first state dated.
     QCOMPARE(count("SELECT COUNT(*) FROM Cheque WHERE Direction = 1 AND ChequeState = 1 AND Amount = 40000 "
                    "AND PersonId = ?",

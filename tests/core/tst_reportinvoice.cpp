@@ -420,8 +420,10 @@ private slots:
       if (band.type == BandType::MasterData)
         rowObject = band.objects.first().name; // the row number's cell
     int total = 0;
+    QStringList perPage;
     for (int page = 0; page < sixty.pageCount(); ++page) {
       const int rows = sixty.textsOf(rowObject, page).size();
+      perPage << QString::number(rows);
       total += rows;
       if (page == 0)
         QVERIFY2(rows >= 12, qPrintable(QString::number(rows)));
@@ -431,6 +433,7 @@ private slots:
         QVERIFY(rows >= 1 && pageHasText(sixty, page, QStringLiteral("مهر و امضای فروشنده")));
     }
     QCOMPARE(total, 60);
+    qInfo("lines per page of a 60-line official sale: %s", qPrintable(perPage.join(u' ')));
   }
 
   void shippedTemplatesAreTheDefaults() {

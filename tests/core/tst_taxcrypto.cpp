@@ -3,10 +3,13 @@
 // server's key opens, and the keys refused when they do not belong together.
 #include "core/taxtestkeys.h"
 #include "taxpayers/core/taxcrypto.h"
+#include "taxpayers/core/taxkeys.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace Taxpayers;
@@ -58,6 +61,48 @@ private slots:
     QVERIFY(!Signer::FromPem(locked.keyPem, locked.certPem, {}, nullptr));
     QVERIFY(!Signer::FromPem(locked.keyPem, locked.certPem, "wrong", nullptr));
     QVERIFY(Signer::FromPem(locked.keyPem, locked.certPem, "s3cret", nullptr));
+  }
+
+  // pelarin-admin taxpayers set-key: a key and certificate that belong together
+  // are copied into the private folder, readable by the owner only; anything
+  // else is refused with the reason and stores nothing.
+  void setKeyCommand() {
+    QTemporaryDir folder, files;
+    const TaxTestKeys::Pair pair = TaxTestKeys::Make(), other = TaxTestKeys::Make();
+    auto write = [&files](const char *name, const QByteArray &bytes) {
+      QFile f(files.filePath(QString::fromLatin1(name)));
+      f.open(QIODevice::WriteOnly);
+      f.write(bytes);
+      return f.fileName();
+    };
+    const QString key = write("key.pem", pair.keyPem), cert = write("cert.pem", pair.certPem),
+                  otherCert = write("other.pem", other.certPem);
+    auto run = [&folder](const QStringList &args, QString *out, QString *err) {
+      QProcess p;
+      p.start(QDir(QStringLiteral(PELARIN_PROGRAM_DIR)).filePath(QStringLiteral("pelarin-admin")),
+              QStringList{"taxpayers", "set-key"} + args + QStringList{"--folder", folder.path()});
+      p.waitForFinished(60000);
+      *out = QString::fromUtf8(p.readAllStandardOutput());
+      *err = QString::fromUtf8(p.readAllStandardError());
+      return p.exitCode();
+    };
+    QString out, err;
+    QCOMPARE(run({key, otherCert}, &out, &err), 1);
+    QCOMPARE(err, QStringLiteral("set-key: the key does not match the certificate\n"));
+    QCOMPARE(run({key, files.filePath("missing.pem")}, &out, &err), 1);
+    QVERIFY2(err.startsWith("set-key: cannot read "), qPrintable(err));
+    QVERIFY(!QFileInfo::exists(PrivateFolder(folder.path()) + "/key.pem"));
+
+    QCOMPARE(run({key, cert}, &out, &err), 0);
+    QVERIFY2(err.isEmpty() && out.startsWith("set-key: "), qPrintable(out + err));
+    const QString stored = PrivateFolder(folder.path()) + "/key.pem";
+    QCOMPARE(QFile::permissions(stored) & ~(QFile::ReadUser | QFile::WriteUser), QFile::ReadOwner | QFile::WriteOwner);
+    QCOMPARE(QFileInfo(PrivateFolder(folder.path())).permissions() & (QFile::ReadOther | QFile::ReadGroup), QFileDevice::Permissions());
+    QCOMPARE(QFileInfo(stored).permissions() & (QFile::ReadOther | QFile::ReadGroup), QFileDevice::Permissions());
+    QString why;
+    const auto signer = LoadSigner(folder.path(), {}, &why);
+    QVERIFY2(signer, qPrintable(why));
+    QVERIFY(!VerifyJws(signer->sign("{}", QDateTime::currentDateTimeUtc())).isEmpty());
   }
 
   void encryptedInvoiceOpensWithTheServersKeyOnly() {

@@ -10,8 +10,10 @@
 #include "core/invoice_fixture.h"
 #include "core/testdb.h"
 #include "invoices/core/invoice_store.h"
+#include "money/core/payments.h"
 #include "taxpayers/core/taxid.h"
 #include "taxpayers/core/taxpacket.h"
+#include "taxpayers/core/taxqueue.h"
 #include "taxpayers/core/taxserial.h"
 
 #include <QCryptographicHash>
@@ -103,9 +105,11 @@ void fillTaxShop() {
   TLib::ExecSql("UPDATE Person SET CodeEghtesadi = '14001234567890' WHERE PersonId = 3");
   TLib::ExecSql("INSERT INTO Person (PersonId, PersonGroupId, PersonFullName, NationalCode, CodePosti, BuyerType) "
                 "VALUES (5, 1, 'John Smith', '123456789012', '1111111111', 4)");
-  QVERIFY(TLib::WriteSetting(SettingName::MemoryId, QStringLiteral("DEF5GH")));
   QVERIFY(TLib::WriteSetting(SettingName::SellerEconomicCode, QStringLiteral("10100302746")));
 }
+
+// The memory ID: from here on official sales go on the send queue at their save.
+void setUpMemory() { QVERIFY(TLib::WriteSetting(SettingName::MemoryId, QStringLiteral("DEF5GH"))); }
 
 struct Line {
   qint64 option;
@@ -166,6 +170,8 @@ int serialWorker() {
 } // namespace
 
 Q_DECLARE_METATYPE(Line)
+using PaymentRows = QVector<QPair<int, qint64>>;
+Q_DECLARE_METATYPE(PaymentRows)
 
 class TestTaxpayers : public QObject {
   Q_OBJECT
@@ -340,7 +346,8 @@ private slots:
     TestDb db;
     fillTaxShop();
     QVERIFY(TLib::WriteSetting(SettingName::BranchCode, branch));
-    const qint64 id = officialSale(person, cash, lines);
+    const qint64 id = officialSale(person, cash, lines); // saved before the tax system was set up
+    setUpMemory();
 
     const PacketResult r = InvoicePacket(id);
     QVERIFY2(r.ok(), qPrintable(r.problems.join('\n')));
@@ -378,9 +385,65 @@ private slots:
     QCOMPARE(stored.packet.value("header").toObject().value("indatim").toInteger(), qint64(1753250400000));
   }
 
+  // The settlement follows the payments: cash, card and transfer are cash,
+  // cheques and what is unpaid credit; mixed, cap and insp split the amount
+  // before taxes (249,350 in all, 227,500 before taxes).
+  void settlement_data() {
+    QTest::addColumn<PaymentRows>("payments"); // kind, amount
+    QTest::addColumn<int>("setm");
+    QTest::addColumn<qint64>("cap"); // -1: none
+    QTest::addColumn<qint64>("insp");
+    using P = PaymentRows;
+    QTest::newRow("unpaid") << P{} << 2 << qint64(-1) << qint64(-1);
+    QTest::newRow("all by card and transfer") << P{{Money::Card, 200000}, {Money::Transfer, 49350}} << 1 << qint64(-1)
+                                              << qint64(-1);
+    // 227,500 x 100,000 / 249,350 = 91,237.2: 91,237 cash, the rest credit.
+    QTest::newRow("part by card") << P{{Money::Card, 100000}} << 3 << qint64(91237) << qint64(136263);
+    QTest::newRow("cash and a cheque") << P{{Money::Cash, 100000}, {Money::ByCheque, 149350}} << 3 << qint64(91237)
+                                       << qint64(136263);
+    QTest::newRow("all by cheque") << P{{Money::ByCheque, 249350}} << 2 << qint64(-1) << qint64(-1);
+  }
+
+  void settlement() {
+    QFETCH(PaymentRows, payments);
+    QFETCH(int, setm);
+    QFETCH(qint64, cap);
+    QFETCH(qint64, insp);
+    TestDb db;
+    fillTaxShop();
+    using U = Invoices::DiscountUnit;
+    const qint64 id = officialSale(InvoiceFixture::CompanyWithId, false,
+                                   {{InvoiceFixture::Delivery, "2", "90000", "", U::Rial},
+                                    {InvoiceFixture::Cable, "4", "12500", "5", U::Percent}});
+    setUpMemory();
+    int cheque = 0;
+    for (const auto &[kind, amount] : payments) {
+      Money::PaymentEntry e;
+      e.FactorId = id;
+      e.Amount = amount;
+      e.PayKind = kind;
+      if (kind == Money::ByCheque) {
+        Money::ChequeEntry c;
+        c.ChequeNo = QString::number(++cheque);
+        c.DueDate = QStringLiteral("1404/06/01");
+        e.cheque = c;
+      }
+      const Money::PayResult r = Money::RecordPayment(e);
+      QVERIFY2(r.ok, qPrintable(r.message));
+    }
+    const PacketResult r = InvoicePacket(id);
+    QVERIFY2(r.ok(), qPrintable(r.problems.join('\n')));
+    const QJsonObject h = r.packet.value("header").toObject();
+    QCOMPARE(h.value("tbill").toInteger(), qint64(249350));
+    QCOMPARE(h.value("setm").toInt(), setm);
+    QCOMPARE(h.contains("cap") ? h.value("cap").toInteger() : -1, cap);
+    QCOMPARE(h.contains("insp") ? h.value("insp").toInteger() : -1, insp);
+  }
+
   void problems() {
     TestDb db;
     fillTaxShop();
+    setUpMemory();
     using U = Invoices::DiscountUnit;
     const qint64 good = officialSale(InvoiceFixture::OfficialPerson, true, {{InvoiceFixture::Pen, "1", "33333", "", U::Rial}});
     QVERIFY(InvoicePacket(good).ok());
@@ -413,10 +476,20 @@ private slots:
     TLib::ExecSql("UPDATE Factor SET FactorTypeId = 3 WHERE FactorId = ?", {good});
     QCOMPARE(InvoicePacket(good).problems, QStringList{"این فاکتور فروش رسمی نیست"});
     QCOMPARE(InvoicePacket(999).problems, QStringList{"فاکتوری با این شماره وجود ندارد"});
+    // Both official sales took their serial at their save; an unofficial sale takes none.
+    QCOMPARE(NextSerial("DEF5GH"), qint64(3));
+    Invoices::Invoice plain = Invoices::NewInvoice(Invoices::Sale);
+    Invoices::LineEntry e;
+    e.kalaOptionId = InvoiceFixture::Pen;
+    e.kalaOptionName = QStringLiteral("كالا");
+    e.quantity = QStringLiteral("1");
+    e.price = QStringLiteral("1000");
+    QVERIFY(Invoices::EnterLine(plain, e).ok);
+    QVERIFY(Invoices::SaveInvoice(plain).saved);
     QString problem;
-    QVERIFY(!AssignTaxId(good, &problem));
+    QVERIFY(!AssignTaxId(plain.header.FactorId, &problem));
     QCOMPARE(problem, QStringLiteral("این فاکتور فروش رسمی نیست"));
-    QCOMPARE(NextSerial("DEF5GH"), qint64(1));
+    QCOMPARE(NextSerial("DEF5GH"), qint64(3));
 
     // A header that no longer agrees with its lines, and a line of an older file
     // whose rate is not kept: its option's rate is used when it gives the stored tax.
@@ -437,6 +510,7 @@ private slots:
     const qint64 good = officialSale(InvoiceFixture::OfficialPerson, true, {{InvoiceFixture::Pen, "2", "1000", "", U::Rial}});
     TLib::ExecSql("UPDATE KalaOption SET TaxCode = '' WHERE KalaOptionId = 4");
     const qint64 bad = officialSale(0, true, {{InvoiceFixture::Repair, "1", "1000", "", U::Rial}});
+    setUpMemory();
     TConnectionForm::close();
     auto digest = [&db] {
       QFile f(db.databasePath());
@@ -467,6 +541,70 @@ private slots:
     QCOMPARE(digest(), before); // printing a packet writes nothing
   }
 
+  // The send queue: an official sale goes on it with its save once the tax
+  // system is set up, keeps its row, tax ID and requestTraceId through later
+  // saves, leaves it when it stops being an official sale or is deleted before
+  // it was sent; a sent one's row stays. Sales from before go with "enqueue".
+  void sendQueue() {
+    TestDb db;
+    fillTaxShop();
+    using U = Invoices::DiscountUnit;
+    const qint64 before = officialSale(0, true, {{InvoiceFixture::Repair, "1", "1000", "", U::Rial}});
+    QVERIFY(!EntryOf(before));
+    setUpMemory();
+    Invoices::Invoice sale = *Invoices::LoadInvoice(officialSale(0, false, {{InvoiceFixture::Pen, "1", "1000", "", U::Rial}}));
+    const auto first = EntryOf(sale.header.FactorId);
+    QVERIFY(first);
+    QCOMPARE(first->Status, Status::Queued);
+    QCOMPARE(first->TaxId, TLib::ScalarQuery("SELECT TaxId FROM Factor WHERE FactorId = ?", {sale.header.FactorId}).toString());
+    QCOMPARE(first->TaxId.mid(11, 10), QStringLiteral("0000000001"));
+    QCOMPARE(first->RequestTraceId.size(), 36);
+    QVERIFY(Invoices::SaveInvoice(sale).saved);
+    const auto again = EntryOf(sale.header.FactorId);
+    QCOMPARE(again->TaxQueueId, first->TaxQueueId);
+    QCOMPARE(again->RequestTraceId, first->RequestTraceId);
+    QCOMPARE(again->TaxId, first->TaxId);
+
+    // No longer official: off the queue, its serial kept; official again: the same ID.
+    QString message;
+    QVERIFY(Invoices::SetOfficial(sale, false, &message));
+    { const auto r = Invoices::SaveInvoice(sale); QVERIFY2(r.saved, qPrintable(r.message)); }
+    QVERIFY(!EntryOf(sale.header.FactorId));
+    QVERIFY(Invoices::SetOfficial(sale, true, &message));
+    QVERIFY(Invoices::SaveInvoice(sale).saved);
+    QCOMPARE(EntryOf(sale.header.FactorId)->TaxId, first->TaxId);
+    QCOMPARE(NextSerial("DEF5GH"), qint64(2));
+
+    // Deleted before it was sent: gone; sent: its row stays.
+    const qint64 sent = officialSale(0, true, {{InvoiceFixture::Pen, "1", "1000", "", U::Rial}});
+    TLib::ExecSql("UPDATE TaxQueue SET Status = 'IN_PROGRESS', SentAt = 1 WHERE FactorId = ?", {sent});
+    QVERIFY(Invoices::DeleteInvoice(sale.header.FactorId));
+    QVERIFY(Invoices::DeleteInvoice(sent));
+    QVERIFY(!EntryOf(sale.header.FactorId));
+    QCOMPARE(EntryOf(sent)->Status, Status::InProgress);
+
+    // pelarin-admin taxpayers enqueue: the earlier sale goes; an unknown and an unofficial one are named.
+    TLib::ExecSql("UPDATE KalaOption SET TaxCode = '2710000138611'");
+    Invoices::Invoice plain = Invoices::NewInvoice(Invoices::Sale);
+    Invoices::LineEntry e;
+    e.kalaOptionId = InvoiceFixture::Pen;
+    e.kalaOptionName = QStringLiteral("كالا");
+    e.quantity = QStringLiteral("1");
+    e.price = QStringLiteral("1000");
+    QVERIFY(Invoices::EnterLine(plain, e).ok);
+    QVERIFY(Invoices::SaveInvoice(plain).saved);
+    TConnectionForm::close();
+    const Outcome o = admin({"taxpayers", "enqueue", QString::number(before), "999", QString::number(plain.header.FactorId),
+                             "--folder", db.folder()});
+    QCOMPARE(o.code, 1);
+    QVERIFY2(o.out.startsWith(QStringLiteral("enqueue: %1 DEF5GH").arg(before)) && o.out.endsWith(" QUEUED\n"), qPrintable(o.out));
+    QCOMPARE(o.err, QStringLiteral("enqueue: 999: فاکتوری با این شماره وجود ندارد\nenqueue: %1: این فاکتور فروش رسمی نیست\n")
+                        .arg(plain.header.FactorId));
+    QCOMPARE(admin({"taxpayers", "enqueue", QString::number(before), "--folder", db.folder()}).code, 0); // once only
+    TConnectionForm::open(db.databasePath());
+    QCOMPARE(TLib::ScalarQuery("SELECT COUNT(*) FROM TaxQueue WHERE FactorId = ?", {before}).toInt(), 1);
+  }
+
   void serialsUnderTwoConnections() {
     TestDb db;
     fillTaxShop();
@@ -475,6 +613,7 @@ private slots:
     const int n = 200;
     for (int i = 0; i < n; ++i)
       ids << QString::number(officialSale(0, true, {{InvoiceFixture::Repair, "1", "1000", "", U::Rial}}));
+    setUpMemory();
     TConnectionForm::close();
 
     // Two processes take the tax IDs of the same invoices at once, in opposite orders.

@@ -24,6 +24,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 namespace {
@@ -191,6 +192,7 @@ private slots:
 
     int kills = 0;
     int pelarinRuns = 0;
+    int restarts = 0;
     for (const QString &call : KillRun::NameCalls()) {
       for (int n = 1;; ++n) {
         const QString root = work.filePath(QStringLiteral("run"));
@@ -210,9 +212,11 @@ private slots:
         for (const auto &program : programs)
           QVERIFY2(which(root, program.first) >= 0, qPrintable(at + ": " + program.first));
 
-        // Pelarin started now: once past its start-up's first step, the update is finished or undone.
+        // Pelarin started now: once past its start-up's first step, the update is
+        // finished (the program files and DBVersion agree), or it refuses to start.
         if (QFileInfo::exists(UpdateInstall::JournalPath(root))) {
           ++pelarinRuns;
+          const int before = which(root, QStringLiteral("Pelarin"));
           QProcess started;
           started.setProcessEnvironment(m_env);
           started.setWorkingDirectory(root);
@@ -223,17 +227,30 @@ private slots:
           while (started.state() != QProcess::NotRunning && QFileInfo::exists(UpdateInstall::JournalPath(root)) &&
                  !deadline.hasExpired())
             started.waitForFinished(20);
-          const bool running = started.state() != QProcess::NotRunning;
-          if (running) {
-            started.kill();
-            started.waitForFinished(5000);
-          }
-          QVERIFY2(running || started.exitCode() == 3, qPrintable(at + ": Pelarin ended " + started.readAll()));
-          if (running) {
-            const int program = which(root, QStringLiteral("Pelarin"));
-            QVERIFY2(program >= 0 && dbVersion(database) == (program == 1 ? newDbVersion : oldDbVersion),
+          const bool finished = !QFileInfo::exists(UpdateInstall::JournalPath(root));
+          const int after = which(root, QStringLiteral("Pelarin"));
+          if (finished) {
+            QVERIFY2(after >= 0 && dbVersion(database) == (after == 1 ? newDbVersion : oldDbVersion),
                      qPrintable(at + ": Pelarin running with DBVersion " + dbVersion(database)));
+            // When it put the new program in its own place it starts that one and ends.
+            if (after != before) {
+              QVERIFY2((started.state() == QProcess::NotRunning || started.waitForFinished(10000)) &&
+                           started.exitCode() == 0,
+                       qPrintable(at + ": no restart " + started.readAll()));
+              const QDeadlineTimer appears(10000);
+              while (KillRun::ProcessesBelow(root).isEmpty() && !appears.hasExpired())
+                QThread::msleep(20);
+              QVERIFY2(!KillRun::ProcessesBelow(root).isEmpty(), qPrintable(at + ": the new program did not start"));
+              ++restarts;
+            }
+          } else {
+            // Not finished: refused, with the message.
+            QVERIFY2(started.state() == QProcess::NotRunning && started.exitCode() == 3,
+                     qPrintable(at + ": Pelarin ended " + started.readAll()));
           }
+          started.kill();
+          started.waitForFinished(5000);
+          KillRun::KillBelow(root);
         }
 
         // The next Novarel run finishes the update.
@@ -247,8 +264,9 @@ private slots:
       }
     }
     QVERIFY(kills >= 10);
-    qInfo("update: %d renames and links, each one killed; Pelarin started on %d half-finished updates", kills,
-          pelarinRuns);
+    qInfo("update: %d renames and links, each one killed; Pelarin started on %d half-finished updates "
+          "(%d times it finished one that replaced its own file and started the new one)",
+          kills, pelarinRuns, restarts);
   }
 };
 

@@ -143,6 +143,24 @@ private slots:
         {[] { return new TLowStockForm; }, {"aStockCard", "aPrint", "aExportExcel"}},
         {[] { return new TPaymentEditForm; }, {"aSave"}},
     };
+    // Refused by its keys too: Delete keeps the line, Enter in the cash box stores nothing.
+    {
+      auto *sale = new TQuickSaleForm;
+      sale->setAttribute(Qt::WA_DeleteOnClose);
+      TLib::SecureForm(sale, QStringLiteral("7"));
+      showActive(sale, "quick sale");
+      auto *code = child<ZvEdit>(sale, "CodeEdit");
+      code->setText(QStringLiteral("P-1"));
+      QTest::keyClick(code, Qt::Key_Return);
+      QCOMPARE(sale->sale().invoice().lines.size(), 1);
+      QTest::keyClick(code, Qt::Key_Delete);
+      QCOMPARE(sale->sale().invoice().lines.size(), 1);
+      auto *cash = child<ZvEdit>(sale, "CashEdit");
+      cash->setText(QStringLiteral("1000000"));
+      QTest::keyClick(cash, Qt::Key_Return);
+      QCOMPARE(TLib::ScalarQuery("SELECT COUNT(*) FROM Factor").toInt(), 0);
+      sale->close();
+    }
     for (const auto &w : windows) {
       for (const char *group : {"7", "1"}) {
         std::unique_ptr<QWidget> window(w.make());

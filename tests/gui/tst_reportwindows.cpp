@@ -67,6 +67,25 @@ QTreeWidgetItem *treeItem(QTreeWidget *tree, const QString &name) {
   return nullptr;
 }
 
+// The shipped official sale template written to a file of that name.
+QString saleTemplateFile(const QString &folder, const QString &name) {
+  const QString path = QDir(folder).filePath(name);
+  QString error;
+  if (!saveTemplateFile(path, InvoicePrint::DefaultLayout(QStringLiteral("FactorPrintRasmi.fr3")), &error))
+    qFatal("cannot write %s", qPrintable(path));
+  return path;
+}
+
+// A mouse drag on the canvas from the item's centre by that many millimetres.
+void dragOnCanvas(QGraphicsView *view, QGraphicsItem *item, const QPointF &byMm) {
+  const QPoint start = view->mapFromScene(item->mapToScene(item->boundingRect().center()));
+  const QPoint end = view->mapFromScene(item->mapToScene(item->boundingRect().center() + byMm));
+  QTest::mousePress(view->viewport(), Qt::LeftButton, {}, start);
+  for (int step = 1; step <= 5; ++step)
+    QTest::mouseMove(view->viewport(), start + (end - start) * step / 5);
+  QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, end);
+}
+
 QByteArray readAll(const QString &path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -173,9 +192,7 @@ private slots:
   }
 
   void designerMovesSavesAndReloads() {
-    const QString path = QDir(m_work.path()).filePath(QStringLiteral("FactorPrintRasmi.fr3"));
-    QString error;
-    QVERIFY(saveTemplateFile(path, InvoicePrint::DefaultLayout(QStringLiteral("FactorPrintRasmi.fr3")), &error));
+    const QString path = saleTemplateFile(m_work.path(), QStringLiteral("FactorPrintRasmi.fr3"));
     TReportDesignerForm designer(path, ReportTemplate(), InvoicePrinting::InvoiceDesignerFields());
     designer.resize(1280, 820);
     designer.show();
@@ -194,12 +211,7 @@ private slots:
     view->centerOn(item);
     QApplication::processEvents();
     screenshot(&designer, "report-designer.png");
-    const QPoint start = view->mapFromScene(item->mapToScene(item->boundingRect().center()));
-    const QPoint end = view->mapFromScene(item->mapToScene(item->boundingRect().center() + QPointF(-10, 0)));
-    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, start);
-    for (int step = 1; step <= 5; ++step)
-      QTest::mouseMove(view->viewport(), start + (end - start) * step / 5);
-    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, end);
+    dragOnCanvas(view, item, QPointF(-10, 0));
     QTRY_VERIFY(designer.isModified());
     const double x1 = designer.currentTemplate().findObject(QStringLiteral("Picture1"))->x;
     QVERIFY2(qAbs(x1 - (x0 - 10)) <= 0.5, qPrintable(QStringLiteral("%1 -> %2").arg(x0).arg(x1)));
@@ -230,9 +242,7 @@ private slots:
   // The object list reaches every object, the hidden pro-forma title lying
   // exactly under the sale title included; bands carry their Persian names.
   void designerObjectList() {
-    const QString path = QDir(m_work.path()).filePath(QStringLiteral("ListedRasmi.fr3"));
-    QString error;
-    QVERIFY(saveTemplateFile(path, InvoicePrint::DefaultLayout(QStringLiteral("FactorPrintRasmi.fr3")), &error));
+    const QString path = saleTemplateFile(m_work.path(), QStringLiteral("ListedRasmi.fr3"));
     TReportDesignerForm designer(path, ReportTemplate(), InvoicePrinting::InvoiceDesignerFields());
     auto *tree = child<QTreeWidget>(&designer, "ObjectTree");
     QStringList bands;
@@ -278,9 +288,7 @@ private slots:
   // Several selected objects dragged with the mouse are all stored, and one undo
   // takes the whole drag back. The designer opens with the page's width in view.
   void designerMultiDragOneUndo() {
-    const QString path = QDir(m_work.path()).filePath(QStringLiteral("DraggedRasmi.fr3"));
-    QString error;
-    QVERIFY(saveTemplateFile(path, InvoicePrint::DefaultLayout(QStringLiteral("FactorPrintRasmi.fr3")), &error));
+    const QString path = saleTemplateFile(m_work.path(), QStringLiteral("DraggedRasmi.fr3"));
     TReportDesignerForm designer(path, ReportTemplate(), InvoicePrinting::InvoiceDesignerFields());
     designer.resize(1280, 820);
     designer.show();
@@ -296,12 +304,7 @@ private slots:
     QCOMPARE(designer.selectedObjects().size(), 2);
     QGraphicsItem *logo = canvasItem(designer, QStringLiteral("Picture1"));
     QVERIFY(logo && logo->isSelected() && canvasItem(designer, QStringLiteral("Memo1"))->isSelected());
-    const QPoint start = view->mapFromScene(logo->mapToScene(logo->boundingRect().center()));
-    const QPoint end = view->mapFromScene(logo->mapToScene(logo->boundingRect().center() + QPointF(-10, 2)));
-    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, start);
-    for (int step = 1; step <= 5; ++step)
-      QTest::mouseMove(view->viewport(), start + (end - start) * step / 5);
-    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, end);
+    dragOnCanvas(view, logo, QPointF(-10, 2));
     QTRY_VERIFY(designer.isModified());
     for (const char *name : {"Picture1", "Memo1"}) {
       const ReportObject *was = before.findObject(QLatin1String(name));

@@ -384,7 +384,7 @@ private slots:
     }
     RunningLock::Holder running;
     QVERIFY(running.acquire(db.folder()));
-    QCOMPARE(Startup::FinishStoppedWork(running), starts);
+    QCOMPARE(Startup::FinishStoppedWork(running) == Startup::StoppedWork::Ready, starts);
     QCOMPARE(Seams::shownTexts(), starts ? QStringList() : QStringList{Startup::UnfinishedUpdateText()});
     QVERIFY(!TConnectionForm::isOpen());
     QCOMPARE(QFileInfo::exists(journalPath), !journal.isEmpty()); // left for Novarel

@@ -11,6 +11,7 @@
 #include "common/connection.h"
 #include "common/settings.h"
 #include "common/versioncheck.h"
+#include "core/killrun.h"
 #include "core/loopbackhttp.h"
 #include "core/novarel_fixture.h"
 #include "core/testdb.h"
@@ -157,21 +158,6 @@ QVariant onDatabase(const QString &path, std::initializer_list<const char *> sta
   }
   QSqlDatabase::removeDatabase(QStringLiteral("probe"));
   return result;
-}
-
-// Every process whose program file lies below the folder (the programs the
-// test started, and the ones they started in turn).
-QList<qint64> processesBelow(const QString &folder) {
-  QList<qint64> found;
-  const QString prefix = QFileInfo(folder).canonicalFilePath() + QLatin1Char('/');
-  const QDir proc(QStringLiteral("/proc"));
-  for (const QString &entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-    bool number = false;
-    const qint64 pid = entry.toLongLong(&number);
-    if (number && QFile::symLinkTarget(proc.filePath(entry + QStringLiteral("/exe"))).startsWith(prefix))
-      found << pid;
-  }
-  return found;
 }
 
 // The centre of what the screen shows in the colour inside the area (text
@@ -339,7 +325,7 @@ private slots:
     m_display = &display;
     // Whatever is left is ended: the programs below the folder, then the display.
     const auto cleanUp = qScopeGuard([&] {
-      for (const qint64 pid : processesBelow(root.path()))
+      for (const qint64 pid : KillRun::ProcessesBelow(root.path()))
         ::kill(pid_t(pid), SIGKILL);
       m_display = nullptr;
     });

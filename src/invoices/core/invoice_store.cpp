@@ -8,6 +8,7 @@
 #include "common/records.h"
 #include "common/settings.h"
 #include "common/zverror.h"
+#include "taxpayers/core/taxqueue.h"
 #include "money/core/moneytext.h"
 #include "money/core/payments.h"
 #include "security/core/securityvalues.h"
@@ -780,6 +781,10 @@ SaveResult SaveInvoice(Invoice &invoice, const QVector<PaymentOnSave> &payOnSave
     for (auto it = stock.cbegin(); it != stock.cend(); ++it)
       moveStock(update, it.key(), it.value());
   }
+  // An official sale goes on the tax system's send queue with the save (its
+  // tax ID and serial taken here); one that cannot have a tax ID is still
+  // saved, and the preview's check says why.
+  Taxpayers::QueueLocked(h.FactorId, nullptr);
   tx.commit();
 
   h.FactorNoTyped = false;
@@ -813,6 +818,7 @@ bool DeleteInvoice(qint64 factorId, Money::ChequeFate chequeFate) {
       moveStock(update, it.key(), -sign * it.value());
   }
   Money::InTransaction::DeletePayments(factorId, chequeFate);
+  Taxpayers::ForgetUnsentLocked(factorId);
   TLib::ExecSql(QStringLiteral("DELETE FROM FactorDetails WHERE FactorId = ?"), {factorId});
   TLib::ExecSql(QStringLiteral("DELETE FROM Factor WHERE FactorId = ?"), {factorId});
   tx.commit();
@@ -891,6 +897,7 @@ ConvertResult ConvertProForma(qint64 factorId) {
   TLib::ExecSql(QStringLiteral("UPDATE Factor SET FactorTypeId = ?, FactorDate = ?, FactorNo = ? WHERE FactorId = ?"),
                 {int(Sale), Today(), result.FactorNo, factorId});
   Money::InTransaction::SyncPaid(factorId);
+  Taxpayers::QueueLocked(factorId, nullptr); // a new official sale, as at a save
   tx.commit();
   result.converted = true;
   return result;

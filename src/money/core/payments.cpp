@@ -52,6 +52,21 @@ PaidState ReadPaidState(qint64 factorId) {
   return s;
 }
 
+Settlement SettlementOf(qint64 factorId, const QString &asOfDate) {
+  Settlement s;
+  TLib::FastQuery q(QStringLiteral("SELECT COALESCE(f.TotalPrice, 0), (SELECT COALESCE(SUM(p.Amount), 0) FROM "
+                                   "FactorPayment p WHERE p.FactorId = f.FactorId AND p.PayDate <= ?) "
+                                   "FROM Factor f WHERE f.FactorId = ?"),
+                    {asOfDate, factorId});
+  if (!q.next())
+    return s;
+  const qint64 total = q.intValue(0);
+  s.cap = qMin(q.intValue(1), total);
+  s.insp = total - s.cap;
+  s.setm = s.insp == 0 ? 1 : s.cap == 0 ? 2 : 3;
+  return s;
+}
+
 QVector<Payment> Payments(qint64 factorId) {
   QVector<Payment> out;
   TLib::FastQuery q(QStringLiteral("SELECT p.FactorPaymentId, p.PayDate, p.Amount, p.PayKind, IFNULL(p.ChequeId, 0), "

@@ -90,6 +90,16 @@ int ClearPayments(qint64 factorId, ChequeFate fate);
 // Whether any payment of the invoice is by cheque (the caller asks about their fate).
 bool HasChequePayments(qint64 factorId);
 
+// How an invoice is settled as of a date, from its payments made by then
+// (cash here meaning paid, in any kind): setm 1 paid in full, 2 nothing paid
+// (credit), 3 mixed; cap what was paid, insp what stays on credit.
+struct Settlement {
+  int setm = 2;
+  qint64 cap = 0;
+  qint64 insp = 0;
+};
+Settlement SettlementOf(qint64 factorId, const QString &asOfDate);
+
 // ---- Pieces for writes that already hold a transaction (the invoice save, delete) ----
 namespace InTransaction {
 qint64 PaidSum(qint64 factorId);

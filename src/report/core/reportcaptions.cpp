@@ -6,13 +6,20 @@ namespace Report {
 
 QString bandCaption(BandType type) {
   switch (type) {
-  case BandType::ReportTitle: return QStringLiteral("سرصفحه");
-  case BandType::PageHeader: return QStringLiteral("بالای هر برگ");
-  case BandType::ColumnHeader: return QStringLiteral("سرستون جدول");
-  case BandType::MasterData: return QStringLiteral("ردیف‌ها");
-  case BandType::DataFooter: return QStringLiteral("جمع جدول");
-  case BandType::Summary: return QStringLiteral("پایان گزارش");
-  case BandType::PageFooter: return QStringLiteral("پاصفحه");
+  case BandType::ReportTitle:
+    return QStringLiteral("سرصفحه");
+  case BandType::PageHeader:
+    return QStringLiteral("بالای هر برگ");
+  case BandType::ColumnHeader:
+    return QStringLiteral("سرستون جدول");
+  case BandType::MasterData:
+    return QStringLiteral("ردیف‌ها");
+  case BandType::DataFooter:
+    return QStringLiteral("جمع جدول");
+  case BandType::Summary:
+    return QStringLiteral("پایان گزارش");
+  case BandType::PageFooter:
+    return QStringLiteral("پاصفحه");
   }
   return QString();
 }
@@ -131,7 +138,8 @@ QString captionedText(const QString &text) {
     }
     out += text.mid(i, open - i);
     const QString caption = fieldCaption(text.mid(open + 1, close - open - 1));
-    out += caption.isEmpty() ? text.mid(open, close - open + 1) : QStringLiteral("«") + caption + QStringLiteral("»");
+    out += caption.isEmpty() ? text.mid(open, close - open + 1)
+                             : QStringLiteral("«") + caption + QStringLiteral("»");
     i = close + 1;
   }
   return out;

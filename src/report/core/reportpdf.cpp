@@ -12,10 +12,9 @@
 #include <QFontDatabase>
 #include <QGlyphRun>
 #include <QHash>
-#include <QPainterPath>
 #include <QMap>
+#include <QPainterPath>
 #include <QRawFont>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTextLayout>
 #include <QtEndian>
@@ -54,17 +53,21 @@ QByteArray colorOp(const QColor &c, bool stroke) {
   return num(c.redF()) + ' ' + num(c.greenF()) + ' ' + num(c.blueF()) + (stroke ? " RG\n" : " rg\n");
 }
 
-// Bidirectional controls carry no letter of their own.
-QString wordsOf(QString text) {
-  text.remove(QRegularExpression(QStringLiteral("[\\x{200E}\\x{200F}\\x{202A}-\\x{202E}\\x{2066}-\\x{2069}\\x{E000}]")));
-  return text;
+// Direction and join controls (and the page-count mark) carry no letter of their own.
+bool carriesNoLetter(QChar c) {
+  const ushort u = c.unicode();
+  return u == 0x200C || u == 0x200D || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) ||
+         (u >= 0x2066 && u <= 0x2069) || u == 0xE000;
 }
 
 Qt::Alignment alignmentOf(HAlign a) {
   switch (a) {
-  case HAlign::Left: return Qt::AlignLeft | Qt::AlignAbsolute;
-  case HAlign::Center: return Qt::AlignHCenter;
-  case HAlign::Right: return Qt::AlignRight | Qt::AlignAbsolute;
+  case HAlign::Left:
+    return Qt::AlignLeft | Qt::AlignAbsolute;
+  case HAlign::Center:
+    return Qt::AlignHCenter;
+  case HAlign::Right:
+    return Qt::AlignRight | Qt::AlignAbsolute;
   }
   return Qt::AlignRight | Qt::AlignAbsolute;
 }
@@ -165,8 +168,10 @@ struct GlyphShapes {
       ops += path.fillRule() == Qt::OddEvenFill ? "h f*\n" : "h f\n";
       const QRectF box = path.boundingRect();
       id = writer->reserve();
-      writer->stream(id, "/Type /XObject /Subtype /Form /BBox [" + num(box.left() - 1) + ' ' + num(-box.bottom() - 1) +
-                             ' ' + num(box.right() + 1) + ' ' + num(-box.top() + 1) + ']',
+      writer->stream(id,
+                     "/Type /XObject /Subtype /Form /BBox [" + num(box.left() - 1) + ' ' +
+                         num(-box.bottom() - 1) + ' ' + num(box.right() + 1) + ' ' + num(-box.top() + 1) +
+                         ']',
                      ops);
     }
     forms.insert(glyph, id);
@@ -230,7 +235,8 @@ struct PdfWriter::Private {
       e.fontId = reserve();
       e.raw = raw;
       e.raw.setPixelSize(raw.unitsPerEm());
-      QString name = raw.familyName() + u'-' + (raw.styleName().isEmpty() ? QStringLiteral("Regular") : raw.styleName());
+      QString name =
+          raw.familyName() + u'-' + (raw.styleName().isEmpty() ? QStringLiteral("Regular") : raw.styleName());
       name.remove(u' ');
       e.postscriptName = name;
       it = fonts.insert(key, e);
@@ -254,15 +260,18 @@ struct PdfWriter::Private {
         hasAlpha = hasAlpha || line[4 * x + 3] != 255;
       }
     }
-    const QByteArray size = " /Width " + QByteArray::number(rgba.width()) + " /Height " + QByteArray::number(rgba.height());
+    const QByteArray size =
+        " /Width " + QByteArray::number(rgba.width()) + " /Height " + QByteArray::number(rgba.height());
     int mask = 0;
     if (hasAlpha) {
       mask = reserve();
-      stream(mask, "/Type /XObject /Subtype /Image /ColorSpace /DeviceGray /BitsPerComponent 8" + size, alpha);
+      stream(mask, "/Type /XObject /Subtype /Image /ColorSpace /DeviceGray /BitsPerComponent 8" + size,
+             alpha);
     }
     const int id = reserve();
-    stream(id, "/Type /XObject /Subtype /Image /ColorSpace /DeviceRGB /BitsPerComponent 8" + size +
-                   (mask ? " /SMask " + QByteArray::number(mask) + " 0 R" : QByteArray()),
+    stream(id,
+           "/Type /XObject /Subtype /Image /ColorSpace /DeviceRGB /BitsPerComponent 8" + size +
+               (mask ? " /SMask " + QByteArray::number(mask) + " 0 R" : QByteArray()),
            rgb);
     images.insert(picture.cacheKey(), id);
     return id;
@@ -329,7 +338,7 @@ struct PdfWriter::Private {
     QVector<Place> places;
     for (int i = 0; i < line.size(); ++i) {
       const QChar c = line.at(i);
-      if (wordsOf(QString(c)).isEmpty() || c == QChar(0x200C) || c == QChar(0x200D))
+      if (carriesNoLetter(c))
         continue;
       double left = 0, right = 0;
       bool found = false, rtl = p.rightToLeft;
@@ -351,7 +360,8 @@ struct PdfWriter::Private {
     // Characters drawn by one glyph split its width.
     for (int i = 0; i < places.size();) {
       int j = i + 1;
-      while (j < places.size() && places.at(j).left == places.at(i).left && places.at(j).width == places.at(i).width)
+      while (j < places.size() && places.at(j).left == places.at(i).left &&
+             places.at(j).width == places.at(i).width)
         ++j;
       const int n = j - i;
       if (n > 1) {
@@ -364,22 +374,24 @@ struct PdfWriter::Private {
       }
       i = j;
     }
-    std::stable_sort(places.begin(), places.end(), [](const Place &a, const Place &b) { return a.left < b.left; });
+    std::stable_sort(places.begin(), places.end(),
+                     [](const Place &a, const Place &b) { return a.left < b.left; });
     for (const Place &place : places) {
       const QChar c = line.at(place.index);
       const QList<quint32> nominal = font.raw.glyphIndexesForString(QString(c));
-      if (nominal.size() != 1)
+      if (nominal.size() != 1 || nominal.first() == 0) // not in this face: left out
         continue;
       const quint32 g = nominal.first();
       font.used.insert(g);
       if (!font.glyphText.contains(g))
         font.glyphText.insert(g, QString(c));
-      const double advance = font.raw.advancesForGlyphIndexes(QList<quint32>{g}).value(0).x() * size / font.raw.unitsPerEm();
+      const double advance =
+          font.raw.advancesForGlyphIndexes(QList<quint32>{g}).value(0).x() * size / font.raw.unitsPerEm();
       const double width = place.width * kPtPerUnit;
       const double stretch = advance > 0.01 && width > 0.01 ? 100.0 * width / advance : 100.0;
       out += num(stretch) + " Tz 1 0 0 1 " + num((origin.x() + place.left) * kPtPerUnit) + ' ' +
-             num(pageHeight - baseline * kPtPerUnit) + " Tm <" + QByteArray::number(g + 0x10000, 16).right(4) +
-             "> Tj\n";
+             num(pageHeight - baseline * kPtPerUnit) + " Tm <" +
+             QByteArray::number(g + 0x10000, 16).right(4) + "> Tj\n";
     }
     out += "ET\n";
   }
@@ -389,22 +401,28 @@ struct PdfWriter::Private {
       bool cff = false;
       const QByteArray program = sfntOf(f.raw, &cff);
       const int fileId = reserve();
-      stream(fileId, cff ? QByteArray("/Subtype /OpenType") : "/Length1 " + QByteArray::number(program.size()), program);
+      stream(fileId,
+             cff ? QByteArray("/Subtype /OpenType") : "/Length1 " + QByteArray::number(program.size()),
+             program);
       const double em = f.raw.unitsPerEm();
       auto scaled = [&](double v) { return num(v * 1000.0 / em); };
       QByteArray bbox = "[-500 -500 1500 1200]";
       const QByteArray head = f.raw.fontTable("head");
       if (head.size() >= 44) {
-        auto s16 = [&](int at) { return double(qint16(qFromBigEndian<quint16>(reinterpret_cast<const uchar *>(head.constData() + at)))); };
-        bbox = '[' + scaled(s16(36)) + ' ' + scaled(s16(38)) + ' ' + scaled(s16(40)) + ' ' + scaled(s16(42)) + ']';
+        auto s16 = [&](int at) {
+          return double(
+              qint16(qFromBigEndian<quint16>(reinterpret_cast<const uchar *>(head.constData() + at))));
+        };
+        bbox = '[' + scaled(s16(36)) + ' ' + scaled(s16(38)) + ' ' + scaled(s16(40)) + ' ' + scaled(s16(42)) +
+               ']';
       }
       const QByteArray name = f.postscriptName.toLatin1();
       const int descriptor = reserve();
       object(descriptor, "<</Type /FontDescriptor /FontName /" + name + " /Flags 4 /FontBBox " + bbox +
                              " /ItalicAngle 0 /Ascent " + scaled(f.raw.ascent()) + " /Descent " +
                              scaled(-f.raw.descent()) + " /CapHeight " + scaled(f.raw.capHeight()) +
-                             " /StemV 80 " + (cff ? "/FontFile3 " : "/FontFile2 ") + QByteArray::number(fileId) +
-                             " 0 R>>");
+                             " /StemV 80 " + (cff ? "/FontFile3 " : "/FontFile2 ") +
+                             QByteArray::number(fileId) + " 0 R>>");
       QList<quint32> glyphs(f.used.begin(), f.used.end());
       std::sort(glyphs.begin(), glyphs.end());
       const QList<QPointF> advances = f.raw.advancesForGlyphIndexes(glyphs);
@@ -413,9 +431,10 @@ struct PdfWriter::Private {
         widths += QByteArray::number(glyphs.at(i)) + " [" + scaled(advances.value(i).x()) + "] ";
       widths += ']';
       const int cid = reserve();
-      object(cid, "<</Type /Font /Subtype /CIDFontType2 /BaseFont /" + name +
-                      " /CIDSystemInfo <</Registry (Adobe) /Ordering (Identity) /Supplement 0>> /FontDescriptor " +
-                      QByteArray::number(descriptor) + " 0 R /CIDToGIDMap /Identity /DW 500 /W " + widths + ">>");
+      object(cid,
+             "<</Type /Font /Subtype /CIDFontType2 /BaseFont /" + name +
+                 " /CIDSystemInfo <</Registry (Adobe) /Ordering (Identity) /Supplement 0>> /FontDescriptor " +
+                 QByteArray::number(descriptor) + " 0 R /CIDToGIDMap /Identity /DW 500 /W " + widths + ">>");
       QByteArray cmap = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
                         "/CIDSystemInfo <</Registry (Adobe) /Ordering (UCS) /Supplement 0>> def\n"
                         "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
@@ -473,8 +492,8 @@ void PdfWriter::addPage(const LaidReport &sheet, int page) {
   QSet<int> forms;
   auto y = [&](double units) { return height - units * kPtPerUnit; };
   auto rect = [&](const QRect &r) {
-    return num(r.left() * kPtPerUnit) + ' ' + num(y(r.top() + r.height())) + ' ' + num(r.width() * kPtPerUnit) + ' ' +
-           num(r.height() * kPtPerUnit) + " re";
+    return num(r.left() * kPtPerUnit) + ' ' + num(y(r.top() + r.height())) + ' ' +
+           num(r.width() * kPtPerUnit) + ' ' + num(r.height() * kPtPerUnit) + " re";
   };
   for (const Primitive &p : sheet.pages.at(page).items) {
     switch (p.kind) {
@@ -501,8 +520,9 @@ void PdfWriter::addPage(const LaidReport &sheet, int page) {
       break;
     }
     case Primitive::Line:
-      out += colorOp(p.color, true) + num(p.lineWidth * kPtPerUnit) + " w 0 J\n" + num(p.p1.x() * kPtPerUnit) + ' ' +
-             num(y(p.p1.y())) + " m " + num(p.p2.x() * kPtPerUnit) + ' ' + num(y(p.p2.y())) + " l S\n";
+      out += colorOp(p.color, true) + num(p.lineWidth * kPtPerUnit) + " w 0 J\n" +
+             num(p.p1.x() * kPtPerUnit) + ' ' + num(y(p.p1.y())) + " m " + num(p.p2.x() * kPtPerUnit) + ' ' +
+             num(y(p.p2.y())) + " l S\n";
       break;
     case Primitive::Image:
       if (p.image >= 0 && p.image < sheet.images.size()) {
@@ -538,7 +558,9 @@ void PdfWriter::addPage(const LaidReport &sheet, int page) {
   d->pageIds.append(pageId);
 }
 
-int PdfWriter::pageCount() const { return d->pageIds.size(); }
+int PdfWriter::pageCount() const {
+  return d->pageIds.size();
+}
 
 bool PdfWriter::finish(QString *error) {
   if (d->pageIds.isEmpty()) {
@@ -559,8 +581,8 @@ bool PdfWriter::finish(QString *error) {
   for (qint64 offset : d->offsets)
     table += QByteArray::number(qMax<qint64>(0, offset)).rightJustified(10, '0') + " 00000 n \n";
   d->write(table);
-  d->write("trailer\n<</Size " + QByteArray::number(d->offsets.size() + 1) + " /Root 1 0 R /Info 3 0 R>>\nstartxref\n" +
-           QByteArray::number(xref) + "\n%%EOF\n");
+  d->write("trailer\n<</Size " + QByteArray::number(d->offsets.size() + 1) +
+           " /Root 1 0 R /Info 3 0 R>>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n");
   if (d->failed || !d->file.commit()) {
     if (error)
       *error = d->file.errorString();

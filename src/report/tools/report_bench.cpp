@@ -129,8 +129,8 @@ int main(int argc, char **argv) {
   });
   out << "invoice, 100 lines: prepare + layout alone " << invoiceLayout << " ms (cpu " << g_lastCpu << " ms)\n";
   const double listFirst = medianMs(3, [&] {
-    list = layoutReport(people, data);
-    TReportPreviewForm preview(list);
+    // As the customer report prints: laid out page by page.
+    TReportPreviewForm preview(ReportDocument(people, data));
     preview.resize(1200, 860);
     preview.grab();
   });
@@ -139,7 +139,10 @@ int main(int argc, char **argv) {
   const QString dump = qEnvironmentVariable("PELARIN_REPORT_DUMP"); // a folder for a look at the list
   if (!dump.isEmpty())
     renderPage(list, 0, 100).save(QDir(dump).filePath("customer-list.png"));
-  const double listPdf = medianMs(1, [&] { writePdf(list, pdf); });
+  const double listPdf = medianMs(1, [&] {
+    ReportDocument document(people, data);
+    writePdf(document, pdf);
+  });
   out << "customer list, 10,000 customers: PDF of all pages " << listPdf << " ms (cpu " << g_lastCpu << " ms, " << QFileInfo(pdf).size() / 1024 << " KiB)\n";
   TConnectionForm::destroy();
   return 0;

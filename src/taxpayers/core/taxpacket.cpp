@@ -11,6 +11,7 @@
 #include "taxpayers/core/taxsettings.h"
 
 #include <QJsonArray>
+#include <algorithm>
 #include <QJsonDocument>
 #include <QSqlQuery>
 #include <QTimeZone>
@@ -79,6 +80,13 @@ std::optional<PacketInvoice> LoadPacketInvoice(qint64 factorId) {
     inv.serial = h.value(15).toLongLong();
   if (!h.value(16).isNull())
     inv.indatim = h.value(16).toLongLong();
+
+  QSqlQuery paid = TLib::PrepareAndRun(
+      QStringLiteral("SELECT COUNT(*), SUM(CASE WHEN PayKind IN (1, 2, 3) THEN Amount ELSE 0 END) "
+                     "FROM FactorPayment WHERE FactorId = ?"),
+      {factorId});
+  if (paid.next() && paid.value(0).toLongLong() > 0)
+    inv.paidInCash = paid.value(1).toLongLong();
 
   const QString businessRate = TLib::ReadSetting(QStringLiteral("TaxValue")).trimmed();
   QSqlQuery d = TLib::PrepareAndRun(
@@ -287,8 +295,24 @@ PacketResult BuildPacket(const PacketInvoice &inv, const Seller &seller, qint64 
   header.insert(QStringLiteral("tvam"), tvam);
   header.insert(QStringLiteral("todam"), 0);
   header.insert(QStringLiteral("tbill"), tbill);
-  // An invoice of the second type is cash whatever was agreed.
-  header.insert(QStringLiteral("setm"), inty == 2 || inv.naghdPay ? 1 : 2);
+  // The settlement: an invoice of the second type is cash whatever was agreed;
+  // otherwise what was paid by cash, card or transfer is cash, the rest credit.
+  // Mixed, cap and insp split the amount before taxes in that proportion (the
+  // two add up to the total less its taxes).
+  int setm = 1;
+  if (inty == 1) {
+    const qint64 cash = inv.paidInCash ? std::clamp<qint64>(*inv.paidInCash, 0, tbill) : (inv.naghdPay ? tbill : 0);
+    if (cash == 0 && tbill > 0)
+      setm = 2;
+    else if (cash < tbill) {
+      setm = 3;
+      // tadis x cash / tbill without overflow: 128-bit product.
+      const qint64 cap = qint64((__int128(tadis) * cash) / tbill);
+      header.insert(QStringLiteral("cap"), cap);
+      header.insert(QStringLiteral("insp"), tadis - cap);
+    }
+  }
+  header.insert(QStringLiteral("setm"), setm);
 
   result.packet.insert(QStringLiteral("header"), header);
   result.packet.insert(QStringLiteral("body"), body);

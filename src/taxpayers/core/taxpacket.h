@@ -51,6 +51,10 @@ struct PacketInvoice {
   int factorPrintTypeId = 0;
   QString factorDate; // Solar yyyy/mm/dd
   bool naghdPay = false;
+  // Paid by cash, card or transfer (FactorPayment); none when the invoice has
+  // no payment rows (then NaghdPay says cash or credit). Cheques and what is
+  // unpaid count as credit.
+  std::optional<qint64> paidInCash;
   qint64 totalPrice = 0, sumTax = 0;
   int rowNumber = 0;
   bool hasBuyer = false; // a customer record is attached

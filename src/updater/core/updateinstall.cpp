@@ -538,14 +538,14 @@ void RemoveLeftovers(const QString &root) {
         QFile::remove(info.filePath());
     }
   }
-  // Staged and kept files of a run that ended before its journal was written.
-  const QStringList suffixes{QStringLiteral("*") + QLatin1String(kStagedSuffix), QStringLiteral("*") + QLatin1String(kAsideSuffix)};
-  QDirIterator it(root, suffixes, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDirIterator::Subdirectories);
-  QStringList found;
-  while (it.hasNext())
-    found << it.next();
-  for (const QString &path : std::as_const(found))
-    QFile::remove(path);
+  // Staged and kept files beside the programs. (Below the folders they only exist
+  // while a journal names them, and Recover removes them; the folders are not walked
+  // at every start.)
+  const QDir dir(root);
+  for (const QString &name : dir.entryList({QStringLiteral("*") + QLatin1String(kStagedSuffix),
+                                            QStringLiteral("*") + QLatin1String(kAsideSuffix)},
+                                           QDir::Files | QDir::Hidden | QDir::System))
+    QFile::remove(dir.filePath(name));
 }
 
 void setFaultHook(std::function<bool(const QString &, const QString &)> hook) { faultHook() = std::move(hook); }

@@ -55,8 +55,8 @@ QString JournalPath(const QString &root);
 Result Recover(const QString &root);
 
 // Removes what a stopped run left when there is no journal to finish: the
-// download folder's contents and staged or kept files below root. The caller
-// holds the running lock.
+// download folder's contents and staged or kept files beside the programs. The
+// caller holds the running lock.
 void RemoveLeftovers(const QString &root);
 
 // Old copies: a replaced program file N goes to <root>/old/N_old (with the

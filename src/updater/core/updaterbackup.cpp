@@ -1,5 +1,6 @@
 #include "updater/core/updaterbackup.h"
 
+#include "common/atomicreplace.h"
 #include "common/calendar.h"
 #include "common/snapshot.h"
 #include "maintenance/core/updatestart.h"
@@ -20,10 +21,7 @@ QString backupFolder(const Context &context) { return QDir(context.root).filePat
 // A name not taken yet in the folder: <prefix><stamp>[_n].zip. Archives of
 // earlier runs are never replaced.
 QString freeArchivePath(const QDir &folder, const QString &prefix, const QString &stamp) {
-  QString path = folder.filePath(prefix + stamp + QStringLiteral(".zip"));
-  for (int n = 2; QFileInfo::exists(path); ++n)
-    path = folder.filePath(prefix + stamp + QLatin1Char('_') + QString::number(n) + QStringLiteral(".zip"));
-  return path;
+  return AtomicReplace::UnusedName(folder.filePath(prefix + stamp + QStringLiteral(".zip")));
 }
 
 // A fresh working folder inside the backup folder, removed when it goes.

@@ -3,7 +3,13 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QProcess>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
+#include <QThread>
+
+#include <csignal>
 
 namespace KillRun {
 
@@ -47,6 +53,29 @@ Result Run(const QString &syscall, int n, const QString &program, const QStringL
   result.exitCode = process.exitCode();
   result.killed = process.exitStatus() == QProcess::CrashExit && process.exitCode() == 9;
   return result;
+}
+
+QList<qint64> ProcessesBelow(const QString &folder) {
+  QList<qint64> found;
+  const QString prefix = QFileInfo(folder).canonicalFilePath() + QLatin1Char('/');
+  const QDir proc(QStringLiteral("/proc"));
+  for (const QString &entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    bool number = false;
+    const qint64 pid = entry.toLongLong(&number);
+    if (number && QFile::symLinkTarget(proc.filePath(entry + QStringLiteral("/exe"))).startsWith(prefix))
+      found << pid;
+  }
+  return found;
+}
+
+void KillBelow(const QString &folder) {
+  const QDeadlineTimer deadline(10000);
+  for (QList<qint64> left = ProcessesBelow(folder); !left.isEmpty() && !deadline.hasExpired();
+       left = ProcessesBelow(folder)) {
+    for (const qint64 pid : left)
+      ::kill(pid_t(pid), SIGKILL);
+    QThread::msleep(10);
+  }
 }
 
 QString Unavailable() {

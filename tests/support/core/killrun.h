@@ -4,6 +4,7 @@
 // holds afterwards is what a real kill at that instant leaves.
 #pragma once
 
+#include <QList>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -25,6 +26,12 @@ struct Result {
 // (a loopback server of the test keeps answering).
 Result Run(const QString &syscall, int n, const QString &program, const QStringList &args,
            const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment(), int timeoutMs = 120000);
+
+// Every process whose program file lies below the folder (the programs a test
+// started, and the ones they started in turn).
+QList<qint64> ProcessesBelow(const QString &folder);
+// Kills them and waits until none is left.
+void KillBelow(const QString &folder);
 
 // Empty when strace is there and can trace; otherwise why not.
 QString Unavailable();
