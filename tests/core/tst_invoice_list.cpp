@@ -208,9 +208,10 @@ private slots:
     TaxStanding s = ReadTaxStanding(9);
     QCOMPARE(s.state, TaxState::Rejected);
     QCOMPARE(s.taxId, QStringLiteral("TAX5"));
-    QCOMPARE(s.errors, QStringList{QStringLiteral("0100: شماره منحصر به فرد مالیاتی تکراری است")});
+    QCOMPARE(s.errors, QStringList{QStringLiteral("شماره منحصر به فرد مالیاتی تکراری است (کد ") + TLib::IsolateLtr("0100") + ')'});
     QVERIFY(s.warnings.isEmpty());
-    QCOMPARE(ReadTaxStanding(5).warnings, QStringList{QStringLiteral("w1: کد اقتصادی خریدار وارد نشده است")});
+    QCOMPARE(TLib::WithoutDirectionMarks(ReadTaxStanding(5).warnings.join('|')),
+             QStringLiteral("کد اقتصادی خریدار وارد نشده است (کد w1)"));
     QCOMPARE(ReadTaxStanding(1).state, TaxState::NotSent);
     QCOMPARE(ReadTaxStanding(3).state, TaxState::None);
     QCOMPARE(TaxMessageLines(QStringLiteral(" not json ")), QStringList{QStringLiteral("not json")});

@@ -7,6 +7,7 @@
 // the preview is written there.
 #include "report/core/reportlayout.h"
 #include "common/appvalues.h"
+#include "common/bidi.h"
 #include "common/programfolder.h"
 #include "common/records.h"
 #include "common/settings.h"
@@ -128,7 +129,7 @@ private slots:
     const qint64 id = addInvoice(Sale, {{Pen, "1"}});
     TFactorPreviewForm *preview = open(id);
     auto state = [&] { return child<QLabel>(preview, "TaxStateLabel")->text(); };
-    auto messages = [&] { return child<QLabel>(preview, "TaxMessagesLabel")->text(); };
+    auto messages = [&] { return TLib::WithoutDirectionMarks(child<QLabel>(preview, "TaxMessagesLabel")->text()); };
     QVERIFY(child<QWidget>(preview, "TaxStatusPanel")->isVisible());
     QVERIFY(state().contains(QStringLiteral("ارسال نشده")));
     QVERIFY(action(preview, "aTaxSend")->isVisible());
@@ -152,10 +153,13 @@ private slots:
     preview = open(id);
     QVERIFY(state().contains(QStringLiteral("رد شده")));
     QVERIFY(state().contains(QStringLiteral("a1b2")));
-    QCOMPARE(messages(), QStringLiteral("خطاهای سامانه:\n• 0130: شناسه کالا معتبر نیست"));
+    QCOMPARE(messages(), QStringLiteral("خطاهای سامانه:\n• شناسه کالا معتبر نیست (کد 0130)"));
     QVERIFY(child<QWidget>(preview, "TaxCheckPanel")->isVisible());
     QVERIFY(action(preview, "aTaxResend")->isVisible());
     QVERIFY(child<QPushButton>(preview, "TaxResendButton")->isVisible());
+    const QByteArray dir = qgetenv("PELARIN_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+      preview->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/invoice-preview-taxstatus-rejected.png"));
     Seams::queueMessageAnswer(false);
     action(preview, "aTaxResend")->trigger();
     QCOMPARE(TLib::ScalarQuery("SELECT Status FROM TaxQueue WHERE FactorId = ?", {id}).toString(), QStringLiteral("FAILED"));
@@ -172,13 +176,10 @@ private slots:
                   {QStringLiteral(R"([{"code":"w7","message":"نوع خریدار با کد اقتصادی همخوانی ندارد"}])"), id});
     preview = open(id);
     QVERIFY(state().contains(QStringLiteral("پذیرفته با هشدار")));
-    QCOMPARE(messages(), QStringLiteral("هشدارهای سامانه:\n• w7: نوع خریدار با کد اقتصادی همخوانی ندارد"));
+    QCOMPARE(messages(), QStringLiteral("هشدارهای سامانه:\n• نوع خریدار با کد اقتصادی همخوانی ندارد (کد w7)"));
     QVERIFY(!child<QWidget>(preview, "TaxCheckPanel")->isVisible());
     QVERIFY(!action(preview, "aTaxSend")->isVisible());
     QVERIFY(!action(preview, "aTaxResend")->isVisible());
-    const QByteArray dir = qgetenv("PELARIN_SCREENSHOT_DIR");
-    if (!dir.isEmpty())
-      preview->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/invoice-preview-taxstatus.png"));
     preview->close();
 
     preview = open(addInvoice(Sale, {{Pen, "1"}}, 2)); // unofficial: nothing about the tax system

@@ -327,6 +327,14 @@ private slots:
              QStringLiteral("در انتظار یا رد شده"));
     QCOMPARE(form->grid()->rowCount(), 3); // dated after today: the list's dates were cleared
     QCOMPARE(form->grid()->displayText(0, "TaxStateName"), QStringLiteral("ارسال شده، در انتظار پاسخ"));
+    const QByteArray dir = qgetenv("PELARIN_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+      for (const QSize size : {QSize(1024, 768), QSize(1366, 768)}) {
+        MainForm->showNormal();
+        MainForm->setGeometry(QRect(QPoint(0, 0), size));
+        QTest::qWait(100);
+        MainForm->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/tax-indicator-list-%1.png").arg(size.width()));
+      }
   }
 
 private:

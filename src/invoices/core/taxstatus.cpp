@@ -1,5 +1,6 @@
 #include "invoices/core/taxstatus.h"
 
+#include "common/bidi.h"
 #include "common/clock.h"
 #include "common/connection.h"
 #include "common/records.h"
@@ -135,7 +136,9 @@ QStringList TaxMessageLines(const QString &json) {
     const QString message = o.value(QStringLiteral("message")).toString().trimmed();
     if (code.isEmpty() && message.isEmpty())
       continue;
-    lines << (code.isEmpty() ? message : message.isEmpty() ? code : code + QStringLiteral(": ") + message);
+    // The message first: a line that begins with the Latin code would read left to right.
+    const QString shownCode = QStringLiteral("کد ") + TLib::IsolateLtr(code);
+    lines << (code.isEmpty() ? message : message.isEmpty() ? shownCode : message + QStringLiteral(" (") + shownCode + QLatin1Char(')'));
   }
   return lines;
 }

@@ -51,12 +51,13 @@ struct TaxStanding {
   TaxState state = TaxState::None;
   QString taxId;
   QString referenceNumber;
-  QStringList errors;   // "code: message", the server's Persian messages
+  QStringList errors;   // "message (کد code)", the server's Persian messages
   QStringList warnings;
 };
 TaxStanding ReadTaxStanding(qint64 factorId);
 
-// The server's list of {code, message} as lines "code: message"; a text that
+// The server's list of {code, message} as lines "message (کد code)", the code
+// kept left to right; a text that
 // is not such a list gives itself, trimmed, as one line (nothing when empty).
 QStringList TaxMessageLines(const QString &json);
 
