@@ -150,7 +150,12 @@ int serialWorker() {
   const QStringList ids = qEnvironmentVariable("PELARIN_TAX_WORKER_IDS").split(QLatin1Char(','));
   TConnectionForm::create();
   TConnectionForm::open(qEnvironmentVariable("PELARIN_TAX_WORKER_DB"));
-  // Both processes start together once the test says go.
+  // Both processes start together once the test says go; each says when it is ready.
+  QFile ready(qEnvironmentVariable("PELARIN_TAX_WORKER_GO") + QStringLiteral(".ready.") +
+              QString::number(QCoreApplication::applicationPid()));
+  if (!ready.open(QIODevice::WriteOnly))
+    return 4;
+  ready.close();
   QElapsedTimer waited;
   waited.start();
   while (!QFileInfo::exists(qEnvironmentVariable("PELARIN_TAX_WORKER_GO")) && waited.elapsed() < 60000)
@@ -632,7 +637,11 @@ private slots:
     }
     for (QProcess *p : workers)
       QVERIFY(p->waitForStarted());
-    QThread::msleep(300);
+    // Go only once both have their connection and wait: a loaded machine starts them far apart.
+    QElapsedTimer waited;
+    waited.start();
+    while (QDir(db.folder()).entryList({QStringLiteral("go.ready.*")}, QDir::Files).size() < 2 && waited.elapsed() < 60000)
+      QThread::msleep(5);
     QFile go(db.folder() + "/go");
     QVERIFY(go.open(QIODevice::WriteOnly));
     go.close();
