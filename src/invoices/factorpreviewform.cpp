@@ -421,6 +421,7 @@ void TFactorPreviewForm::taxResend() {
 // ---- After the editor ----------------------------------------------------------------
 
 void Invoices::ShowSavedFactorPreview() {
+  TaxQueueNotice::notify(); // a saved official sale is on the tax system's queue now
   if (LastSavedFactorId == 0)
     return;
   PreviewFactorId = LastSavedFactorId;
