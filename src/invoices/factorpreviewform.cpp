@@ -386,17 +386,8 @@ void TFactorPreviewForm::personDoc() {
 void TFactorPreviewForm::taxSend() {
   if (m_taxStatus->standing().state != TaxState::NotSent)
     return;
-  QString why;
-  bool queued = false;
-  if (!storeOrRecord([&] { queued = Taxpayers::Enqueue(m_factorId, &why); }))
-    return;
-  TaxQueueNotice::notify();
-  if (!reload())
-    return;
-  if (queued)
-    message(QStringLiteral("فاکتور در صف ارسال به سامانه مودیان قرار گرفت."), false);
-  else
-    message(QStringLiteral("فاکتور در صف ارسال قرار نگرفت: ") + why, true);
+  putOnTaxQueue([this](QString *why) { return Taxpayers::Enqueue(m_factorId, why); },
+                QStringLiteral("فاکتور در صف ارسال به سامانه مودیان قرار گرفت."));
 }
 
 void TFactorPreviewForm::taxResend() {
@@ -405,15 +396,20 @@ void TFactorPreviewForm::taxResend() {
   if (!TLib::Message(QStringLiteral("این فاکتور پس از اصلاح دوباره به سامانه مودیان فرستاده شود؟"), ZvMsgType::Warning,
                      ZvMsgButton::YesNo))
     return;
+  putOnTaxQueue([this](QString *why) { return RequeueRejected(m_factorId, why); },
+                QStringLiteral("فاکتور دوباره در صف ارسال به سامانه مودیان قرار گرفت."));
+}
+
+void TFactorPreviewForm::putOnTaxQueue(const std::function<bool(QString *why)> &put, const QString &done) {
   QString why;
   bool queued = false;
-  if (!storeOrRecord([&] { queued = RequeueRejected(m_factorId, &why); }))
+  if (!storeOrRecord([&] { queued = put(&why); }))
     return;
   TaxQueueNotice::notify();
   if (!reload())
     return;
   if (queued)
-    message(QStringLiteral("فاکتور دوباره در صف ارسال به سامانه مودیان قرار گرفت."), false);
+    message(done, false);
   else
     message(QStringLiteral("فاکتور در صف ارسال قرار نگرفت: ") + why, true);
 }

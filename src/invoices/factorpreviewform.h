@@ -9,6 +9,7 @@
 #include "invoices/core/invoice_model.h"
 
 #include <QDialog>
+#include <functional>
 
 class QAction;
 class QCheckBox;
@@ -53,6 +54,8 @@ private:
   void showInvoice();
   void setActions();
   void message(const QString &text, bool error);
+  // Runs a queueing of the core, then reads the invoice again and says how it went.
+  void putOnTaxQueue(const std::function<bool(QString *why)> &put, const QString &done);
 
   qint64 m_factorId = 0;
   Invoices::Invoice m_invoice;
