@@ -423,6 +423,7 @@ void TMainForm::dressForSignedInUser() {
   m_sidePanel->setEnabled(true);
   m_userPane->setText(QStringLiteral("کاربر فعال : ") + CurrentUserFullName);
   m_userLabel->setText(CurrentUserFullName);
+  m_taxIndicator->refresh(); // the database is surely open now
 
   std::optional<QImage> picture;
   try {
