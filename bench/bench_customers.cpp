@@ -303,7 +303,8 @@ int main(int argc, char **argv) {
                   qPrintable(raw.plan(Customers::SearchStatement(name.left(2)))));
     }
 
-    std::printf("\n3. The search window's opening list: every customer by name\n");
+    std::printf("\n3. The search window's opening list: the newest customers, by name\n");
+    Stats pickerNative;
     {
       const Customers::Statement opening = Customers::SearchOpeningStatement();
       int rows = 0;
@@ -315,6 +316,9 @@ int main(int argc, char **argv) {
       print("program (statement read into the grid)", program, rows);
       print("same statement, native SQLite", native, rows);
       std::printf("  plan: %s\n", qPrintable(raw.plan(opening)));
+      std::printf("RATIO picker_opening_statement %.3f %.3f %.2f\n", program.min, native.min,
+                  native.min > 0 ? program.min / native.min : 0.0);
+      pickerNative = native;
     }
 
     std::printf("\n4. Windows\n");
@@ -342,7 +346,10 @@ int main(int argc, char **argv) {
       search->resize(900, 600);
       search->show();
       search->repaint();
-      print("opening the search window (read and painted)", stats({msSince(clock)}), search->grid()->rowCount());
+      const double pickerOpen = msSince(clock);
+      print("opening the search window (read and painted)", stats({pickerOpen}), search->grid()->rowCount());
+      std::printf("RATIO picker_window_open %.3f %.3f %.2f\n", pickerOpen, pickerNative.min,
+                  pickerNative.min > 0 ? pickerOpen / pickerNative.min : 0.0);
       std::printf("  search window, typing \"%s\"\n", qPrintable(name));
       typeIntoWindow(
           search->searchEdit(), name, [&] { return search->grid()->rowCount(); },
