@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
+#include <random>
 
 using namespace Taxpayers;
 
@@ -177,6 +178,47 @@ private slots:
     const QJsonObject counts = server.registrations();
     QCOMPARE(counts.value(EntryOf(a)->RequestTraceId).toInt(), 1);
     QCOMPARE(counts.value(EntryOf(b)->RequestTraceId).toInt(), 1);
+  }
+
+  // pelarin-admin taxpayers send killed at random instants, again and again:
+  // afterwards every queued invoice is registered exactly once.
+  void killedSenderRegistersOnce() {
+    TaxServer server({});
+    prepare(server);
+    QStringList traces;
+    for (int i = 0; i < 8; ++i)
+      traces << EntryOf(officialSale(i % 2 ? InvoiceFixture::Pen : InvoiceFixture::Repair))->RequestTraceId;
+    TConnectionForm::close();
+    std::mt19937 random(20270102);
+    const QString admin = QDir(QStringLiteral(PELARIN_PROGRAM_DIR)).filePath("pelarin-admin");
+    for (int round = 0; round < 12; ++round) {
+      QProcess p;
+      p.start(admin, {"taxpayers", "send", "--folder", m_db->folder()});
+      QVERIFY(p.waitForStarted());
+      QThread::msleep(std::uniform_int_distribution<int>(0, 250)(random));
+      p.kill();
+      p.waitForFinished(10000);
+    }
+    for (int round = 0; round < 4; ++round) {
+      QProcess p;
+      p.start(admin, {"taxpayers", "send", "--folder", m_db->folder()});
+      QVERIFY(p.waitForFinished(60000));
+    }
+    TConnectionForm::open(m_db->databasePath());
+    QCOMPARE(statuses(), QStringList(8, QStringLiteral("SUCCESS")));
+    const QJsonObject counts = server.registrations();
+    QCOMPARE(counts.size(), 8);
+    for (const QString &trace : traces)
+      QCOMPARE(counts.value(trace).toInt(), 1);
+  }
+
+  void plainHttpOnlyToThisComputer() {
+    QVERIFY(ServerAddressAllowed(QUrl("https://tp.tax.gov.ir/requestsmanager/api/v2/")));
+    QVERIFY(ServerAddressAllowed(QUrl("http://127.0.0.1:8080/api/")));
+    QVERIFY(ServerAddressAllowed(QUrl("http://localhost/api/")));
+    QVERIFY(!ServerAddressAllowed(QUrl("http://tp.tax.gov.ir/api/")));
+    QVERIFY(!ServerAddressAllowed(QUrl("http://192.168.1.5/api/")));
+    QVERIFY(!ServerAddressAllowed(QUrl("ftp://127.0.0.1/")));
   }
 };
 
