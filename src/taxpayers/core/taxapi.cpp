@@ -1,15 +1,14 @@
 #include "taxpayers/core/taxapi.h"
 
 #include "common/clock.h"
+#include "common/versioncheck.h"
 
-#include <QEventLoop>
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QTimer>
 #include <QUrlQuery>
 
 namespace Taxpayers {
@@ -39,21 +38,11 @@ HttpAnswer QtTaxTransport::exchange(const QByteArray &method, const QUrl &url, c
   } else {
     reply = manager.get(request);
   }
-  QEventLoop loop;
-  QTimer deadline;
-  deadline.setSingleShot(true);
-  QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-  QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-  deadline.start(m_timeoutMs);
-  if (!reply->isFinished())
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-  if (reply->isFinished()) {
+  if (VersionCheck::WaitForReply(reply, m_timeoutMs)) {
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     answer.answered = status.isValid();
     answer.status = status.toInt();
     answer.body = reply->readAll();
-  } else {
-    reply->abort();
   }
   delete reply;
   return answer;
