@@ -98,14 +98,14 @@ int enqueue(const QStringList &args, const QString &folder) {
   if (ids.isEmpty())
     return usage();
   const QString database = TConnectionForm::defaultDatabasePath(folder);
-  if (!QFileInfo::exists(database)) {
+  if (ConnectionFile::read(folder).engine == DbEngine::SQLite && !QFileInfo::exists(database)) {
     QTextStream(stderr) << "enqueue: no database at " << QDir::toNativeSeparators(database) << "\n";
     return 1;
   }
   int failed = 0;
   try {
     TConnectionForm::create();
-    TConnectionForm::open(database);
+    TConnectionForm::openProgramFolder(folder);
     for (const qint64 id : ids) {
       QString problem;
       if (!Taxpayers::Enqueue(id, &problem)) {

@@ -597,11 +597,11 @@ private slots:
     const Outcome o = admin({"taxpayers", "enqueue", QString::number(before), "999", QString::number(plain.header.FactorId),
                              "--folder", db.folder()});
     QCOMPARE(o.code, 1);
-    QVERIFY2(o.out.startsWith(QStringLiteral("enqueue: %1 DEF5GH").arg(before)) && o.out.endsWith(" QUEUED\n"), qPrintable(o.out));
+    QVERIFY2(o.out.startsWith(QStringLiteral("enqueue: %1 DEF5GH").arg(before)) && o.out.endsWith(" QUEUED\n"), qPrintable(o.out + QLatin1Char('|') + o.err));
     QCOMPARE(o.err, QStringLiteral("enqueue: 999: فاکتوری با این شماره وجود ندارد\nenqueue: %1: این فاکتور فروش رسمی نیست\n")
                         .arg(plain.header.FactorId));
     QCOMPARE(admin({"taxpayers", "enqueue", QString::number(before), "--folder", db.folder()}).code, 0); // once only
-    TConnectionForm::open(db.databasePath());
+    db.open();
     QCOMPARE(TLib::ScalarQuery("SELECT COUNT(*) FROM TaxQueue WHERE FactorId = ?", {before}).toInt(), 1);
   }
 

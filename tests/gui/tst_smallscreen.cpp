@@ -30,6 +30,7 @@
 #include "maintenance/aboutform.h"
 #include "maintenance/aboutsoftwareform.h"
 #include "maintenance/backuprestoreform.h"
+#include "maintenance/guideform.h"
 #include "maintenance/settingform.h"
 #include "catalogue/lowstockform.h"
 #include "money/chequelistform.h"
@@ -209,6 +210,12 @@ private slots:
         {"payment", [] { return new TPaymentEditForm; }},
         {"stock-card", [] { return new TStockCardForm; }},
         {"report-title", [] { return new TReportOptionForm; }},
+        {"guide", [this] {
+           ProgramFolder::setPath(QStringLiteral(PELARIN_PROGRAM_DIR)); // where the guide is shipped
+           auto *guide = new TGuideForm;
+           ProgramFolder::setPath(m_db->folder());
+           return guide;
+         }},
         {"about", [] { return new TAboutForm; }},
         {"about-software", [] { return new TAboutSoftwareForm; }},
         {"message", [] {
