@@ -601,7 +601,7 @@ private slots:
     QCOMPARE(o.err, QStringLiteral("enqueue: 999: فاکتوری با این شماره وجود ندارد\nenqueue: %1: این فاکتور فروش رسمی نیست\n")
                         .arg(plain.header.FactorId));
     QCOMPARE(admin({"taxpayers", "enqueue", QString::number(before), "--folder", db.folder()}).code, 0); // once only
-    TConnectionForm::open(db.databasePath());
+    db.open();
     QCOMPARE(TLib::ScalarQuery("SELECT COUNT(*) FROM TaxQueue WHERE FactorId = ?", {before}).toInt(), 1);
   }
 
