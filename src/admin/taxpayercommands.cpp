@@ -58,18 +58,26 @@ int taxId(const QStringList &args) {
   return 0;
 }
 
+// Opens the shop's database as the program folder names it (its file, or its
+// server); false after saying why when the file is missing. Throws ZvError.
+bool openShop(const QString &folder, const char *command) {
+  const QString database = TConnectionForm::defaultDatabasePath(folder);
+  if (ConnectionFile::read(folder).engine == DbEngine::SQLite && !QFileInfo::exists(database)) {
+    QTextStream(stderr) << command << ": no database at " << QDir::toNativeSeparators(database) << "\n";
+    return false;
+  }
+  TConnectionForm::create();
+  TConnectionForm::openProgramFolder(folder);
+  return true;
+}
+
 int packet(const QStringList &args, const QString &folder) {
   qint64 factorId = 0;
   if (args.size() != 1 || !wholeNumber(args.at(0), &factorId) || factorId <= 0)
     return usage();
-  const QString database = TConnectionForm::defaultDatabasePath(folder);
   try {
-    if (ConnectionFile::read(folder).engine == DbEngine::SQLite && !QFileInfo::exists(database)) {
-      QTextStream(stderr) << "taxpayers: no database at " << QDir::toNativeSeparators(database) << "\n";
+    if (!openShop(folder, "taxpayers"))
       return 1;
-    }
-    TConnectionForm::create();
-    TConnectionForm::openProgramFolder(folder);
     const Taxpayers::PacketResult result = Taxpayers::InvoicePacket(factorId);
     TConnectionForm::destroy();
     if (!result.ok()) {
@@ -98,15 +106,10 @@ int enqueue(const QStringList &args, const QString &folder) {
   }
   if (ids.isEmpty())
     return usage();
-  const QString database = TConnectionForm::defaultDatabasePath(folder);
-  if (ConnectionFile::read(folder).engine == DbEngine::SQLite && !QFileInfo::exists(database)) {
-    QTextStream(stderr) << "enqueue: no database at " << QDir::toNativeSeparators(database) << "\n";
-    return 1;
-  }
   int failed = 0;
   try {
-    TConnectionForm::create();
-    TConnectionForm::openProgramFolder(folder);
+    if (!openShop(folder, "enqueue"))
+      return 1;
     for (const qint64 id : ids) {
       QString problem;
       if (!Taxpayers::Enqueue(id, &problem)) {
