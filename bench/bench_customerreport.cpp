@@ -8,11 +8,13 @@
 //     (statements under a millisecond run at least 100 times);
 //  2. moving from customer to customer in the file (particulars page), next to
 //     the native reads one move needs;
-//  3. switching 100,000 ticked customers (on a copy of the file), next to one
+//  3. switching every customer ticked (on a copy of the file), next to one
 //     native UPDATE of the same rows;
-//  4. exporting 100,000 ticked rows to a workbook, next to reading them natively;
-//  5. printing 10,000 customers: data, layout and the preview's first page, next
-//     to reading them natively.
+//  4. exporting every customer ticked to a workbook, next to reading them natively;
+//  5. printing 10,000 customers and 6. every customer: data, layout and the
+//     preview's first page, next to reading them natively;
+//  0. before all, opening the report window until it is painted, next to the
+//     statement it ran (captured from its grid).
 // Minimum CPU times of the user-interface thread; figures only, never a failure
 // on a time. The database itself is only read.
 #include "common/connection.h"
@@ -79,6 +81,20 @@ int main(int argc, char **argv) {
     auto rawDb = std::make_unique<RawDb>(TConnectionForm::nativeHandle());
     RawDb &raw = *rawDb;
     std::printf("bench_customerreport: %s, %d runs\n", qPrintable(path), runs);
+
+    // ---- 0. Opening the report window until painted, next to the statement it ran.
+    {
+      auto make = [] { return new TPersonOprationForm; };
+      const Captured opening = captured(std::unique_ptr<TPersonOprationForm>(make())->grid());
+      Times mine, native;
+      for (int i = 0; i < runs; ++i)
+        timePair(i, mine, [&] { delete openUntilPainted<TPersonOprationForm>(make, 1300, 760); }, native,
+                 [&] { raw.run(opening); });
+      std::printf("0. opening the report window (every customer, until painted)\n");
+      line("program (window)", mine);
+      line("native, the statement it ran", native);
+      ratio("report_window_open", mine, native);
+    }
 
     // ---- 1. The filters, through the report window's own grid.
     auto form = std::make_unique<TPersonOprationForm>();
@@ -211,7 +227,7 @@ int main(int argc, char **argv) {
     report->show();
     QApplication::processEvents();
     ZvGrid *all = report->grid();
-    const Customers::Statement every = Customers::ReportStatement({});
+    const Captured every = captured(all); // every customer, as the window read them
     all->tickAll();
     const QVariantList ids = all->tickedValues(QStringLiteral("PersonId"));
     std::printf("3. state switch of %lld ticked customers (one transaction)\n", qlonglong(ids.size()));
@@ -224,17 +240,17 @@ int main(int argc, char **argv) {
       });
     line("program (ids through the temporary table)", switchTimes);
     line("native, one UPDATE of every row", rawSwitch);
-    ratio("switch_100k", switchTimes, rawSwitch);
+    ratio("switch_all_customers", switchTimes, rawSwitch);
 
     std::printf("4. export of %lld ticked rows to a workbook\n", qlonglong(ids.size()));
     Times exportTimes, rawRead;
     const QString book = QDir(work.path()).filePath(QStringLiteral("list.xlsx"));
     for (int i = 0; i < 3; ++i)
-      timePair(i, exportTimes, [&] { all->exportTickedToXlsx(book); }, rawRead, [&] { rawCopy.run(every.sql); });
+      timePair(i, exportTimes, [&] { all->exportTickedToXlsx(book); }, rawRead, [&] { rawCopy.run(every); });
     line("program (workbook written)", exportTimes);
     line("native read of the rows", rawRead);
     std::printf("  workbook: %.1f MiB\n", QFileInfo(book).size() / 1048576.0);
-    ratio("export_100k", exportTimes, rawRead);
+    ratio("export_all_customers", exportTimes, rawRead);
 
     std::printf("5. printing 10,000 ticked customers: preview's first page\n");
     const QVariantList tenThousand = ids.mid(0, 10000);
@@ -255,6 +271,23 @@ int main(int argc, char **argv) {
     line("program (data, layout, first page painted)", printTimes);
     line("native read of the rows", rawTen);
     ratio("print_10k_first_page", printTimes, rawTen);
+
+    std::printf("6. printing every ticked customer (%lld): preview's first page\n", qlonglong(ids.size()));
+    Times printAll, rawAll;
+    for (int i = 0; i < 2; ++i)
+      timePair(i, printAll, [&] {
+        Customers::CustomerListPrint list =
+            Customers::PrepareCustomerList(ids, work.path(), QStringLiteral("1404/01/01"), QStringLiteral("x"));
+        list.setTitle(QStringLiteral("لیست مشتریان"), QString());
+        TReportPreviewForm preview(Report::layoutReport(list.tpl, list.data));
+        preview.resize(1200, 860);
+        preview.grab();
+        pages = preview.pageCount();
+      }, rawAll, [&] { rawCopy.run(every); });
+    std::printf("  %d pages\n", pages);
+    line("program (data, layout, first page painted)", printAll);
+    line("native read of the rows", rawAll);
+    ratio("print_all_customers_first_page", printAll, rawAll);
 
     report.reset();
     rawDb.reset();

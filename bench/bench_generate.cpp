@@ -1,8 +1,10 @@
-// bench_generate OUT.db
+// bench_generate [--scale N] OUT.db
 //
 // Copies the shipped empty database and fills it with a large, realistic data
 // set for the benchmarks: 100,000 customers, 50 goods groups, 2,000 goods,
-// 10,000 goods options, 200,000 invoices and 1,000,000 invoice lines.
+// 10,000 goods options, 200,000 invoices and 1,000,000 invoice lines; with
+// --scale N, N times the customers, invoices and lines (--scale 10: 1,000,000
+// customers, 2,000,000 invoices, 10,000,000 lines) on the same catalogue.
 //
 // Everything is generated in C++ from a fixed seed, so two runs give the same
 // file, and written with the native SQLite library through prepared statements
@@ -37,12 +39,13 @@ namespace {
 
 // ---------------------------------------------------------------------------
 // Sizes of the data set.
-constexpr int kPersons = 100000;
+// Customers, invoices and lines grow with --scale; the catalogue does not.
+int kPersons = 100000;
 constexpr int kKalaGroups = 50;
 constexpr int kKalas = 2000;
 constexpr int kKalaOptions = 10000;
-constexpr int kFactors = 200000;
-constexpr int kFactorLines = 1000000;
+int kFactors = 200000;
+int kFactorLines = 1000000;
 constexpr int kTaxPercent = 10;         // tax on official invoices
 constexpr int kUsualVahedId = 1627;     // the unit most goods are sold in
 constexpr std::uint64_t kSeed = 1399;   // fixed: every run writes the same data
@@ -918,11 +921,22 @@ int generate(const QString &outPath) {
 
 int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);
-  const QStringList args = app.arguments();
-  if (args.size() != 2) {
-    std::fprintf(stderr, "usage: bench_generate OUT.db\n");
+  QStringList args = app.arguments();
+  int scale = 1;
+  if (args.size() == 4 && args[1] == QLatin1String("--scale")) {
+    bool ok = false;
+    scale = args[2].toInt(&ok);
+    if (!ok || scale < 1 || scale > 100)
+      scale = 0;
+    args.remove(1, 2);
+  }
+  if (args.size() != 2 || scale < 1) {
+    std::fprintf(stderr, "usage: bench_generate [--scale N] OUT.db   (N from 1 to 100)\n");
     return 2;
   }
+  kPersons *= scale;
+  kFactors *= scale;
+  kFactorLines *= scale;
   try {
     return generate(args[1]);
   } catch (const std::exception &error) {
