@@ -6,8 +6,8 @@
 //     statement stepped natively (RATIO report_*), and the goods-group filter
 //     written as a correlated EXISTS per customer, natively, for comparison
 //     (statements under a millisecond run at least 100 times);
-//  2. moving from customer to customer in the file (particulars page), next to
-//     the native reads one move needs;
+//  2. moving from customer to customer in the file (particulars page) until
+//     painted, next to the reads the move ran (traced) natively;
 //  3. switching every customer ticked (on a copy of the file), next to one
 //     native UPDATE of the same rows;
 //  4. exporting every customer ticked to a workbook, next to reading them natively;
@@ -175,33 +175,39 @@ int main(int argc, char **argv) {
 
     // ---- 2. Moving through the customer file.
     {
-      DocPersonId = 50000;
-      auto file = std::make_unique<TPersonDocForm>();
-      file->resize(1100, 640);
-      file->show();
-      QApplication::processEvents();
-      Times moves, reads;
       const int steps = 40;
-      qint64 id = 50000;
-      for (int i = 0; i < steps; ++i) {
-        timePair(i, moves, [&] { file->step(1); QApplication::processEvents(); }, reads, [&] {
-          ++id;
-          raw.run(QStringLiteral("SELECT MAX(PersonId) FROM Person"));
-          raw.run(QStringLiteral("SELECT * FROM Person WHERE PersonId = ?"), {id});
-          raw.run(QStringLiteral("SELECT OstanId FROM City WHERE CityId = (SELECT CityId FROM Person WHERE PersonId = ?)"), {id});
-          raw.run(QStringLiteral("SELECT IFNULL(SUM(TotalPrice), 0) FROM Factor WHERE PersonId = ? AND FactorTypeId = 1 "
-                                 "AND IFNULL(Pay, 0) <> 1"), {id});
-        });
+      auto openFile = [] {
+        DocPersonId = 50000;
+        auto file = std::make_unique<TPersonDocForm>();
+        file->resize(1100, 640);
+        file->show();
+        QApplication::processEvents();
+        return file;
+      };
+      // The reads of each move, captured in a first pass as the window runs them.
+      std::vector<QStringList> moveReads;
+      {
+        auto file = openFile();
+        for (int i = 0; i < steps; ++i) {
+          StatementTrace trace(TConnectionForm::nativeHandle());
+          untilRepainted(file.get(), [&] { file->step(1); });
+          moveReads.push_back(trace.reads());
+        }
       }
+      auto file = openFile();
+      Times moves, reads;
+      for (int i = 0; i < steps; ++i)
+        timePair(i, moves, [&] { untilRepainted(file.get(), [&] { file->step(1); }); }, reads,
+                 [&] { raw.runAll(moveReads[std::size_t(i)]); });
       std::printf("2. customer file, one move to the next customer (particulars page)\n");
       line("program (window)", moves);
-      line("native reads of a move", reads);
+      line("native, the reads the move ran", reads);
       ratio("file_move", moves, reads);
       // The invoices page reads the customer's invoices as well.
       file->pages()->setCurrentIndex(1);
       Times movesInvoices;
       for (int i = 0; i < steps; ++i)
-        timeOnce(movesInvoices, [&] { file->step(1); QApplication::processEvents(); });
+        timeOnce(movesInvoices, [&] { untilRepainted(file.get(), [&] { file->step(1); }); });
       line("program, invoices page showing", movesInvoices);
     }
 

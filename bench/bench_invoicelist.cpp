@@ -201,18 +201,22 @@ int main(int argc, char **argv) {
 
     // 5. The preview of the invoice at the top.
     const qint64 top = grid->value(0, QStringLiteral("FactorId")).toLongLong();
-    const Times preview = timeRuns(runs, [&] {
+    auto makePreview = [&] {
       PreviewFactorId = top;
-      TFactorPreviewForm form;
-    });
-    std::printf("  %-34s min %9.3f ms cpu\n", "preview window of one invoice", preview.cpu);
-    // Beside it, the invoice's header and lines read natively: the rest is making the window.
-    const Times previewReads = timeRuns(runs, [&] {
-      raw.run(QStringLiteral("SELECT * FROM Factor WHERE FactorId = ?"), {top});
-      raw.run(QStringLiteral("SELECT FactorDetails.*, Vahed.VahedName FROM FactorDetails LEFT JOIN Vahed "
-                             "ON Vahed.VahedId = FactorDetails.VahedId WHERE FactorId = ? ORDER BY Row"),
-              {top});
-    });
+      return new TFactorPreviewForm;
+    };
+    QStringList previewSql; // the reads the preview runs, captured as it runs them
+    {
+      StatementTrace trace(TConnectionForm::nativeHandle());
+      delete openUntilPainted<TFactorPreviewForm>(makePreview, 1000, 700);
+      previewSql = trace.reads();
+    }
+    Times preview, previewReads;
+    for (int i = 0; i < runs; ++i)
+      timePair(i, preview, [&] { delete openUntilPainted<TFactorPreviewForm>(makePreview, 1000, 700); },
+               previewReads, [&] { raw.runAll(previewSql); });
+    std::printf("  %-34s min %9.3f ms cpu (%lld reads natively: %.3f ms)\n", "preview of one invoice, painted",
+                preview.cpu, qlonglong(previewSql.size()), previewReads.cpu);
     ratio("invoice_preview_open", preview, previewReads);
 
     const double peakMiB = double(std::max(listPeak, peakRssKiB() - rssStart)) / 1024.0;

@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QtGlobal>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <sqlite3.h>
@@ -204,6 +205,32 @@ inline Captured captured(const ZvGrid *grid) {
   return {grid->lastSql(), grid->lastParams()};
 }
 
+// Every read the program runs on a handle while the trace lives, captured as
+// SQLite runs it (sqlite3_expanded_sql: the program's text with its values).
+class StatementTrace {
+public:
+  explicit StatementTrace(sqlite3 *handle) : m_db(handle) {
+    sqlite3_trace_v2(m_db, SQLITE_TRACE_STMT, &StatementTrace::traced, this);
+  }
+  ~StatementTrace() { sqlite3_trace_v2(m_db, 0, nullptr, nullptr); }
+  StatementTrace(const StatementTrace &) = delete;
+  StatementTrace &operator=(const StatementTrace &) = delete;
+  const QStringList &reads() const { return m_reads; }
+
+private:
+  static int traced(unsigned, void *self, void *statement, void *) {
+    char *text = sqlite3_expanded_sql(static_cast<sqlite3_stmt *>(statement));
+    const QString sql = QString::fromUtf8(text).trimmed();
+    sqlite3_free(text);
+    if (sql.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive) ||
+        sql.startsWith(QLatin1String("WITH"), Qt::CaseInsensitive))
+      static_cast<StatementTrace *>(self)->m_reads << sql;
+    return 0;
+  }
+  sqlite3 *m_db;
+  QStringList m_reads;
+};
+
 // The reference: the same statement through the native library on the
 // program's own SQLite handle (so both share its options and page cache), or
 // on a read-only connection of its own. Each statement is prepared once; a run
@@ -289,6 +316,13 @@ public:
   }
 
   long run(const Captured &statement) { return run(statement.sql, statement.params); }
+  // Every statement of a trace, one after the other.
+  long runAll(const QStringList &reads) {
+    long rows = 0;
+    for (const QString &sql : reads)
+      rows += run(sql);
+    return rows;
+  }
 
   sqlite3 *handle() const { return m_db; }
 
