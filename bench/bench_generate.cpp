@@ -3,8 +3,9 @@
 // Copies the shipped empty database and fills it with a large, realistic data
 // set for the benchmarks: 100,000 customers, 50 goods groups, 2,000 goods,
 // 10,000 goods options, 200,000 invoices and 1,000,000 invoice lines; with
-// --scale N, N times the customers, invoices and lines (--scale 10: 1,000,000
-// customers, 2,000,000 invoices, 10,000,000 lines) on the same catalogue.
+// --scale N the customers, invoices and lines N times as many (--scale 10:
+// 1,000,000 customers, 2,000,000 invoices, 10,000,000 lines), the catalogue
+// as it is.
 //
 // Everything is generated in C++ from a fixed seed, so two runs give the same
 // file, and written with the native SQLite library through prepared statements
@@ -39,18 +40,20 @@ namespace {
 
 // ---------------------------------------------------------------------------
 // Sizes of the data set.
-// Customers, invoices and lines grow with --scale; the catalogue does not.
-int kPersons = 100000;
+int g_scale = 1; // --scale
+constexpr int kBasePersons = 100000;
 constexpr int kKalaGroups = 50;
 constexpr int kKalas = 2000;
 constexpr int kKalaOptions = 10000;
-int kFactors = 200000;
-int kFactorLines = 1000000;
+constexpr int kBaseFactors = 200000;
+constexpr int kBaseFactorLines = 1000000;
 constexpr int kTaxPercent = 10;         // tax on official invoices
 constexpr int kUsualVahedId = 1627;     // the unit most goods are sold in
 constexpr std::uint64_t kSeed = 1399;   // fixed: every run writes the same data
 constexpr int kFirstYear = 1399;
 constexpr int kLastYear = 1404;
+// The customers, invoices and lines at the chosen scale.
+int scaled(int base) { return base * g_scale; }
 
 using Clock = std::chrono::steady_clock;
 
@@ -525,8 +528,8 @@ private:
     for (const auto &r : m_db.rows("SELECT NationalCode FROM Person WHERE NationalCode IS NOT NULL"))
       nationalCodes.insert(r[0]);
 
-    m_persons.reserve(kPersons);
-    for (int i = 0; i < kPersons; ++i) {
+    m_persons.reserve(scaled(kBasePersons));
+    for (int i = 0; i < scaled(kBasePersons); ++i) {
       PersonRow p;
       p.id = firstId + i;
       p.legal = m_rnd.chance(0.12);
@@ -690,7 +693,7 @@ private:
     // Invoices are numbered in date order; business grows a little year by year.
     const std::vector<std::string> days = solarDays(kFirstYear, kLastYear);
     const auto lastDay = static_cast<std::int64_t>(days.size()) - 1;
-    std::vector<std::int64_t> dayOf(kFactors);
+    std::vector<std::int64_t> dayOf(scaled(kBaseFactors));
     for (auto &d : dayOf)
       d = std::min<std::int64_t>(lastDay, static_cast<std::int64_t>(static_cast<double>(days.size()) *
                                                                       std::pow(m_rnd.unit(), 0.8)));
@@ -708,9 +711,9 @@ private:
     std::iota(optionOrder.begin(), optionOrder.end(), 0);
     m_rnd.shuffle(optionOrder.begin(), optionOrder.end());
 
-    const std::vector<int> linesPerFactor = splitCounts(m_rnd, kFactors, kFactorLines, 1, 9);
+    const std::vector<int> linesPerFactor = splitCounts(m_rnd, scaled(kBaseFactors), scaled(kBaseFactorLines), 1, 9);
 
-    for (int f = 0; f < kFactors; ++f) {
+    for (int f = 0; f < scaled(kBaseFactors); ++f) {
       const std::int64_t factorId = firstFactor + f;
       const double k = m_rnd.unit();
       const int kind = k < 0.70 ? 1 : (k < 0.85 ? 2 : 3);
@@ -922,21 +925,19 @@ int generate(const QString &outPath) {
 int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);
   QStringList args = app.arguments();
-  int scale = 1;
   if (args.size() == 4 && args[1] == QLatin1String("--scale")) {
     bool ok = false;
-    scale = args[2].toInt(&ok);
-    if (!ok || scale < 1 || scale > 100)
-      scale = 0;
+    g_scale = args[2].toInt(&ok);
+    if (!ok || g_scale < 1 || g_scale > 50) {
+      std::fprintf(stderr, "bench_generate: --scale takes a whole number from 1 to 50\n");
+      return 2;
+    }
     args.remove(1, 2);
   }
-  if (args.size() != 2 || scale < 1) {
-    std::fprintf(stderr, "usage: bench_generate [--scale N] OUT.db   (N from 1 to 100)\n");
+  if (args.size() != 2) {
+    std::fprintf(stderr, "usage: bench_generate [--scale N] OUT.db\n");
     return 2;
   }
-  kPersons *= scale;
-  kFactors *= scale;
-  kFactorLines *= scale;
   try {
     return generate(args[1]);
   } catch (const std::exception &error) {

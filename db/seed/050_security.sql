@@ -73,7 +73,7 @@ INSERT INTO Action (ActionId, FormId, ActionName, ActionCaption, Action, ParentI
   (4, 1, 'aPersonNew', 'مشتری جدید', 1, 1, 3),
   (5, 1, 'aPersonOperation', 'گزارش از مشتری', 1, 1, 4),
   (6, 1, NULL, 'فاکتورها', 0, 0, 2),
-  (7, 1, 'aFactorOutList', 'لیست فاکتور ها', 1, 6, 1),
+  (7, 1, 'aFactorOutList', 'لیست فاکتور‌ها', 1, 6, 1),
   (8, 1, 'aFactorNew', 'فاکتور جدید', 1, 6, 2),
   (9, 1, NULL, 'کالا و خدمات', 0, 0, 3),
   (10, 1, 'aKalaList', 'لیست کالا و خدمات', 1, 9, 1),
@@ -193,7 +193,7 @@ INSERT INTO Action (ActionId, FormId, ActionName, ActionCaption, Action, ParentI
 -- UserEditForm
 INSERT INTO Action (ActionId, FormId, ActionName, ActionCaption, Action, ParentId, Sort) VALUES
   (78, 24, 'aSave', 'ذخیره', 1, 0, 1),
-  (79, 24, 'aPictureLoad', 'بارگزاری (تصویر)', 1, 0, 2),
+  (79, 24, 'aPictureLoad', 'بارگذاری (تصویر)', 1, 0, 2),
   (80, 24, 'aPictureDelete', 'حذف (تصویر)', 1, 0, 3);
 
 -- GroupUserForm

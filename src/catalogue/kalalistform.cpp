@@ -159,6 +159,12 @@ ZvGrid *TKalaListForm::currentGrid() const {
   return m_keys->currentGrid();
 }
 
+void TKalaListForm::refreshShown() {
+  TLib::Refresh_PreservePosition(m_groups);
+  TLib::Refresh_PreservePosition(m_kalas);
+  TLib::Refresh_PreservePosition(m_options);
+}
+
 void TKalaListForm::groupClick() {
   if (std::optional<qint64> group = currentKey(m_groups, QStringLiteral("KalaGroupId"))) {
     const Catalogue::Statement kalas = Catalogue::KalasOfGroupStatement(*group);

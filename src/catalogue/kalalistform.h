@@ -39,6 +39,8 @@ public slots:
   void deleteOption();
   void stockCard();      // aStockCard
   void returnToMenu();
+  // After a window opened over the list closed (a sale moves the stock).
+  void refreshShown();
 
 private:
   void deleteRow(ZvGrid *grid, const std::function<void()> &remove);

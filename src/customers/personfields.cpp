@@ -37,7 +37,7 @@ PersonFields::PersonFields(QWidget *page, QLabel *info) : QObject(page), m_check
   mobile = digitsEdit(page, "MobileEdit", Width::Mobile);
   phone = digitsEdit(page, "PhoneEdit", Width::Phone);
   sex = namedCombo(page, "SexCombo",
-              {{QStringLiteral("مذکر"), PersonCombos::True}, {QStringLiteral("موئث"), PersonCombos::False}});
+              {{QStringLiteral("مذکر"), PersonCombos::True}, {QStringLiteral("مؤنث"), PersonCombos::False}});
   address = namedEdit(page, "AddressEdit", Width::Address);
   ostan = namedCombo(page, "OstanCombo");
   city = namedCombo(page, "CityCombo");

@@ -47,7 +47,7 @@ namespace {
 const QString kAddCaption = QStringLiteral("افزودن - Ctrl+Enter");
 const QString kRewriteCaption = QStringLiteral("ذخیره - Ctrl+Enter");
 const QString kLeaveNewQuestion =
-    QStringLiteral("در صورت بازگشت فاکتور حذف خواهد شد از حذف  فاکتور اطمینان دارید؟");
+    QStringLiteral("در صورت بازگشت فاکتور حذف خواهد شد از حذف فاکتور اطمینان دارید؟");
 const QString kLeaveEditedQuestion =
     QStringLiteral("تغییرات این فاکتور ذخیره نشده است و با بازگشت از بین می‌رود. بازگشت انجام شود؟");
 const QString kBadDate = QStringLiteral("تاریخ فاکتور معتبر نیست.");

@@ -312,6 +312,7 @@ void TFactorOutListForm::filter() {
       other->clear();
   if (!storeOrRecord([&] { current->open(statement.sql, statement.params); }))
     return;
+  m_sinceFilter.start();
   showSelection(current->tickedCount(), current->tickedSum());
 }
 
@@ -323,6 +324,13 @@ void TFactorOutListForm::showSelection(int count, qint64 sum) {
     label->setText(kNoSelection);
   else
     label->setText(QStringLiteral("انتخاب شده : %1 ، جمع مبلغ : %2").arg(count).arg(ZvGrid::formatNumber(sum)));
+}
+
+void TFactorOutListForm::refreshShown() {
+  if (m_sinceFilter.isValid() && m_sinceFilter.elapsed() < 1000)
+    return;
+  const int row = grid()->currentRow();
+  filterAndLocate(row >= 0 ? grid()->value(row, QStringLiteral("FactorId")).toLongLong() : 0);
 }
 
 void TFactorOutListForm::filterAndLocate(qint64 factorId) {

@@ -7,6 +7,7 @@
 
 #include "invoices/core/invoice_list.h"
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 class QAction;
@@ -34,6 +35,9 @@ public:
 
 public slots:
   void filter();          // aFilter; also on a tab change, a radio click and Enter
+  // After a window opened over the list closed (paid, converted, new): the open
+  // tab again, on the same invoice; skipped when the list was just read.
+  void refreshShown();
   void newFactor();       // aNew
   void preview();         // aPreview
   void personSearch();    // aPersonSearch
@@ -65,6 +69,7 @@ private:
   QVector<QLabel *> m_selection;
   QLabel *m_info = nullptr;
   QLabel *m_kindSums = nullptr; // under "همه"
+  QElapsedTimer m_sinceFilter;  // since the open tab was last read
   ShamsiDateEdit *m_from = nullptr;
   ShamsiDateEdit *m_to = nullptr;
   ZvCombo *m_printType = nullptr;

@@ -32,5 +32,9 @@ TAboutSoftwareForm::TAboutSoftwareForm(QWidget *parent)
                      "فاکتورهای فروش، خرید و پیش‌فاکتور.\n"
                      "طراحی و برنامه‌نویسی: گروه نرم‌افزاری Zerovan"),
       0, false);
+  add("GuideLabel",
+      QStringLiteral("راهنمای کاربر: منوی راهنما، «راهنمای برنامه» (پرونده ") +
+          TLib::IsolateLtr(QStringLiteral("Help/guide-fa.html")) + QStringLiteral(" در پوشه برنامه)"),
+      0, false);
   add("FontLabel", QStringLiteral("قلم Vazirmatn با مجوز SIL Open Font License"), -1, false);
 }

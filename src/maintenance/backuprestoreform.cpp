@@ -131,7 +131,7 @@ TBackUpRestoreForm::TBackUpRestoreForm(QWidget *parent) : QWidget(parent) {
   auto *warning = new QPlainTextEdit(restoreGroup);
   warning->setObjectName(QStringLiteral("WarningMemo"));
   warning->setReadOnly(true);
-  warning->setPlainText(QStringLiteral("قبل از برگرداندن پشتيبان از خروج  تمامي كاربران از برنامه مطمئن شويد !!!") +
+  warning->setPlainText(QStringLiteral("قبل از برگرداندن پشتيبان از خروج تمامي كاربران از برنامه مطمئن شويد !!!") +
                         QLatin1Char('\n') +
                         QStringLiteral("اين كار تمامي اطلاعات قبلي پايگاه داده‌ها را جايگزين مي‌كند پس دقت كنيد "
                                        ".پس از اتمام كار برنامه بسته ") +

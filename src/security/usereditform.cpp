@@ -49,7 +49,7 @@ TUserEditForm::TUserEditForm(QWidget *parent) : QDialog(parent) {
   connect(m_save, &QAction::triggered, this, [this] { save(); });
   m_return = addCommand(this, "aReturn", QStringLiteral("بازگشت"));
   connect(m_return, &QAction::triggered, this, &QDialog::reject);
-  m_pictureLoad = addCommand(this, "aPictureLoad", QStringLiteral("بارگزاری"));
+  m_pictureLoad = addCommand(this, "aPictureLoad", QStringLiteral("بارگذاری"));
   connect(m_pictureLoad, &QAction::triggered, this, &TUserEditForm::loadPicture);
   m_pictureDelete = addCommand(this, "aPictureDelete", QStringLiteral("حذف"));
   connect(m_pictureDelete, &QAction::triggered, this, &TUserEditForm::deletePicture);

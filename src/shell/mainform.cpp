@@ -30,6 +30,7 @@
 #include "controls/fieldchecks.h"
 #include "maintenance/aboutform.h"
 #include "maintenance/aboutsoftwareform.h"
+#include "maintenance/guideform.h"
 #include "maintenance/backuprestoreform.h"
 #include "maintenance/core/backup.h"
 #include "maintenance/core/updatestart.h"
@@ -219,6 +220,8 @@ void TMainForm::buildHeaderAndMenu() {
   tools->addSeparator();
 
   QMenu *help = m_menuBar->addMenu(QStringLiteral("راهنما"));
+  addCommand(help, "aGuide", QStringLiteral("راهنمای برنامه"), false, &TMainForm::guide);
+  help->addSeparator();
   addCommand(help, "AboutSoftware", QStringLiteral("درباره نرم‌افزار"), false, &TMainForm::aboutSoftware);
   help->addSeparator();
   addCommand(help, "About", QStringLiteral("درباره Zerovan"), false, &TMainForm::aboutMaker);
@@ -285,7 +288,7 @@ void TMainForm::buildBody() {
   m_groupLabel->setAlignment(Qt::AlignCenter);
   groupLayout->addWidget(m_groupLabel);
 
-  m_signOut = new QAction(QStringLiteral("خروج كاربرفعال"), this);
+  m_signOut = new QAction(QStringLiteral("خروج كاربر فعال"), this);
   m_signOut->setObjectName(QStringLiteral("aSignOut"));
   m_signOut->setEnabled(false);
   connect(m_signOut, &QAction::triggered, this, &TMainForm::signOut);
@@ -681,6 +684,10 @@ void TMainForm::remoteSupport() {
   QProcess::startDetached(ProgramFolder::filePath(QStringLiteral("Tools/Veltrano/Veltrano") +
                                                   QLatin1String(UpdateStart::kProgramSuffix)),
                           {});
+}
+
+void TMainForm::guide() {
+  TLib::ShowDialog(new TGuideForm, false);
 }
 
 void TMainForm::aboutSoftware() {

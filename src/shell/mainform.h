@@ -63,6 +63,7 @@ private slots:
   void backUpWindow();
   void settingWindow();
   void remoteSupport();
+  void guide();         // "راهنمای برنامه": the user guide of the program folder
   void aboutSoftware();
   void aboutMaker();
   void webSite();

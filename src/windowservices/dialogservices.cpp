@@ -23,6 +23,7 @@ QWidget *DockedWindow = nullptr;
 namespace {
 
 QPointer<QMainWindow> g_main;
+int g_dialogDepth = 0; // windows ShowDialog has open, one inside the other
 QPointer<QTabWidget> g_page;
 QPointer<TDimmerForm> g_dimmer;
 QPointer<TPleasewaitForm> g_pleaseWait;
@@ -295,6 +296,7 @@ void ShowDialog(QWidget *window, bool AutoSetting) {
   DimBehindDialogs = true;
   if (!admit(window, false))
     return;
+  ++g_dialogDepth;
   if (window->parentWidget() && !window->isWindow())
     window->setParent(nullptr);
   Qt::WindowFlags flags = window->windowFlags();
@@ -332,6 +334,18 @@ void ShowDialog(QWidget *window, bool AutoSetting) {
   }
   if (guard)
     guard->deleteLater();
+  // The docked list behind may show what the window changed (stock, balances,
+  // states): it reads them again once the outermost window is closed, after
+  // the code that opened it has done its own reading, so a list that already
+  // refreshed itself can skip it.
+  if (--g_dialogDepth == 0 && DockedWindow &&
+      DockedWindow->metaObject()->indexOfMethod("refreshShown()") >= 0) {
+    QPointer<QWidget> docked = DockedWindow;
+    QTimer::singleShot(0, docked, [docked] {
+      if (docked)
+        QMetaObject::invokeMethod(docked, "refreshShown");
+    });
+  }
 }
 
 void ShowPleaseWait(bool runEvents) {

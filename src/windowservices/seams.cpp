@@ -28,6 +28,22 @@ QMessageBox::StandardButton escapeAnswer(QMessageBox::StandardButtons buttons) {
   return QMessageBox::NoButton;
 }
 
+// The file dialog laid out left to right: paths ("/media/usb/"), sizes ("38 KiB")
+// and dates read in their own order, which a right-to-left dialog mirrors.
+QString runFileDialog(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
+                      QFileDialog::FileMode mode, QFileDialog::AcceptMode accept) {
+  QFileDialog dialog(parent, caption, dir, filter);
+  dialog.setObjectName(QStringLiteral("FileDialog"));
+  dialog.setLayoutDirection(Qt::LeftToRight);
+  dialog.setFileMode(mode);
+  dialog.setAcceptMode(accept);
+  if (mode == QFileDialog::Directory)
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+  if (dialog.exec() != QDialog::Accepted)
+    return QString();
+  return dialog.selectedFiles().value(0);
+}
+
 QString pickerAnswer(Seams::Shown::Kind kind, const QString &caption, const QString &dir,
                      const QString &filter) {
   Seams::Shown s;
@@ -68,19 +84,19 @@ QMessageBox::StandardButton messageBox(QWidget *parent, QMessageBox::Icon icon, 
 QString getOpenFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter) {
   if (state().testMode)
     return pickerAnswer(Shown::OpenFile, caption, dir, filter);
-  return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+  return runFileDialog(parent, caption, dir, filter, QFileDialog::ExistingFile, QFileDialog::AcceptOpen);
 }
 
 QString getSaveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter) {
   if (state().testMode)
     return pickerAnswer(Shown::SaveFile, caption, dir, filter);
-  return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+  return runFileDialog(parent, caption, dir, filter, QFileDialog::AnyFile, QFileDialog::AcceptSave);
 }
 
 QString getExistingDirectory(QWidget *parent, const QString &caption, const QString &dir) {
   if (state().testMode)
     return pickerAnswer(Shown::Folder, caption, dir, QString());
-  return QFileDialog::getExistingDirectory(parent, caption, dir);
+  return runFileDialog(parent, caption, dir, QString(), QFileDialog::Directory, QFileDialog::AcceptOpen);
 }
 
 void setTestMode(bool on) {

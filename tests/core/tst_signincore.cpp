@@ -95,7 +95,7 @@ private slots:
     if (signedIn) {
       QCOMPARE(CurrentUserId, qint64(5));
       QCOMPARE(CurrentUserName, storedName);
-      QCOMPARE(CurrentUserFullName, QStringLiteral("علي  رضايي"));
+      QCOMPARE(CurrentUserFullName, QStringLiteral("علي رضايي"));
       QCOMPARE(CurrentGroupId, QStringLiteral("1"));
       QCOMPARE(CurrentGroupName, QStringLiteral("مدير سيستم"));
     } else {

@@ -320,7 +320,7 @@ private slots:
              SaveUserResult::Saved);
     CurrentUserId = 2;
     RefreshCurrentUser();
-    QCOMPARE(CurrentUserFullName, QStringLiteral("سارا  نوري"));
+    QCOMPARE(CurrentUserFullName, QStringLiteral("سارا نوري"));
     QCOMPARE(CurrentGroupId, QStringLiteral("1"));
     QCOMPARE(CurrentGroupName, LoadGroup(1)->GroupName);
   }

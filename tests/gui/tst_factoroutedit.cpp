@@ -232,7 +232,7 @@ private slots:
     QTest::keyClick(form, Qt::Key_Escape);
     QVERIFY(form && form->isVisible());
     QCOMPARE(Seams::shownTexts().last(),
-             QStringLiteral("در صورت بازگشت فاکتور حذف خواهد شد از حذف  فاکتور اطمینان دارید؟"));
+             QStringLiteral("در صورت بازگشت فاکتور حذف خواهد شد از حذف فاکتور اطمینان دارید؟"));
     Seams::queueMessageAnswer(true);
     QTest::keyClick(form, Qt::Key_Escape);
     QTRY_VERIFY(form.isNull() || !form->isVisible());

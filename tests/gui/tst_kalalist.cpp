@@ -16,6 +16,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTableView>
+#include "windowservices/dialogservices.h"
+#include <QDialog>
 #include <QtTest>
 
 using namespace CatalogueTest;
@@ -80,6 +82,30 @@ private slots:
     QCOMPARE(options->displayText(1, "ActiveStr"), QStringLiteral("غیر فعال"));
     QCOMPARE(options->displayText(0, "VahedName"), QStringLiteral("عدد"));
     QVERIFY(options->displayText(1, "VahedName").isEmpty()); // no unit row: shown empty
+  }
+
+  // Docked behind a window that sold some of it, the list shows the new stock
+  // once that window has closed, on the option it stood on.
+  void stockAfterAWindowOverItCloses() {
+    TestDb db;
+    fillCatalogue();
+    QPointer<TKalaListForm> form = openList();
+    DockedWindow = form;
+    ZvGrid *options = form->optionGrid();
+    options->setCurrentRow(1);
+    QCOMPARE(options->displayText(0, "Number"), QStringLiteral("4"));
+    ModalDriver driver;
+    driver.then([](QWidget *modal) {
+      TLib::ExecSql("UPDATE KalaOption SET Number = 1 WHERE KalaOptionId = 1"); // as a sale of three would
+      modal->close();
+    });
+    auto *sale = new QDialog;
+    sale->setObjectName(QStringLiteral("SaleDialog"));
+    TLib::ShowDialog(sale);
+    QVERIFY(driver.idle());
+    QTRY_COMPARE(options->displayText(0, "Number"), QStringLiteral("1"));
+    QCOMPARE(options->currentRow(), 1);
+    DockedWindow = nullptr;
   }
 
   void clicksReloadTheGridsToTheRight() {

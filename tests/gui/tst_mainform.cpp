@@ -13,6 +13,8 @@
 #include "common/programfolder.h"
 #include "common/versioncheck.h"
 #include "windowservices/dialogservices.h"
+#include "maintenance/aboutsoftwareform.h"
+#include "maintenance/guideform.h"
 #include "shell/mainform.h"
 #include "windowservices/messagedialog.h"
 #include "windowservices/seams.h"
@@ -23,6 +25,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTextBrowser>
 #include <QtTest>
 #include <memory>
 
@@ -170,6 +173,36 @@ private slots:
     QCOMPARE(TLib::ScalarQuery(QStringLiteral("SELECT group_concat(LoginID || ':' || Valid) FROM Login"))
                  .toString(),
              QStringLiteral("1:0,2:0,3:1"));
+  }
+
+  // Help opens the guide the program folder ships, pictures and all; the about box names it.
+  void helpOpensTheShippedGuide() {
+    QVERIFY(TLib::WriteSetting(QStringLiteral("ShowGetBackupDialog"), QStringLiteral("0")));
+    openMainForm();
+    ProgramFolder::setPath(QStringLiteral(PELARIN_PROGRAM_DIR));
+    Seams::setTestMode(false);
+    ModalDriver driver(5000);
+    bool loaded = false, picture = false;
+    QString text;
+    driver.then([&](QWidget *modal) {
+      auto *guide = qobject_cast<TGuideForm *>(modal);
+      QVERIFY(guide);
+      loaded = guide->loaded();
+      text = guide->browser()->toPlainText();
+      picture = !guide->browser()
+                     ->loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("screenshots/shell-home.png")))
+                     .isNull();
+      guide->reject();
+    });
+    MainForm->findChild<QAction *>(QStringLiteral("aGuide"))->trigger();
+    QVERIFY(!driver.timedOut());
+    QVERIFY(loaded);
+    QVERIFY(text.contains(QStringLiteral("راهنمای کوتاه پلارین")));
+    QVERIFY(picture);
+    TAboutSoftwareForm about;
+    QVERIFY(about.findChild<QLabel *>(QStringLiteral("GuideLabel"))->text().contains(QStringLiteral("guide-fa.html")));
+    Seams::setTestMode(true);
+    ProgramFolder::setPath(m_db->folder());
   }
 
   // A newer version shows the update label; its click starts the updater from the

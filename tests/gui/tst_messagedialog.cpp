@@ -6,6 +6,7 @@
 #include "windowservices/seams.h"
 
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QPushButton>
@@ -37,6 +38,7 @@ private slots:
   void threeButtons_data();
   void threeButtons();
   void sizesToItsText();
+  void fileDialogsReadLeftToRight();
   void pictures_data();
   void pictures();
   void testModeRecordsAndAnswers();
@@ -188,6 +190,27 @@ void TstMessageDialog::sizesToItsText() {
       QVERIFY(dialog.height() > 119);
   }
   QCOMPARE(dialog.textLabel()->textFormat(), Qt::PlainText);
+}
+
+// In a right-to-left program the file dialogs are laid out left to right, so
+// a path keeps its leading "/" and a size reads "38 KiB"; cancelled, they answer empty.
+void TstMessageDialog::fileDialogsReadLeftToRight() {
+  QApplication::setLayoutDirection(Qt::RightToLeft);
+  for (int kind = 0; kind < 3; ++kind) {
+    ModalDriver driver(3000);
+    Qt::LayoutDirection direction = Qt::RightToLeft;
+    driver.then([&direction](QWidget *modal) {
+      direction = modal->layoutDirection();
+      qobject_cast<QDialog *>(modal)->reject();
+    });
+    const QString chosen = kind == 0   ? Seams::getOpenFileName(nullptr, "open", QDir::tempPath())
+                           : kind == 1 ? Seams::getSaveFileName(nullptr, "save", QDir::tempPath())
+                                       : Seams::getExistingDirectory(nullptr, "folder", QDir::tempPath());
+    QVERIFY(!driver.timedOut());
+    QCOMPARE(driver.seenNames(), QStringList{"FileDialog"});
+    QCOMPARE(direction, Qt::LeftToRight);
+    QVERIFY(chosen.isEmpty());
+  }
 }
 
 void TstMessageDialog::pictures_data() {

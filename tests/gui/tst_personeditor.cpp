@@ -126,7 +126,7 @@ private slots:
     QPointer<TPersonEditForm> form = openEditor();
     ZvCombo *kind = combo(form, "PersonGroupCombo");
     ZvCombo *sex = combo(form, "SexCombo");
-    choose(sex, QStringLiteral("موئث"));
+    choose(sex, QStringLiteral("مؤنث"));
     choose(kind, QStringLiteral("حقوقی"));
     QCOMPARE(child<QLabel>(form, "NationalCodeLabel")->text(), QStringLiteral("شناسه ملی :"));
     QVERIFY(edit(form, "SabtNoEdit")->isEnabled());

@@ -908,7 +908,7 @@ class TstShopDay : public QObject {
       QVERIFY2(!mainCommand(name)->isEnabled(), name);
     signIn(QStringLiteral("sara"), kClerkPassword);
     QCOMPARE(CurrentUserId, m_clerk);
-    QCOMPARE(child<QLabel>(MainForm, "UserLable")->text(), QStringLiteral("سارا  احمدي"));
+    QCOMPARE(child<QLabel>(MainForm, "UserLable")->text(), QStringLiteral("سارا احمدي"));
     const QStringList allowed{"aPersonList", "aPersonNew", "aFactorNew", "aKalaList"};
     for (const char *name : kSecured)
       QVERIFY2(mainCommand(name)->isEnabled() == allowed.contains(QLatin1String(name)), name);

@@ -131,8 +131,8 @@ private slots:
     QCOMPARE(docked(), QStringLiteral("MainMenuForm"));
     QCOMPARE(MainForm->page()->tabText(0), QStringLiteral("صفحه اصلي"));
     QCOMPARE(CurrentUserId, qint64(5));
-    QCOMPARE(labelText("UserLable"), QStringLiteral("کسري  نوري"));
-    QCOMPARE(labelText("UserPane"), QStringLiteral("کاربر فعال : کسري  نوري"));
+    QCOMPARE(labelText("UserLable"), QStringLiteral("کسري نوري"));
+    QCOMPARE(labelText("UserPane"), QStringLiteral("کاربر فعال : کسري نوري"));
     QCOMPARE(labelText("Label3"), QStringLiteral("مدير سيستم"));
     QVERIFY(action("aSignOut")->isEnabled() && action("aChangePassword")->isEnabled());
     for (const char *name : kSecured)

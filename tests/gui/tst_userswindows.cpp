@@ -251,8 +251,8 @@ private slots:
     QVERIFY(list->grid()->locate("UserId", 1));
     trigger(list, "aEdit");
     QVERIFY(!driver.timedOut());
-    QCOMPARE(CurrentUserFullName, QStringLiteral("كاوه  سيستم"));
-    QCOMPARE(MainForm->findChild<QLabel *>("UserLable")->text(), QStringLiteral("كاوه  سيستم"));
+    QCOMPARE(CurrentUserFullName, QStringLiteral("كاوه سيستم"));
+    QCOMPARE(MainForm->findChild<QLabel *>("UserLable")->text(), QStringLiteral("كاوه سيستم"));
     const QImage shown = MainForm->findChild<QLabel *>("UserImage")->pixmap().toImage();
     QVERIFY(!shown.isNull());
     QCOMPARE(QColor(shown.pixel(shown.width() / 2, shown.height() / 2)).red() > 100, true);

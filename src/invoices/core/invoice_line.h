@@ -19,7 +19,7 @@ enum class DiscountUnit : int { Rial = 1, Percent = 2 };
 // Texts shown by the editor and the actions on invoices.
 namespace Msg {
 inline const QString NoStock = QStringLiteral("موجودی کافی برای این محصول وجود ندارد!");
-inline const QString DiscountAboveGross = QStringLiteral("مبلغ تخفیف بیشتر از قیمت  کالا/خدمات است.");
+inline const QString DiscountAboveGross = QStringLiteral("مبلغ تخفیف بیشتر از قیمت کالا/خدمات است.");
 inline const QString DiscountAbove100 = QStringLiteral("تخفیف بیشتر از 100% است.");
 inline const QString TotalBelowZero = QStringLiteral("مجموع قیمت فاکتور زیر صفر است.");
 inline const QString NoLines = QStringLiteral("لطفا کالا/خدمات را وارد نمایید");

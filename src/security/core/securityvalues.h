@@ -8,7 +8,7 @@ extern qint64 CurrentUserId;         // Users.UserId; 0 = nobody signed in
 extern QString CurrentUserName;      // Users.UserName
 extern QString CurrentUserFirstName; // Users.Name
 extern QString CurrentUserFamily;    // Users.Family
-extern QString CurrentUserFullName;  // first name, two blanks, surname
+extern QString CurrentUserFullName;  // first name, a blank, surname
 extern QString CurrentGroupId;       // Users.GroupUserId in decimal; empty when nobody
 extern QString CurrentGroupName;     // GroupUser.GroupName
 extern qint64 PasswordUserId;        // the user whose password the password window edits

@@ -95,7 +95,7 @@ bool SignIn(const QString &userName, const QString &password) {
     CurrentGroupId = QString::number(groupId);
     CurrentUserFirstName = firstName;
     CurrentUserFamily = family;
-    CurrentUserFullName = firstName + QStringLiteral("  ") + family;
+    CurrentUserFullName = firstName + QLatin1Char(' ') + family;
     CurrentGroupName = groupName.isNull() ? QString() : groupName.toString();
     PasswordChangeRequired = renew;
     if (needsUpgrade)

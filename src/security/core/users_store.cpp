@@ -168,7 +168,7 @@ void RefreshCurrentUser() {
   CurrentUserName = user->UserName;
   CurrentUserFirstName = user->Name;
   CurrentUserFamily = user->Family;
-  CurrentUserFullName = user->Name + QStringLiteral("  ") + user->Family;
+  CurrentUserFullName = user->Name + QLatin1Char(' ') + user->Family;
   CurrentGroupId = QString::number(user->GroupUserId);
   const QVariant groupName = TLib::ScalarQuery(
       QStringLiteral("SELECT GroupName FROM GroupUser WHERE GroupUserId = ?"), {user->GroupUserId});
