@@ -258,42 +258,30 @@ int main(int argc, char **argv) {
     std::printf("  workbook: %.1f MiB\n", QFileInfo(book).size() / 1048576.0);
     ratio("export_all_customers", exportTimes, rawRead);
 
+    // Printing: the data, the layout and the preview's first page painted, next
+    // to the rows read natively.
+    auto printing = [&](const QVariantList &which, const QString &rowsSql, const char *name, int pairs) {
+      Times printTimes, rawRows;
+      int pages = 0;
+      for (int i = 0; i < pairs; ++i)
+        timePair(i, printTimes, [&] {
+          Customers::CustomerListPrint list =
+              Customers::PrepareCustomerList(which, work.path(), QStringLiteral("1404/01/01"), QStringLiteral("x"));
+          list.setTitle(QStringLiteral("لیست مشتریان"), QString());
+          TReportPreviewForm preview(Report::layoutReport(list.tpl, list.data));
+          preview.resize(1200, 860);
+          preview.grab();
+          pages = preview.pageCount();
+        }, rawRows, [&] { rawCopy.run(rowsSql, every.params); });
+      std::printf("  %d pages\n", pages);
+      line("program (data, layout, first page painted)", printTimes);
+      line("native read of the rows", rawRows);
+      ratio(name, printTimes, rawRows);
+    };
     std::printf("5. printing 10,000 ticked customers: preview's first page\n");
-    const QVariantList tenThousand = ids.mid(0, 10000);
-    const QString tenSql = every.sql; // read natively for the reference, limited below
-    Times printTimes, rawTen;
-    int pages = 0;
-    for (int i = 0; i < 3; ++i)
-      timePair(i, printTimes, [&] {
-        Customers::CustomerListPrint list =
-            Customers::PrepareCustomerList(tenThousand, work.path(), QStringLiteral("1404/01/01"), QStringLiteral("x"));
-        list.setTitle(QStringLiteral("لیست مشتریان"), QString());
-        TReportPreviewForm preview(Report::layoutReport(list.tpl, list.data));
-        preview.resize(1200, 860);
-        preview.grab();
-        pages = preview.pageCount();
-      }, rawTen, [&] { rawCopy.run(tenSql + QStringLiteral(" LIMIT 10000")); });
-    std::printf("  %d pages\n", pages);
-    line("program (data, layout, first page painted)", printTimes);
-    line("native read of the rows", rawTen);
-    ratio("print_10k_first_page", printTimes, rawTen);
-
+    printing(ids.mid(0, 10000), every.sql + QStringLiteral(" LIMIT 10000"), "print_10k_first_page", 3);
     std::printf("6. printing every ticked customer (%lld): preview's first page\n", qlonglong(ids.size()));
-    Times printAll, rawAll;
-    for (int i = 0; i < 2; ++i)
-      timePair(i, printAll, [&] {
-        Customers::CustomerListPrint list =
-            Customers::PrepareCustomerList(ids, work.path(), QStringLiteral("1404/01/01"), QStringLiteral("x"));
-        list.setTitle(QStringLiteral("لیست مشتریان"), QString());
-        TReportPreviewForm preview(Report::layoutReport(list.tpl, list.data));
-        preview.resize(1200, 860);
-        preview.grab();
-        pages = preview.pageCount();
-      }, rawAll, [&] { rawCopy.run(every); });
-    std::printf("  %d pages\n", pages);
-    line("program (data, layout, first page painted)", printAll);
-    line("native read of the rows", rawAll);
-    ratio("print_all_customers_first_page", printAll, rawAll);
+    printing(ids, every.sql, "print_all_customers_first_page", 2);
 
     report.reset();
     rawDb.reset();

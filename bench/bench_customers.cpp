@@ -216,6 +216,26 @@ void typeOne(QWidget *target, QChar c) {
   QApplication::sendEvent(target, &release);
 }
 
+// Opens the window until its first frame is painted, next to the statement its
+// grid ran (captured from a first window) natively.
+template <class Window>
+void openingRatio(bench::RawDb &ref, const std::function<Window *()> &make, int width, int height, int runs,
+                  const char *label, const char *name) {
+  const bench::Captured statement = bench::captured(std::unique_ptr<Window>(make())->grid());
+  bench::Times opening, native;
+  int rows = 0;
+  for (int i = 0; i < runs; ++i)
+    bench::timePair(
+        i, opening,
+        [&] {
+          std::unique_ptr<Window> window(bench::openUntilPainted<Window>(make, width, height));
+          rows = window->grid()->rowCount();
+        },
+        native, [&] { ref.run(statement); });
+  print(label, stats(opening.wallSamples), rows);
+  bench::ratio(name, opening, native);
+}
+
 // Types the first letters of `typed` into a window's box one by one, each key
 // until the window has run its search (after the pause) and painted the
 // result, next to the statement it ran (captured in a first, untimed round)
@@ -362,23 +382,8 @@ int main(int argc, char **argv) {
     {
       const int runs = bench::runsFromEnvironment(5);
       auto makeList = [] { return new TPersonListForm; };
-      const bench::Captured listStatement = [&] {
-        std::unique_ptr<TPersonListForm> first(makeList());
-        return bench::captured(first->grid());
-      }();
-      bench::Times listOpen, listNative;
-      int listRows = 0;
-      for (int i = 0; i < runs; ++i)
-        bench::timePair(
-            i, listOpen,
-            [&] {
-              std::unique_ptr<TPersonListForm> form(bench::openUntilPainted<TPersonListForm>(makeList, 1400, 800));
-              listRows = form->grid()->rowCount();
-            },
-            listNative, [&] { ref.run(listStatement); });
-      print("opening the list window (read and painted)", stats(listOpen.wallSamples), listRows);
-      bench::ratio("customer_list_window_open", listOpen, listNative);
-
+      openingRatio<TPersonListForm>(ref, makeList, 1400, 800, runs, "opening the list window (read and painted)",
+                                    "customer_list_window_open");
       std::unique_ptr<TPersonListForm> form(bench::openUntilPainted<TPersonListForm>(makeList, 1400, 800));
       const QString name = TLib::ScalarQuery(QStringLiteral("SELECT PersonFullName FROM Person WHERE PersonId = 4321"))
                                .toString();
@@ -390,23 +395,8 @@ int main(int argc, char **argv) {
 
       // The customer picker (the search window), as an invoice opens it.
       auto makePicker = [] { return new TPersonSearchForm; };
-      const bench::Captured pickerStatement = [&] {
-        std::unique_ptr<TPersonSearchForm> first(makePicker());
-        return bench::captured(first->grid());
-      }();
-      bench::Times pickerOpen, pickerNative;
-      int pickerRows = 0;
-      for (int i = 0; i < runs; ++i)
-        bench::timePair(
-            i, pickerOpen,
-            [&] {
-              std::unique_ptr<TPersonSearchForm> picker(
-                  bench::openUntilPainted<TPersonSearchForm>(makePicker, 900, 600));
-              pickerRows = picker->grid()->rowCount();
-            },
-            pickerNative, [&] { ref.run(pickerStatement); });
-      print("opening the search window (read and painted)", stats(pickerOpen.wallSamples), pickerRows);
-      bench::ratio("customer_picker_open", pickerOpen, pickerNative);
+      openingRatio<TPersonSearchForm>(ref, makePicker, 900, 600, runs,
+                                      "opening the search window (read and painted)", "customer_picker_open");
 
       std::unique_ptr<TPersonSearchForm> search(bench::openUntilPainted<TPersonSearchForm>(makePicker, 900, 600));
       std::printf("  search window, typing \"%s\"\n", qPrintable(name));
