@@ -4,8 +4,8 @@
 
 INSERT INTO Action (ActionId, FormId, ActionName, ActionCaption, Action, ParentId, Sort) VALUES
   -- FactorPreviewForm
-  (190, 14, 'aTaxSend', 'ارسال به سامانه', 1, 0, 9),
-  (191, 14, 'aTaxResend', 'ارسال دوباره (سامانه مودیان)', 1, 0, 10);
+  (190, 14, 'aTaxSend', 'ارسال به سامانه', 1, 0, 10),
+  (191, 14, 'aTaxResend', 'ارسال دوباره (سامانه مودیان)', 1, 0, 11);
 
 INSERT INTO SecurityAction (ActionId, GroupUserId, Security)
   SELECT a.ActionId, 1, 1 FROM Action a

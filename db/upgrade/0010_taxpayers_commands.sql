@@ -4,10 +4,10 @@
 --
 -- Safe on a database that is already current: rows are inserted only when missing.
 INSERT INTO Action (ActionId, FormId, ActionName, ActionCaption, Action, ParentId, Sort)
-  SELECT 190, 14, 'aTaxSend', 'ارسال به سامانه', 1, 0, 9 WHERE NOT EXISTS (SELECT 1 FROM Action WHERE ActionId = 190);
+  SELECT 190, 14, 'aTaxSend', 'ارسال به سامانه', 1, 0, 10 WHERE NOT EXISTS (SELECT 1 FROM Action WHERE ActionId = 190);
 GO
 INSERT INTO Action (ActionId, FormId, ActionName, ActionCaption, Action, ParentId, Sort)
-  SELECT 191, 14, 'aTaxResend', 'ارسال دوباره (سامانه مودیان)', 1, 0, 10 WHERE NOT EXISTS (SELECT 1 FROM Action WHERE ActionId = 191);
+  SELECT 191, 14, 'aTaxResend', 'ارسال دوباره (سامانه مودیان)', 1, 0, 11 WHERE NOT EXISTS (SELECT 1 FROM Action WHERE ActionId = 191);
 GO
 INSERT INTO SecurityAction (ActionId, GroupUserId, Security)
   SELECT a.ActionId, 1, 1 FROM Action a

@@ -98,6 +98,7 @@ void TFactorPreviewForm::buildControls() {
   m_exchange = addCommand(this, "aExchange", QStringLiteral("تبدیل به فاکتور"), [this] { exchange(); });
   m_pay = addCommand(this, "aFactorPay", kPayCaption, [this] { pay(); });
   m_payPart = addCommand(this, "aPaymentNew", QStringLiteral("ثبت دریافت / پرداخت"), [this] { payPart(); });
+  m_payDelete = addCommand(this, "aPaymentDelete", QStringLiteral("حذف پرداخت"), [this] { deletePayment(); });
   m_edit = addCommand(this, "aFactorEdit", QStringLiteral("ویرایش فاکتور"), [this] { edit(); });
   m_delete = addCommand(this, "aFactorDelete", QStringLiteral("حذف فاکتور"), [this] { remove(); });
   m_print = addCommand(this, "aPrint", QStringLiteral("چاپ فاکتور"), [this] { print(); });
@@ -166,9 +167,25 @@ void TFactorPreviewForm::buildControls() {
   layout->addWidget(m_taxCheck);
   m_taxStatus = new TTaxStatusPanel(this);
   layout->addWidget(m_taxStatus);
+  // The invoice's payments, one a row, with the command that deletes one.
+  auto *payments = new QHBoxLayout;
+  m_payments = new ZvGrid(this);
+  m_payments->setObjectName(QStringLiteral("PaymentsGrid"));
+  m_payments->setColumns({ZvGridColumn("PayDate", QStringLiteral("تاریخ پرداخت"), 90).withDirection(Qt::LeftToRight),
+                          ZvGridColumn("KindName", QStringLiteral("نوع"), 90),
+                          ZvGridColumn("Amount", QStringLiteral("مبلغ"), 120).withFormat(QStringLiteral("#,##0")),
+                          ZvGridColumn("ChequeNo", QStringLiteral("شماره چک"), 100).withDirection(Qt::LeftToRight)});
+  m_payments->setMaximumHeight(110);
+  payments->addWidget(m_payments, 1);
+  auto *paidColumn = new QVBoxLayout;
   m_paid = new QLabel(this);
   m_paid->setObjectName(QStringLiteral("PaidLabel"));
-  layout->addWidget(m_paid);
+  m_paid->setWordWrap(true);
+  paidColumn->addWidget(m_paid);
+  paidColumn->addWidget(actionButton(this, m_payDelete));
+  paidColumn->addStretch();
+  payments->addLayout(paidColumn);
+  layout->addLayout(payments);
 
   auto *commands = new QHBoxLayout;
   for (QAction *a : {m_personDoc, m_exchange, m_pay, m_payPart, m_edit, m_delete, m_taxSend, m_taxResend})
@@ -205,8 +222,8 @@ bool TFactorPreviewForm::reload() {
     // Deleted here, in the editor or in the customer file: nothing to show or print.
     m_invoice = Invoice();
     QTimer::singleShot(0, this, [this] { close(); });
-    for (QAction *a : {m_exchange, m_pay, m_payPart, m_edit, m_delete, m_print, m_savePdf, m_printEdit, m_personDoc,
-                       m_taxSend, m_taxResend})
+    for (QAction *a : {m_exchange, m_pay, m_payPart, m_payDelete, m_edit, m_delete, m_print, m_savePdf, m_printEdit,
+                       m_personDoc, m_taxSend, m_taxResend})
       a->setEnabled(false);
     return false;
   }
@@ -244,6 +261,17 @@ void TFactorPreviewForm::setActions() {
                         .arg(Money::GroupedAmount(state.paid), Money::GroupedAmount(state.remaining())));
   else
     m_paid->clear();
+  QVector<Money::Payment> list;
+  if (!proForma)
+    storeOrRecord([&] { list = Money::Payments(m_factorId); });
+  QVector<QVariantList> rows;
+  for (const Money::Payment &p : list)
+    rows.append({p.FactorPaymentId, p.PayDate, Money::PayKindName(p.PayKind), p.Amount, p.ChequeNo});
+  m_payments->setRows({QStringLiteral("FactorPaymentId"), QStringLiteral("PayDate"), QStringLiteral("KindName"),
+                       QStringLiteral("Amount"), QStringLiteral("ChequeNo")},
+                      rows);
+  m_payments->setVisible(!list.isEmpty());
+  m_payDelete->setVisible(!list.isEmpty());
   m_personDoc->setVisible(!customerFileVisible());
   m_taxSend->setVisible(m_taxStatus->standing().state == TaxState::NotSent);
   m_taxResend->setVisible(m_taxStatus->standing().state == TaxState::Rejected);
@@ -323,6 +351,24 @@ void TFactorPreviewForm::remove() {
   if (!storeOrRecord([&] { DeleteInvoice(m_factorId, fate); }))
     return;
   reload(); // gone: closes
+}
+
+void TFactorPreviewForm::deletePayment() {
+  if (m_payments->currentRow() < 0)
+    return;
+  const qint64 paymentId = m_payments->currentValue(QStringLiteral("FactorPaymentId")).toLongLong();
+  const bool cheque = !m_payments->currentValue(QStringLiteral("ChequeNo")).toString().isEmpty();
+  if (!TLib::Message(QStringLiteral("پرداخت %1 ریال مورخ %2 حذف شود؟")
+                         .arg(Money::GroupedAmount(m_payments->currentValue(QStringLiteral("Amount")).toLongLong()),
+                              m_payments->currentValue(QStringLiteral("PayDate")).toString()),
+                     ZvMsgType::Warning, ZvMsgButton::YesNo))
+    return;
+  Money::ChequeFate fate = Money::ChequeFate::Delete;
+  if (cheque && !TLib::Message(QStringLiteral("چک این پرداخت هم حذف شود؟\n(خیر: چک نگه داشته و «عودت به صاحب چک» ثبت می‌شود.)"),
+                               ZvMsgType::Warning, ZvMsgButton::YesNo))
+    fate = Money::ChequeFate::Return;
+  storeOrRecord([&] { Money::DeletePayment(paymentId, fate); });
+  reload();
 }
 
 void TFactorPreviewForm::payPart() {

@@ -36,6 +36,7 @@ public:
 public slots:
   void pay();        // aFactorPay
   void payPart();    // aPaymentNew
+  void deletePayment(); // aPaymentDelete
   void exchange();   // aExchange
   void edit();       // aFactorEdit
   void remove();     // aFactorDelete
@@ -75,6 +76,8 @@ private:
   QAction *m_exchange = nullptr;
   QAction *m_pay = nullptr;
   QAction *m_payPart = nullptr;
+  QAction *m_payDelete = nullptr;
+  ZvGrid *m_payments = nullptr;
   QLabel *m_paid = nullptr;
   QAction *m_edit = nullptr;
   QAction *m_delete = nullptr;

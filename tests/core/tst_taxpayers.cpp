@@ -166,6 +166,8 @@ int serialWorker() {
     QString problem;
     if (!AssignTaxId(id.toLongLong(), &problem))
       return 3;
+    // A breath between writes, so the other process's wait for the file gets its turn.
+    QThread::usleep(300);
   }
   TConnectionForm::destroy();
   QTextStream(stdout) << taken;

@@ -317,6 +317,33 @@ private slots:
     preview->close();
   }
 
+  // One payment of the list goes, after the question; No keeps it.
+  void deleteOnePayment() {
+    prepare();
+    const qint64 id = addInvoice(Sale, {{Pen, "2"}});
+    for (auto [kind, amount] : {std::pair{Money::Cash, 1000}, std::pair{Money::Card, 2000}}) {
+      Money::PaymentEntry e;
+      e.FactorId = id;
+      e.PayKind = kind;
+      e.Amount = amount;
+      QVERIFY(Money::RecordPayment(e).ok);
+    }
+    TFactorPreviewForm *preview = open(id);
+    ZvGrid *payments = child<ZvGrid>(preview, "PaymentsGrid");
+    QCOMPARE(payments->rowCount(), 2);
+    payments->setCurrentRow(1);
+    Seams::clear();
+    Seams::queueMessageAnswer(false);
+    action(preview, "aPaymentDelete")->trigger();
+    QCOMPARE(TLib::ScalarQuery("SELECT COUNT(*) FROM FactorPayment").toInt(), 2);
+    Seams::queueMessageAnswer(true);
+    action(preview, "aPaymentDelete")->trigger();
+    QCOMPARE(TLib::ScalarQuery("SELECT SUM(Amount) FROM FactorPayment WHERE FactorId = ?", {id}).toInt(), 1000);
+    QCOMPARE(payments->rowCount(), 1);
+    QVERIFY(child<QLabel>(preview, "PaidLabel")->text().startsWith(QStringLiteral("پرداخت شده: 1,000")));
+    preview->close();
+  }
+
   void convertRefusedThenDone() {
     prepare();
     const qint64 id = addInvoice(ProForma, {{Book, "5"}, {Repair, "1"}}, 2);
