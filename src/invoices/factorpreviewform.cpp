@@ -17,6 +17,7 @@
 #include "money/paymenteditform.h"
 #include "report/invoiceprinting.h"
 #include "taxpayers/core/taxqueue.h"
+#include "taxpayers/taxbackgroundsend.h"
 #include "taxpayers/taxcheckpanel.h"
 #include "taxpayers/taxstatusindicator.h"
 #include "taxpayers/taxstatuspanel.h"
@@ -452,6 +453,8 @@ void TFactorPreviewForm::putOnTaxQueue(const std::function<bool(QString *why)> &
   if (!storeOrRecord([&] { queued = put(&why); }))
     return;
   TaxQueueNotice::notify();
+  if (queued)
+    TaxBackgroundSend::instance()->start(); // the user asked: sent now, if the key allows it unattended
   if (!reload())
     return;
   if (queued)

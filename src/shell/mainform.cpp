@@ -11,6 +11,7 @@
 #include "invoices/factorouteditform.h"
 #include "invoices/factoroutlistform.h"
 #include "invoices/factorpreviewform.h"
+#include "taxpayers/taxbackgroundsend.h"
 #include "taxpayers/taxstatusindicator.h"
 #include "counter/quicksaleform.h"
 #include "money/chequelistform.h"
@@ -342,6 +343,10 @@ void TMainForm::buildStatusBar() {
   m_userPane->setMinimumWidth(260);
   m_taxIndicator = new TTaxStatusIndicator(bar);
   connect(m_taxIndicator, &TTaxStatusIndicator::clicked, this, &TMainForm::taxAttentionList);
+  connect(m_taxIndicator->timer(), &QTimer::timeout, this, [this] {
+    if (m_taxIndicator->counts().waiting > 0)
+      TaxBackgroundSend::instance()->startIfDue(TaxBackgroundSend::kRetryMs);
+  });
   auto *emptyPane = new QLabel(bar);
   emptyPane->setObjectName(QStringLiteral("EmptyPane"));
   m_datePane = new QLabel(Startup::TodayPaneText(), bar);
@@ -424,6 +429,9 @@ void TMainForm::dressForSignedInUser() {
   m_userPane->setText(QStringLiteral("کاربر فعال : ") + CurrentUserFullName);
   m_userLabel->setText(CurrentUserFullName);
   m_taxIndicator->refresh(); // the database is surely open now
+  // What waits for the tax system goes as soon as someone works with the program.
+  if (m_taxIndicator->counts().waiting > 0)
+    TaxBackgroundSend::instance()->start();
 
   std::optional<QImage> picture;
   try {

@@ -23,6 +23,9 @@
 #include "invoices/factorpreviewform.h"
 #include "controls/shamsidateedit.h"
 #include "money/core/payments.h"
+#include "core/taxtestkeys.h"
+#include "taxpayers/core/taxkeys.h"
+#include "taxpayers/taxbackgroundsend.h"
 #include "windowservices/rights.h"
 #include "windowservices/seams.h"
 #include "windowservices/windowopeners.h"
@@ -34,6 +37,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -185,6 +189,43 @@ private slots:
     preview = open(addInvoice(Sale, {{Pen, "1"}}, 2)); // unofficial: nothing about the tax system
     QVERIFY(!child<QWidget>(preview, "TaxStatusPanel")->isVisible());
     QVERIFY(!action(preview, "aTaxSend")->isVisible());
+    preview->close();
+  }
+
+  // Once on the queue the invoice is sent by a process of its own, while the
+  // window goes on: only with a key that opens without a password, one run at
+  // a time, and the windows are told when it ends.
+  void sendingRunsInTheBackground() {
+    prepare();
+    QVERIFY(TLib::WriteSetting("TaxMemoryId", "DEF5GH"));
+    TaxBackgroundSend *sender = TaxBackgroundSend::instance();
+    const QString marker = m_fixture->folder() + QStringLiteral("/ran");
+    sender->setCommand(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("sleep 0.3; echo \"$0 $1\" > ") + marker,
+                                                    QStringLiteral("taxpayers"), QStringLiteral("send")});
+    QVERIFY(!sender->start()); // no key yet
+    const TaxTestKeys::Pair pair = TaxTestKeys::Make();
+    QFile key(m_fixture->folder() + "/k.pem"), cert(m_fixture->folder() + "/c.pem");
+    QVERIFY(key.open(QIODevice::WriteOnly) && key.write(pair.keyPem) > 0);
+    QVERIFY(cert.open(QIODevice::WriteOnly) && cert.write(pair.certPem) > 0);
+    key.close();
+    cert.close();
+    QCOMPARE(Taxpayers::StoreKeyAndCertificate(key.fileName(), cert.fileName(), m_fixture->folder()), QString());
+
+    TLib::ExecSql("DELETE FROM TaxQueue");
+    const qint64 id = addInvoice(Sale, {{Pen, "1"}});
+    TLib::ExecSql("DELETE FROM TaxQueue WHERE FactorId = ?", {id}); // as if saved before the set-up
+    TFactorPreviewForm *preview = open(id);
+    QSignalSpy ended(sender, &TaxBackgroundSend::finished);
+    action(preview, "aTaxSend")->trigger();
+    QVERIFY(sender->running()); // the command returned while the run goes on
+    QVERIFY(!sender->start());  // one at a time
+    QVERIFY(!sender->startIfDue(TaxBackgroundSend::kRetryMs));
+    QVERIFY(ended.wait(5000));
+    QCOMPARE(ended.first().first().toInt(), 0);
+    QFile ran(marker);
+    QVERIFY(ran.open(QIODevice::ReadOnly));
+    QCOMPARE(ran.readAll().trimmed(), QByteArray("taxpayers send"));
+    QVERIFY(!sender->startIfDue(TaxBackgroundSend::kRetryMs)); // just ran
     preview->close();
   }
 

@@ -1,0 +1,44 @@
+// Sending the tax system's queue without holding up the windows: the
+// program's own command "pelarin-admin taxpayers send" runs as a process of
+// its own, with its own database connection, while the user keeps working.
+// The queue is written step by step, so that process may end at any instant
+// (the program closing included) and the next run resumes where it was. When
+// it ends the windows are told (TaxQueueNotice) and read the standing again.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class QProcess;
+
+class TaxBackgroundSend : public QObject {
+  Q_OBJECT
+public:
+  static TaxBackgroundSend *instance();
+
+  // The key and certificate are stored and open without a password, so a
+  // run needs nobody at the keyboard.
+  static bool keyReady(const QString &programFolder);
+  // Starts a run unless one is going or no key is ready; true when one started.
+  bool start();
+  bool running() const;
+  // The same, only when the last run started at least that long ago: the
+  // periodic try while something waits, without a run every minute.
+  bool startIfDue(qint64 gapMs);
+  static constexpr qint64 kRetryMs = 5 * 60000;
+
+  // Another program and arguments for a run (tests); by default
+  // "<program folder>/pelarin-admin taxpayers send --folder <program folder>".
+  void setCommand(const QString &program, const QStringList &arguments);
+
+signals:
+  void finished(int exitCode);
+
+private:
+  TaxBackgroundSend();
+  QProcess *m_process = nullptr;
+  QString m_program;
+  QStringList m_arguments;
+  qint64 m_startedAt = 0; // ms since the epoch; 0 = never
+};
