@@ -168,6 +168,12 @@ void TFactorPreviewForm::buildControls() {
   layout->addWidget(m_taxCheck);
   m_taxStatus = new TTaxStatusPanel(this);
   layout->addWidget(m_taxStatus);
+  // A run of the sender in the background may answer while the window is open.
+  connect(TaxQueueNotice::instance(), &TaxQueueNotice::changed, this, [this] {
+    if (m_invoice.isNew() || !m_taxStatus->showInvoice(m_factorId))
+      return;
+    setActions();
+  });
   // The invoice's payments, one a row, with the command that deletes one.
   auto *payments = new QHBoxLayout;
   m_payments = new ZvGrid(this);

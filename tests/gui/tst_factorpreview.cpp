@@ -37,7 +37,9 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QDir>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -83,6 +85,17 @@ class TestFactorPreview : public CatalogueWindowTest {
     return preview;
   }
   static QAction *action(QWidget *w, const char *name) { return child<QAction>(w, name); }
+
+  // A key and certificate made here, stored as the settings page stores them (no password).
+  void storeTestKey() {
+    const TaxTestKeys::Pair pair = TaxTestKeys::Make();
+    QFile key(m_fixture->folder() + "/k.pem"), cert(m_fixture->folder() + "/c.pem");
+    QVERIFY(key.open(QIODevice::WriteOnly) && key.write(pair.keyPem) > 0);
+    QVERIFY(cert.open(QIODevice::WriteOnly) && cert.write(pair.certPem) > 0);
+    key.close();
+    cert.close();
+    QCOMPARE(Taxpayers::StoreKeyAndCertificate(key.fileName(), cert.fileName(), m_fixture->folder()), QString());
+  }
 
   // A fresh database in a program folder with the templates; no customer file opener.
   void prepare() {
@@ -203,13 +216,7 @@ private slots:
     sender->setCommand(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("sleep 0.3; echo \"$0 $1\" > ") + marker,
                                                     QStringLiteral("taxpayers"), QStringLiteral("send")});
     QVERIFY(!sender->start()); // no key yet
-    const TaxTestKeys::Pair pair = TaxTestKeys::Make();
-    QFile key(m_fixture->folder() + "/k.pem"), cert(m_fixture->folder() + "/c.pem");
-    QVERIFY(key.open(QIODevice::WriteOnly) && key.write(pair.keyPem) > 0);
-    QVERIFY(cert.open(QIODevice::WriteOnly) && cert.write(pair.certPem) > 0);
-    key.close();
-    cert.close();
-    QCOMPARE(Taxpayers::StoreKeyAndCertificate(key.fileName(), cert.fileName(), m_fixture->folder()), QString());
+    storeTestKey();
 
     TLib::ExecSql("DELETE FROM TaxQueue");
     const qint64 id = addInvoice(Sale, {{Pen, "1"}});
@@ -227,6 +234,43 @@ private slots:
     QCOMPARE(ran.readAll().trimmed(), QByteArray("taxpayers send"));
     QVERIFY(!sender->startIfDue(TaxBackgroundSend::kRetryMs)); // just ran
     preview->close();
+  }
+
+  // The program's own command against the loopback stand-in of the tax
+  // system, while the window keeps its database open: the invoice is sent and
+  // the open preview shows the answer when the run ends.
+  void sendsThroughTheProgramsCommand() {
+    prepare();
+    QTemporaryDir serverDir;
+    QProcess server;
+    server.start("python3", {sourcePath("tests/support/taxserver/taxserver.py"), serverDir.filePath("port"), serverDir.path()});
+    QVERIFY(waitUntil([&] { return QFileInfo::exists(serverDir.filePath("port")); }, 20000));
+    QFile portFile(serverDir.filePath("port"));
+    QVERIFY(waitUntil([&] { return portFile.size() > 0; }));
+    QVERIFY(portFile.open(QIODevice::ReadOnly));
+    const QString base = QStringLiteral("http://127.0.0.1:%1/requestsmanager/api/v2/").arg(QString::fromLatin1(portFile.readAll()));
+    QVERIFY(TLib::WriteSetting("TaxServer", base));
+    QVERIFY(TLib::WriteSetting("cCodeEghtesadi", "10100302746"));
+    TLib::ExecSql("UPDATE KalaOption SET TaxCode = '27100001386' || KalaOptionId || KalaOptionId");
+    TLib::ExecSql("UPDATE Person SET CodeEghtesadi = '' WHERE PersonId = 1"); // the fixture's has 12 digits
+    storeTestKey();
+    const qint64 id = addInvoice(Sale, {{Pen, "1"}}); // saved before the memory ID: not on the queue
+    QVERIFY(TLib::WriteSetting("TaxMemoryId", "DEF5GH"));
+    TaxBackgroundSend *sender = TaxBackgroundSend::instance();
+    sender->setCommand(QDir(QStringLiteral(PELARIN_PROGRAM_DIR)).filePath("pelarin-admin"),
+                       {"taxpayers", "send", "--folder", m_fixture->folder()});
+    TFactorPreviewForm *preview = open(id);
+    QSignalSpy ended(sender, &TaxBackgroundSend::finished);
+    action(preview, "aTaxSend")->trigger();
+    QVERIFY(ended.wait(60000));
+    QVERIFY(TLib::ScalarQuery("SELECT SentAt FROM TaxQueue WHERE FactorId = ?", {id}).toLongLong() > 0);
+    QVERIFY(!TLib::ScalarQuery("SELECT ReferenceNumber FROM TaxQueue WHERE FactorId = ?", {id}).toString().isEmpty());
+    const QString shown = child<QLabel>(preview, "TaxStateLabel")->text();
+    QVERIFY2(shown.contains(QStringLiteral("ارسال شده، در انتظار پاسخ")) || shown.contains(QStringLiteral("پذیرفته شده")),
+             qPrintable(shown));
+    preview->close();
+    server.kill();
+    server.waitForFinished(5000);
   }
 
   // The administrators have both commands from the shipped rights; a group
