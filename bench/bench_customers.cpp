@@ -96,10 +96,12 @@ public:
     QString buffer;
     while (sqlite3_step(stmt) == SQLITE_ROW) {
       ++rows;
+      // Each value looked up once, through its sqlite3_value, as the program's reader does.
       for (int c = 0; c < columns; ++c) {
-        if (sqlite3_column_type(stmt, c) == SQLITE_TEXT) {
-          const char *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
-          const int bytes = sqlite3_column_bytes(stmt, c);
+        sqlite3_value *value = sqlite3_column_value(stmt, c);
+        if (sqlite3_value_type(value) == SQLITE_TEXT) {
+          const char *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
+          const int bytes = sqlite3_value_bytes(value);
           sink = sink + std::size_t(bytes) + std::size_t(*text);
           if (decode) {
             if (buffer.size() < bytes)
@@ -108,7 +110,7 @@ public:
                                       buffer.constData());
           }
         } else
-          sink = sink + std::size_t(sqlite3_column_int64(stmt, c));
+          sink = sink + std::size_t(sqlite3_value_int64(value));
       }
     }
     sqlite3_finalize(stmt);

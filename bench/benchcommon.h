@@ -171,20 +171,22 @@ public:
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
       ++rows;
+      // Each value looked up once, through its sqlite3_value, as the program's reader does.
       for (int c = 0; c < columns; ++c) {
-        switch (sqlite3_column_type(stmt, c)) {
-        case SQLITE_INTEGER: sink += std::size_t(sqlite3_column_int64(stmt, c)); bytes += 8; break;
-        case SQLITE_FLOAT: sink += std::size_t(sqlite3_column_double(stmt, c)); bytes += 8; break;
+        sqlite3_value *value = sqlite3_column_value(stmt, c);
+        switch (sqlite3_value_type(value)) {
+        case SQLITE_INTEGER: sink += std::size_t(sqlite3_value_int64(value)); bytes += 8; break;
+        case SQLITE_FLOAT: sink += std::size_t(sqlite3_value_double(value)); bytes += 8; break;
         case SQLITE_TEXT: {
-          const unsigned char *t = sqlite3_column_text(stmt, c);
-          const int n = sqlite3_column_bytes(stmt, c);
+          const unsigned char *t = sqlite3_value_text(value);
+          const int n = sqlite3_value_bytes(value);
           sink += n ? t[0] + t[n - 1] : 0;
           bytes += n;
           break;
         }
         case SQLITE_BLOB: {
-          const auto *b = static_cast<const unsigned char *>(sqlite3_column_blob(stmt, c));
-          const int n = sqlite3_column_bytes(stmt, c);
+          const auto *b = static_cast<const unsigned char *>(sqlite3_value_blob(value));
+          const int n = sqlite3_value_bytes(value);
           sink += n ? b[0] : 0;
           bytes += n;
           break;
