@@ -75,7 +75,8 @@ int main(int argc, char **argv) {
     const Invoices::ListStatement openingSql = Invoices::BuildListStatement(opening);
     raw.run(openingSql.sql, openingSql.params);
 
-    // 1. Opening the window: its controls and the list of every invoice up to today.
+    // 1. Opening the window: its controls and the list of every invoice up to today,
+    // up to its first paint (shown and painted at once, as the user sees it).
     Times open, rawOpen;
     long listPeak = 0;
     int rows = 0;
@@ -84,6 +85,9 @@ int main(int argc, char **argv) {
           i, open,
           [&] {
             auto list = std::make_unique<TFactorOutListForm>();
+            list->resize(1280, 760);
+            list->show();
+            list->repaint();
             rows = list->grid()->rowCount();
             listPeak = std::max(listPeak, rssKiB() - rssStart);
           },
