@@ -6,13 +6,15 @@
 //     statement stepped natively (RATIO report_*), and the goods-group filter
 //     written as a correlated EXISTS per customer, natively, for comparison
 //     (statements under a millisecond run at least 100 times);
-//  2. moving from customer to customer in the file (particulars page), next to
-//     the native reads one move needs;
-//  3. switching 100,000 ticked customers (on a copy of the file), next to one
+//  2. moving from customer to customer in the file (particulars page) until
+//     painted, next to the reads the move ran (traced) natively;
+//  3. switching every customer ticked (on a copy of the file), next to one
 //     native UPDATE of the same rows;
-//  4. exporting 100,000 ticked rows to a workbook, next to reading them natively;
-//  5. printing 10,000 customers: data, layout and the preview's first page, next
-//     to reading them natively.
+//  4. exporting every customer ticked to a workbook, next to reading them natively;
+//  5. printing 10,000 customers and 6. every customer: data, layout and the
+//     preview's first page, next to reading them natively;
+//  0. before all, opening the report window until it is painted, next to the
+//     statement it ran (captured from its grid).
 // Minimum CPU times of the user-interface thread; figures only, never a failure
 // on a time. The database itself is only read.
 #include "common/connection.h"
@@ -79,6 +81,20 @@ int main(int argc, char **argv) {
     auto rawDb = std::make_unique<RawDb>(TConnectionForm::nativeHandle());
     RawDb &raw = *rawDb;
     std::printf("bench_customerreport: %s, %d runs\n", qPrintable(path), runs);
+
+    // ---- 0. Opening the report window until painted, next to the statement it ran.
+    {
+      auto make = [] { return new TPersonOprationForm; };
+      const Captured opening = captured(std::unique_ptr<TPersonOprationForm>(make())->grid());
+      Times mine, native;
+      for (int i = 0; i < runs; ++i)
+        timePair(i, mine, [&] { delete openUntilPainted<TPersonOprationForm>(make, 1300, 760); }, native,
+                 [&] { raw.run(opening); });
+      std::printf("0. opening the report window (every customer, until painted)\n");
+      line("program (window)", mine);
+      line("native, the statement it ran", native);
+      ratio("report_window_open", mine, native);
+    }
 
     // ---- 1. The filters, through the report window's own grid.
     auto form = std::make_unique<TPersonOprationForm>();
@@ -159,33 +175,39 @@ int main(int argc, char **argv) {
 
     // ---- 2. Moving through the customer file.
     {
-      DocPersonId = 50000;
-      auto file = std::make_unique<TPersonDocForm>();
-      file->resize(1100, 640);
-      file->show();
-      QApplication::processEvents();
-      Times moves, reads;
       const int steps = 40;
-      qint64 id = 50000;
-      for (int i = 0; i < steps; ++i) {
-        timePair(i, moves, [&] { file->step(1); QApplication::processEvents(); }, reads, [&] {
-          ++id;
-          raw.run(QStringLiteral("SELECT MAX(PersonId) FROM Person"));
-          raw.run(QStringLiteral("SELECT * FROM Person WHERE PersonId = ?"), {id});
-          raw.run(QStringLiteral("SELECT OstanId FROM City WHERE CityId = (SELECT CityId FROM Person WHERE PersonId = ?)"), {id});
-          raw.run(QStringLiteral("SELECT IFNULL(SUM(TotalPrice), 0) FROM Factor WHERE PersonId = ? AND FactorTypeId = 1 "
-                                 "AND IFNULL(Pay, 0) <> 1"), {id});
-        });
+      auto openFile = [] {
+        DocPersonId = 50000;
+        auto file = std::make_unique<TPersonDocForm>();
+        file->resize(1100, 640);
+        file->show();
+        QApplication::processEvents();
+        return file;
+      };
+      // The reads of each move, captured in a first pass as the window runs them.
+      std::vector<QStringList> moveReads;
+      {
+        auto file = openFile();
+        for (int i = 0; i < steps; ++i) {
+          StatementTrace trace(TConnectionForm::nativeHandle());
+          untilRepainted(file.get(), [&] { file->step(1); });
+          moveReads.push_back(trace.reads());
+        }
       }
+      auto file = openFile();
+      Times moves, reads;
+      for (int i = 0; i < steps; ++i)
+        timePair(i, moves, [&] { untilRepainted(file.get(), [&] { file->step(1); }); }, reads,
+                 [&] { raw.runAll(moveReads[std::size_t(i)]); });
       std::printf("2. customer file, one move to the next customer (particulars page)\n");
       line("program (window)", moves);
-      line("native reads of a move", reads);
+      line("native, the reads the move ran", reads);
       ratio("file_move", moves, reads);
       // The invoices page reads the customer's invoices as well.
       file->pages()->setCurrentIndex(1);
       Times movesInvoices;
       for (int i = 0; i < steps; ++i)
-        timeOnce(movesInvoices, [&] { file->step(1); QApplication::processEvents(); });
+        timeOnce(movesInvoices, [&] { untilRepainted(file.get(), [&] { file->step(1); }); });
       line("program, invoices page showing", movesInvoices);
     }
 
@@ -211,7 +233,7 @@ int main(int argc, char **argv) {
     report->show();
     QApplication::processEvents();
     ZvGrid *all = report->grid();
-    const Customers::Statement every = Customers::ReportStatement({});
+    const Captured every = captured(all); // every customer, as the window read them
     all->tickAll();
     const QVariantList ids = all->tickedValues(QStringLiteral("PersonId"));
     std::printf("3. state switch of %lld ticked customers (one transaction)\n", qlonglong(ids.size()));
@@ -224,37 +246,42 @@ int main(int argc, char **argv) {
       });
     line("program (ids through the temporary table)", switchTimes);
     line("native, one UPDATE of every row", rawSwitch);
-    ratio("switch_100k", switchTimes, rawSwitch);
+    ratio("switch_all_customers", switchTimes, rawSwitch);
 
     std::printf("4. export of %lld ticked rows to a workbook\n", qlonglong(ids.size()));
     Times exportTimes, rawRead;
     const QString book = QDir(work.path()).filePath(QStringLiteral("list.xlsx"));
     for (int i = 0; i < 3; ++i)
-      timePair(i, exportTimes, [&] { all->exportTickedToXlsx(book); }, rawRead, [&] { rawCopy.run(every.sql); });
+      timePair(i, exportTimes, [&] { all->exportTickedToXlsx(book); }, rawRead, [&] { rawCopy.run(every); });
     line("program (workbook written)", exportTimes);
     line("native read of the rows", rawRead);
     std::printf("  workbook: %.1f MiB\n", QFileInfo(book).size() / 1048576.0);
-    ratio("export_100k", exportTimes, rawRead);
+    ratio("export_all_customers", exportTimes, rawRead);
 
+    // Printing: the data, the layout and the preview's first page painted, next
+    // to the rows read natively.
+    auto printing = [&](const QVariantList &which, const QString &rowsSql, const char *name, int pairs) {
+      Times printTimes, rawRows;
+      int pages = 0;
+      for (int i = 0; i < pairs; ++i)
+        timePair(i, printTimes, [&] {
+          Customers::CustomerListPrint list =
+              Customers::PrepareCustomerList(which, work.path(), QStringLiteral("1404/01/01"), QStringLiteral("x"));
+          list.setTitle(QStringLiteral("لیست مشتریان"), QString());
+          TReportPreviewForm preview(Report::layoutReport(list.tpl, list.data));
+          preview.resize(1200, 860);
+          preview.grab();
+          pages = preview.pageCount();
+        }, rawRows, [&] { rawCopy.run(rowsSql, every.params); });
+      std::printf("  %d pages\n", pages);
+      line("program (data, layout, first page painted)", printTimes);
+      line("native read of the rows", rawRows);
+      ratio(name, printTimes, rawRows);
+    };
     std::printf("5. printing 10,000 ticked customers: preview's first page\n");
-    const QVariantList tenThousand = ids.mid(0, 10000);
-    const QString tenSql = every.sql; // read natively for the reference, limited below
-    Times printTimes, rawTen;
-    int pages = 0;
-    for (int i = 0; i < 3; ++i)
-      timePair(i, printTimes, [&] {
-        Customers::CustomerListPrint list =
-            Customers::PrepareCustomerList(tenThousand, work.path(), QStringLiteral("1404/01/01"), QStringLiteral("x"));
-        list.setTitle(QStringLiteral("لیست مشتریان"), QString());
-        TReportPreviewForm preview(Report::layoutReport(list.tpl, list.data));
-        preview.resize(1200, 860);
-        preview.grab();
-        pages = preview.pageCount();
-      }, rawTen, [&] { rawCopy.run(tenSql + QStringLiteral(" LIMIT 10000")); });
-    std::printf("  %d pages\n", pages);
-    line("program (data, layout, first page painted)", printTimes);
-    line("native read of the rows", rawTen);
-    ratio("print_10k_first_page", printTimes, rawTen);
+    printing(ids.mid(0, 10000), every.sql + QStringLiteral(" LIMIT 10000"), "print_10k_first_page", 3);
+    std::printf("6. printing every ticked customer (%lld): preview's first page\n", qlonglong(ids.size()));
+    printing(ids, every.sql, "print_all_customers_first_page", 2);
 
     report.reset();
     rawDb.reset();

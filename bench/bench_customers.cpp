@@ -14,8 +14,12 @@
 //  4. the windows: opening the list window, and typing into the list's name
 //     filter and into the search window: what a keystroke costs (the query
 //     waits for a pause) and how long the query run after the pause takes.
-// Times are milliseconds (median and minimum of several runs). It prints
-// figures only and never fails on a time. The database is only read.
+// Times are milliseconds (median and minimum of several runs). RATIO lines
+// (minimum CPU times of the thread) set the program against the statement it
+// ran, captured from its grid and read natively on its own connection: the
+// list's rows, the list window's and the picker's opening until painted, and
+// each of the first keys typed into the picker until its result is painted.
+// It prints figures only and never fails on a time. The database is only read.
 #include "common/connection.h"
 #include "common/persianorder.h"
 #include "common/records.h"
@@ -41,6 +45,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -61,15 +66,15 @@ Stats timeRuns(int runs, const std::function<void()> &work) {
 }
 
 // The same statement through the native library: prepare, bind, step every
-// row and read every column.
-class RawDb {
+// row and read every value once.
+class NativeReader {
 public:
-  explicit RawDb(const QString &path) {
+  explicit NativeReader(const QString &path) {
     if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
       throw ZvError(ZvErrorClass::Database, QString::fromUtf8(sqlite3_errmsg(m_db)));
     PersianOrder::registerCollation(m_db); // the program's statements sort Persian text with it
   }
-  ~RawDb() { sqlite3_close(m_db); }
+  ~NativeReader() { sqlite3_close(m_db); }
 
   // decode: every text is also turned into UTF-16, the least any Qt list
   // must do with it.
@@ -96,9 +101,8 @@ public:
     QString buffer;
     while (sqlite3_step(stmt) == SQLITE_ROW) {
       ++rows;
-      // Each value looked up once, through its sqlite3_value, as the program's reader does.
       for (int c = 0; c < columns; ++c) {
-        sqlite3_value *value = sqlite3_column_value(stmt, c);
+        sqlite3_value *value = sqlite3_column_value(stmt, c); // each value read once
         if (sqlite3_value_type(value) == SQLITE_TEXT) {
           const char *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
           const int bytes = sqlite3_value_bytes(value);
@@ -181,7 +185,7 @@ QString scanColumns(Target target) {
   return {};
 }
 
-void typing(RawDb &raw, ZvGrid &grid, const char *title, Target target, const QString &typed, int runs) {
+void typing(NativeReader &raw, ZvGrid &grid, const char *title, Target target, const QString &typed, int runs) {
   std::printf("\n  %s, typing \"%s\"\n", title, qPrintable(typed));
   std::printf("  %-14s %20s %20s %20s %8s\n", "needle", "program (grid)", "same SQL, native", "LIKE scan, native",
               "rows");
@@ -210,6 +214,55 @@ void typeOne(QWidget *target, QChar c) {
   QApplication::sendEvent(target, &press);
   QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
   QApplication::sendEvent(target, &release);
+}
+
+// Opens the window until its first frame is painted, next to the statement its
+// grid ran (captured from a first window) natively.
+template <class Window>
+void openingRatio(bench::RawDb &ref, const std::function<Window *()> &make, int width, int height, int runs,
+                  const char *label, const char *name) {
+  const bench::Captured statement = bench::captured(std::unique_ptr<Window>(make())->grid());
+  bench::Times opening, native;
+  int rows = 0;
+  for (int i = 0; i < runs; ++i)
+    bench::timePair(
+        i, opening,
+        [&] {
+          std::unique_ptr<Window> window(bench::openUntilPainted<Window>(make, width, height));
+          rows = window->grid()->rowCount();
+        },
+        native, [&] { ref.run(statement); });
+  print(label, stats(opening.wallSamples), rows);
+  bench::ratio(name, opening, native);
+}
+
+// Types the first letters of `typed` into a window's box one by one, each key
+// until the window has run its search (after the pause) and painted the
+// result, next to the statement it ran (captured in a first, untimed round)
+// natively. One RATIO line per letter: <prefix>_1, _2, ...
+void keystrokes(bench::RawDb &ref, QWidget *window, QLineEdit *box, ZvGrid *grid,
+                const std::function<bool()> &pending, const QString &typed, const char *prefix, int runs) {
+  const std::size_t keys = std::size_t(std::min<qsizetype>(typed.size(), 4));
+  std::vector<bench::Captured> statements(keys);
+  std::vector<bench::Times> program(keys), native(keys);
+  for (int round = 0; round <= runs; ++round) {
+    box->clear();
+    bench::loopUntil([&] { return !pending(); });
+    QApplication::processEvents();
+    for (std::size_t k = 0; k < keys; ++k) {
+      auto key = [&] { bench::untilLoadedAndPainted(window, grid, [&] { typeOne(box, typed[qsizetype(k)]); }); };
+      if (round == 0) {
+        key();
+        statements[k] = bench::captured(grid);
+      } else {
+        bench::timePair(round, program[k], key, native[k], [&] { ref.run(statements[k]); });
+      }
+    }
+  }
+  for (std::size_t k = 0; k < keys; ++k) {
+    const QByteArray name = QByteArray(prefix) + '_' + QByteArray::number(qulonglong(k + 1));
+    bench::ratio(name.constData(), program[k], native[k]);
+  }
 }
 
 // Types the text into a box letter by letter as a user would, timing what each
@@ -259,7 +312,9 @@ int main(int argc, char **argv) {
     return 2;
   try {
     TConnectionForm::open(path);
-    RawDb raw(path);
+    NativeReader raw(path);
+    // RATIO lines: minimum CPU times against the captured statement on the program's connection.
+    bench::RawDb ref(TConnectionForm::nativeHandle());
     std::printf("bench_customers: %s\n  %d customers\n", qPrintable(path),
                 TLib::ScalarQuery(QStringLiteral("SELECT COUNT(*) FROM Person")).toInt());
 
@@ -282,6 +337,10 @@ int main(int argc, char **argv) {
       std::printf("  %-48s %.2f (median), %.2f (min)\n", "ratio program / native with decoding",
                   program.median / decoded.median, program.min / decoded.min);
       std::printf("  plan: %s\n", qPrintable(raw.plan(all)));
+      bench::Times mine, theirs;
+      for (int i = 0; i < 9; ++i)
+        bench::timePair(i, mine, [&] { grid.open(all.sql, all.params); }, theirs, [&] { ref.run(all.sql, all.params); });
+      bench::ratio("customer_list_rows", mine, theirs);
     }
 
     std::printf("\n2. Search-as-you-type statements (ms: median and min of 9)\n");
@@ -306,7 +365,6 @@ int main(int argc, char **argv) {
     }
 
     std::printf("\n3. The search window's opening list: the newest customers, by name\n");
-    Stats pickerNative;
     {
       const Customers::Statement opening = Customers::SearchOpeningStatement();
       int rows = 0;
@@ -320,43 +378,35 @@ int main(int argc, char **argv) {
       std::printf("  plan: %s\n", qPrintable(raw.plan(opening)));
       std::printf("RATIO picker_opening_statement %.3f %.3f %.2f\n", program.min, native.min,
                   native.min > 0 ? program.min / native.min : 0.0);
-      pickerNative = native;
     }
 
     std::printf("\n4. Windows\n");
     {
-      TPersonListForm *form = nullptr;
-      const Stats opening = timeRuns(5, [&] {
-        delete form;
-        form = new TPersonListForm;
-        form->resize(1400, 800);
-        form->show();
-        form->repaint();
-      });
-      print("opening the list window (read and painted)", opening, form->grid()->rowCount());
+      const int runs = bench::runsFromEnvironment(5);
+      auto makeList = [] { return new TPersonListForm; };
+      openingRatio<TPersonListForm>(ref, makeList, 1400, 800, runs, "opening the list window (read and painted)",
+                                    "customer_list_window_open");
+      std::unique_ptr<TPersonListForm> form(bench::openUntilPainted<TPersonListForm>(makeList, 1400, 800));
       const QString name = TLib::ScalarQuery(QStringLiteral("SELECT PersonFullName FROM Person WHERE PersonId = 4321"))
                                .toString();
       std::printf("  list window, typing \"%s\" into the name filter\n", qPrintable(name));
       typeIntoWindow(
           form->nameEdit(), name, [&] { return form->grid()->rowCount(); },
           [&] { return form->searchPending(); });
-      delete form;
+      form.reset();
 
-      QElapsedTimer clock;
-      clock.start();
-      auto *search = new TPersonSearchForm;
-      search->resize(900, 600);
-      search->show();
-      search->repaint();
-      const double pickerOpen = msSince(clock);
-      print("opening the search window (read and painted)", stats({pickerOpen}), search->grid()->rowCount());
-      std::printf("RATIO picker_window_open %.3f %.3f %.2f\n", pickerOpen, pickerNative.min,
-                  pickerNative.min > 0 ? pickerOpen / pickerNative.min : 0.0);
+      // The customer picker (the search window), as an invoice opens it.
+      auto makePicker = [] { return new TPersonSearchForm; };
+      openingRatio<TPersonSearchForm>(ref, makePicker, 900, 600, runs,
+                                      "opening the search window (read and painted)", "customer_picker_open");
+
+      std::unique_ptr<TPersonSearchForm> search(bench::openUntilPainted<TPersonSearchForm>(makePicker, 900, 600));
       std::printf("  search window, typing \"%s\"\n", qPrintable(name));
       typeIntoWindow(
           search->searchEdit(), name, [&] { return search->grid()->rowCount(); },
           [&] { return search->searchPending(); });
-      delete search;
+      keystrokes(ref, search.get(), search->searchEdit(), search->grid(), [&] { return search->searchPending(); },
+                 name, "customer_picker_key", runs);
     }
     TConnectionForm::destroy();
   } catch (const ZvError &error) {

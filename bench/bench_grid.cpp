@@ -1,18 +1,20 @@
 // bench_grid DB
 //
 // The data grid on the invoice list of a large database (made by bench_generate):
-// first load and reload of every invoice next to the same statement read through
-// the native library, the memory the rows take next to the bytes of the values,
-// and sorting, searching and footers alone and combined (search after a sort,
-// sort during a search, footers of a sorted search) next to the same operation
-// on rows in read order without a search. Prints figures and RATIO lines; it
-// never fails on a time. The database is only read.
+// first load and reload of every invoice, on the list window's own statement,
+// next to the same statement read through the native library, the memory the
+// rows take next to the bytes of the values, and sorting, searching and footers
+// alone and combined (search after a sort, sort during a search, footers of a
+// sorted search) next to the same operation on rows in read order without a
+// search. Prints figures and RATIO lines; it never fails on a time. The
+// database is only read.
 #include "common/calendar.h"
 #include "common/clock.h"
 #include "common/connection.h"
 #include "common/records.h"
 #include "common/zverror.h"
 #include "controls/zvgrid.h"
+#include "invoices/core/invoice_list.h"
 
 #include "benchcommon.h"
 
@@ -42,25 +44,8 @@ QVector<ZvGridColumn> invoiceColumns() {
   };
 }
 
-// The invoice list's statement: the invoices with their print type name, newest first.
-const QString kColumns = QStringLiteral(
-    "SELECT Factor.FactorNo, Factor.FactorDate, Factor.PersonId, Factor.PersonFullName, "
-    "Factor.FactorPrintTypeId, FactorPrintType.FactorPrintTypeName, Factor.NaghdPay, Factor.SumPrice, "
-    "Factor.SumTakhfif, Factor.SumTax, Factor.TotalPrice, Factor.FactorId, Factor.Pay, Factor.FactorTypeId "
-    "FROM Factor LEFT OUTER JOIN FactorPrintType ON Factor.FactorPrintTypeId = FactorPrintType.FactorPrintTypeId ");
-const QString kOpened =
-    kColumns + QStringLiteral("WHERE (Factor.FactorId IS NOT NULL) AND (Factor.FactorDate <= ?) ORDER BY Factor.FactorId DESC");
-const QString kSaleTab = kColumns + QStringLiteral("WHERE (Factor.FactorId IS NOT NULL) AND (Factor.FactorTypeId = 1) "
-                                                   "AND (Factor.FactorDate <= ?) ORDER BY Factor.FactorId DESC");
-
 std::unique_ptr<ZvGrid> invoiceGrid() {
   auto grid = std::make_unique<ZvGrid>();
-  grid->addCalcField("NaghdPayStr", [](const ZvGridRecord &r) {
-    return r.intValue("NaghdPay") ? QStringLiteral("نقدی") : QStringLiteral("غیر نقدی");
-  });
-  grid->addCalcField("PayStr", [](const ZvGridRecord &r) {
-    return r.intValue("Pay") ? QStringLiteral("پرداخت شده") : QStringLiteral("پرداخت نشده");
-  });
   grid->setColumns(invoiceColumns());
   grid->setTickBoxes(true);
   grid->setTickSumField("TotalPrice");
@@ -90,12 +75,17 @@ int main(int argc, char **argv) {
     TConnectionForm::open(path);
     auto rawDb = std::make_unique<RawDb>(TConnectionForm::nativeHandle());
     RawDb &raw = *rawDb;
-    const QVariantList today{TLib::ZvMiladyToShamsiStr(Clock::now())};
+    // The invoice list's statements as its window builds them: as opened, and the sale tab.
+    Invoices::ListFilter filter;
+    filter.toDate = TLib::ZvMiladyToShamsiStr(Clock::now());
+    const Invoices::ListStatement opened = Invoices::BuildListStatement(filter);
+    filter.factorTypeId = 1;
+    const Invoices::ListStatement saleTab = Invoices::BuildListStatement(filter);
     std::printf("bench_grid: %s, %d runs, minimum CPU time of the user-interface thread\n", qPrintable(path), runs);
 
     // Warm the file into the page cache and size the data.
     double dataBytes = 0;
-    const long rows = raw.run(kOpened, today, &dataBytes);
+    const long rows = raw.run(opened.sql, opened.params, &dataBytes);
     std::printf("invoice list as opened: %ld rows, %.1f MiB of values (8 bytes a number, UTF-8 texts)\n", rows,
                 dataBytes / 1048576.0);
 
@@ -108,13 +98,13 @@ int main(int argc, char **argv) {
     for (int i = 0; i <= runs; ++i) {
       auto grid = invoiceGrid();
       const long before = rssKiB();
-      timeOnce(i == 0 ? coldLoad : firstLoad, [&] { grid->open(kOpened, today); });
+      timeOnce(i == 0 ? coldLoad : firstLoad, [&] { grid->open(opened.sql, opened.params); });
       timeOnce(firstPaint, [&] { grid->view()->viewport()->repaint(); });
       if (i == 0) {
         rssGrowth = rssKiB() - before;
         stored = grid->model()->store().memoryUse();
       }
-      timeOnce(rawOpened, [&] { raw.run(kOpened, today); });
+      timeOnce(rawOpened, [&] { raw.run(opened.sql, opened.params); });
     }
     line("grid first load in the process", coldLoad);
     line("grid first load, a new grid", firstLoad);
@@ -124,19 +114,19 @@ int main(int argc, char **argv) {
                 rssGrowth / 1024.0, stored / 1048576.0, dataBytes / 1048576.0);
 
     auto grid = invoiceGrid();
-    grid->open(kOpened, today);
+    grid->open(opened.sql, opened.params);
     Times reload, rawReload;
     for (int i = 0; i < runs; ++i)
-      timePair(i, reload, [&] { grid->refresh(); }, rawReload, [&] { raw.run(kOpened, today); });
+      timePair(i, reload, [&] { grid->refresh(); }, rawReload, [&] { raw.run(opened.sql, opened.params); });
     line("grid reload (same statement, same rows)", reload);
     line("  native SQLite", rawReload);
 
-    Times saleTab, rawSale;
+    Times sale, rawSale;
     for (int i = 0; i < runs; ++i)
-      timePair(i, saleTab, [&] { grid->open(kSaleTab, today); }, rawSale, [&] { raw.run(kSaleTab, today); });
-    line("grid, sale tab", saleTab);
+      timePair(i, sale, [&] { grid->open(saleTab.sql, saleTab.params); }, rawSale, [&] { raw.run(saleTab.sql, saleTab.params); });
+    line("grid, sale tab", sale);
     line("  native SQLite", rawSale);
-    grid->open(kOpened, today);
+    grid->open(opened.sql, opened.params);
 
     // 2. Sorting, searching and footers, alone and combined.
     const QString needle = QStringLiteral("محمد");
@@ -217,7 +207,7 @@ int main(int argc, char **argv) {
     ratio("grid_first_load_in_process", coldLoad, rawOpened);
     ratio("grid_first_load", firstLoad, rawOpened);
     ratio("grid_reload", reload, rawReload);
-    ratio("invoice_list_sale_tab", saleTab, rawSale);
+    ratio("invoice_list_sale_tab", sale, rawSale);
     ratio("grid_memory_MiB", rssGrowth / 1024.0, dataBytes / 1048576.0);
     ratio("grid_footers_after_sort", footersSorted, footers);
     ratio("grid_footers_search_after_sort", footersBoth, footersSearch);

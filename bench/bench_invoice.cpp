@@ -311,10 +311,11 @@ private:
     while (sqlite3_step(s) == SQLITE_ROW) {
       const int n = sqlite3_column_count(s);
       for (int c = 0; c < n; ++c) {
-        if (sqlite3_column_type(s, c) == SQLITE_TEXT)
-          sink = sink + sqlite3_column_bytes(s, c) + (sqlite3_column_text(s, c) ? 1 : 0);
+        sqlite3_value *value = sqlite3_column_value(s, c); // each value read once
+        if (sqlite3_value_type(value) == SQLITE_TEXT)
+          sink = sink + sqlite3_value_bytes(value) + (sqlite3_value_text(value) ? 1 : 0);
         else
-          sink = sink + sqlite3_column_int64(s, c);
+          sink = sink + sqlite3_value_int64(value);
       }
     }
     sqlite3_reset(s);

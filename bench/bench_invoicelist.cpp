@@ -2,7 +2,8 @@
 //
 // The invoice list window on a large database (made by bench_generate; 200,000
 // invoices): opening the window, switching its tabs and applying each filter,
-// each next to the same statement read natively (every column of every row);
+// each until the window's next frame is painted, next to the statement the
+// window ran (captured from its grid) read natively, every value once;
 // then what a keystroke in the grid's search costs with footers and tick sums
 // kept, ticking every row, the preview of an invoice and the list's peak
 // memory. Prints figures and RATIO lines (the memory line against its budget
@@ -69,14 +70,14 @@ int main(int argc, char **argv) {
                 runs);
     const long rssStart = rssKiB();
 
-    // Warm the file into the page cache.
-    Invoices::ListFilter opening;
-    opening.toDate = TodayDate;
-    const Invoices::ListStatement openingSql = Invoices::BuildListStatement(opening);
-    raw.run(openingSql.sql, openingSql.params);
-
-    // 1. Opening the window: its controls and the list of every invoice up to today,
-    // up to its first paint (shown and painted at once, as the user sees it).
+    // 1. Opening the window: its controls and the list of every invoice up to
+    // today, until its first frame is painted; beside it the statement the
+    // window ran, captured from its grid.
+    Captured opening;
+    {
+      TFactorOutListForm first; // warms the file into the page cache
+      opening = captured(first.grid());
+    }
     Times open, rawOpen;
     long listPeak = 0;
     int rows = 0;
@@ -84,18 +85,16 @@ int main(int argc, char **argv) {
       timePair(
           i, open,
           [&] {
-            auto list = std::make_unique<TFactorOutListForm>();
-            list->resize(1280, 760);
-            list->show();
-            list->repaint();
+            std::unique_ptr<TFactorOutListForm> list(
+                openUntilPainted<TFactorOutListForm>([] { return new TFactorOutListForm; }, 1280, 760));
             rows = list->grid()->rowCount();
             listPeak = std::max(listPeak, rssKiB() - rssStart);
           },
-          rawOpen, [&] { raw.run(openingSql.sql, openingSql.params); });
-    line("window opened (all tab)", open, rawOpen, rows);
+          rawOpen, [&] { raw.run(opening); });
+    line("window opened and painted (all tab)", open, rawOpen, rows);
     std::printf("  window with every invoice: VmRSS %.1f MiB above the start at most\n", listPeak / 1024.0);
     ratio("invoice_list_window_open", open, rawOpen);
-    printPlan("invoice_list_window_open", openingSql);
+    printPlan("invoice_list_window_open", {opening.sql, opening.params, {}});
 
     TFactorOutListForm list;
     list.resize(1280, 760);
@@ -113,14 +112,18 @@ int main(int argc, char **argv) {
                         {"invoice_list_tab_all", 0}};
     for (const Tab &t : tabs) {
       Times program, native;
-      Invoices::ListFilter f = list.currentFilter();
-      f.factorTypeId = t.index;
-      const Invoices::ListStatement s = Invoices::BuildListStatement(f);
+      Captured s;
       for (int i = 0; i < runs; ++i) {
         list.tabs()->setCurrentIndex(t.index == 1 ? 2 : 1); // away first, untimed
         QApplication::processEvents();
-        timePair(i, program, [&] { list.tabs()->setCurrentIndex(t.index); }, native,
-                 [&] { raw.run(s.sql, s.params); });
+        if (i == 0) { // the tab's statement as the window runs it
+          list.tabs()->setCurrentIndex(t.index);
+          s = captured(list.grid());
+          list.tabs()->setCurrentIndex(t.index == 1 ? 2 : 1);
+          QApplication::processEvents();
+        }
+        timePair(i, program, [&] { untilRepainted(&list, [&] { list.tabs()->setCurrentIndex(t.index); }); }, native,
+                 [&] { raw.run(s); });
       }
       line(t.name, program, native, list.grid()->rowCount());
       ratio(t.name, program, native);
@@ -162,13 +165,14 @@ int main(int argc, char **argv) {
     };
     for (const Filter &f : filters) {
       f.set();
-      const Invoices::ListStatement s = Invoices::BuildListStatement(list.currentFilter());
+      list.filter();
+      const Captured s = captured(list.grid());
       Times program, native;
       for (int i = 0; i < runs; ++i)
-        timePair(i, program, [&] { list.filter(); }, native, [&] { raw.run(s.sql, s.params); });
+        timePair(i, program, [&] { untilRepainted(&list, [&] { list.filter(); }); }, native, [&] { raw.run(s); });
       line(f.name, program, native, list.grid()->rowCount());
       ratio(f.name, program, native);
-      printPlan(f.name, s);
+      printPlan(f.name, {s.sql, s.params, {}});
       f.unset();
     }
     list.filter();
@@ -197,18 +201,22 @@ int main(int argc, char **argv) {
 
     // 5. The preview of the invoice at the top.
     const qint64 top = grid->value(0, QStringLiteral("FactorId")).toLongLong();
-    const Times preview = timeRuns(runs, [&] {
+    auto makePreview = [&] {
       PreviewFactorId = top;
-      TFactorPreviewForm form;
-    });
-    std::printf("  %-34s min %9.3f ms cpu\n", "preview window of one invoice", preview.cpu);
-    // Beside it, the invoice's header and lines read natively: the rest is making the window.
-    const Times previewReads = timeRuns(runs, [&] {
-      raw.run(QStringLiteral("SELECT * FROM Factor WHERE FactorId = ?"), {top});
-      raw.run(QStringLiteral("SELECT FactorDetails.*, Vahed.VahedName FROM FactorDetails LEFT JOIN Vahed "
-                             "ON Vahed.VahedId = FactorDetails.VahedId WHERE FactorId = ? ORDER BY Row"),
-              {top});
-    });
+      return new TFactorPreviewForm;
+    };
+    QStringList previewSql; // the reads the preview runs, captured as it runs them
+    {
+      StatementTrace trace(TConnectionForm::nativeHandle());
+      delete openUntilPainted<TFactorPreviewForm>(makePreview, 1000, 700);
+      previewSql = trace.reads();
+    }
+    Times preview, previewReads;
+    for (int i = 0; i < runs; ++i)
+      timePair(i, preview, [&] { delete openUntilPainted<TFactorPreviewForm>(makePreview, 1000, 700); },
+               previewReads, [&] { raw.runAll(previewSql); });
+    std::printf("  %-34s min %9.3f ms cpu (%lld reads natively: %.3f ms)\n", "preview of one invoice, painted",
+                preview.cpu, qlonglong(previewSql.size()), previewReads.cpu);
     ratio("invoice_preview_open", preview, previewReads);
 
     const double peakMiB = double(std::max(listPeak, peakRssKiB() - rssStart)) / 1024.0;

@@ -2,11 +2,13 @@
 //
 // The reads the windows run most, on a large database (made by bench_generate),
 // through the program's own code next to the same statement through the native
-// library on the same connection (prepared once, every column of every row
-// read): the next key and number (NewMaxKey), one invoice's lines, the customer
-// list and search (one to four letters), and the invoice list as opened, on
-// each tab and for a date range, read into a list's rows. Prints figures, the plan
+// library on the same connection (prepared once, every value of every row
+// read once): the next key and number (NewMaxKey), one invoice's lines, the
+// customer list and search (one to four letters), and the invoice list as
+// opened, on each tab and for a month, on the statements the list window runs
+// (captured from it), read into a list's rows. Prints figures, the plan
 // of each statement (PLAN lines) and RATIO lines; it never fails on a time.
+#include "common/appvalues.h"
 #include "common/calendar.h"
 #include "common/clock.h"
 #include "common/connection.h"
@@ -14,12 +16,16 @@
 #include "common/records.h"
 #include "common/zverror.h"
 #include "controls/zvgriddata.h"
+#include "controls/shamsidateedit.h"
 #include "customers/core/customer_store.h"
+#include "invoices/factoroutlistform.h"
+#include "windowservices/seams.h"
 
 #include "benchcommon.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QMap>
+#include <QTabWidget>
 
 #include <cstdio>
 #include <memory>
@@ -157,51 +163,49 @@ void customers(RawDb &raw, int runs) {
   }
 }
 
-// (d) The invoice list: as opened, each tab, a date range; newest first.
+// (d) The invoice list, on the statements its window runs: opened, each tab,
+// a month on the sale tab; captured from the window's grid after each change.
 void invoiceList(RawDb &raw, int runs) {
-  const QString today = TLib::ZvMiladyToShamsiStr(Clock::now());
-  const QString columns = QStringLiteral(
-      "SELECT Factor.FactorNo, Factor.FactorDate, Factor.PersonId, Factor.PersonFullName, "
-      "FactorPrintType.FactorPrintTypeId, FactorPrintType.FactorPrintTypeName, Factor.NaghdPay, Factor.SumPrice, "
-      "Factor.SumTakhfif, Factor.SumTax, Factor.TotalPrice, Factor.FactorId, Factor.Pay, Factor.FactorTypeId "
-      "FROM Factor LEFT OUTER JOIN FactorPrintType ON Factor.FactorPrintTypeId = FactorPrintType.FactorPrintTypeId ");
-  const QString tab = columns + QStringLiteral("WHERE (Factor.FactorId IS NOT NULL) AND (Factor.FactorTypeId = ?) "
-                                               "AND (Factor.FactorDate <= ?) ORDER BY Factor.FactorId DESC");
+  TodayDate = TLib::ZvMiladyToShamsiStr(Clock::now());
   struct Case {
     const char *name;
-    QString sql;
-    QVariantList params;
+    Captured statement;
   };
-  const Case cases[] = {
-      {"invoice_list_opened",
-       columns + QStringLiteral("WHERE (Factor.FactorId IS NOT NULL) AND (Factor.FactorDate <= ?) "
-                                "ORDER BY Factor.FactorId DESC"),
-       {today}},
-      {"invoice_list_sale", tab, {1, today}},
-      {"invoice_list_purchase", tab, {2, today}},
-      {"invoice_list_proforma", tab, {3, today}},
-      {"invoice_list_sale_month",
-       columns + QStringLiteral("WHERE (Factor.FactorId IS NOT NULL) AND (Factor.FactorTypeId = 1) "
-                                "AND (Factor.FactorDate >= ?) AND (Factor.FactorDate <= ?) ORDER BY Factor.FactorId DESC"),
-       {QStringLiteral("1404/12/01"), QStringLiteral("1404/12/29")}},
-  };
-  std::printf("\n(d) invoice list, read into a list's rows\n");
+  std::vector<Case> cases;
+  {
+    TFactorOutListForm window;
+    cases.push_back({"invoice_list_opened", captured(window.grid())});
+    const char *tabs[] = {"invoice_list_sale", "invoice_list_purchase", "invoice_list_proforma"};
+    for (int tab = 1; tab <= 3; ++tab) {
+      window.tabs()->setCurrentIndex(tab);
+      cases.push_back({tabs[tab - 1], captured(window.grid())});
+    }
+    window.tabs()->setCurrentIndex(1);
+    window.findChild<ShamsiDateEdit *>(QStringLiteral("FromDateEdit"))->setText(QStringLiteral("1404/12/01"));
+    window.findChild<ShamsiDateEdit *>(QStringLiteral("ToDateEdit"))->setText(QStringLiteral("1404/12/29"));
+    window.filter();
+    cases.push_back({"invoice_list_sale_month", captured(window.grid())});
+  }
+  std::printf("\n(d) invoice list, the window's statements read into a list's rows\n");
   ZvGridData rows;
   for (const Case &c : cases) {
     Times program, native;
     long found = 0;
+    const Captured &s = c.statement;
     for (int i = 0; i < runs; ++i)
-      timePair(i, program, [&] { found = intoRows(rows, c.sql, c.params); }, native, [&] { raw.run(c.sql, c.params); });
+      timePair(i, program, [&] { found = intoRows(rows, s.sql, s.params); }, native, [&] { raw.run(s); });
     line(c.name, program, native, QStringLiteral("%1 rows").arg(found));
     ratio(c.name, program, native);
-    printPlan(c.name, c.sql, c.params);
+    printPlan(c.name, s.sql, s.params);
   }
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
-  QCoreApplication app(argc, argv);
+  bench::offscreenByDefault();
+  QApplication app(argc, argv); // the invoice list's statements come from its window
+  Seams::setTestMode(true);
   const QStringList args = app.arguments();
   if (args.size() != 2) {
     std::fprintf(stderr, "usage: bench_queries DB\n");

@@ -1,18 +1,25 @@
 // What the benchmark programs share: the thread's CPU clock, a timer that keeps
-// the minimum of wall and CPU time over runs, the native SQLite reference (the
-// same statement prepared once, every column of every row read), the process
-// memory and the RATIO lines bench/run_all.sh collects.
+// the minimum of wall and CPU time over runs, a window's wait for its first
+// paint, the statement a grid ran (captured from it), the native SQLite
+// reference (the same statement prepared once, every value of every row read
+// once), the process memory and the RATIO lines bench/run_all.sh collects.
 #pragma once
 
 #include "benchstats.h"
 #include "common/persianorder.h"
+#include "controls/zvgrid.h"
 
+#include <QApplication>
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QEvent>
+#include <QTimer>
+#include <QWidget>
 #include <QFile>
 #include <QFileInfo>
 #include <QtGlobal>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <sqlite3.h>
@@ -121,11 +128,114 @@ inline long statusKiB(const QByteArray &field) {
 inline long rssKiB() { return statusKiB("VmRSS:"); }
 inline long peakRssKiB() { return statusKiB("VmHWM:"); }
 
+// Counts the paint events of a window: of the window itself or any widget in it.
+class PaintWatch : public QObject {
+public:
+  explicit PaintWatch(QWidget *window) : m_window(window) { qApp->installEventFilter(this); }
+  ~PaintWatch() override { qApp->removeEventFilter(this); }
+  int paints() const { return m_paints; }
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+        static_cast<QWidget *>(watched)->window() == m_window)
+      ++m_paints;
+    return false;
+  }
+
+private:
+  QWidget *m_window;
+  int m_paints = 0;
+};
+
+// Runs the event loop until `done` holds, waiting for events rather than
+// spinning, so that the thread's CPU time holds the work only; gives up after
+// five seconds.
+inline void loopUntil(const std::function<bool()> &done) {
+  QElapsedTimer waited;
+  waited.start();
+  QTimer wake; // wakes the wait below even when nothing else is due
+  wake.start(50);
+  while (!done() && waited.elapsed() < 5000)
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// Runs the event loop until `watch` has seen a paint beyond `before`: what the
+// user waits for ends with that frame (one pass of the loop paints all of it).
+inline void untilPainted(const PaintWatch &watch, int before = 0) {
+  loopUntil([&] { return watch.paints() > before; });
+}
+
+// The work, then the event loop until the window's next frame is painted.
+inline void untilRepainted(QWidget *window, const std::function<void()> &work) {
+  PaintWatch watch(window);
+  work();
+  untilPainted(watch);
+}
+
+// The work (a key typed, say), then the event loop until the grid has loaded
+// its rows (after a pause, maybe) and the window has painted a frame since.
+inline void untilLoadedAndPainted(QWidget *window, ZvGrid *grid, const std::function<void()> &work) {
+  PaintWatch watch(window);
+  int paintsAtLoad = -1;
+  const QMetaObject::Connection loaded =
+      QObject::connect(grid, &ZvGrid::dataLoaded, [&] { paintsAtLoad = watch.paints(); });
+  work();
+  loopUntil([&] { return paintsAtLoad >= 0 && watch.paints() > paintsAtLoad; });
+  QObject::disconnect(loaded);
+}
+
+// Shows a window made by `make` and returns once its first frame is painted.
+template <class Window> Window *openUntilPainted(const std::function<Window *()> &make, int width, int height) {
+  Window *window = make();
+  window->resize(width, height);
+  PaintWatch watch(window);
+  window->show();
+  untilPainted(watch);
+  return window;
+}
+
+// The statement a grid of the program last ran and its values, taken from the
+// grid after the window ran it.
+struct Captured {
+  QString sql;
+  QVariantList params;
+};
+inline Captured captured(const ZvGrid *grid) {
+  if (grid->lastSql().isEmpty())
+    throw std::runtime_error("the grid ran no statement to capture");
+  return {grid->lastSql(), grid->lastParams()};
+}
+
+// Every read the program runs on a handle while the trace lives, captured as
+// SQLite runs it (sqlite3_expanded_sql: the program's text with its values).
+class StatementTrace {
+public:
+  explicit StatementTrace(sqlite3 *handle) : m_db(handle) {
+    sqlite3_trace_v2(m_db, SQLITE_TRACE_STMT, &StatementTrace::traced, this);
+  }
+  ~StatementTrace() { sqlite3_trace_v2(m_db, 0, nullptr, nullptr); }
+  StatementTrace(const StatementTrace &) = delete;
+  StatementTrace &operator=(const StatementTrace &) = delete;
+  const QStringList &reads() const { return m_reads; }
+
+private:
+  static int traced(unsigned, void *self, void *statement, void *) {
+    char *text = sqlite3_expanded_sql(static_cast<sqlite3_stmt *>(statement));
+    const QString sql = QString::fromUtf8(text).trimmed();
+    sqlite3_free(text);
+    if (sql.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive) ||
+        sql.startsWith(QLatin1String("WITH"), Qt::CaseInsensitive))
+      static_cast<StatementTrace *>(self)->m_reads << sql;
+    return 0;
+  }
+  sqlite3 *m_db;
+  QStringList m_reads;
+};
+
 // The reference: the same statement through the native library on the
 // program's own SQLite handle (so both share its options and page cache), or
 // on a read-only connection of its own. Each statement is prepared once; a run
-// binds the values, steps every row and reads every column (texts and blobs
-// touched, not copied).
+// binds the values, steps every row and reads every value once (texts and
+// blobs touched, not copied).
 class RawDb {
 public:
   explicit RawDb(sqlite3 *handle) : m_db(handle) {
@@ -171,7 +281,7 @@ public:
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
       ++rows;
-      // Each value looked up once, through its sqlite3_value, as the program's reader does.
+      // Each value read once through its sqlite3_value, as the grid reads it.
       for (int c = 0; c < columns; ++c) {
         sqlite3_value *value = sqlite3_column_value(stmt, c);
         switch (sqlite3_value_type(value)) {
@@ -202,6 +312,15 @@ public:
     m_sink += sink;
     if (dataBytes)
       *dataBytes = bytes;
+    return rows;
+  }
+
+  long run(const Captured &statement) { return run(statement.sql, statement.params); }
+  // Every statement of a trace, one after the other.
+  long runAll(const QStringList &reads) {
+    long rows = 0;
+    for (const QString &sql : reads)
+      rows += run(sql);
     return rows;
   }
 

@@ -162,13 +162,10 @@ CREATE TABLE Factor (
   PayDate           VARCHAR(10),
   RelationNo        VARCHAR(10),
   FactorNo          BIGINT,
-  -- 1 exactly when the payments (FactorPayment) add up to TotalPrice; PayDate is
-  -- then the date of the last payment. Kept in step by every payment write and save.
   Pay               BOOLEAN,
   TaxId             VARCHAR(22),
   TaxSerial         BIGINT,
   TaxIndatim        BIGINT,
-  -- The user who made the invoice (Users.UserId; no reference: users may be deleted).
   UserId            INTEGER
 );
 -- Number allocation reads MAX(FactorNo) of one (kind, print type) pair.

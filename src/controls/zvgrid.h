@@ -38,6 +38,9 @@ public:
   // Runs the statement on SQLConn with its bound values and shows every row it
   // returns. Throws ZvError (the database's message); the grid keeps its rows then.
   void open(const QString &sql, const QVariantList &params = {});
+  // The statement and values of the last open (what refresh runs again).
+  const QString &lastSql() const { return m_sql; }
+  const QVariantList &lastParams() const { return m_params; }
   // Shows the rows of an executed query (from its current row on); refresh()
   // runs the same statement and bound values again.
   void loadFromQuery(QSqlQuery &query);

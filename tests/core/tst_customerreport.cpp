@@ -226,7 +226,7 @@ private slots:
         "INSERT INTO Person (PersonId, PersonGroupId, PersonFullName, Address, Mobile, Phone, NationalCode, CodePosti, "
         "Email, Active, RasmiOrNot, Cmnt) SELECT i, 1 + i % 2, 'مشتري شماره ' || i || ' فروشگاه', "
         "'خيابان آزادي، كوچه ' || (i % 90) || '، پلاك ' || i, '0912' || (1000000 + i), '021' || (8000000 + i), "
-        "'00' || (12345678 + i), '14159' || (10000 + i % 90000), 'c' || i || '@shop.ir', i % 2 = 1, i % 2 = 1, "
+        "'00' || (12345678 + i), '14159' || (10000 + i % 90000), 'c' || i || '@shop.ir', i % 2, i % 2, "
         "'مشتري قديمي' FROM n"));
     QVariantList all;
     all.reserve(100000);

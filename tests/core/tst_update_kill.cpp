@@ -220,7 +220,11 @@ private slots:
           QProcess started;
           started.setProcessEnvironment(m_env);
           started.setWorkingDirectory(root);
-          started.setProcessChannelMode(QProcess::MergedChannels);
+          // To a file, as a program started from the menu writes nowhere it could lose: the
+          // program it may start in turn writes there too, after this one has ended.
+          const QString output = work.filePath(QStringLiteral("pelarin.log"));
+          started.setStandardOutputFile(output);
+          started.setStandardErrorFile(output);
           started.start(QDir(root).filePath(QStringLiteral("Pelarin")), {});
           QVERIFY(started.waitForStarted(10000));
           const QDeadlineTimer deadline(60000);
@@ -234,10 +238,10 @@ private slots:
                      qPrintable(at + ": Pelarin running with DBVersion " + dbVersion(database)));
             // When it put the new program in its own place it starts that one and ends.
             if (after != before) {
-              QVERIFY2((started.state() == QProcess::NotRunning || started.waitForFinished(10000)) &&
+              QVERIFY2((started.state() == QProcess::NotRunning || started.waitForFinished(30000)) &&
                            started.exitCode() == 0,
-                       qPrintable(at + ": no restart " + started.readAll()));
-              const QDeadlineTimer appears(10000);
+                       qPrintable(at + ": no restart " + fileBytes(output)));
+              const QDeadlineTimer appears(30000); // a loaded machine starts a program slowly
               while (KillRun::ProcessesBelow(root).isEmpty() && !appears.hasExpired())
                 QThread::msleep(20);
               QVERIFY2(!KillRun::ProcessesBelow(root).isEmpty(), qPrintable(at + ": the new program did not start"));
@@ -246,7 +250,7 @@ private slots:
           } else {
             // Not finished: refused, with the message.
             QVERIFY2(started.state() == QProcess::NotRunning && started.exitCode() == 3,
-                     qPrintable(at + ": Pelarin ended " + started.readAll()));
+                     qPrintable(at + ": Pelarin ended " + fileBytes(output)));
           }
           started.kill();
           started.waitForFinished(5000);

@@ -32,7 +32,10 @@
 #include "maintenance/backuprestoreform.h"
 #include "maintenance/guideform.h"
 #include "maintenance/settingform.h"
+#include "catalogue/lowstockform.h"
 #include "money/chequelistform.h"
+#include "money/dayreportform.h"
+#include "money/debtorsform.h"
 #include "money/paymenteditform.h"
 #include "report/reportoptionform.h"
 #include "security/core/securityvalues.h"
@@ -150,6 +153,9 @@ private slots:
         {"invoice-list", [] { return new TFactorOutListForm; }},
         {"quick-sale", [] { return new TQuickSaleForm; }},
         {"cheques", [] { return new TChequeListForm; }},
+        {"day-report", [] { return new TDayReportForm; }},
+        {"debtors", [] { return new TDebtorsForm; }},
+        {"low-stock", [] { return new TLowStockForm; }},
         {"catalogue", [] { return new TKalaListForm; }},
         {"security-menu", [] { return new TSecurityMenuForm; }},
         {"users", [] { return new TUserForm; }},
@@ -182,6 +188,7 @@ private slots:
     PreviewFactorId = m_invoice;
     DocPersonId = InvoiceFixture::OfficialPerson;
     IsNewKalaOption = true;
+    StockCardOptionId = InvoiceFixture::Pen;
     IsNewKala = true;
     IsNewKalaGroup = true;
     EditUserId = 0;
@@ -201,6 +208,7 @@ private slots:
         {"user-editor", [] { return new TUserEditForm; }},
         {"group-user-editor", [] { return new TGroupUserEditForm; }},
         {"payment", [] { return new TPaymentEditForm; }},
+        {"stock-card", [] { return new TStockCardForm; }},
         {"report-title", [] { return new TReportOptionForm; }},
         {"guide", [this] {
            ProgramFolder::setPath(QStringLiteral(PELARIN_PROGRAM_DIR)); // where the guide is shipped
