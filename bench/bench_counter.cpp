@@ -16,6 +16,11 @@
 #include "money/core/balances.h"
 #include "money/core/dayreport.h"
 #include "money/core/homefigures.h"
+#include "security/core/securityvalues.h"
+#include "shell/mainform.h"
+#include "shell/mainmenuform.h"
+#include "windowservices/rights.h"
+#include "windowservices/seams.h"
 
 #include <QApplication>
 #include <QFile>
@@ -27,6 +32,7 @@
 int main(int argc, char **argv) {
   bench::offscreenByDefault();
   QApplication app(argc, argv);
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const QString source = bench::databaseArgument(argc, argv, "bench_counter");
   if (source.isEmpty())
     return 1;
@@ -68,6 +74,24 @@ int main(int argc, char **argv) {
 
   const bench::Times home = bench::timeRuns(runs, [] { Money::ReadHomeFigures(TodayDate); });
   std::printf("home page figures read: %.2f ms\n", home.median());
+  {
+    // The home page as an administrator sees it: made, its figures read and
+    // both charts drawn once.
+    Seams::setTestMode(true); // the main window's start-up questions answer themselves
+    CurrentUserId = 1;
+    CurrentGroupId = QStringLiteral("1");
+    MainForm = new TMainForm;
+    TLib::SecureMenu(MainForm, CurrentGroupId);
+    const bench::Times drawn = bench::timeRuns(runs, [] {
+      TMainMenuForm page;
+      page.resize(1024, 640);
+      page.show();
+      page.repaint();
+    });
+    std::printf("home page made, read and drawn: %.2f ms\n", drawn.median());
+    delete MainForm;
+    MainForm = nullptr;
+  }
   const bench::Times day = bench::timeRuns(runs, [] { Money::ReadDayReport(TodayDate); });
   std::printf("day report: %.2f ms\n", day.median());
   const bench::Times debtors = bench::timeRuns(3, [] { Money::Debtors({}, TodayDate); });

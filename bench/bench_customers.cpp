@@ -364,7 +364,8 @@ int main(int argc, char **argv) {
                   qPrintable(raw.plan(Customers::SearchStatement(name.left(2)))));
     }
 
-    std::printf("\n3. The search window's opening list: every customer by name\n");
+    std::printf("\n3. The search window's opening list: the newest customers, by name\n");
+    Stats pickerNative;
     {
       const Customers::Statement opening = Customers::SearchOpeningStatement();
       int rows = 0;
@@ -376,6 +377,9 @@ int main(int argc, char **argv) {
       print("program (statement read into the grid)", program, rows);
       print("same statement, native SQLite", native, rows);
       std::printf("  plan: %s\n", qPrintable(raw.plan(opening)));
+      std::printf("RATIO picker_opening_statement %.3f %.3f %.2f\n", program.min, native.min,
+                  native.min > 0 ? program.min / native.min : 0.0);
+      pickerNative = native;
     }
 
     std::printf("\n4. Windows\n");

@@ -1,4 +1,4 @@
-// bench_server URI
+// bench_server URI   (or bench_server DB with BENCH_SERVER_URI set: bench/run_all.sh)
 //
 // The lists on a shop's server database (a bench_generate file brought there
 // with pelarin-admin server-import): the invoice list, the customer list and
@@ -14,6 +14,7 @@
 #include "common/calendar.h"
 #include "common/clock.h"
 #include "common/connection.h"
+#include "common/connectionsettings.h"
 #include "common/fastquery.h"
 #include "common/records.h"
 #include "common/serversql.h"
@@ -87,7 +88,14 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "usage: bench_server URI (a server database filled by server-import of bench_generate's file)\n");
     return 2;
   }
-  const QString uri = QString::fromLocal8Bit(argv[1]);
+  // run_all.sh hands every benchmark the file; the server is named beside it.
+  QString uri = QString::fromLocal8Bit(argv[1]);
+  if (!IsServerUri(uri))
+    uri = qEnvironmentVariable("BENCH_SERVER_URI");
+  if (!IsServerUri(uri)) {
+    std::printf("bench_server: no server (BENCH_SERVER_URI unset): skipped\n");
+    return 0;
+  }
   const int runs = bench::runsFromEnvironment(7);
   QProcess second;
   try {

@@ -18,6 +18,8 @@
 # those that print RATIO (and PLAN) lines join the table without a change here.
 # Build them first:  cmake --build build -j2 --target bench_generate bench_grid ...
 # Nothing fails on a time; the script fails only when a program cannot run.
+# BENCH_SERVER_URI=postgresql://… (a server database filled with DB by
+# pelarin-admin server-import) adds bench_server's lists on the server.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

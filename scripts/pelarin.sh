@@ -58,7 +58,7 @@ target_user() {
 
 # What the program needs from build/bin (the tests built there stay behind).
 # The shipped EmptyDB and DefaultFiles become DB and Files at the first start.
-program_items=(Pelarin Novarel pelarin-admin Setting.ini Tools Update EmptyDB DefaultFiles)
+program_items=(Pelarin Novarel pelarin-admin Setting.ini Tools Update Help EmptyDB DefaultFiles)
 
 desktop_paths() {
   apps="$home/.local/share/applications"

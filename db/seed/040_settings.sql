@@ -44,3 +44,6 @@ INSERT INTO Setting (SettingName, SettingValue, BINARYVALUE) VALUES ('QuickSaleO
 -- "1": the goods at or below their minimum stock are shown.
 INSERT INTO Setting (SettingName, SettingValue, BINARYVALUE) VALUES ('ChequeDueDays', '7', NULL);
 INSERT INTO Setting (SettingName, SettingValue, BINARYVALUE) VALUES ('LowStockAtSignIn', '1', NULL);
+
+-- The tax system's API address; empty = the production address of the published guide.
+INSERT INTO Setting (SettingName, SettingValue, BINARYVALUE) VALUES ('TaxServer', '', NULL);

@@ -26,6 +26,7 @@ INSERT INTO Action (ActionId, FormId, ActionName, ActionCaption, Action, ParentI
   (127, 5, 'aStatementExport', 'انتقال صورت حساب به اکسل', 1, 0, 8),
   -- FactorPreviewForm
   (128, 14, 'aPaymentNew', 'ثبت دریافت / پرداخت', 1, 0, 8),
+  (158, 14, 'aPaymentDelete', 'حذف پرداخت', 1, 0, 9),
   -- KalaListForm
   (129, 16, 'aStockCard', 'کارت کالا', 1, 60, 4),
   -- PaymentEditForm
@@ -73,5 +74,5 @@ INSERT INTO SecurityForm (FormId, GroupUserId, Security)
 
 INSERT INTO SecurityAction (ActionId, GroupUserId, Security)
   SELECT a.ActionId, 1, 1 FROM Action a
-  WHERE a.Action = 1 AND a.ActionId BETWEEN 120 AND 157
+  WHERE a.Action = 1 AND a.ActionId BETWEEN 120 AND 158
     AND NOT EXISTS (SELECT 1 FROM SecurityAction s WHERE s.ActionId = a.ActionId AND s.GroupUserId = 1);

@@ -221,6 +221,9 @@ GO
 INSERT INTO Action (ActionId, FormId, ActionName, ActionCaption, Action, ParentId, Sort)
   SELECT 157, 31, 'aCounterSave', 'ذخیره (صندوق و چک)', 1, 156, 1 WHERE NOT EXISTS (SELECT 1 FROM Action WHERE ActionId = 157);
 GO
+INSERT INTO Action (ActionId, FormId, ActionName, ActionCaption, Action, ParentId, Sort)
+  SELECT 158, 14, 'aPaymentDelete', 'حذف پرداخت', 1, 0, 9 WHERE NOT EXISTS (SELECT 1 FROM Action WHERE ActionId = 158);
+GO
 INSERT INTO SecurityForm (FormId, GroupUserId, Security)
   SELECT f.FormId, 1, 1 FROM Form f
   WHERE f.Form = 1 AND f.FormId BETWEEN 40 AND 47
@@ -228,5 +231,5 @@ INSERT INTO SecurityForm (FormId, GroupUserId, Security)
 GO
 INSERT INTO SecurityAction (ActionId, GroupUserId, Security)
   SELECT a.ActionId, 1, 1 FROM Action a
-  WHERE a.Action = 1 AND a.ActionId BETWEEN 120 AND 157
+  WHERE a.Action = 1 AND a.ActionId BETWEEN 120 AND 158
     AND NOT EXISTS (SELECT 1 FROM SecurityAction s WHERE s.ActionId = a.ActionId AND s.GroupUserId = 1);

@@ -28,3 +28,6 @@ GO
 CREATE INDEX IF NOT EXISTS IX_TaxQueue_Factor ON TaxQueue (FactorId, TaxQueueId);
 GO
 CREATE INDEX IF NOT EXISTS IX_TaxQueue_Status ON TaxQueue (Status, TaxQueueId);
+GO
+INSERT INTO Setting (SettingName, SettingValue)
+  SELECT 'TaxServer', '' WHERE NOT EXISTS (SELECT 1 FROM Setting WHERE SettingName = 'TaxServer');

@@ -1,4 +1,5 @@
 #include "backupcommands.h"
+#include "commandresult.h"
 
 #include "common/calendar.h"
 #include "common/clock.h"
@@ -19,20 +20,10 @@ namespace AdminBackup {
 
 namespace {
 
-int succeed(const QString &command, const QString &text) {
-  QTextStream(stdout) << command << ": " << text << "\n";
-  return 0;
-}
+using AdminResult::fail;
+using AdminResult::succeed;
 
-int fail(const QString &command, const QString &text) {
-  QTextStream(stderr) << command << ": " << text << "\n";
-  return 1;
-}
-
-int usage() {
-  QTextStream(stderr) << "usage: pelarin-admin [--folder DIR] " << Usage().replace(QLatin1Char('\n'), QStringLiteral(" | ")) << "\n";
-  return 2;
-}
+int usage() { return AdminResult::usage(Usage(), true); }
 
 QString takenText(const Restore::Candidate &candidate) {
   if (!candidate.taken.isValid())

@@ -1,5 +1,7 @@
 #include "servercommands.h"
 
+#include "commandresult.h"
+
 #include "common/appvalues.h"
 #include "common/connection.h"
 #include "common/serverdatabase.h"
@@ -16,20 +18,10 @@ namespace AdminServer {
 
 namespace {
 
-int succeed(const QString &command, const QString &text) {
-  QTextStream(stdout) << command << ": " << text << "\n";
-  return 0;
-}
+using AdminResult::fail;
+using AdminResult::succeed;
 
-int fail(const QString &command, const QString &text) {
-  QTextStream(stderr) << command << ": " << text << "\n";
-  return 1;
-}
-
-int usage() {
-  QTextStream(stderr) << "usage: pelarin-admin " << Usage().replace(QLatin1Char('\n'), QStringLiteral(" | ")) << "\n";
-  return 2;
-}
+int usage() { return AdminResult::usage(Usage(), false); }
 
 int init(const QStringList &args) {
   if (args.size() != 2)

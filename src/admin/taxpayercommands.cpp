@@ -5,6 +5,7 @@
 #include "taxpayers/core/taxid.h"
 #include "taxpayers/core/taxkeys.h"
 #include "taxpayers/core/taxqueue.h"
+#include "taxpayers/core/taxsender.h"
 #include "taxpayers/core/taxpacket.h"
 
 #include <QDir>
@@ -57,18 +58,26 @@ int taxId(const QStringList &args) {
   return 0;
 }
 
+// Opens the shop's database as the program folder names it (its file, or its
+// server); false after saying why when the file is missing. Throws ZvError.
+bool openShop(const QString &folder, const char *command) {
+  const QString database = TConnectionForm::defaultDatabasePath(folder);
+  if (ConnectionFile::read(folder).engine == DbEngine::SQLite && !QFileInfo::exists(database)) {
+    QTextStream(stderr) << command << ": no database at " << QDir::toNativeSeparators(database) << "\n";
+    return false;
+  }
+  TConnectionForm::create();
+  TConnectionForm::openProgramFolder(folder);
+  return true;
+}
+
 int packet(const QStringList &args, const QString &folder) {
   qint64 factorId = 0;
   if (args.size() != 1 || !wholeNumber(args.at(0), &factorId) || factorId <= 0)
     return usage();
-  const QString database = TConnectionForm::defaultDatabasePath(folder);
   try {
-    if (ConnectionFile::read(folder).engine == DbEngine::SQLite && !QFileInfo::exists(database)) {
-      QTextStream(stderr) << "taxpayers: no database at " << QDir::toNativeSeparators(database) << "\n";
+    if (!openShop(folder, "taxpayers"))
       return 1;
-    }
-    TConnectionForm::create();
-    TConnectionForm::openProgramFolder(folder);
     const Taxpayers::PacketResult result = Taxpayers::InvoicePacket(factorId);
     TConnectionForm::destroy();
     if (!result.ok()) {
@@ -97,15 +106,10 @@ int enqueue(const QStringList &args, const QString &folder) {
   }
   if (ids.isEmpty())
     return usage();
-  const QString database = TConnectionForm::defaultDatabasePath(folder);
-  if (!QFileInfo::exists(database)) {
-    QTextStream(stderr) << "enqueue: no database at " << QDir::toNativeSeparators(database) << "\n";
-    return 1;
-  }
   int failed = 0;
   try {
-    TConnectionForm::create();
-    TConnectionForm::open(database);
+    if (!openShop(folder, "enqueue"))
+      return 1;
     for (const qint64 id : ids) {
       QString problem;
       if (!Taxpayers::Enqueue(id, &problem)) {
@@ -124,6 +128,35 @@ int enqueue(const QStringList &args, const QString &folder) {
     return 1;
   }
   return failed == 0 ? 0 : 1;
+}
+
+// send: sends what waits and asks about what is in progress; status: asks only.
+// One line per queue entry of the last 30 days: TAXID STATUS [first error].
+int sendOrStatus(const QStringList &args, const QString &folder, bool send) {
+  if (!args.isEmpty())
+    return usage();
+  const QString database = TConnectionForm::defaultDatabasePath(folder);
+  if (!QFileInfo::exists(database)) {
+    QTextStream(stderr) << "taxpayers: no database at " << QDir::toNativeSeparators(database) << "\n";
+    return 1;
+  }
+  try {
+    TConnectionForm::create();
+    TConnectionForm::open(database);
+    Taxpayers::QtTaxTransport transport;
+    const Taxpayers::SendRun run = Taxpayers::RunQueue(folder, transport, send);
+    TConnectionForm::destroy();
+    QTextStream out(stdout);
+    for (const Taxpayers::QueueLine &line : run.lines)
+      out << line.text() << "\n";
+    if (!run.reached)
+      QTextStream(stderr) << "taxpayers: " << run.why << "\n";
+    return run.anyFailed() ? 1 : 0;
+  } catch (const ZvError &error) {
+    TConnectionForm::destroy();
+    QTextStream(stderr) << "taxpayers: " << error.message() << "\n";
+    return 1;
+  }
 }
 
 int setKey(const QStringList &args, const QString &folder) {
@@ -147,7 +180,7 @@ bool Handles(const QString &command) { return command == QLatin1String("taxpayer
 QString Usage() {
   return QStringLiteral(
       "taxpayers taxid MEMORY UNIX_MS SERIAL\ntaxpayers packet FACTORID\ntaxpayers set-key KEYFILE CERTFILE\n"
-      "taxpayers enqueue FACTORID...\n");
+      "taxpayers enqueue FACTORID...\ntaxpayers send\ntaxpayers status\n");
 }
 
 int Run(const QStringList &args, const QString &programFolder) {
@@ -156,6 +189,8 @@ int Run(const QStringList &args, const QString &programFolder) {
     return taxId(args.mid(2));
   if (sub == QLatin1String("packet"))
     return packet(args.mid(2), programFolder);
+  if (sub == QLatin1String("send") || sub == QLatin1String("status"))
+    return sendOrStatus(args.mid(2), programFolder, sub == QLatin1String("send"));
   if (sub == QLatin1String("enqueue"))
     return enqueue(args.mid(2), programFolder);
   if (sub == QLatin1String("set-key"))

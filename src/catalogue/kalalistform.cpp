@@ -1,4 +1,5 @@
 #include "catalogue/kalalistform.h"
+#include "common/serverchanges.h"
 #include "catalogue/lowstockform.h"
 
 #include "catalogue/core/catalogue_store.h"
@@ -137,6 +138,7 @@ TKalaListForm::TKalaListForm(QWidget *parent) : QWidget(parent) {
   // Only a click reloads the grid to the right; moving with the keys does not.
   connect(m_groups, &ZvGrid::cellClicked, this, &TKalaListForm::groupClick);
   connect(m_kalas, &ZvGrid::cellClicked, this, &TKalaListForm::kalaClick);
+  connect(ServerChanges::instance(), &ServerChanges::changed, this, &TKalaListForm::followOtherStations);
   // Insert, Enter and Delete act on the grid that has (or last had) the focus.
   m_keys = new ListKeys(this);
   m_keys->addGrid(m_groups, {groupNew, groupEdit, groupDelete})
@@ -182,6 +184,15 @@ void TKalaListForm::kalaClick() {
   } else {
     m_options->clear();
   }
+}
+
+void TKalaListForm::followOtherStations(const QString &table) {
+  if (table != QLatin1String("KalaOption") || m_options->rowCount() == 0)
+    return;
+  const QVariant current = m_options->currentValue(QStringLiteral("KalaOptionId"));
+  kalaClick();
+  if (current.isValid())
+    m_options->locate(QStringLiteral("KalaOptionId"), current);
 }
 
 void TKalaListForm::reportSaved(bool saved, bool isNew) {

@@ -45,6 +45,9 @@ public slots:
 private:
   void deleteRow(ZvGrid *grid, const std::function<void()> &remove);
   void reportSaved(bool saved, bool isNew);
+  // Another station changed goods options (a sale moved their stock): the
+  // options shown are read again, standing on the same one.
+  void followOtherStations(const QString &table);
 
   ZvGrid *m_groups;
   ZvGrid *m_kalas;

@@ -5,6 +5,7 @@
 #include "report/tablereportcommands.h"
 #include "windowservices/dialogservices.h"
 #include "windowservices/editorparts.h"
+#include "windowservices/listkeys.h"
 #include "windowservices/mainwindowhost.h"
 
 #include <QAction>
@@ -44,8 +45,9 @@ TLowStockForm::TLowStockForm(QWidget *parent) : QWidget(parent) {
                       ZvGridColumn("LastPrice", QStringLiteral("آخرین قیمت خرید"), 130).withFormat(number),
                       ZvGridColumn("LastSupplier", QStringLiteral("آخرین فروشنده"), 180)});
   m_grid->setSearchPanel(true);
-  connect(m_grid, &ZvGrid::rowDoubleClicked, card, &QAction::trigger);
   layout->addWidget(m_grid, 1);
+  // Enter and a double-click open the stock card; refused, they do nothing.
+  (new ListKeys(this))->addGrid(m_grid, {nullptr, card, nullptr});
   auto *commands = new QHBoxLayout;
   for (QAction *a : {card, print, pdf, excel})
     commands->addWidget(commandButton(this, a));

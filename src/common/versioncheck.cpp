@@ -87,6 +87,13 @@ Answer Fetch(const QUrl &url, int timeoutMs) {
   bool tooLarge = false;
   boundReply(reply, &tooLarge);
 
+  if (WaitForReply(reply, timeoutMs))
+    answer = answerOf(reply, tooLarge);
+  delete reply;
+  return answer;
+}
+
+bool WaitForReply(QNetworkReply *reply, int timeoutMs) {
   QEventLoop loop;
   QTimer deadline;
   deadline.setSingleShot(true);
@@ -95,13 +102,10 @@ Answer Fetch(const QUrl &url, int timeoutMs) {
   deadline.start(timeoutMs);
   if (!reply->isFinished())
     loop.exec(QEventLoop::ExcludeUserInputEvents);
-
   if (reply->isFinished())
-    answer = answerOf(reply, tooLarge);
-  else
-    reply->abort();
-  delete reply;
-  return answer;
+    return true;
+  reply->abort();
+  return false;
 }
 
 bool IsOnline() {

@@ -4,6 +4,8 @@
 // same file before it downloads.
 #pragma once
 
+class QNetworkReply;
+
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
@@ -36,6 +38,10 @@ struct Answer {
   QByteArray body;
   bool tooLarge = false; // answered, but with more than kMaxVersionFileBytes (body empty)
 };
+// Waits on the reply with a local event loop for at most timeoutMs; a reply
+// still running then is aborted. True when it finished in time.
+bool WaitForReply(QNetworkReply *reply, int timeoutMs);
+
 // GET of the url, waited on with a local event loop; a request still running
 // after timeoutMs is aborted and counts as no answer. At most
 // kMaxVersionFileBytes are read.

@@ -15,6 +15,7 @@
 #include "invoices/factorouteditform.h"
 #include "invoices/factorpreviewform.h"
 #include "invoices/invoicelinesgrid.h"
+#include "taxpayers/taxstatusindicator.h"
 #include "windowservices/dialogservices.h"
 #include "windowservices/editorparts.h"
 #include "windowservices/mainwindowhost.h"
@@ -109,12 +110,21 @@ TFactorOutListForm::TFactorOutListForm(QWidget *parent) : QWidget(parent) {
   connect(m_year, &QLineEdit::textChanged, this, [this] { TLib::NumberEdit(m_year); });
   m_unpaid = new QCheckBox(QStringLiteral("فقط پرداخت‌نشده‌ها"), this);
   m_unpaid->setObjectName(QStringLiteral("UnpaidOnlyCheck"));
+  m_taxState = new ZvCombo(this);
+  m_taxState->setObjectName(QStringLiteral("TaxStateCombo"));
+  m_taxState->addValueItem(QStringLiteral("همه"), QStringLiteral("0"));
+  for (TaxState state : {TaxState::NotSent, TaxState::Queued, TaxState::InProgress, TaxState::Accepted,
+                         TaxState::Rejected, TaxState::Warnings})
+    m_taxState->addValueItem(TaxStateText(state), QString::number(int(state)));
+  m_taxState->addValueItem(QStringLiteral("در انتظار یا رد شده"), QString::number(int(TaxFilter::Attention)));
+  m_taxState->setCurrentIndex(0);
   // One row on a wide screen; it wraps on a small one, so nothing falls off the side.
   bar->addWidget(filterPair(this, QStringLiteral("از تاریخ :"), m_from));
   bar->addWidget(filterPair(this, QStringLiteral("تا تاریخ :"), m_to));
   bar->addWidget(filterPair(this, QStringLiteral("نوع :"), m_printType));
   bar->addWidget(filterPair(this, QStringLiteral("شخص :"), fieldWithCommand(this, m_person, m_personSearch), m_person));
   bar->addWidget(filterPair(this, QStringLiteral("سال مالی :"), m_year));
+  bar->addWidget(filterPair(this, QStringLiteral("وضعیت سامانه مودیان :"), m_taxState));
   bar->addWidget(m_unpaid);
   QPushButton *filterButton = commandButton(this, m_filter);
   filterButton->setAutoDefault(false);
@@ -243,7 +253,8 @@ ZvGrid *TFactorOutListForm::makeGrid(const char *name, bool everyKind) {
           << ZvGridColumn("NaghdPayStr", QStringLiteral("نحوه پرداخت"), 85)
           << amount("SumPrice", QStringLiteral("جمع مبلغ")) << amount("SumTakhfif", QStringLiteral("جمع تخفیف"))
           << amount("SumTax", QStringLiteral("جمع مالیات")) << amount("TotalPrice", QStringLiteral("مبلغ پرداختی"))
-          << ZvGridColumn("PayStr", QStringLiteral("وضعیت پرداخت"), 100);
+          << ZvGridColumn("PayStr", QStringLiteral("وضعیت پرداخت"), 100)
+          << ZvGridColumn("TaxStateName", QStringLiteral("وضعیت سامانه مودیان"), 150);
   grid->setColumns(columns);
   grid->setTickBoxes(true);
   grid->setTickSumField(QStringLiteral("TotalPrice"));
@@ -273,6 +284,7 @@ ListFilter TFactorOutListForm::currentFilter() const {
   f.personId = m_personId;
   f.fiscalYear = m_year->text().trimmed();
   f.unpaidOnly = m_unpaid->isChecked();
+  f.taxFilter = m_taxState->value().toInt();
   return f;
 }
 
@@ -314,6 +326,22 @@ void TFactorOutListForm::filter() {
     return;
   m_sinceFilter.start();
   showSelection(current->tickedCount(), current->tickedSum());
+  TaxQueueNotice::notify(); // an invoice saved, deleted or sent meanwhile
+}
+
+void TFactorOutListForm::showTaxAttention() {
+  clearPerson();
+  m_from->clear();
+  m_to->clear();
+  m_printType->setCurrentIndex(-1);
+  m_year->clear();
+  m_unpaid->setChecked(false);
+  m_radioAll->setChecked(true);
+  m_taxState->setValue(QString::number(int(TaxFilter::Attention)));
+  if (m_tabs->currentIndex() != 0)
+    m_tabs->setCurrentIndex(0); // reads the list
+  else
+    filter();
 }
 
 void TFactorOutListForm::showSelection(int count, qint64 sum) {

@@ -47,6 +47,9 @@ public slots:
   void selectAll();       // aSelectAll
   void unselectAll();     // aUnSelectAll
   void returnToMenu();    // aReturn
+  // The invoices waiting for the tax system or rejected by it, every date and
+  // customer: what the main window's indicator counts.
+  void showTaxAttention();
 
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
@@ -76,6 +79,7 @@ private:
   ZvEdit *m_person = nullptr;
   ZvEdit *m_year = nullptr;
   QCheckBox *m_unpaid = nullptr;
+  ZvCombo *m_taxState = nullptr;
   QRadioButton *m_radioAll = nullptr;
   QRadioButton *m_radioOfficial = nullptr;
   QRadioButton *m_radioUnofficial = nullptr;

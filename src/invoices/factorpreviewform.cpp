@@ -5,6 +5,7 @@
 #include "controls/checkedcontrols.h"
 #include "controls/zvgrid.h"
 #include "invoices/core/invoice_store.h"
+#include "invoices/core/taxstatus.h"
 #include "invoices/core/invoiceprint_data.h"
 #include "invoices/core/invoiceprint_job.h"
 #include "invoices/core/invoicevalues.h"
@@ -15,7 +16,10 @@
 #include "money/core/moneyvalues.h"
 #include "money/paymenteditform.h"
 #include "report/invoiceprinting.h"
+#include "taxpayers/core/taxqueue.h"
 #include "taxpayers/taxcheckpanel.h"
+#include "taxpayers/taxstatusindicator.h"
+#include "taxpayers/taxstatuspanel.h"
 #include "windowservices/dialogservices.h"
 #include "windowservices/editorparts.h"
 #include "windowservices/messagedialog.h"
@@ -94,11 +98,14 @@ void TFactorPreviewForm::buildControls() {
   m_exchange = addCommand(this, "aExchange", QStringLiteral("تبدیل به فاکتور"), [this] { exchange(); });
   m_pay = addCommand(this, "aFactorPay", kPayCaption, [this] { pay(); });
   m_payPart = addCommand(this, "aPaymentNew", QStringLiteral("ثبت دریافت / پرداخت"), [this] { payPart(); });
+  m_payDelete = addCommand(this, "aPaymentDelete", QStringLiteral("حذف پرداخت"), [this] { deletePayment(); });
   m_edit = addCommand(this, "aFactorEdit", QStringLiteral("ویرایش فاکتور"), [this] { edit(); });
   m_delete = addCommand(this, "aFactorDelete", QStringLiteral("حذف فاکتور"), [this] { remove(); });
   m_print = addCommand(this, "aPrint", QStringLiteral("چاپ فاکتور"), [this] { print(); });
   m_savePdf = addCommand(this, "aSavePdf", QStringLiteral("ذخیره PDF"), [this] { savePdf(); });
   m_printEdit = addCommand(this, "aPrintEdit", QStringLiteral("..."), [this] { printEdit(); });
+  m_taxSend = addCommand(this, "aTaxSend", QStringLiteral("ارسال به سامانه"), [this] { taxSend(); });
+  m_taxResend = addCommand(this, "aTaxResend", QStringLiteral("ارسال دوباره"), [this] { taxResend(); });
   m_return = addCommand(this, "aReturn", QStringLiteral("بازگشت"), [this] { close(); });
   m_return->setToolTip(QStringLiteral("كليد ميانبر Esc"));
 
@@ -158,12 +165,30 @@ void TFactorPreviewForm::buildControls() {
   layout->addWidget(m_grid, 1);
   m_taxCheck = new TTaxCheckPanel(this);
   layout->addWidget(m_taxCheck);
+  m_taxStatus = new TTaxStatusPanel(this);
+  layout->addWidget(m_taxStatus);
+  // The invoice's payments, one a row, with the command that deletes one.
+  auto *payments = new QHBoxLayout;
+  m_payments = new ZvGrid(this);
+  m_payments->setObjectName(QStringLiteral("PaymentsGrid"));
+  m_payments->setColumns({ZvGridColumn("PayDate", QStringLiteral("تاریخ پرداخت"), 90).withDirection(Qt::LeftToRight),
+                          ZvGridColumn("KindName", QStringLiteral("نوع"), 90),
+                          ZvGridColumn("Amount", QStringLiteral("مبلغ"), 120).withFormat(QStringLiteral("#,##0")),
+                          ZvGridColumn("ChequeNo", QStringLiteral("شماره چک"), 100).withDirection(Qt::LeftToRight)});
+  m_payments->setMaximumHeight(110);
+  payments->addWidget(m_payments, 1);
+  auto *paidColumn = new QVBoxLayout;
   m_paid = new QLabel(this);
   m_paid->setObjectName(QStringLiteral("PaidLabel"));
-  layout->addWidget(m_paid);
+  m_paid->setWordWrap(true);
+  paidColumn->addWidget(m_paid);
+  paidColumn->addWidget(actionButton(this, m_payDelete));
+  paidColumn->addStretch();
+  payments->addLayout(paidColumn);
+  layout->addLayout(payments);
 
   auto *commands = new QHBoxLayout;
-  for (QAction *a : {m_personDoc, m_exchange, m_pay, m_payPart, m_edit, m_delete})
+  for (QAction *a : {m_personDoc, m_exchange, m_pay, m_payPart, m_edit, m_delete, m_taxSend, m_taxResend})
     commands->addWidget(actionButton(this, a));
   m_printButton = new QToolButton(this);
   m_printButton->setObjectName(QStringLiteral("PrintMenuButton"));
@@ -197,7 +222,8 @@ bool TFactorPreviewForm::reload() {
     // Deleted here, in the editor or in the customer file: nothing to show or print.
     m_invoice = Invoice();
     QTimer::singleShot(0, this, [this] { close(); });
-    for (QAction *a : {m_exchange, m_pay, m_payPart, m_edit, m_delete, m_print, m_savePdf, m_printEdit, m_personDoc})
+    for (QAction *a : {m_exchange, m_pay, m_payPart, m_payDelete, m_edit, m_delete, m_print, m_savePdf, m_printEdit,
+                       m_personDoc, m_taxSend, m_taxResend})
       a->setEnabled(false);
     return false;
   }
@@ -215,7 +241,12 @@ void TFactorPreviewForm::showInvoice() {
   m_person->setText(h.PersonFullName);
   m_official->setChecked(h.official());
   InvoiceLinesGrid::ShowLines(m_grid, m_invoice.lines, 0);
-  m_taxCheck->showInvoice(h.FactorId, h.FactorTypeId == Sale && h.official());
+  m_taxStatus->showInvoice(h.FactorId);
+  // What an invoice lacks matters until the system has it; once sent or
+  // accepted the check says nothing more.
+  const TaxState state = m_taxStatus->standing().state;
+  const bool decided = state == TaxState::InProgress || state == TaxState::Accepted || state == TaxState::Warnings;
+  m_taxCheck->showInvoice(h.FactorId, h.FactorTypeId == Sale && h.official() && !decided);
 }
 
 void TFactorPreviewForm::setActions() {
@@ -230,7 +261,20 @@ void TFactorPreviewForm::setActions() {
                         .arg(Money::GroupedAmount(state.paid), Money::GroupedAmount(state.remaining())));
   else
     m_paid->clear();
+  QVector<Money::Payment> list;
+  if (!proForma)
+    storeOrRecord([&] { list = Money::Payments(m_factorId); });
+  QVector<QVariantList> rows;
+  for (const Money::Payment &p : list)
+    rows.append({p.FactorPaymentId, p.PayDate, Money::PayKindName(p.PayKind), p.Amount, p.ChequeNo});
+  m_payments->setRows({QStringLiteral("FactorPaymentId"), QStringLiteral("PayDate"), QStringLiteral("KindName"),
+                       QStringLiteral("Amount"), QStringLiteral("ChequeNo")},
+                      rows);
+  m_payments->setVisible(!list.isEmpty());
+  m_payDelete->setVisible(!list.isEmpty());
   m_personDoc->setVisible(!customerFileVisible());
+  m_taxSend->setVisible(m_taxStatus->standing().state == TaxState::NotSent);
+  m_taxResend->setVisible(m_taxStatus->standing().state == TaxState::Rejected);
 }
 
 void TFactorPreviewForm::message(const QString &text, bool error) {
@@ -309,6 +353,24 @@ void TFactorPreviewForm::remove() {
   reload(); // gone: closes
 }
 
+void TFactorPreviewForm::deletePayment() {
+  if (m_payments->currentRow() < 0)
+    return;
+  const qint64 paymentId = m_payments->currentValue(QStringLiteral("FactorPaymentId")).toLongLong();
+  const bool cheque = !m_payments->currentValue(QStringLiteral("ChequeNo")).toString().isEmpty();
+  if (!TLib::Message(QStringLiteral("پرداخت %1 ریال مورخ %2 حذف شود؟")
+                         .arg(Money::GroupedAmount(m_payments->currentValue(QStringLiteral("Amount")).toLongLong()),
+                              m_payments->currentValue(QStringLiteral("PayDate")).toString()),
+                     ZvMsgType::Warning, ZvMsgButton::YesNo))
+    return;
+  Money::ChequeFate fate = Money::ChequeFate::Delete;
+  if (cheque && !TLib::Message(QStringLiteral("چک این پرداخت هم حذف شود؟\n(خیر: چک نگه داشته و «عودت به صاحب چک» ثبت می‌شود.)"),
+                               ZvMsgType::Warning, ZvMsgButton::YesNo))
+    fate = Money::ChequeFate::Return;
+  storeOrRecord([&] { Money::DeletePayment(paymentId, fate); });
+  reload();
+}
+
 void TFactorPreviewForm::payPart() {
   if (m_invoice.header.FactorTypeId == ProForma || m_invoice.isNew() || m_invoice.header.Pay)
     return;
@@ -365,6 +427,41 @@ void TFactorPreviewForm::personDoc() {
     return;
   // The customer file may have edited or deleted this invoice.
   reload();
+}
+
+void TFactorPreviewForm::taxSend() {
+  if (m_taxStatus->standing().state != TaxState::NotSent)
+    return;
+  QString why;
+  bool queued = false;
+  if (!storeOrRecord([&] { queued = Taxpayers::Enqueue(m_factorId, &why); }))
+    return;
+  TaxQueueNotice::notify();
+  if (!reload())
+    return;
+  if (queued)
+    message(QStringLiteral("فاکتور در صف ارسال به سامانه مودیان قرار گرفت."), false);
+  else
+    message(QStringLiteral("فاکتور در صف ارسال قرار نگرفت: ") + why, true);
+}
+
+void TFactorPreviewForm::taxResend() {
+  if (m_taxStatus->standing().state != TaxState::Rejected)
+    return;
+  if (!TLib::Message(QStringLiteral("این فاکتور پس از اصلاح دوباره به سامانه مودیان فرستاده شود؟"), ZvMsgType::Warning,
+                     ZvMsgButton::YesNo))
+    return;
+  QString why;
+  bool queued = false;
+  if (!storeOrRecord([&] { queued = RequeueRejected(m_factorId, &why); }))
+    return;
+  TaxQueueNotice::notify();
+  if (!reload())
+    return;
+  if (queued)
+    message(QStringLiteral("فاکتور دوباره در صف ارسال به سامانه مودیان قرار گرفت."), false);
+  else
+    message(QStringLiteral("فاکتور در صف ارسال قرار نگرفت: ") + why, true);
 }
 
 // ---- After the editor ----------------------------------------------------------------

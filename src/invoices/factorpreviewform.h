@@ -15,6 +15,7 @@ class QCheckBox;
 class QLabel;
 class QToolButton;
 class TTaxCheckPanel;
+class TTaxStatusPanel;
 class ZvCombo;
 class ZvEdit;
 class ZvGrid;
@@ -34,6 +35,7 @@ public:
 public slots:
   void pay();        // aFactorPay
   void payPart();    // aPaymentNew
+  void deletePayment(); // aPaymentDelete
   void exchange();   // aExchange
   void edit();       // aFactorEdit
   void remove();     // aFactorDelete
@@ -41,6 +43,8 @@ public slots:
   void printEdit();  // aPrintEdit
   void savePdf();    // aSavePdf
   void personDoc();  // aPersonDoc
+  void taxSend();    // aTaxSend: an official sale not on the tax system's queue goes on it
+  void taxResend();  // aTaxResend: a rejected one, corrected, goes again
 
 private:
   void buildControls();
@@ -63,17 +67,22 @@ private:
   ZvGrid *m_grid = nullptr;
   QToolButton *m_printButton = nullptr;
   TTaxCheckPanel *m_taxCheck = nullptr;
+  TTaxStatusPanel *m_taxStatus = nullptr;
 
   QAction *m_personDoc = nullptr;
   QAction *m_exchange = nullptr;
   QAction *m_pay = nullptr;
   QAction *m_payPart = nullptr;
+  QAction *m_payDelete = nullptr;
+  ZvGrid *m_payments = nullptr;
   QLabel *m_paid = nullptr;
   QAction *m_edit = nullptr;
   QAction *m_delete = nullptr;
   QAction *m_print = nullptr;
   QAction *m_savePdf = nullptr;
   QAction *m_printEdit = nullptr;
+  QAction *m_taxSend = nullptr;
+  QAction *m_taxResend = nullptr;
   QAction *m_return = nullptr;
 };
 

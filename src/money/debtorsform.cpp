@@ -9,6 +9,7 @@
 #include "report/tablereportcommands.h"
 #include "windowservices/dialogservices.h"
 #include "windowservices/editorparts.h"
+#include "windowservices/listkeys.h"
 #include "windowservices/mainwindowhost.h"
 #include "windowservices/windowopeners.h"
 
@@ -82,8 +83,9 @@ TDebtorsForm::TDebtorsForm(QWidget *parent) : QWidget(parent) {
                           .withDirection(Qt::LeftToRight),
                       ZvGridColumn("Days", QStringLiteral("روز"), 60)});
   m_grid->setSearchPanel(true);
-  connect(m_grid, &ZvGrid::rowDoubleClicked, doc, &QAction::trigger);
   layout->addWidget(m_grid, 1);
+  // Enter and a double-click open the customer's file; refused, they do nothing.
+  (new ListKeys(this))->addGrid(m_grid, {nullptr, doc, nullptr});
   auto *commands = new QHBoxLayout;
   for (QAction *a : {doc, print, pdf, excel})
     commands->addWidget(commandButton(this, a));

@@ -11,6 +11,7 @@
 #include "invoices/factorouteditform.h"
 #include "invoices/factoroutlistform.h"
 #include "invoices/factorpreviewform.h"
+#include "taxpayers/taxstatusindicator.h"
 #include "counter/quicksaleform.h"
 #include "money/chequelistform.h"
 #include "money/dayreportform.h"
@@ -62,6 +63,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QProcess>
 #include <QScreen>
 #include <QSplitter>
@@ -338,6 +340,8 @@ void TMainForm::buildStatusBar() {
   m_userPane = new QLabel(QStringLiteral("کاربری وارد نشده است"), bar);
   m_userPane->setObjectName(QStringLiteral("UserPane"));
   m_userPane->setMinimumWidth(260);
+  m_taxIndicator = new TTaxStatusIndicator(bar);
+  connect(m_taxIndicator, &TTaxStatusIndicator::clicked, this, &TMainForm::taxAttentionList);
   auto *emptyPane = new QLabel(bar);
   emptyPane->setObjectName(QStringLiteral("EmptyPane"));
   m_datePane = new QLabel(Startup::TodayPaneText(), bar);
@@ -347,6 +351,7 @@ void TMainForm::buildStatusBar() {
   m_clockPane->setObjectName(QStringLiteral("ClockPane"));
   m_clockPane->setMinimumWidth(140);
   bar->addWidget(m_userPane);
+  bar->addWidget(m_taxIndicator);
   bar->addWidget(emptyPane, 1);
   bar->addWidget(m_datePane);
   bar->addWidget(m_clockPane);
@@ -357,6 +362,7 @@ void TMainForm::buildStatusBar() {
   connect(m_clock, &QTimer::timeout, this, &TMainForm::tickClock);
   m_clock->start(1000);
   tickClock();
+  m_taxIndicator->refresh();
 }
 
 void TMainForm::tickClock() {
@@ -624,6 +630,16 @@ void TMainForm::personOperation() {
 }
 void TMainForm::factorOutList() {
   TLib::show(new TFactorOutListForm);
+}
+void TMainForm::taxAttentionList() {
+  // As the menu's command opens the list, and only when its right allows.
+  QAction *list = findChild<QAction *>(QStringLiteral("aFactorOutList"));
+  if (!list || !list->isEnabled())
+    return;
+  QPointer<TFactorOutListForm> form = new TFactorOutListForm;
+  TLib::show(form);
+  if (form && form->isVisible())
+    form->showTaxAttention();
 }
 void TMainForm::factorNew() {
   openNewFactor(0);

@@ -13,6 +13,7 @@ class QMenuBar;
 class QTabWidget;
 class QTimer;
 class QWidget;
+class TTaxStatusIndicator;
 
 class TMainForm : public QMainWindow, public TMainWindowHost {
   Q_OBJECT
@@ -45,6 +46,8 @@ private slots:
   void signOut();
   void changePassword();
   void tickClock();
+  // The indicator's click: the invoice list on the invoices it counts.
+  void taxAttentionList();
 
   void personList();
   void personDoc();
@@ -98,6 +101,7 @@ private:
   QLabel *m_clockPane = nullptr;
   QLabel *m_datePane = nullptr;
   QLabel *m_userPane = nullptr;
+  TTaxStatusIndicator *m_taxIndicator = nullptr;
   QAction *m_signOut = nullptr;
   QAction *m_changePassword = nullptr;
   QTimer *m_clock = nullptr;

@@ -11,6 +11,7 @@
 #include "windowservices/picturecontrols.h"
 
 #include <QAction>
+#include <algorithm>
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
@@ -216,6 +217,8 @@ void TMainMenuForm::refresh() {
     y->setLabelFormat(QStringLiteral("%.0f"));
     chart->addAxis(y, Qt::AlignRight);
     series->attachAxis(y);
+    // Nothing received yet: an axis up to 1 rather than an empty range.
+    y->setRange(0, double(std::max<qint64>(1, *std::max_element(h.received.begin(), h.received.end()))));
     y->applyNiceNumbers();
     chart->legend()->hide();
   }

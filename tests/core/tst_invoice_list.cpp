@@ -8,6 +8,7 @@
 #include "core/testdb.h"
 #include "invoices/core/invoice_list.h"
 #include "invoices/core/invoice_store.h"
+#include "invoices/core/taxstatus.h"
 
 #include <QSqlQuery>
 #include <QtTest>
@@ -67,6 +68,36 @@ qint64 saved(int kind, std::initializer_list<std::pair<qint64, const char *>> li
   return invoice.header.FactorId;
 }
 
+// Official sales at every stage with the tax system, on top of kRows (1 and 5
+// are official sales; 3 an official purchase). 5's first request was rejected,
+// its second accepted with a warning; 99 is a registered invoice since deleted.
+void insertQueue() {
+  for (int id : {7, 8, 9, 10})
+    TLib::ExecSql("INSERT INTO Factor (FactorId, FactorTypeId, FactorPrintTypeId, FactorDate, PersonFullName, FactorNo, "
+                  "Pay, SumPrice, TotalPrice) VALUES (?, 1, 1, '1404/05/01', 'x', ?, 0, 0, 0)",
+                  {id, id});
+  struct Q {
+    int queueId, factorId;
+    const char *status, *errors, *warnings;
+  };
+  const Q rows[] = {
+      {1, 5, "FAILED", R"([{"code":"1","message":"x"}])", nullptr},
+      {2, 5, "SUCCESS", "[]", R"([{"code":"w1","message":"کد اقتصادی خریدار وارد نشده است"}])"},
+      {3, 7, "QUEUED", nullptr, nullptr},
+      {4, 8, "IN_PROGRESS", nullptr, nullptr},
+      {5, 9, "FAILED", R"([{"code":"0100","message":"شماره منحصر به فرد مالیاتی تکراری است"}])", "[]"},
+      {6, 10, "SUCCESS", "[]", "[]"},
+      {7, 99, "FAILED", "[]", nullptr},
+  };
+  for (const Q &q : rows)
+    TLib::ExecSql("INSERT INTO TaxQueue (TaxQueueId, FactorId, TaxId, Ins, RequestTraceId, Status, Errors, Warnings, "
+                  "QueuedAt, SentAt, Attempts) VALUES (?, ?, ?, 1, ?, ?, ?, ?, 1000, ?, 1)",
+                  {q.queueId, q.factorId, QStringLiteral("TAX%1").arg(q.queueId), QStringLiteral("trace-%1").arg(q.queueId),
+                   QString::fromLatin1(q.status), q.errors ? QVariant(QString::fromUtf8(q.errors)) : QVariant(),
+                   q.warnings ? QVariant(QString::fromUtf8(q.warnings)) : QVariant(),
+                   QString::fromLatin1(q.status) == "QUEUED" ? QVariant() : QVariant(2000)});
+}
+
 int kindOf(qint64 id) {
   return TLib::ScalarQuery("SELECT FactorTypeId FROM Factor WHERE FactorId = ?", {id}).toInt();
 }
@@ -122,6 +153,88 @@ private slots:
     for (const QString &typed : {filter.fromDate, filter.toDate, filter.fiscalYear})
       if (!typed.isEmpty())
         QVERIFY2(!s.sql.contains(typed), qPrintable(s.sql));
+  }
+
+  // Each invoice's standing comes from its latest queue row; the filter picks
+  // by it, the invoices that never went to the system included.
+  void taxStates_data() {
+    QTest::addColumn<int>("taxFilter");
+    QTest::addColumn<QList<int>>("expected");
+    QTest::newRow("any") << 0 << QList<int>{10, 9, 8, 7, 6, 5, 4, 3, 2, 1};
+    QTest::newRow("not sent") << int(TaxState::NotSent) << QList<int>{1};
+    QTest::newRow("queued") << int(TaxState::Queued) << QList<int>{7};
+    QTest::newRow("in progress") << int(TaxState::InProgress) << QList<int>{8};
+    QTest::newRow("accepted") << int(TaxState::Accepted) << QList<int>{10};
+    QTest::newRow("rejected, not 5 rejected once") << int(TaxState::Rejected) << QList<int>{9};
+    QTest::newRow("with warnings") << int(TaxState::Warnings) << QList<int>{5};
+    QTest::newRow("waiting or rejected") << int(TaxFilter::Attention) << QList<int>{9, 8, 7};
+  }
+  void taxStates() {
+    QFETCH(int, taxFilter);
+    QFETCH(QList<int>, expected);
+    TestDb db;
+    fillShop();
+    insertRows();
+    insertQueue();
+    ListFilter filter;
+    filter.taxFilter = taxFilter;
+    QCOMPARE(ids(filter), expected);
+    if (taxFilter != 0)
+      return;
+    const ListStatement s = BuildListStatement(filter);
+    QSqlQuery q = TLib::PrepareAndRun(s.sql, s.params);
+    QHash<int, QString> shown;
+    while (q.next()) {
+      shown[q.value("FactorId").toInt()] = q.value("TaxStateName").toString();
+      QCOMPARE(TaxStateText(TaxState(q.value("TaxState").toInt())), q.value("TaxStateName").toString());
+    }
+    QCOMPARE(shown[1], TaxStateText(TaxState::NotSent));
+    QCOMPARE(shown[3], QString()); // a purchase
+    QCOMPARE(shown[2], QString()); // an unofficial sale
+    QCOMPARE(shown[5], TaxStateText(TaxState::Warnings));
+  }
+
+  // The main window's counts, what the preview reads, and a rejected invoice sent again.
+  void countsStandingAndRequeue() {
+    TestDb db;
+    fillShop();
+    insertRows();
+    insertQueue();
+    TaxCounts counts = ReadTaxCounts();
+    QCOMPARE(counts.waiting, qint64(2));
+    QCOMPARE(counts.rejected, qint64(1)); // not 5's old answer, not the deleted 99
+    QCOMPARE(counts.text(), QStringLiteral("سامانه مودیان: 2 در انتظار، 1 رد شده"));
+
+    TaxStanding s = ReadTaxStanding(9);
+    QCOMPARE(s.state, TaxState::Rejected);
+    QCOMPARE(s.taxId, QStringLiteral("TAX5"));
+    QCOMPARE(s.errors, QStringList{QStringLiteral("شماره منحصر به فرد مالیاتی تکراری است (کد ") + TLib::IsolateLtr("0100") + ')'});
+    QVERIFY(s.warnings.isEmpty());
+    QCOMPARE(TLib::WithoutDirectionMarks(ReadTaxStanding(5).warnings.join('|')),
+             QStringLiteral("کد اقتصادی خریدار وارد نشده است (کد w1)"));
+    QCOMPARE(ReadTaxStanding(1).state, TaxState::NotSent);
+    QCOMPARE(ReadTaxStanding(3).state, TaxState::None);
+    QCOMPARE(TaxMessageLines(QStringLiteral(" not json ")), QStringList{QStringLiteral("not json")});
+
+    QString why;
+    for (qint64 notRejected : {7, 10, 1}) {
+      QVERIFY(!RequeueRejected(notRejected, &why));
+      QVERIFY(!why.isEmpty());
+    }
+    QCOMPARE(TLib::ScalarQuery("SELECT Status FROM TaxQueue WHERE TaxQueueId = 3").toString(), QStringLiteral("QUEUED"));
+    QVERIFY(RequeueRejected(9, &why));
+    QSqlQuery q = TLib::PrepareAndRun("SELECT Status, RequestTraceId, TaxId, Errors, SentAt FROM TaxQueue WHERE FactorId = 9");
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("QUEUED"));
+    QVERIFY(q.value(1).toString() != QStringLiteral("trace-5")); // a new request, never the rejected one
+    QCOMPARE(q.value(2).toString(), QStringLiteral("TAX5"));
+    QVERIFY(q.value(3).isNull());
+    QVERIFY(q.value(4).isNull());
+    QVERIFY(!q.next());
+    counts = ReadTaxCounts();
+    QCOMPARE(counts.waiting, qint64(3));
+    QCOMPARE(counts.rejected, qint64(0));
+    QVERIFY(!RequeueRejected(9, &why)); // twice is once
   }
 
   // Sales and purchases are kept apart; the net is labelled and may be negative.

@@ -127,7 +127,7 @@ private slots:
     const QStringList keys{"cFullName", "cPersonGroup", "cNationalCode", "cSabtNo",   "cCodeEghtesadi",
                            "cMobile",   "cPhone",       "CartNo",        "cAddress",  "cCodePosti",
                            "cOstan",    "cCity",        "Sheba",         "TaxValue",  "ShowGetBackupDialog",
-                           "CompanyLogo", "DBVersion", "TaxMemoryId", "TaxBranchCode",
+                           "CompanyLogo", "DBVersion", "TaxMemoryId", "TaxBranchCode", "TaxServer",
                            "WalkInPersonId", "QuickSaleOfficial", "ChequeDueDays", "LowStockAtSignIn"};
     QStringList sortedKeys = keys;
     sortedKeys.sort();

@@ -11,6 +11,7 @@
 #include "core/testdb.h"
 #include "core/ziptestfiles.h"
 #include "updater/core/dbupgrade.h"
+#include "updater/core/updaterbackup.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -178,6 +179,18 @@ private slots:
     QCOMPARE(run(binary("pelarin-admin"), {"--folder", db.folder(), "restore", hostile}).code, 1);
     db.open();
     QCOMPARE(count("Person"), people);
+  }
+
+  // Novarel's backup before an update of a server shop: the server's snapshot.
+  void updaterBacksUpTheServer() {
+    SKIP_ON_SERVER_ONLY();
+    TestDb db;
+    TConnectionForm::close();
+    const UpdaterBackup::Result r =
+        UpdaterBackup::BackUpDB({db.folder(), "Pelarin", db.databasePath(), QDateTime::currentDateTime()});
+    QVERIFY2(r.ok, qPrintable(r.errorText));
+    QCOMPARE(r.archives.size(), 1);
+    QVERIFY(zipEntry(r.archives.first(), "Pelarin.sql").contains("PostgreSQL database dump complete"));
   }
 
   // Novarel on a server shop: every shipped script in its server form, once,

@@ -150,7 +150,12 @@ int serialWorker() {
   const QStringList ids = qEnvironmentVariable("PELARIN_TAX_WORKER_IDS").split(QLatin1Char(','));
   TConnectionForm::create();
   TConnectionForm::open(qEnvironmentVariable("PELARIN_TAX_WORKER_DB"));
-  // Both processes start together once the test says go.
+  // Both processes start together once the test says go; each says when it is ready.
+  QFile ready(qEnvironmentVariable("PELARIN_TAX_WORKER_GO") + QStringLiteral(".ready.") +
+              QString::number(QCoreApplication::applicationPid()));
+  if (!ready.open(QIODevice::WriteOnly))
+    return 4;
+  ready.close();
   QElapsedTimer waited;
   waited.start();
   while (!QFileInfo::exists(qEnvironmentVariable("PELARIN_TAX_WORKER_GO")) && waited.elapsed() < 60000)
@@ -161,6 +166,8 @@ int serialWorker() {
     QString problem;
     if (!AssignTaxId(id.toLongLong(), &problem))
       return 3;
+    // A breath between writes, so the other process's wait for the file gets its turn.
+    QThread::usleep(300);
   }
   TConnectionForm::destroy();
   QTextStream(stdout) << taken;
@@ -597,11 +604,11 @@ private slots:
     const Outcome o = admin({"taxpayers", "enqueue", QString::number(before), "999", QString::number(plain.header.FactorId),
                              "--folder", db.folder()});
     QCOMPARE(o.code, 1);
-    QVERIFY2(o.out.startsWith(QStringLiteral("enqueue: %1 DEF5GH").arg(before)) && o.out.endsWith(" QUEUED\n"), qPrintable(o.out));
+    QVERIFY2(o.out.startsWith(QStringLiteral("enqueue: %1 DEF5GH").arg(before)) && o.out.endsWith(" QUEUED\n"), qPrintable(o.out + QLatin1Char('|') + o.err));
     QCOMPARE(o.err, QStringLiteral("enqueue: 999: فاکتوری با این شماره وجود ندارد\nenqueue: %1: این فاکتور فروش رسمی نیست\n")
                         .arg(plain.header.FactorId));
     QCOMPARE(admin({"taxpayers", "enqueue", QString::number(before), "--folder", db.folder()}).code, 0); // once only
-    TConnectionForm::open(db.databasePath());
+    db.open();
     QCOMPARE(TLib::ScalarQuery("SELECT COUNT(*) FROM TaxQueue WHERE FactorId = ?", {before}).toInt(), 1);
   }
 
@@ -632,7 +639,11 @@ private slots:
     }
     for (QProcess *p : workers)
       QVERIFY(p->waitForStarted());
-    QThread::msleep(300);
+    // Go only once both have their connection and wait: a loaded machine starts them far apart.
+    QElapsedTimer waited;
+    waited.start();
+    while (QDir(db.folder()).entryList({QStringLiteral("go.ready.*")}, QDir::Files).size() < 2 && waited.elapsed() < 60000)
+      QThread::msleep(5);
     QFile go(db.folder() + "/go");
     QVERIFY(go.open(QIODevice::WriteOnly));
     go.close();

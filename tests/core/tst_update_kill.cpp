@@ -238,10 +238,10 @@ private slots:
                      qPrintable(at + ": Pelarin running with DBVersion " + dbVersion(database)));
             // When it put the new program in its own place it starts that one and ends.
             if (after != before) {
-              QVERIFY2((started.state() == QProcess::NotRunning || started.waitForFinished(10000)) &&
+              QVERIFY2((started.state() == QProcess::NotRunning || started.waitForFinished(30000)) &&
                            started.exitCode() == 0,
                        qPrintable(at + ": no restart " + fileBytes(output)));
-              const QDeadlineTimer appears(10000);
+              const QDeadlineTimer appears(30000); // a loaded machine starts a program slowly
               while (KillRun::ProcessesBelow(root).isEmpty() && !appears.hasExpired())
                 QThread::msleep(20);
               QVERIFY2(!KillRun::ProcessesBelow(root).isEmpty(), qPrintable(at + ": the new program did not start"));

@@ -94,7 +94,7 @@ private slots:
                             "DROP TABLE FactorPayment", "DROP TABLE ChequeStateChange", "DROP TABLE Cheque",
                             "ALTER TABLE Factor DROP COLUMN UserId", "ALTER TABLE KalaOption DROP COLUMN MinNumber",
                             "DELETE FROM Setting WHERE SettingName IN ('WalkInPersonId', 'QuickSaleOfficial', 'ChequeDueDays', 'LowStockAtSignIn')",
-                            "DELETE FROM Action WHERE ActionId BETWEEN 120 AND 157", "DELETE FROM Form WHERE FormId BETWEEN 40 AND 47"})
+                            "DELETE FROM Action WHERE ActionId BETWEEN 120 AND 158", "DELETE FROM Form WHERE FormId BETWEEN 40 AND 47"})
       exec(QString::fromLatin1(sql));
     // Invoices the older program marked paid, with and without a pay date, and an unpaid one.
     exec(QStringLiteral("INSERT INTO Factor (FactorId, FactorTypeId, FactorPrintTypeId, FactorDate, FactorNo, TotalPrice, "
@@ -129,7 +129,7 @@ private slots:
                                    "WHERE a.FormId = 29")),
              QStringList{"0"});
     // The administrators may use every window and command the payments script brought.
-    QCOMPARE(column(QStringLiteral("SELECT COUNT(*) FROM Action a WHERE a.Action = 1 AND a.ActionId BETWEEN 120 AND 157 "
+    QCOMPARE(column(QStringLiteral("SELECT COUNT(*) FROM Action a WHERE a.Action = 1 AND a.ActionId BETWEEN 120 AND 158 "
                                    "AND NOT EXISTS (SELECT 1 FROM SecurityAction s WHERE s.ActionId = a.ActionId "
                                    "AND s.GroupUserId = 1 AND s.Security = 1)")),
              QStringList{"0"});

@@ -203,7 +203,7 @@ private slots:
                             "ALTER TABLE Factor DROP COLUMN TaxSerial", "ALTER TABLE Factor DROP COLUMN TaxIndatim",
                             "ALTER TABLE FactorDetails DROP COLUMN TaxRate", "ALTER TABLE KalaOption DROP COLUMN TaxRate",
                             "ALTER TABLE Person DROP COLUMN BuyerType", "DROP TABLE TaxSerial",
-                            "DELETE FROM Setting WHERE SettingName IN ('TaxMemoryId', 'TaxBranchCode')",
+                            "DELETE FROM Setting WHERE SettingName IN ('TaxMemoryId', 'TaxBranchCode', 'TaxServer')",
                             "INSERT INTO Person (PersonId, PersonFullName, CodeEghtesadi) VALUES (1, 'x', '12345678901234')"})
       QVERIFY2(q.exec(QString::fromLatin1(sql)), sql);
     UpdateDbFixture update(db.folder());

@@ -6,6 +6,7 @@
 #include "common/appvalues.h"
 #include "common/bidi.h"
 #include "common/records.h"
+#include "common/settings.h"
 #include "controls/checkedcontrols.h"
 #include "controls/shamsidateedit.h"
 #include "controls/zvgrid.h"
@@ -240,6 +241,63 @@ private slots:
     QVERIFY(child<ZvEdit>(list, "PersonEdit")->text().isEmpty());
     action(list, "aFilter")->trigger();
     QCOMPARE(listed(list->grid()).size(), 4);
+  }
+
+  // The tax system's column and filter: an official sale saved before the
+  // memory ID is "not sent", those saved after it wait on the queue, and the
+  // answers the sender writes show as they come.
+  void taxStateColumnAndFilter() {
+    TFactorOutListForm *list = openList();
+    QVERIFY(TLib::WriteSetting("TaxMemoryId", "DEF5GH"));
+    const qint64 queued = addInvoice(Sale, "1404/05/01", 5000, 1, 1, true);
+    const qint64 rejected = addInvoice(Sale, "1404/05/02", 6000, 1, 1, true);
+    TLib::ExecSql("UPDATE TaxQueue SET Status = 'FAILED', SentAt = 1 WHERE FactorId = ?", {rejected});
+    auto *combo = child<ZvCombo>(list, "TaxStateCombo");
+    ZvGrid *grid = list->grid();
+    action(list, "aFilter")->trigger();
+    auto shown = [&](qint64 id) {
+      return grid->locate("FactorId", id) ? grid->displayText(grid->currentRow(), "TaxStateName") : QStringLiteral("?");
+    };
+    QCOMPARE(shown(m_ids[3]), QStringLiteral("ارسال نشده"));
+    QCOMPARE(shown(queued), QStringLiteral("در صف ارسال"));
+    QCOMPARE(shown(rejected), QStringLiteral("رد شده"));
+    QCOMPARE(shown(m_ids[0]), QString()); // unofficial
+    QCOMPARE(grid->columns().last().title, QStringLiteral("وضعیت سامانه مودیان"));
+
+    const QList<std::pair<QString, QList<qint64>>> cases{
+        {QStringLiteral("ارسال نشده"), {m_ids[3]}},
+        {QStringLiteral("در صف ارسال"), {queued}},
+        {QStringLiteral("رد شده"), {rejected}},
+        {QStringLiteral("پذیرفته شده"), {}},
+        {QStringLiteral("در انتظار یا رد شده"), {rejected, queued}},
+        {QStringLiteral("همه"), {rejected, queued, m_ids[3], m_ids[2], m_ids[1], m_ids[0]}},
+    };
+    for (const auto &[text, expected] : cases) {
+      combo->setCurrentIndex(combo->findText(text));
+      QTest::keyClick(combo, Qt::Key_Return);
+      QCOMPARE(listed(list->grid()), expected);
+    }
+
+    // From the main window's indicator: every date and customer, on "همه".
+    child<ShamsiDateEdit>(list, "FromDateEdit")->setText(QStringLiteral("1404/05/02"));
+    list->tabs()->setCurrentIndex(2);
+    list->showTaxAttention();
+    QCOMPARE(list->tabs()->currentIndex(), 0);
+    QVERIFY(child<ShamsiDateEdit>(list, "FromDateEdit")->text().isEmpty());
+    QCOMPARE(listed(list->grid()), (QList<qint64>{rejected, queued}));
+
+    const QByteArray dir = qgetenv("PELARIN_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) {
+      QFontDatabase::addApplicationFont(sourcePath(QStringLiteral("resources/fonts/Vazirmatn-Regular.ttf")));
+      list->setFont(QFont(QStringLiteral("Vazirmatn"), 9));
+      combo->setCurrentIndex(0);
+      action(list, "aFilter")->trigger();
+      for (const QSize size : {QSize(1366, 700), QSize(1024, 700)}) {
+        list->resize(size);
+        QApplication::processEvents();
+        QVERIFY(list->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/invoice-list-taxstate-%1.png").arg(size.width())));
+      }
+    }
   }
 
   void insertOnThePurchaseTabLandsOnTheNewInvoice() {

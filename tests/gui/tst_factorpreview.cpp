@@ -7,6 +7,7 @@
 // the preview is written there.
 #include "report/core/reportlayout.h"
 #include "common/appvalues.h"
+#include "common/bidi.h"
 #include "common/programfolder.h"
 #include "common/records.h"
 #include "common/settings.h"
@@ -22,6 +23,7 @@
 #include "invoices/factorpreviewform.h"
 #include "controls/shamsidateedit.h"
 #include "money/core/payments.h"
+#include "windowservices/rights.h"
 #include "windowservices/seams.h"
 #include "windowservices/windowopeners.h"
 
@@ -116,6 +118,101 @@ private slots:
     preview = open(addInvoice(Sale, {{Pen, "1"}}, 2)); // unofficial
     QVERIFY(!child<QWidget>(preview, "TaxCheckPanel")->isVisible());
     preview->close();
+  }
+
+  // An official sale saved before the tax system was set up is not on the
+  // queue; "ارسال به سامانه" puts it there once the memory ID is set. A
+  // rejection shows the server's messages and "ارسال دوباره"; an acceptance
+  // with warnings shows them, and the readiness check has no more to say.
+  void taxStandingAndCommands() {
+    prepare();
+    const qint64 id = addInvoice(Sale, {{Pen, "1"}});
+    TFactorPreviewForm *preview = open(id);
+    auto state = [&] { return child<QLabel>(preview, "TaxStateLabel")->text(); };
+    auto messages = [&] { return TLib::WithoutDirectionMarks(child<QLabel>(preview, "TaxMessagesLabel")->text()); };
+    QVERIFY(child<QWidget>(preview, "TaxStatusPanel")->isVisible());
+    QVERIFY(state().contains(QStringLiteral("ارسال نشده")));
+    QVERIFY(action(preview, "aTaxSend")->isVisible());
+    QVERIFY(!action(preview, "aTaxResend")->isVisible());
+
+    action(preview, "aTaxSend")->trigger(); // no memory ID yet: said, nothing queued
+    QVERIFY(child<QLabel>(preview, "InfoLabel")->text().contains(QStringLiteral("شناسه یکتای حافظه مالیاتی")));
+    QCOMPARE(TLib::ScalarQuery("SELECT COUNT(*) FROM TaxQueue").toInt(), 0);
+
+    QVERIFY(TLib::WriteSetting("TaxMemoryId", "DEF5GH"));
+    action(preview, "aTaxSend")->trigger();
+    QCOMPARE(TLib::ScalarQuery("SELECT COUNT(*) FROM TaxQueue WHERE FactorId = ? AND Status = 'QUEUED'", {id}).toInt(), 1);
+    QVERIFY(state().contains(QStringLiteral("در صف ارسال")));
+    QVERIFY(state().contains(field(id, "TaxId").toString()));
+    QVERIFY(!action(preview, "aTaxSend")->isVisible());
+    preview->close();
+
+    const QString trace = TLib::ScalarQuery("SELECT RequestTraceId FROM TaxQueue WHERE FactorId = ?", {id}).toString();
+    TLib::ExecSql("UPDATE TaxQueue SET Status = 'FAILED', SentAt = 1, ReferenceNumber = 'a1b2', Errors = ? WHERE FactorId = ?",
+                  {QStringLiteral(R"([{"code":"0130","message":"شناسه کالا معتبر نیست"}])"), id});
+    preview = open(id);
+    QVERIFY(state().contains(QStringLiteral("رد شده")));
+    QVERIFY(state().contains(QStringLiteral("a1b2")));
+    QCOMPARE(messages(), QStringLiteral("خطاهای سامانه:\n• شناسه کالا معتبر نیست (کد 0130)"));
+    QVERIFY(child<QWidget>(preview, "TaxCheckPanel")->isVisible());
+    QVERIFY(action(preview, "aTaxResend")->isVisible());
+    QVERIFY(child<QPushButton>(preview, "TaxResendButton")->isVisible());
+    const QByteArray dir = qgetenv("PELARIN_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+      preview->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/invoice-preview-taxstatus-rejected.png"));
+    Seams::queueMessageAnswer(false);
+    action(preview, "aTaxResend")->trigger();
+    QCOMPARE(TLib::ScalarQuery("SELECT Status FROM TaxQueue WHERE FactorId = ?", {id}).toString(), QStringLiteral("FAILED"));
+    Seams::queueMessageAnswer(true);
+    action(preview, "aTaxResend")->trigger();
+    QCOMPARE(TLib::ScalarQuery("SELECT Status FROM TaxQueue WHERE FactorId = ?", {id}).toString(), QStringLiteral("QUEUED"));
+    QVERIFY(TLib::ScalarQuery("SELECT RequestTraceId FROM TaxQueue WHERE FactorId = ?", {id}).toString() != trace);
+    QVERIFY(state().contains(QStringLiteral("در صف ارسال")));
+    QVERIFY(messages().isEmpty());
+    QVERIFY(!action(preview, "aTaxResend")->isVisible());
+    preview->close();
+
+    TLib::ExecSql("UPDATE TaxQueue SET Status = 'SUCCESS', Errors = '[]', Warnings = ? WHERE FactorId = ?",
+                  {QStringLiteral(R"([{"code":"w7","message":"نوع خریدار با کد اقتصادی همخوانی ندارد"}])"), id});
+    preview = open(id);
+    QVERIFY(state().contains(QStringLiteral("پذیرفته با هشدار")));
+    QCOMPARE(messages(), QStringLiteral("هشدارهای سامانه:\n• نوع خریدار با کد اقتصادی همخوانی ندارد (کد w7)"));
+    QVERIFY(!child<QWidget>(preview, "TaxCheckPanel")->isVisible());
+    QVERIFY(!action(preview, "aTaxSend")->isVisible());
+    QVERIFY(!action(preview, "aTaxResend")->isVisible());
+    preview->close();
+
+    preview = open(addInvoice(Sale, {{Pen, "1"}}, 2)); // unofficial: nothing about the tax system
+    QVERIFY(!child<QWidget>(preview, "TaxStatusPanel")->isVisible());
+    QVERIFY(!action(preview, "aTaxSend")->isVisible());
+    preview->close();
+  }
+
+  // The administrators have both commands from the shipped rights; a group
+  // without them finds them off, and triggering them changes nothing.
+  void taxCommandsFollowTheRights() {
+    prepare();
+    const qint64 notSent = addInvoice(Sale, {{Pen, "1"}});
+    QVERIFY(TLib::WriteSetting("TaxMemoryId", "DEF5GH"));
+    const qint64 rejected = addInvoice(Sale, {{Book, "1"}});
+    TLib::ExecSql("UPDATE TaxQueue SET Status = 'FAILED', SentAt = 1 WHERE FactorId = ?", {rejected});
+    for (const auto &[id, name] : {std::pair{notSent, "aTaxSend"}, std::pair{rejected, "aTaxResend"}}) {
+      TFactorPreviewForm *preview = open(id);
+      QVERIFY(TLib::SecureForm(preview, QStringLiteral("1")));
+      QVERIFY2(action(preview, name)->isEnabled(), name);
+      preview->close();
+      preview = open(id);
+      QVERIFY(TLib::SecureForm(preview, QStringLiteral("0")));
+      QVERIFY(action(preview, name)->isVisible());
+      QVERIFY2(!action(preview, name)->isEnabled(), name);
+      Seams::queueMessageAnswer(true);
+      action(preview, name)->trigger();
+      preview->close();
+    }
+    Seams::clear();
+    QCOMPARE(TLib::ScalarQuery("SELECT COUNT(*) FROM TaxQueue WHERE FactorId = ?", {notSent}).toInt(), 0);
+    QCOMPARE(TLib::ScalarQuery("SELECT Status FROM TaxQueue WHERE FactorId = ?", {rejected}).toString(),
+             QStringLiteral("FAILED"));
   }
 
   void payAndUnpay() {
@@ -217,6 +314,33 @@ private slots:
     QCOMPARE(field(id, "Pay").toInt(), 0);
     QCOMPARE(TLib::ScalarQuery("SELECT COUNT(*) FROM FactorPayment").toInt(), 0);
     QCOMPARE(TLib::ScalarQuery("SELECT ChequeState FROM Cheque").toInt(), int(Money::ReturnedToDrawer));
+    preview->close();
+  }
+
+  // One payment of the list goes, after the question; No keeps it.
+  void deleteOnePayment() {
+    prepare();
+    const qint64 id = addInvoice(Sale, {{Pen, "2"}});
+    for (auto [kind, amount] : {std::pair{Money::Cash, 1000}, std::pair{Money::Card, 2000}}) {
+      Money::PaymentEntry e;
+      e.FactorId = id;
+      e.PayKind = kind;
+      e.Amount = amount;
+      QVERIFY(Money::RecordPayment(e).ok);
+    }
+    TFactorPreviewForm *preview = open(id);
+    ZvGrid *payments = child<ZvGrid>(preview, "PaymentsGrid");
+    QCOMPARE(payments->rowCount(), 2);
+    payments->setCurrentRow(1);
+    Seams::clear();
+    Seams::queueMessageAnswer(false);
+    action(preview, "aPaymentDelete")->trigger();
+    QCOMPARE(TLib::ScalarQuery("SELECT COUNT(*) FROM FactorPayment").toInt(), 2);
+    Seams::queueMessageAnswer(true);
+    action(preview, "aPaymentDelete")->trigger();
+    QCOMPARE(TLib::ScalarQuery("SELECT SUM(Amount) FROM FactorPayment WHERE FactorId = ?", {id}).toInt(), 1000);
+    QCOMPARE(payments->rowCount(), 1);
+    QVERIFY(child<QLabel>(preview, "PaidLabel")->text().startsWith(QStringLiteral("پرداخت شده: 1,000")));
     preview->close();
   }
 

@@ -16,6 +16,10 @@
 #include "maintenance/aboutsoftwareform.h"
 #include "maintenance/guideform.h"
 #include "shell/mainform.h"
+#include "controls/checkedcontrols.h"
+#include "controls/zvgrid.h"
+#include "invoices/factoroutlistform.h"
+#include "taxpayers/taxstatusindicator.h"
 #include "windowservices/messagedialog.h"
 #include "windowservices/seams.h"
 #include "windowservices/windowopeners.h"
@@ -279,6 +283,58 @@ private slots:
     destroyMainForm();
     QVERIFY(!TLib::HasWindowOpener(TLib::CrossWindow::FactorNew));
     QVERIFY(!TLib::HasWindowOpener(TLib::CrossWindow::PersonDoc));
+  }
+
+  // The indicator counts the invoices waiting for the tax system or rejected
+  // by it, is hidden when there are none, follows a window's notice and its
+  // timer, and a click opens the list on those invoices — only with the list's right.
+  void taxIndicator() {
+    openMainForm();
+    auto *indicator = MainForm->findChild<TTaxStatusIndicator *>(QStringLiteral("TaxStatusIndicator"));
+    QVERIFY(indicator);
+    QVERIFY(!indicator->isVisible());
+    QCOMPARE(indicator->timer()->interval(), TTaxStatusIndicator::kRefreshMs);
+    QVERIFY(indicator->timer()->isActive());
+    for (int id : {1, 2, 3, 4})
+      TLib::ExecSql("INSERT INTO Factor (FactorId, FactorTypeId, FactorPrintTypeId, FactorDate, PersonFullName, FactorNo, "
+                    "Pay, SumPrice, TotalPrice) VALUES (?, 1, 1, '1404/12/01', 'x', ?, 0, 0, 0)",
+                    {id, id});
+    auto queue = [](int row, int factor, const char *status) {
+      TLib::ExecSql("INSERT INTO TaxQueue (TaxQueueId, FactorId, TaxId, Ins, RequestTraceId, Status, QueuedAt, Attempts) "
+                    "VALUES (?, ?, ?, 1, ?, ?, 1, 0)",
+                    {row, factor, QStringLiteral("T%1").arg(row), QStringLiteral("R%1").arg(row), QString::fromLatin1(status)});
+    };
+    queue(1, 1, "QUEUED");
+    queue(2, 2, "FAILED");
+    queue(3, 3, "SUCCESS");
+    TaxQueueNotice::notify();
+    QVERIFY(waitUntil([&] { return indicator->isVisible(); }));
+    QCOMPARE(indicator->text(), QStringLiteral("سامانه مودیان: 1 در انتظار، 1 رد شده"));
+    queue(4, 4, "IN_PROGRESS");
+    indicator->timer()->setInterval(10); // the sender's answers come without any window's notice
+    QVERIFY(waitUntil([&] { return indicator->counts().waiting == 2; }));
+
+    QAction *list = MainForm->findChild<QAction *>(QStringLiteral("aFactorOutList"));
+    list->setEnabled(false); // refused
+    QWidget *before = DockedWindow;
+    QTest::mouseClick(indicator, Qt::LeftButton);
+    QCOMPARE(DockedWindow, before);
+    list->setEnabled(true);
+    QTest::mouseClick(indicator, Qt::LeftButton);
+    QVERIFY(waitUntil([] { return DockedWindow && DockedWindow->objectName() == QLatin1String("FactorOutListForm"); }));
+    auto *form = qobject_cast<TFactorOutListForm *>(DockedWindow);
+    QCOMPARE(form->findChild<ZvCombo *>(QStringLiteral("TaxStateCombo"))->currentText(),
+             QStringLiteral("در انتظار یا رد شده"));
+    QCOMPARE(form->grid()->rowCount(), 3); // dated after today: the list's dates were cleared
+    QCOMPARE(form->grid()->displayText(0, "TaxStateName"), QStringLiteral("ارسال شده، در انتظار پاسخ"));
+    const QByteArray dir = qgetenv("PELARIN_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+      for (const QSize size : {QSize(1024, 768), QSize(1366, 768)}) {
+        MainForm->showNormal();
+        MainForm->setGeometry(QRect(QPoint(0, 0), size));
+        QTest::qWait(100);
+        MainForm->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/tax-indicator-list-%1.png").arg(size.width()));
+      }
   }
 
 private:

@@ -13,6 +13,7 @@
 #include "core/testdb.h"
 #include "counter/quicksaleform.h"
 #include "gui/catalogue_fixture.h"
+#include "gui/modaldriver.h"
 #include "invoices/core/invoice_store.h"
 #include "money/chequelistform.h"
 #include "money/core/payments.h"
@@ -26,6 +27,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -112,6 +114,14 @@ private slots:
     QCOMPARE(low->grid()->rowCount(), 1); // Pen: 10 + 5 - 4 - 3 = 8, at its minimum
     QCOMPARE(low->grid()->value(0, "Stock").toLongLong(), qint64(8));
     screenshot(low, "low-stock-1024.png");
+    {
+      // Enter on the row opens its stock card.
+      ModalDriver driver;
+      driver.then(ModalDriver::closeWindow());
+      low->grid()->view()->setFocus();
+      QTest::keyClick(low->grid()->view(), Qt::Key_Return);
+      QCOMPARE(driver.seenNames(), QStringList{QStringLiteral("StockCardForm")});
+    }
     low->close();
 
     StockCardOptionId = Pen;

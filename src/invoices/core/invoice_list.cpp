@@ -2,6 +2,7 @@
 
 #include "common/bidi.h"
 #include "common/textchecks.h"
+#include "invoices/core/taxstatus.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -19,10 +20,22 @@ const QString kColumns = QStringLiteral(
     "Factor.FactorPrintTypeId, FactorPrintType.FactorPrintTypeName, Factor.NaghdPay, Factor.SumPrice, "
     "Factor.SumTakhfif, Factor.SumTax, Factor.TotalPrice, Factor.FactorId, Factor.Pay, Factor.FactorTypeId, "
     "CASE WHEN IFNULL(Factor.NaghdPay, 0) <> 0 THEN ? ELSE ? END AS NaghdPayStr, "
-    "CASE WHEN IFNULL(Factor.Pay, 0) <> 0 THEN ? ELSE ? END AS PayStr, FactorType.FactorTypeName "
+    "CASE WHEN IFNULL(Factor.Pay, 0) <> 0 THEN ? ELSE ? END AS PayStr, FactorType.FactorTypeName, "
+    "%1 AS TaxState, CASE %1 %2 ELSE '' END AS TaxStateName "
     "FROM Factor LEFT OUTER JOIN FactorPrintType ON Factor.FactorPrintTypeId = FactorPrintType.FactorPrintTypeId "
-    "LEFT OUTER JOIN FactorType ON Factor.FactorTypeId = FactorType.FactorTypeId "
+    "LEFT OUTER JOIN FactorType ON Factor.FactorTypeId = FactorType.FactorTypeId%3 "
     "WHERE (Factor.FactorId IS NOT NULL)");
+
+// The tax system's states with their texts, bound in this order.
+constexpr TaxState kShownStates[] = {TaxState::NotSent,  TaxState::Queued,   TaxState::InProgress,
+                                     TaxState::Accepted, TaxState::Rejected, TaxState::Warnings};
+
+QString columns() {
+  QString whens;
+  for (TaxState state : kShownStates)
+    whens += QStringLiteral("WHEN %1 THEN ? ").arg(int(state));
+  return kColumns.arg(TaxStateExpression(), whens.trimmed(), TaxQueueJoin());
+}
 
 bool validPrintType(int type) { return type == 1 || type == 2; }
 
@@ -35,8 +48,10 @@ ListStatement BuildListStatement(const ListFilter &filter) {
     s.error = kBadFiscalYear;
     return s;
   }
-  QString sql = kColumns;
+  QString sql = columns();
   s.params << NaghdPayText(true) << NaghdPayText(false) << PayText(true) << PayText(false);
+  for (TaxState state : kShownStates)
+    s.params << TaxStateText(state);
   auto add = [&](const char *condition, const QVariant &value) {
     sql += QLatin1String(" AND (") + QLatin1String(condition) + QLatin1Char(')');
     s.params << value;
@@ -59,6 +74,8 @@ ListStatement BuildListStatement(const ListFilter &filter) {
     add("Factor.FactorDate >= ?", year + QLatin1Char('/'));
     add("Factor.FactorDate < ?", year + QLatin1Char('0'));
   }
+  if (const QString tax = TaxFilterCondition(filter.taxFilter); !tax.isEmpty())
+    sql += QLatin1String(" AND (") + tax + QLatin1Char(')');
   if (filter.unpaidOnly)
     sql += QLatin1String(" AND (Factor.FactorTypeId IN (1, 2)) AND (IFNULL(Factor.Pay, 0) = 0)");
   sql += QLatin1String(" ORDER BY Factor.FactorId DESC");

@@ -18,6 +18,7 @@ struct ListFilter {
   qint64 personId = 0;       // 0 = every customer
   QString fiscalYear;        // four digits, or empty
   bool unpaidOnly = false;   // sales and purchases not paid yet
+  int taxFilter = 0;         // TaxFilter: 0 any, 1..6 one TaxState, Attention waiting or rejected
 };
 
 struct ListStatement {
@@ -32,7 +33,8 @@ extern const QString kBadFiscalYear;
 
 // SELECT FactorNo, FactorDate, PersonId, PersonFullName, FactorPrintTypeId,
 // FactorPrintTypeName, NaghdPay, SumPrice, SumTakhfif, SumTax, TotalPrice,
-// FactorId, Pay, FactorTypeId, NaghdPayStr, PayStr, FactorTypeName ... ORDER BY FactorId DESC.
+// FactorId, Pay, FactorTypeId, NaghdPayStr, PayStr, FactorTypeName, TaxState (a TaxState),
+// TaxStateName (its text) ... ORDER BY FactorId DESC.
 // The fiscal year is the date range of that year: "1403/" <= FactorDate < "1403" + "0".
 ListStatement BuildListStatement(const ListFilter &filter);
 

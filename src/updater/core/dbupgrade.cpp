@@ -16,6 +16,7 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <memory>
 
 namespace DbUpgrade {
 
@@ -412,16 +413,13 @@ QList<Script> PendingScripts(const QString &updateDbPath, double dbVersion, cons
   return pending;
 }
 
-Result RunUpgrade(const QString &updateDbPath, const QString &programVersion) {
-  if (TConnectionForm::serverHandle())
-    return RunServerUpgrade(updateDbPath, programVersion);
+Result RunSteps(UpgradeSteps &steps, const QString &updateDbPath, const QString &programVersion) {
   Result result;
   double current = 0;
   double runningScript = -1;
   QStringList doneLines;
   try {
-    sqlite3 *db = nativeHandle();
-    NativeTransaction transaction(db);
+    steps.begin();
     current = ReadDbVersion();
     result.dbVersion = current;
     const QList<Script> pending = PendingScripts(updateDbPath, current, programVersion);
@@ -432,24 +430,20 @@ Result RunUpgrade(const QString &updateDbPath, const QString &programVersion) {
                  << QStringLiteral("نسخه پایگاه داده : ") + VersionNumberText(current);
       return result;
     }
-    // Table rebuilds need their references checked at the end, not per statement;
-    // the check below and the commit still refuse any broken reference.
-    execNative(db, "PRAGMA defer_foreign_keys = ON");
+    steps.beforeScripts();
     double reached = current;
     for (const Script &script : pending) {
       if (script.sqlText.trimmed().isEmpty())
         continue;
       runningScript = script.dbVer;
-      for (const QString &batch : SplitBatches(script.sqlText))
-        runBatch(db, batch);
-      writeDbVersion(db, script.dbVer);
+      steps.runScript(script.sqlText);
+      steps.writeDbVersion(script.dbVer);
       reached = script.dbVer;
       doneLines << QStringLiteral("اسکریپت ارتقای پایگاه داده با موفقیت انجام شد شماره اسکریپت :") +
                        VersionNumberText(script.dbVer);
     }
     // A failed check is reported against the last script that ran.
-    checkDatabase(db);
-    transaction.commit();
+    steps.commit();
     result.ok = true;
     result.dbVersion = reached;
     result.log = doneLines;
@@ -465,6 +459,43 @@ Result RunUpgrade(const QString &updateDbPath, const QString &programVersion) {
     result.log << error.message();
   }
   return result;
+}
+
+namespace {
+// The file's part of a run: the native handle, BEGIN IMMEDIATE, references
+// checked at the end, integrity_check before the commit.
+class FileSteps : public UpgradeSteps {
+public:
+  void begin() override {
+    m_db = nativeHandle();
+    m_transaction = std::make_unique<NativeTransaction>(m_db);
+  }
+  void beforeScripts() override {
+    // Table rebuilds need their references checked at the end, not per statement;
+    // the check before the commit still refuses any broken reference.
+    execNative(m_db, "PRAGMA defer_foreign_keys = ON");
+  }
+  void runScript(const QString &sqlText) override {
+    for (const QString &batch : SplitBatches(sqlText))
+      runBatch(m_db, batch);
+  }
+  void writeDbVersion(double version) override { DbUpgrade::writeDbVersion(m_db, version); }
+  void commit() override {
+    checkDatabase(m_db);
+    m_transaction->commit();
+  }
+
+private:
+  sqlite3 *m_db = nullptr;
+  std::unique_ptr<NativeTransaction> m_transaction;
+};
+} // namespace
+
+Result RunUpgrade(const QString &updateDbPath, const QString &programVersion) {
+  if (TConnectionForm::serverHandle())
+    return RunServerUpgrade(updateDbPath, programVersion);
+  FileSteps steps;
+  return RunSteps(steps, updateDbPath, programVersion);
 }
 
 } // namespace DbUpgrade

@@ -59,6 +59,20 @@ struct Result {
 // manage transactions or other database files (BEGIN, COMMIT, END, ROLLBACK,
 // SAVEPOINT, RELEASE, VACUUM, ATTACH, DETACH) is refused. Any failure rolls
 // everything back.
+// The engine's part of a run (the file's in dbupgrade.cpp, the server's in
+// dbupgrade_server.cpp); RunSteps does the rest the same way for both:
+// DBVersion, the pending scripts in order, the DBVersion each leaves, the log.
+class UpgradeSteps {
+public:
+  virtual ~UpgradeSteps() = default;
+  virtual void begin() = 0;          // the write transaction
+  virtual void beforeScripts() {}    // once there are scripts to run
+  virtual void runScript(const QString &sqlText) = 0;
+  virtual void writeDbVersion(double version) = 0;
+  virtual void commit() = 0;         // checks, then commits; leaving without it rolls back
+};
+Result RunSteps(UpgradeSteps &steps, const QString &updateDbPath, const QString &programVersion);
+
 // On a server connection the same run goes to RunServerUpgrade.
 Result RunUpgrade(const QString &updateDbPath, const QString &programVersion);
 

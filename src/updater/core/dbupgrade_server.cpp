@@ -11,6 +11,8 @@
 #include "common/serversql.h"
 #include "common/zverror.h"
 
+#include <memory>
+
 namespace DbUpgrade {
 
 namespace {
@@ -35,61 +37,40 @@ bool managesTransactions(const QString &word) {
 
 } // namespace
 
-Result RunServerUpgrade(const QString &updateDbPath, const QString &programVersion) {
-  Result result;
-  double current = 0;
-  double runningScript = -1;
-  QStringList doneLines;
-  try {
-    Transaction transaction; // the write lock: other stations and updaters wait here
-    current = ReadDbVersion();
-    result.dbVersion = current;
-    const QList<Script> pending = PendingScripts(updateDbPath, current, programVersion);
-    doneLines << QStringLiteral("اتصال به جدول بروزرسانی پایگاه داده با موفقیت برقرار شد");
-    if (pending.isEmpty()) {
-      result.ok = true;
-      result.log << doneLines << QStringLiteral("پایگاه داده کاملا بروز است و نیازی به بروزرسانی ندارد")
-                 << QStringLiteral("نسخه پایگاه داده : ") + VersionNumberText(current);
-      return result;
+namespace {
+// The server's part of a run: the shop's write lock for the transaction, the
+// scripts' server form, the Persian order's function before the commit.
+class ServerSteps : public UpgradeSteps {
+public:
+  void begin() override { m_transaction = std::make_unique<Transaction>(); }
+  void runScript(const QString &sqlText) override {
+    // The whole script at once: its GO batches may refer to each other.
+    for (const QString &statement : ServerSql::script(sqlText)) {
+      if (managesTransactions(firstWord(statement)))
+        throw ZvError(ZvErrorClass::Database,
+                      QStringLiteral("A script may not manage transactions: %1").arg(statement.left(80)));
+      ServerQuery::exec(TConnectionForm::serverHandle(), statement.toUtf8().constData());
     }
-    double reached = current;
-    for (const Script &script : pending) {
-      if (script.sqlText.trimmed().isEmpty())
-        continue;
-      runningScript = script.dbVer;
-      // The whole script at once: its GO batches may refer to each other.
-      for (const QString &statement : ServerSql::script(script.sqlText)) {
-        if (managesTransactions(firstWord(statement)))
-          throw ZvError(ZvErrorClass::Database,
-                        QStringLiteral("A script may not manage transactions: %1").arg(statement.left(80)));
-        ServerQuery::exec(TConnectionForm::serverHandle(), statement.toUtf8().constData());
-      }
-      TLib::UpdateOne(QStringLiteral("UPDATE Setting SET SettingValue = ? WHERE SettingName = 'DBVersion'"),
-                      {VersionNumberText(script.dbVer)});
-      reached = script.dbVer;
-      doneLines << QStringLiteral("اسکریپت ارتقای پایگاه داده با موفقیت انجام شد شماره اسکریپت :") +
-                       VersionNumberText(script.dbVer);
-    }
-    // The Persian order follows the program's weights.
-    ServerQuery::exec(TConnectionForm::serverHandle(), ServerSql::persianKeyFunction().toUtf8().constData());
-    // The server checks every reference as each statement runs.
-    transaction.commit();
-    result.ok = true;
-    result.dbVersion = reached;
-    result.log = doneLines;
-  } catch (const ZvError &error) {
-    result.ok = false;
-    result.dbVersion = current;
-    result.errorText = error.message();
-    if (runningScript >= 0)
-      result.log << doneLines.mid(0, 1)
-                 << QStringLiteral("خطا در اجرای اسکریپت ارتقای پایگاه داده شماره اسکریپت :") +
-                        VersionNumberText(runningScript);
-    else
-      result.log << QStringLiteral("اتصال به جدول بروزرسانی پایگاه داده برقرار نشد");
-    result.log << error.message();
   }
-  return result;
+  void writeDbVersion(double version) override {
+    TLib::UpdateOne(QStringLiteral("UPDATE Setting SET SettingValue = ? WHERE SettingName = 'DBVersion'"),
+                    {VersionNumberText(version)});
+  }
+  void commit() override {
+    // The Persian order follows the program's weights; the server has checked
+    // every reference as each statement ran.
+    ServerQuery::exec(TConnectionForm::serverHandle(), ServerSql::persianKeyFunction().toUtf8().constData());
+    m_transaction->commit();
+  }
+
+private:
+  std::unique_ptr<Transaction> m_transaction;
+};
+} // namespace
+
+Result RunServerUpgrade(const QString &updateDbPath, const QString &programVersion) {
+  ServerSteps steps;
+  return RunSteps(steps, updateDbPath, programVersion);
 }
 
 } // namespace DbUpgrade

@@ -2,7 +2,10 @@
 
 #include "common/atomicreplace.h"
 #include "common/calendar.h"
+#include "common/connectionsettings.h"
+#include "common/serverdatabase.h"
 #include "common/snapshot.h"
+#include "common/zverror.h"
 #include "maintenance/core/updatestart.h"
 #include "updater/core/updatepack.h"
 
@@ -65,13 +68,27 @@ bool archiveDatabase(const Context &context, Result *result) {
   std::unique_ptr<QTemporaryDir> working = workingFolder(context, &result->errorText);
   if (!working)
     return false;
-  const QString copy = QDir(working->path()).filePath(context.dbName + QStringLiteral(".db"));
-  if (!QFileInfo(context.dbPath).isFile()) {
-    result->errorText = QStringLiteral("The database %1 does not exist").arg(QDir::toNativeSeparators(context.dbPath));
+  // A shop on a server: the snapshot of its server database (as the program's backups take it).
+  ConnectionSettings connection;
+  try {
+    connection = ConnectionFile::read(context.root);
+  } catch (const ZvError &e) {
+    result->errorText = e.message();
     return false;
   }
-  if (!Snapshot::Take(context.dbPath, copy, &result->errorText))
-    return false;
+  if (connection.engine == DbEngine::PostgreSQL) {
+    const QString dump = QDir(working->path()).filePath(context.dbName + QStringLiteral(".sql"));
+    if (!ServerDatabase::Dump(connection.server, dump, &result->errorText))
+      return false;
+  } else {
+    const QString copy = QDir(working->path()).filePath(context.dbName + QStringLiteral(".db"));
+    if (!QFileInfo(context.dbPath).isFile()) {
+      result->errorText = QStringLiteral("The database %1 does not exist").arg(QDir::toNativeSeparators(context.dbPath));
+      return false;
+    }
+    if (!Snapshot::Take(context.dbPath, copy, &result->errorText))
+      return false;
+  }
   const QString archive = freeArchivePath(QDir(backupFolder(context)), QStringLiteral("DatabaseBackup_"), Stamp(context));
   if (!UpdatePack::PackFolder(working->path(), archive, &result->errorText))
     return false;

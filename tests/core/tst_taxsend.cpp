@@ -1,0 +1,226 @@
+// Sending the queue to a loopback stand-in of the tax system's API (Python,
+// tests/support/taxserver): tokens, server key, signed and encrypted invoices,
+// statuses moving from IN_PROGRESS to SUCCESS, a local refusal, and faults —
+// a 500, an answer lost after the server registered the invoice — after each of
+// which every invoice is registered exactly once (the server counts requestTraceIds).
+#include "common/appvalues.h"
+#include "common/clock.h"
+#include "common/connection.h"
+#include "common/records.h"
+#include "common/settings.h"
+#include "core/invoice_fixture.h"
+#include "core/taxtestkeys.h"
+#include "core/testdb.h"
+#include "invoices/core/invoice_store.h"
+#include "taxpayers/core/taxkeys.h"
+#include "taxpayers/core/taxqueue.h"
+#include "taxpayers/core/taxsender.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+#include <random>
+
+using namespace Taxpayers;
+
+namespace {
+
+// The stand-in server as a process; its port read from the file it writes.
+class TaxServer {
+public:
+  explicit TaxServer(const QStringList &flags) {
+    m_port = m_dir.filePath("port");
+    m_process.start("python3", QStringList{sourcePath("tests/support/taxserver/taxserver.py"), m_port, m_dir.path()} + flags);
+    QElapsedTimer t;
+    t.start();
+    while (!QFileInfo::exists(m_port) && t.elapsed() < 20000 && m_process.state() != QProcess::NotRunning)
+      QThread::msleep(20);
+  }
+  ~TaxServer() {
+    m_process.kill();
+    m_process.waitForFinished(5000);
+  }
+  QString base() const {
+    QFile f(m_port);
+    f.open(QIODevice::ReadOnly);
+    return QStringLiteral("http://127.0.0.1:%1/requestsmanager/api/v2/").arg(QString::fromLatin1(f.readAll()));
+  }
+  // requestTraceId -> how many times the server registered it.
+  QJsonObject registrations() const {
+    QtTaxTransport t(5000);
+    return QJsonDocument::fromJson(t.exchange("GET", QUrl(base() + "stats"), {}, {}).body)
+        .object()
+        .value("registrations")
+        .toObject();
+  }
+
+private:
+  QTemporaryDir m_dir;
+  QString m_port;
+  QProcess m_process;
+};
+
+qint64 officialSale(qint64 option) {
+  Invoices::Invoice invoice = Invoices::NewInvoice(Invoices::Sale);
+  invoice.header.PersonFullName = QStringLiteral("خريدار");
+  invoice.header.NaghdPay = true;
+  QString message;
+  if (!Invoices::SetOfficial(invoice, true, &message))
+    qFatal("official refused");
+  Invoices::LineEntry e;
+  e.kalaOptionId = option;
+  e.kalaOptionName = QStringLiteral("كالا");
+  e.quantity = QStringLiteral("1");
+  e.price = QStringLiteral("10000");
+  if (!Invoices::EnterLine(invoice, e).ok || !Invoices::SaveInvoice(invoice).saved)
+    qFatal("not saved");
+  return invoice.header.FactorId;
+}
+
+QStringList statuses() {
+  QStringList out;
+  QSqlQuery q = TLib::PrepareAndRun("SELECT Status FROM TaxQueue ORDER BY TaxQueueId");
+  while (q.next())
+    out << q.value(0).toString();
+  return out;
+}
+
+} // namespace
+
+class TestTaxSend : public QObject {
+  Q_OBJECT
+  std::unique_ptr<TestDb> m_db;
+
+  void prepare(const TaxServer &server) {
+    m_db.reset();
+    m_db = std::make_unique<TestDb>();
+    TodayDate = QString();
+    InvoiceFixture::fillShop();
+    TLib::ExecSql("UPDATE KalaOption SET TaxCode = '27100001386' || KalaOptionId || KalaOptionId");
+    QVERIFY(TLib::WriteSetting("cCodeEghtesadi", "10100302746"));
+    QVERIFY(TLib::WriteSetting("TaxMemoryId", "DEF5GH"));
+    QVERIFY(TLib::WriteSetting("TaxServer", server.base()));
+    const TaxTestKeys::Pair pair = TaxTestKeys::Make();
+    QTemporaryDir files;
+    QFile key(files.filePath("k.pem")), cert(files.filePath("c.pem"));
+    QVERIFY(key.open(QIODevice::WriteOnly) && key.write(pair.keyPem) > 0);
+    QVERIFY(cert.open(QIODevice::WriteOnly) && cert.write(pair.certPem) > 0);
+    key.close();
+    cert.close();
+    QCOMPARE(StoreKeyAndCertificate(key.fileName(), cert.fileName(), m_db->folder()), QString());
+  }
+  SendRun run(bool send) {
+    QtTaxTransport transport(5000);
+    return RunQueue(m_db->folder(), transport, send);
+  }
+
+private slots:
+  void sentAskedAndAccepted() {
+    TaxServer server({});
+    prepare(server);
+    const qint64 a = officialSale(InvoiceFixture::Pen), b = officialSale(InvoiceFixture::Repair);
+    TLib::ExecSql("UPDATE KalaOption SET TaxCode = NULL WHERE KalaOptionId = 5");
+    officialSale(InvoiceFixture::Delivery); // cannot go: no product ID
+    SendRun r = run(true);
+    QVERIFY2(r.reached, qPrintable(r.why));
+    QCOMPARE(statuses(), (QStringList{"IN_PROGRESS", "IN_PROGRESS", "FAILED"}));
+    QCOMPARE(r.lines.at(2).text(), EntryOf(3)->TaxId + " FAILED local ردیف ۱: شناسه کالا ندارد");
+    QVERIFY(r.anyFailed());
+    run(false); // still in progress at the first look
+    QCOMPARE(statuses(), (QStringList{"IN_PROGRESS", "IN_PROGRESS", "FAILED"}));
+    run(false);
+    QCOMPARE(statuses(), (QStringList{"SUCCESS", "SUCCESS", "FAILED"}));
+    QVERIFY(TLib::ScalarQuery("SELECT Confirmation FROM TaxQueue WHERE FactorId = ?", {a}).toString().startsWith("confirmation-"));
+    const QJsonObject counts = server.registrations();
+    QCOMPARE(counts.size(), 2);
+    QCOMPARE(counts.value(EntryOf(a)->RequestTraceId).toInt(), 1);
+    QCOMPARE(counts.value(EntryOf(b)->RequestTraceId).toInt(), 1);
+    run(true); // nothing more goes
+    QCOMPARE(server.registrations().value(EntryOf(a)->RequestTraceId).toInt(), 1);
+
+    // The command: one line per entry, exit 1 while one is FAILED.
+    TConnectionForm::close();
+    QProcess p;
+    p.start(QDir(QStringLiteral(PELARIN_PROGRAM_DIR)).filePath("pelarin-admin"),
+            {"taxpayers", "status", "--folder", m_db->folder()});
+    QVERIFY(p.waitForFinished(60000));
+    const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(p.exitCode(), 1);
+    QCOMPARE(lines.size(), 3);
+    QVERIFY(lines.at(0).endsWith(" SUCCESS") && lines.at(0).size() == 22 + 8);
+    QVERIFY(lines.at(2).contains(" FAILED local "));
+    TConnectionForm::open(m_db->databasePath());
+  }
+
+  // The server registers the invoice but its answer never arrives, or it answers 500:
+  // the next run asks by requestTraceId before sending, and nothing is registered twice.
+  void faultsNeverRegisterTwice_data() {
+    QTest::addColumn<QStringList>("flags");
+    QTest::newRow("answer lost") << QStringList{"--lose-first-answer"};
+    QTest::newRow("500 then fine") << QStringList{"--fail-posts", "1"};
+  }
+  void faultsNeverRegisterTwice() {
+    QFETCH(QStringList, flags);
+    TaxServer server(flags);
+    prepare(server);
+    const qint64 a = officialSale(InvoiceFixture::Pen), b = officialSale(InvoiceFixture::Cable);
+    SendRun first = run(true);
+    QVERIFY(!first.reached);
+    QCOMPARE(statuses().first(), QStringLiteral("QUEUED"));
+    QVERIFY(EntryOf(a)->SentAt > 0);
+    run(true);
+    run(true);
+    run(true);
+    QCOMPARE(statuses(), (QStringList{"SUCCESS", "SUCCESS"}));
+    const QJsonObject counts = server.registrations();
+    QCOMPARE(counts.value(EntryOf(a)->RequestTraceId).toInt(), 1);
+    QCOMPARE(counts.value(EntryOf(b)->RequestTraceId).toInt(), 1);
+  }
+
+  // pelarin-admin taxpayers send killed at random instants, again and again:
+  // afterwards every queued invoice is registered exactly once.
+  void killedSenderRegistersOnce() {
+    TaxServer server({});
+    prepare(server);
+    QStringList traces;
+    for (int i = 0; i < 8; ++i)
+      traces << EntryOf(officialSale(i % 2 ? InvoiceFixture::Pen : InvoiceFixture::Repair))->RequestTraceId;
+    TConnectionForm::close();
+    std::mt19937 random(20270102);
+    const QString admin = QDir(QStringLiteral(PELARIN_PROGRAM_DIR)).filePath("pelarin-admin");
+    for (int round = 0; round < 12; ++round) {
+      QProcess p;
+      p.start(admin, {"taxpayers", "send", "--folder", m_db->folder()});
+      QVERIFY(p.waitForStarted());
+      QThread::msleep(std::uniform_int_distribution<int>(0, 250)(random));
+      p.kill();
+      p.waitForFinished(10000);
+    }
+    for (int round = 0; round < 4; ++round) {
+      QProcess p;
+      p.start(admin, {"taxpayers", "send", "--folder", m_db->folder()});
+      QVERIFY(p.waitForFinished(60000));
+    }
+    TConnectionForm::open(m_db->databasePath());
+    QCOMPARE(statuses(), QStringList(8, QStringLiteral("SUCCESS")));
+    const QJsonObject counts = server.registrations();
+    QCOMPARE(counts.size(), 8);
+    for (const QString &trace : traces)
+      QCOMPARE(counts.value(trace).toInt(), 1);
+  }
+
+  void plainHttpOnlyToThisComputer() {
+    QVERIFY(ServerAddressAllowed(QUrl("https://tp.tax.gov.ir/requestsmanager/api/v2/")));
+    QVERIFY(ServerAddressAllowed(QUrl("http://127.0.0.1:8080/api/")));
+    QVERIFY(ServerAddressAllowed(QUrl("http://localhost/api/")));
+    QVERIFY(!ServerAddressAllowed(QUrl("http://tp.tax.gov.ir/api/")));
+    QVERIFY(!ServerAddressAllowed(QUrl("http://192.168.1.5/api/")));
+    QVERIFY(!ServerAddressAllowed(QUrl("ftp://127.0.0.1/")));
+  }
+};
+
+QTEST_GUILESS_MAIN(TestTaxSend)
+#include "tst_taxsend.moc"
