@@ -365,7 +365,6 @@ int main(int argc, char **argv) {
     }
 
     std::printf("\n3. The search window's opening list: the newest customers, by name\n");
-    Stats pickerNative;
     {
       const Customers::Statement opening = Customers::SearchOpeningStatement();
       int rows = 0;
@@ -379,7 +378,6 @@ int main(int argc, char **argv) {
       std::printf("  plan: %s\n", qPrintable(raw.plan(opening)));
       std::printf("RATIO picker_opening_statement %.3f %.3f %.2f\n", program.min, native.min,
                   native.min > 0 ? program.min / native.min : 0.0);
-      pickerNative = native;
     }
 
     std::printf("\n4. Windows\n");

@@ -135,14 +135,9 @@ int enqueue(const QStringList &args, const QString &folder) {
 int sendOrStatus(const QStringList &args, const QString &folder, bool send) {
   if (!args.isEmpty())
     return usage();
-  const QString database = TConnectionForm::defaultDatabasePath(folder);
-  if (!QFileInfo::exists(database)) {
-    QTextStream(stderr) << "taxpayers: no database at " << QDir::toNativeSeparators(database) << "\n";
-    return 1;
-  }
   try {
-    TConnectionForm::create();
-    TConnectionForm::open(database);
+    if (!openShop(folder, "taxpayers"))
+      return 1;
     Taxpayers::QtTaxTransport transport;
     const Taxpayers::SendRun run = Taxpayers::RunQueue(folder, transport, send);
     TConnectionForm::destroy();

@@ -348,10 +348,19 @@ void TFactorOutListForm::showSelection(int count, qint64 sum) {
   QLabel *label = selectionLabel();
   if (!label)
     return;
-  if (count == 0)
+  if (count == 0) {
     label->setText(kNoSelection);
-  else
+  } else if (m_tabs->currentIndex() == 0) {
+    // Ticked rows of every kind: summed per kind, as under the grid.
+    const QVariantList kinds = grid()->tickedValues(QStringLiteral("FactorTypeId"));
+    const QVariantList amounts = grid()->tickedValues(QStringLiteral("TotalPrice"));
+    KindSums sums;
+    for (int i = 0; i < kinds.size() && i < amounts.size(); ++i)
+      sums.add(kinds.at(i).toInt(), amounts.at(i).toLongLong());
+    label->setText(QStringLiteral("انتخاب شده : %1 ، ").arg(count) + sums.text());
+  } else {
     label->setText(QStringLiteral("انتخاب شده : %1 ، جمع مبلغ : %2").arg(count).arg(ZvGrid::formatNumber(sum)));
+  }
 }
 
 void TFactorOutListForm::refreshShown() {

@@ -120,7 +120,9 @@ private slots:
     QVERIFY(cheque.ok);
     QCOMPARE(mark(id).pay, true);
     QCOMPARE(mark(id).payDate, QStringLiteral("1404/05/06"));
-    QCOMPARE(SettlementOf(id, "1404/05/06").setm, 1);
+    // Paid in full, yet the cheque is credit to the tax system: mixed.
+    QCOMPARE(SettlementOf(id, "1404/05/06").setm, 3);
+    QCOMPARE(SettlementOf(id, "1404/05/06").insp, qint64(40000));
     // A received cheque of the customer, in hand, with its first state dated.
     QCOMPARE(count("SELECT COUNT(*) FROM Cheque WHERE Direction = 1 AND ChequeState = 1 AND Amount = 40000 "
                    "AND PersonId = ?",

@@ -340,11 +340,14 @@ private slots:
       QVERIFY(grid->locate("FactorId", id));
       grid->setTicked(grid->currentRow(), true);
     }
-    QCOMPARE(list->selectionLabel()->text(), QStringLiteral("انتخاب شده : 3 ، جمع مبلغ : 13,500"));
+    // Under "همه" the ticked sale, purchase and pro-forma are summed per kind, never together.
+    QCOMPARE(TLib::WithoutDirectionMarks(list->selectionLabel()->text()),
+             QStringLiteral("انتخاب شده : 3 ، فروش: 1,000    خرید: 2,500    فروش منهای خرید: -1,500    پیش‌فاکتور: 10,000"));
     action(list, "aUnSelectAll")->trigger();
     QCOMPARE(list->selectionLabel()->text(), kNoSelection);
     action(list, "aSelectAll")->trigger();
-    QCOMPARE(list->selectionLabel()->text(), QStringLiteral("انتخاب شده : 4 ، جمع مبلغ : 53,500"));
+    QCOMPARE(TLib::WithoutDirectionMarks(list->selectionLabel()->text()),
+             QStringLiteral("انتخاب شده : 4 ، فروش: 41,000    خرید: 2,500    فروش منهای خرید: 38,500    پیش‌فاکتور: 10,000"));
 
     // Four lines: the panel opens 120 + 4 x 30 high, with the invoice's lines.
     QVERIFY(grid->locate("FactorId", m_ids[0]));

@@ -802,7 +802,8 @@ class TstShopDay : public QObject {
       QVERIFY(list->grid()->locate(QStringLiteral("FactorId"), id));
       list->grid()->setTicked(list->grid()->currentRow(), true);
     }
-    QCOMPARE(list->selectionLabel()->text(), QStringLiteral("انتخاب شده : 2 ، جمع مبلغ : 1,749,000"));
+    QCOMPARE(TLib::WithoutDirectionMarks(list->selectionLabel()->text()),
+             QStringLiteral("انتخاب شده : 2 ، فروش: 1,749,000    خرید: 0    فروش منهای خرید: 1,749,000    پیش‌فاکتور: 0"));
     shot(MainForm, "shopday-invoice-list.png");
 
     const QString pdf = m_work.filePath(QStringLiteral("sale"));

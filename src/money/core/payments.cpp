@@ -54,14 +54,17 @@ PaidState ReadPaidState(qint64 factorId) {
 
 Settlement SettlementOf(qint64 factorId, const QString &asOfDate) {
   Settlement s;
-  TLib::FastQuery q(QStringLiteral("SELECT COALESCE(f.TotalPrice, 0), (SELECT COALESCE(SUM(p.Amount), 0) FROM "
-                                   "FactorPayment p WHERE p.FactorId = f.FactorId AND p.PayDate <= ?) "
+  TLib::FastQuery q(QStringLiteral("SELECT COALESCE(f.TotalPrice, 0), "
+                                   "(SELECT COALESCE(SUM(CASE WHEN p.PayKind IN (?, ?, ?) THEN p.Amount ELSE 0 END), 0) "
+                                   "FROM FactorPayment p WHERE p.FactorId = f.FactorId AND p.PayDate <= ?), "
+                                   "(SELECT COUNT(*) FROM FactorPayment p WHERE p.FactorId = f.FactorId AND p.PayDate <= ?) "
                                    "FROM Factor f WHERE f.FactorId = ?"),
-                    {asOfDate, factorId});
+                    {Cash, Card, Transfer, asOfDate, asOfDate, factorId});
   if (!q.next())
     return s;
   const qint64 total = q.intValue(0);
-  s.cap = qMin(q.intValue(1), total);
+  s.payments = int(q.intValue(2));
+  s.cap = qBound(qint64(0), q.intValue(1), total);
   s.insp = total - s.cap;
   s.setm = s.insp == 0 ? 1 : s.cap == 0 ? 2 : 3;
   return s;

@@ -90,13 +90,15 @@ int ClearPayments(qint64 factorId, ChequeFate fate);
 // Whether any payment of the invoice is by cheque (the caller asks about their fate).
 bool HasChequePayments(qint64 factorId);
 
-// How an invoice is settled as of a date, from its payments made by then
-// (cash here meaning paid, in any kind): setm 1 paid in full, 2 nothing paid
-// (credit), 3 mixed; cap what was paid, insp what stays on credit.
+// How an invoice is settled as of a date, from its payments made by then, as
+// the tax system counts it: cash, card and transfer are cash; a cheque and what
+// is unpaid are credit. setm 1 all cash, 2 no cash (credit), 3 mixed; cap the
+// cash, insp the credit (of the total); payments how many rows were counted.
 struct Settlement {
   int setm = 2;
   qint64 cap = 0;
   qint64 insp = 0;
+  int payments = 0;
 };
 Settlement SettlementOf(qint64 factorId, const QString &asOfDate);
 

@@ -1,5 +1,7 @@
 #include "taxpayers/core/taxpacket.h"
 
+#include "money/core/payments.h"
+
 #include "common/calendar.h"
 #include "common/clock.h"
 #include "common/records.h"
@@ -81,12 +83,10 @@ std::optional<PacketInvoice> LoadPacketInvoice(qint64 factorId) {
   if (!h.value(16).isNull())
     inv.indatim = h.value(16).toLongLong();
 
-  QSqlQuery paid = TLib::PrepareAndRun(
-      QStringLiteral("SELECT COUNT(*), SUM(CASE WHEN PayKind IN (1, 2, 3) THEN Amount ELSE 0 END) "
-                     "FROM FactorPayment WHERE FactorId = ?"),
-      {factorId});
-  if (paid.next() && paid.value(0).toLongLong() > 0)
-    inv.paidInCash = paid.value(1).toLongLong();
+  // Settled as the payments stood on the invoice's day.
+  const Money::Settlement settled = Money::SettlementOf(factorId, inv.factorDate);
+  if (settled.payments > 0)
+    inv.paidInCash = settled.cap;
 
   const QString businessRate = TLib::ReadSetting(QStringLiteral("TaxValue")).trimmed();
   QSqlQuery d = TLib::PrepareAndRun(
