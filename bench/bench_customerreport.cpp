@@ -268,13 +268,14 @@ int main(int argc, char **argv) {
           Customers::CustomerListPrint list =
               Customers::PrepareCustomerList(which, work.path(), QStringLiteral("1404/01/01"), QStringLiteral("x"));
           list.setTitle(QStringLiteral("لیست مشتریان"), QString());
-          TReportPreviewForm preview(Report::layoutReport(list.tpl, list.data));
+          // As the report window does: the preview lays out page by page.
+          TReportPreviewForm preview(Report::ReportDocument(std::move(list.tpl), std::move(list.data)));
           preview.resize(1200, 860);
           preview.grab();
-          pages = preview.pageCount();
+          pages = preview.pageCount(); // the pages laid out so far
         }, rawRows, [&] { rawCopy.run(rowsSql, every.params); });
       std::printf("  %d pages\n", pages);
-      line("program (data, layout, first page painted)", printTimes);
+      line("program (data, first page laid out and painted)", printTimes);
       line("native read of the rows", rawRows);
       ratio(name, printTimes, rawRows);
     };
