@@ -621,13 +621,7 @@ void TFactorOutEditForm::goodsEntered() {
     m_kalaName->selectAll();
     return;
   }
-  // Ready for the next scan.
-  m_info->hide();
-  showLines(result.index);
-  AddingLine = true;
-  m_editIndex = -1;
-  clearEntry();
-  m_kalaName->setFocus();
+  lineTaken(result.index); // ready for the next scan
 }
 
 void TFactorOutEditForm::saveRecord() {
@@ -650,8 +644,13 @@ void TFactorOutEditForm::saveRecord() {
       message(result.message, true);
     return;
   }
+  lineTaken(result.index);
+}
+
+// A line was added or changed: shown and current, the entry row cleared for the next one.
+void TFactorOutEditForm::lineTaken(int index) {
   m_info->hide();
-  showLines(result.index);
+  showLines(index);
   AddingLine = true;
   m_editIndex = -1;
   clearEntry();

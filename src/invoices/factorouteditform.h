@@ -54,6 +54,7 @@ private:
   void showHeader();
   void showLines(int current);
   void clearEntry();
+  void lineTaken(int index);
   void setEntryEnabled(bool enabled);
   void kindChosen();
   void officialToggled(bool checked);
