@@ -56,11 +56,6 @@ Mark mark(qint64 factorId) {
 
 int count(const char *sql, const QVariantList &params = {}) { return TLib::ScalarQuery(sql, params).toInt(); }
 
-#define CONSISTENT(start)                                                                                             \
-  do {                                                                                                                \
-    const QStringList problems = consistencyProblems(start);                                                          \
-    QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));                                                    \
-  } while (false)
 
 } // namespace
 

@@ -40,3 +40,10 @@ qint64 stockOf(qint64 kalaOptionId);
 QStringList consistencyProblems(const QHash<qint64, qint64> &startStock);
 
 } // namespace InvoiceFixture
+
+// In a test function: fails with every problem consistencyProblems finds.
+#define CONSISTENT(start)                                                                                             \
+  do {                                                                                                                \
+    const QStringList problems = InvoiceFixture::consistencyProblems(start);                                          \
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));                                                   \
+  } while (false)
