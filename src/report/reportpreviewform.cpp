@@ -1,5 +1,7 @@
 #include "report/reportpreviewform.h"
 
+#include "windowservices/backgroundwork.h"
+
 #include "report/core/reportpaint.h"
 #include "windowservices/dialogservices.h"
 #include "windowservices/seams.h"
@@ -213,7 +215,27 @@ void TReportPreviewForm::refresh() {
   m_view->show(0, m_zoom);
 }
 
-bool TReportPreviewForm::printReport(Report::ReportDocument &document, QPrinter *printer) {
+std::function<bool(qint64, qint64)> TReportPreviewForm::pageSteps(const QString &text) {
+  // The window's own counting waits while the job counts and lays out; the
+  // dialog is modal, so nothing else reaches the document meanwhile.
+  m_counter->stop();
+  m_steps = std::make_shared<TLib::StepProgress>(this, text, true);
+  return [this, steps = m_steps](qint64 done, qint64 total) { return steps->step(done, total); };
+}
+
+void TReportPreviewForm::endPageSteps() {
+  m_steps.reset();
+  if (!m_document.counted())
+    m_counter->start();
+  refresh();
+}
+
+bool TReportPreviewForm::printReport(Report::ReportDocument &document, QPrinter *printer,
+                                     const std::function<bool(qint64 done, qint64 total)> &step) {
+  if (step)
+    while (!document.countPages(50))
+      if (!step(document.countedPages(), 0))
+        return false;
   const int pages = document.pageCount();
   if (pages == 0 || !document.error().isEmpty())
     return false;
@@ -228,6 +250,10 @@ bool TReportPreviewForm::printReport(Report::ReportDocument &document, QPrinter 
     return false;
   const QRectF paper = printer->paperRect(QPrinter::DevicePixel);
   for (int i = 0; i < pages; ++i) {
+    if (step && !step(i, pages)) {
+      printer->abort();
+      return false;
+    }
     if (i > 0)
       printer->newPage();
     const Report::LaidReport sheet = i == 0 ? first : document.pages(i);
@@ -246,7 +272,9 @@ void TReportPreviewForm::print() {
   QPrintDialog dialog(&printer, this);
   if (dialog.exec() != QDialog::Accepted)
     return;
-  if (printReport(m_document, &printer))
+  const bool printed = printReport(m_document, &printer, pageSteps(QStringLiteral("در حال چاپ…")));
+  endPageSteps();
+  if (printed)
     TLib::InformationLabel_2(m_infoLabel, QStringLiteral("گزارش به چاپگر فرستاده شد"), 2000, TLib::SuccessColor());
   else
     TLib::InformationLabel_2(m_infoLabel, QStringLiteral("چاپ انجام نشد"), 3000, TLib::FailureColor());
@@ -264,7 +292,10 @@ void TReportPreviewForm::askAndSavePdf() {
 
 bool TReportPreviewForm::savePdf(const QString &path) {
   QString error;
-  if (!m_problem.isEmpty() || !Report::writePdf(m_document, path, &error)) {
+  const bool written =
+      m_problem.isEmpty() && Report::writePdf(m_document, path, &error, pageSteps(QStringLiteral("در حال ساختن PDF…")));
+  endPageSteps();
+  if (!written) {
     TLib::InformationLabel_2(m_infoLabel, QStringLiteral("فایل PDF ذخیره نشد: ") + error, 3000, TLib::FailureColor());
     return false;
   }

@@ -7,6 +7,11 @@
 
 #include <QDialog>
 #include <functional>
+#include <memory>
+
+namespace TLib {
+class StepProgress;
+}
 
 class QAction;
 class QComboBox;
@@ -47,7 +52,9 @@ public:
   bool savePdf(const QString &path);
   // Prints every page on the printer with the template's paper (a roll at the
   // length its content needs), laying out one page at a time.
-  static bool printReport(Report::ReportDocument &document, QPrinter *printer);
+  // step as for Report::writePdf: called between pages; false stops the job.
+  static bool printReport(Report::ReportDocument &document, QPrinter *printer,
+                          const std::function<bool(qint64 done, qint64 total)> &step = {});
   // The page shown now.
   const Report::LaidReport &report() const { return m_report; }
   Report::ReportDocument &document() { return m_document; }
@@ -60,6 +67,10 @@ private:
   Variant m_makeVariant;
   QComboBox *m_variants = nullptr;
   QTimer *m_counter = nullptr;
+  // A print or PDF job: its progress (and cancel), the page counter paused meanwhile.
+  std::function<bool(qint64, qint64)> pageSteps(const QString &text);
+  void endPageSteps();
+  std::shared_ptr<TLib::StepProgress> m_steps;
   QAction *m_print = nullptr, *m_savePdf = nullptr;
   int m_page = 0;
   double m_zoom = 1.0;

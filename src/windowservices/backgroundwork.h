@@ -4,10 +4,13 @@
 // safe, a cancel button.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QString>
 #include <atomic>
 #include <functional>
+#include <memory>
 
+class QProgressDialog;
 class QWidget;
 
 namespace TLib {
@@ -42,5 +45,25 @@ private:
 // thrown again here, on the caller's thread.
 bool RunInBackground(QWidget *parent, const QString &text, bool cancellable,
                      const std::function<void(BackgroundProgress &progress)> &work);
+
+// Long work that must stay on the window's thread (printing through its
+// painter), done in steps: the work calls step() between its steps, which keeps
+// the windows painted, shows the same modal dialog from 300 ms on and answers
+// false once the user cancelled (when cancellable).
+class StepProgress {
+public:
+  StepProgress(QWidget *parent, const QString &text, bool cancellable);
+  ~StepProgress();
+  // Done so far of the total (a total of 0 shows a busy bar); false: stop.
+  bool step(qint64 done, qint64 total);
+
+private:
+  QWidget *m_parent;
+  QString m_text;
+  bool m_cancellable;
+  bool m_cancelled = false;
+  QElapsedTimer m_clock;
+  std::unique_ptr<QProgressDialog> m_dialog;
+};
 
 } // namespace TLib

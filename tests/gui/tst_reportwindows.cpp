@@ -31,6 +31,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <QTimer>
+#include <QFileInfo>
 #include <QtTest>
 
 using namespace Report;
@@ -105,6 +107,37 @@ private slots:
     TodayDate = QStringLiteral("1403/05/20");
   }
   void init() { Seams::clear(); }
+
+  // A long PDF is made step by step behind a progress dialog; its cancel stops
+  // the job and leaves no file, and the preview stays usable.
+  void longPdfWithProgressAndCancel() {
+    ReportFixture f;
+    f.fillSettings();
+    const auto p = InvoicePrint::PrepareInvoicePrintById(f.addInvoice(1, 1, 1500), f.folder(), TodayDate);
+    TReportPreviewForm preview(Report::ReportDocument(p.tpl, p.data));
+    preview.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&preview));
+    const QString pdf = QDir(m_work.path()).filePath(QStringLiteral("long.pdf"));
+    bool dialogSeen = false;
+    QTimer cancel;
+    cancel.setInterval(20);
+    connect(&cancel, &QTimer::timeout, this, [&] {
+      QWidget *modal = QApplication::activeModalWidget();
+      if (!modal || modal->objectName() != QLatin1String("ProgressDialog"))
+        return;
+      dialogSeen = true;
+      if (auto *button = modal->findChild<QPushButton *>(QStringLiteral("CancelButton")))
+        button->click();
+    });
+    cancel.start();
+    QVERIFY(!preview.savePdf(pdf));
+    cancel.stop();
+    QVERIFY(dialogSeen);
+    QVERIFY(!QFileInfo::exists(pdf));
+    QVERIFY(QDir(m_work.path()).entryList({QStringLiteral("long*")}, QDir::Files).isEmpty());
+    QVERIFY(preview.savePdf(pdf));
+    QVERIFY(readAll(pdf).startsWith("%PDF"));
+  }
 
   void previewPagesZoomAndPdf() {
     ReportFixture f;

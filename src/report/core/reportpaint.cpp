@@ -136,7 +136,17 @@ bool writePdf(const LaidReport &report, const QString &path, QString *error) {
   return writer.finish(error);
 }
 
-bool writePdf(ReportDocument &document, const QString &path, QString *error) {
+bool writePdf(ReportDocument &document, const QString &path, QString *error,
+              const std::function<bool(qint64 done, qint64 total)> &step) {
+  const auto stopped = [&] {
+    if (error)
+      *error = QStringLiteral("به درخواست کاربر متوقف شد");
+    return false;
+  };
+  if (step)
+    while (!document.countPages(50))
+      if (!step(document.countedPages(), 0))
+        return stopped();
   const int pages = document.pageCount();
   if (pages == 0) {
     if (error)
@@ -146,8 +156,11 @@ bool writePdf(ReportDocument &document, const QString &path, QString *error) {
   PdfWriter writer(path, document.title());
   if (!writer.open(error))
     return false;
-  for (int i = 0; i < pages; ++i)
+  for (int i = 0; i < pages; ++i) {
+    if (step && !step(i, pages))
+      return stopped(); // the unfinished file is never committed
     writer.addPage(document.pages(i), 0); // one page held at a time
+  }
   return writer.finish(error);
 }
 

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPageLayout>
 #include <QString>
+#include <functional>
 
 class QPainter;
 class QPdfWriter;
@@ -29,7 +30,10 @@ QPageLayout pageLayoutOf(const LaidReport &report);
 // The text of the file is the printed text: every line carries its words.
 bool writePdf(const LaidReport &report, const QString &path, QString *error = nullptr);
 // The same page by page, for long reports: one page is held at a time.
-bool writePdf(ReportDocument &document, const QString &path, QString *error = nullptr);
+// step(done, total), when given, is called between pages (total 0 while the
+// pages are still being counted); false from it stops, and no file is left.
+bool writePdf(ReportDocument &document, const QString &path, QString *error = nullptr,
+              const std::function<bool(qint64 done, qint64 total)> &step = {});
 // One page as a picture at the given resolution, on white.
 QImage renderPage(const LaidReport &report, int page, double dotsPerInch);
 
