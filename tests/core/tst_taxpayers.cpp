@@ -145,6 +145,19 @@ qint64 officialSale(qint64 personId, bool cash, const QVector<Line> &lines) {
   return invoice.header.FactorId;
 }
 
+// An unofficial sale of one pen, stored.
+qint64 unofficialSale() {
+  Invoices::Invoice plain = Invoices::NewInvoice(Invoices::Sale);
+  Invoices::LineEntry e;
+  e.kalaOptionId = InvoiceFixture::Pen;
+  e.kalaOptionName = QStringLiteral("كالا");
+  e.quantity = QStringLiteral("1");
+  e.price = QStringLiteral("1000");
+  if (!Invoices::EnterLine(plain, e).ok || !Invoices::SaveInvoice(plain).saved)
+    qFatal("the unofficial sale was refused");
+  return plain.header.FactorId;
+}
+
 // The serial worker: takes the tax ID of the listed invoices in the database.
 int serialWorker() {
   const QStringList ids = qEnvironmentVariable("PELARIN_TAX_WORKER_IDS").split(QLatin1Char(','));
@@ -485,16 +498,9 @@ private slots:
     QCOMPARE(InvoicePacket(999).problems, QStringList{"فاکتوری با این شماره وجود ندارد"});
     // Both official sales took their serial at their save; an unofficial sale takes none.
     QCOMPARE(NextSerial("DEF5GH"), qint64(3));
-    Invoices::Invoice plain = Invoices::NewInvoice(Invoices::Sale);
-    Invoices::LineEntry e;
-    e.kalaOptionId = InvoiceFixture::Pen;
-    e.kalaOptionName = QStringLiteral("كالا");
-    e.quantity = QStringLiteral("1");
-    e.price = QStringLiteral("1000");
-    QVERIFY(Invoices::EnterLine(plain, e).ok);
-    QVERIFY(Invoices::SaveInvoice(plain).saved);
+    const qint64 plainId = unofficialSale();
     QString problem;
-    QVERIFY(!AssignTaxId(plain.header.FactorId, &problem));
+    QVERIFY(!AssignTaxId(plainId, &problem));
     QCOMPARE(problem, QStringLiteral("این فاکتور فروش رسمی نیست"));
     QCOMPARE(NextSerial("DEF5GH"), qint64(3));
 
@@ -592,21 +598,14 @@ private slots:
 
     // pelarin-admin taxpayers enqueue: the earlier sale goes; an unknown and an unofficial one are named.
     TLib::ExecSql("UPDATE KalaOption SET TaxCode = '2710000138611'");
-    Invoices::Invoice plain = Invoices::NewInvoice(Invoices::Sale);
-    Invoices::LineEntry e;
-    e.kalaOptionId = InvoiceFixture::Pen;
-    e.kalaOptionName = QStringLiteral("كالا");
-    e.quantity = QStringLiteral("1");
-    e.price = QStringLiteral("1000");
-    QVERIFY(Invoices::EnterLine(plain, e).ok);
-    QVERIFY(Invoices::SaveInvoice(plain).saved);
+    const qint64 plainId = unofficialSale();
     TConnectionForm::close();
-    const Outcome o = admin({"taxpayers", "enqueue", QString::number(before), "999", QString::number(plain.header.FactorId),
+    const Outcome o = admin({"taxpayers", "enqueue", QString::number(before), "999", QString::number(plainId),
                              "--folder", db.folder()});
     QCOMPARE(o.code, 1);
     QVERIFY2(o.out.startsWith(QStringLiteral("enqueue: %1 DEF5GH").arg(before)) && o.out.endsWith(" QUEUED\n"), qPrintable(o.out + QLatin1Char('|') + o.err));
     QCOMPARE(o.err, QStringLiteral("enqueue: 999: فاکتوری با این شماره وجود ندارد\nenqueue: %1: این فاکتور فروش رسمی نیست\n")
-                        .arg(plain.header.FactorId));
+                        .arg(plainId));
     QCOMPARE(admin({"taxpayers", "enqueue", QString::number(before), "--folder", db.folder()}).code, 0); // once only
     db.open();
     QCOMPARE(TLib::ScalarQuery("SELECT COUNT(*) FROM TaxQueue WHERE FactorId = ?", {before}).toInt(), 1);
