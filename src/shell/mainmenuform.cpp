@@ -27,6 +27,12 @@
 #include <QValueAxis>
 
 namespace {
+// A Rial axis from 0 that shows whole amounts only: at least 0..10, so an
+// empty day does not label its ticks 0, 0, 1, 1.
+void amountAxisUpTo(QValueAxis *axis, qint64 top) {
+  axis->setRange(0, double(std::max<qint64>(10, top)));
+  axis->applyNiceNumbers();
+}
 QFont titrFont(int pointSize, bool bold) {
   QFont font;
   font.setFamilies({QStringLiteral("B Titr"), QStringLiteral("Vazirmatn")});
@@ -211,15 +217,18 @@ void TMainMenuForm::refresh() {
     chart->addSeries(series);
     auto *x = new QBarCategoryAxis;
     x->append(kinds);
+    // The kinds' whole names under their narrow bars ("حواله بانکی" was elided).
+    QFont small = x->labelsFont();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    x->setLabelsFont(small);
+    x->setTruncateLabels(false);
     chart->addAxis(x, Qt::AlignBottom);
     series->attachAxis(x);
     auto *y = new QValueAxis;
     y->setLabelFormat(QStringLiteral("%.0f"));
     chart->addAxis(y, Qt::AlignRight);
     series->attachAxis(y);
-    // Nothing received yet: an axis up to 1 rather than an empty range.
-    y->setRange(0, double(std::max<qint64>(1, *std::max_element(h.received.begin(), h.received.end()))));
-    y->applyNiceNumbers();
+    amountAxisUpTo(y, *std::max_element(h.received.begin(), h.received.end()));
     chart->legend()->hide();
   }
   if (auto *view = qobject_cast<QChartView *>(m_salesChart)) {
@@ -254,10 +263,9 @@ void TMainMenuForm::refresh() {
       s->attachAxis(x);
       s->attachAxis(y);
     }
-    qint64 top = 1;
+    qint64 top = 0;
     for (int i = 0; i < h.days.size(); ++i)
       top = std::max({top, h.sales.value(i), h.salesBefore.value(i)});
-    y->setRange(0, double(top) * 1.1);
-    y->applyNiceNumbers();
+    amountAxisUpTo(y, top + top / 10);
   }
 }
