@@ -216,6 +216,13 @@ DbEngine TConnectionForm::engine() {
 
 ServerAddress TConnectionForm::serverAddress() { return s_address; }
 
+ServerAddress TConnectionForm::withRunPassword(ServerAddress address) {
+  if (address.password.isEmpty() && s_address.host == address.host && s_address.port == address.port &&
+      s_address.database == address.database && s_address.user == address.user)
+    address.password = s_address.password;
+  return address;
+}
+
 pg_conn *TConnectionForm::serverHandle() { return s_server; }
 
 void TConnectionForm::close() {

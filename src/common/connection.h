@@ -47,6 +47,9 @@ public:
   static QString databasePath();
   // The open server's address (with the password typed for this run).
   static ServerAddress serverAddress();
+  // address with the password typed for this run when it names the server
+  // SQLConn was last opened on (as user and database), else as it is.
+  static ServerAddress withRunPassword(ServerAddress address);
   // Removes the registration (tests; the end of the program).
   static void destroy();
 

@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
 #include <QSet>
 
 #include <libpq-fe.h>
@@ -469,49 +470,109 @@ bool DumpComplete(const QString &dumpFile) {
   return file.readAll().contains("PostgreSQL database dump complete");
 }
 
-bool ExtractDump(const QString &archivePath, const QString &targetFile, QString *errorText) {
-  SafeExtract::Archive archive;
-  SafeExtract::Result r = archive.open(archivePath);
-  if (r.ok()) {
-    SafeExtract::Limits limits;
-    limits.requiredStart = "--\n-- PostgreSQL database dump";
-    r = archive.extract(QStringLiteral("Pelarin.sql"), targetFile, limits);
+namespace {
+// The connections of other programs and stations to the database (the
+// caller's own not counted).
+const char *const kOthersQuery =
+    "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND pid <> pg_backend_pid() "
+    "AND backend_type = 'client backend'";
+// What the switch's last check raises when someone connected meanwhile.
+const char *const kInUseMark = "pelarin-restore: database in use";
+
+// COPY's text form of a value: backslash escapes, \N for NULL.
+QString copyValue(const QByteArray &field) {
+  if (field == "\\N")
+    return QString();
+  QByteArray out;
+  out.reserve(field.size());
+  for (int i = 0; i < field.size(); ++i) {
+    const char c = field.at(i);
+    if (c != '\\' || i + 1 == field.size()) {
+      out += c;
+      continue;
+    }
+    const char next = field.at(++i);
+    switch (next) {
+    case 't': out += '\t'; break;
+    case 'n': out += '\n'; break;
+    case 'r': out += '\r'; break;
+    default: out += next; break;
+    }
   }
-  if (!r.ok()) {
-    *errorText = r.text;
-    return false;
+  return QString::fromUtf8(out);
+}
+} // namespace
+
+QString DumpVersion(const QString &dumpFile) {
+  QFile file(dumpFile);
+  if (!file.open(QIODevice::ReadOnly))
+    return {};
+  const QByteArray head = QByteArray("COPY ") + kSchema + ".setting (";
+  int nameColumn = -1, valueColumn = -1;
+  bool inSetting = false;
+  while (!file.atEnd()) {
+    QByteArray line = file.readLine();
+    if (line.endsWith('\n'))
+      line.chop(1);
+    if (!inSetting) {
+      if (!line.startsWith(head))
+        continue;
+      const int close = line.indexOf(')');
+      if (close < 0)
+        return {};
+      const QList<QByteArray> columns = line.mid(head.size(), close - head.size()).split(',');
+      for (int i = 0; i < columns.size(); ++i) {
+        const QByteArray column = columns.at(i).trimmed().toLower();
+        if (column == "settingname")
+          nameColumn = i;
+        else if (column == "settingvalue")
+          valueColumn = i;
+      }
+      if (nameColumn < 0 || valueColumn < 0)
+        return {};
+      inSetting = true;
+      continue;
+    }
+    if (line == "\\.")
+      return {};
+    const QList<QByteArray> fields = line.split('\t');
+    if (fields.size() > std::max(nameColumn, valueColumn) && copyValue(fields.at(nameColumn)) == QLatin1String("DBVersion"))
+      return copyValue(fields.at(valueColumn));
   }
-  if (!DumpComplete(targetFile)) {
-    *errorText = QStringLiteral("The archive's dump is cut short");
-    return false;
-  }
-  return true;
+  return {};
 }
 
-bool RestoreDump(const ServerAddress &address, const QString &dumpFile, const QString &keptAs, QString *errorText) {
+SwitchResult RestoreDump(const ServerAddress &address, const QString &dumpFile, const QString &keptAs,
+                         QString *errorText) {
   const QString tool = serverTool(QStringLiteral("psql"));
   if (tool.isEmpty()) {
     *errorText = QStringLiteral("psql is not installed (postgresql-client-15)");
-    return false;
+    return SwitchResult::Failed;
   }
   try {
     Link link(address);
-    const QString others = link.scalar(QStringLiteral(
-        "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND pid <> pg_backend_pid() "
-        "AND backend_type = 'client backend'"));
+    // A connection just closed (this program's own, before its restore) leaves
+    // the server's list a moment later: a short wait before counting it.
+    QString others = link.scalar(QLatin1String(kOthersQuery));
+    for (int wait = 0; wait < 20 && others != QLatin1String("0"); ++wait) {
+      QThread::msleep(100);
+      others = link.scalar(QLatin1String(kOthersQuery));
+    }
     if (others != QLatin1String("0")) {
       *errorText = QStringLiteral("%1 other connections use the database: close Pelarin on every station first").arg(others);
-      return false;
+      return SwitchResult::InUse;
     }
   } catch (const ZvError &e) {
     *errorText = e.message();
-    return false;
+    return SwitchResult::Unreachable;
   }
-  // The dump between the rename and the checks, all of it one transaction.
+  // The dump between the rename and the checks, all of it one transaction. A
+  // station that connected while the dump loaded would keep using the renamed
+  // tables: the last check counts the connections again, inside the transaction.
   QFile dump(dumpFile);
   if (!dump.open(QIODevice::ReadOnly)) {
     *errorText = QStringLiteral("Cannot read %1").arg(dumpFile);
-    return false;
+    return SwitchResult::Failed;
   }
   QByteArray script = "ALTER SCHEMA " + QByteArray(kSchema) + " RENAME TO " + keptAs.toUtf8() + ";\n";
   script += dump.readAll();
@@ -521,6 +582,13 @@ bool RestoreDump(const ServerAddress &address, const QString &dumpFile, const QS
             "  END IF;\n"
             "  PERFORM 1 FROM pelarin.Users LIMIT 1;\n"
             "  PERFORM 1 FROM pelarin.Factor LIMIT 1;\n"
+            "  FOR i IN 1..20 LOOP\n"
+            "    EXIT WHEN (" + QByteArray(kOthersQuery) + ") = 0;\n"
+            "    PERFORM pg_sleep(0.1);\n"
+            "  END LOOP;\n"
+            "  IF (" + QByteArray(kOthersQuery) + ") > 0 THEN\n"
+            "    RAISE EXCEPTION '" + kInUseMark + "';\n"
+            "  END IF;\n"
             "END $$;\n";
   ServerAddress withoutPassword = address;
   withoutPassword.password.clear();
@@ -531,15 +599,21 @@ bool RestoreDump(const ServerAddress &address, const QString &dumpFile, const QS
                     QStringLiteral("--set=ON_ERROR_STOP=1"), QStringLiteral("--file=-")});
   if (!psql.waitForStarted()) {
     *errorText = QStringLiteral("psql did not start");
-    return false;
+    return SwitchResult::Failed;
   }
   psql.write(script);
   psql.closeWriteChannel();
   if (!psql.waitForFinished(60 * 60 * 1000) || psql.exitStatus() != QProcess::NormalExit || psql.exitCode() != 0) {
-    *errorText = QStringLiteral("The restore was rolled back: ") + QString::fromUtf8(psql.readAllStandardError()).trimmed();
-    return false;
+    const QString said = QString::fromUtf8(psql.readAllStandardError()).trimmed();
+    if (said.contains(QLatin1String(kInUseMark))) {
+      *errorText = QStringLiteral("Another connection began to use the database during the restore: close Pelarin "
+                                  "on every station first");
+      return SwitchResult::InUse;
+    }
+    *errorText = QStringLiteral("The restore was rolled back: ") + said;
+    return SwitchResult::Failed;
   }
-  return true;
+  return SwitchResult::Done;
 }
 
 } // namespace ServerDatabase
