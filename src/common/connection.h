@@ -35,6 +35,9 @@ public:
   static void openProgramFolder(const QString &programFolder);
   // After a failed openServer: the server asked for a password that was not given.
   static bool needsPassword();
+  // After a failed openServer: the server refused the password it was given
+  // (typed, or from libpq's password file).
+  static bool passwordRefused();
   // The newest DBVersion this program knows (its last upgrade script). A server
   // database past it is refused: a station with an older program must be updated.
   static double knownDbVersion();

@@ -4,6 +4,7 @@
 #include "common/bidi.h"
 #include "common/calendar.h"
 #include "common/clock.h"
+#include "common/connection.h"
 #include "common/programfolder.h"
 #include "common/settings.h"
 #include "maintenance/core/backup.h"
@@ -39,7 +40,20 @@ const QString kRestoreFailed = QStringLiteral("!!! اطلاعات بدرستي �
 QString restoreReason(const Restore::Result &result) {
   switch (result.failure) {
   case Restore::Failure::Missing:
+    if (TConnectionForm::engine() == DbEngine::PostgreSQL)
+      return QStringLiteral("فایل Pelarin.sql (پشتیبان پایگاه داده روی سرور) در فایل پشتیبان انتخاب شده وجود ندارد.");
     return QStringLiteral("فایل Pelarin.db در فایل پشتیبان انتخاب شده وجود ندارد.");
+  case Restore::Failure::OtherEngine:
+    if (TConnectionForm::engine() == DbEngine::PostgreSQL)
+      return QStringLiteral("اطلاعات این برنامه روی سرور است و این فایل، پشتیبان یک فایل پایگاه داده است.");
+    return QStringLiteral("این فایل، پشتیبان پایگاه داده روی سرور است و اطلاعات این برنامه در فایل پایگاه داده است.");
+  case Restore::Failure::InUse:
+    return QStringLiteral("ایستگاه یا برنامهٔ دیگری به پایگاه داده روی سرور وصل است. برنامه را در ایستگاه‌های دیگر "
+                          "ببندید و دوباره تلاش کنید.") +
+           QLatin1Char('\n') + QStringLiteral("اطلاعات روی سرور دست‌نخورده ماند.");
+  case Restore::Failure::Server:
+    return QStringLiteral("برگرداندن پشتیبان روی سرور انجام نشد (سرور در دسترس نبود یا پشتیبان بار نشد).") +
+           QLatin1Char('\n') + QStringLiteral("اطلاعات روی سرور دست‌نخورده ماند.");
   case Restore::Failure::WorkingFolder:
     return QStringLiteral("ساخت پوشه موقت برای استخراج پشتیبان انجام نشد.");
   case Restore::Failure::Replace:
@@ -247,6 +261,8 @@ bool TBackUpRestoreForm::restore() {
   // What the archive holds decides the room needed: the database's real size.
   Restore::Candidate candidate;
   Restore::Result result = Restore::Inspect(archive, &candidate);
+  if (result.ok())
+    result = Restore::SuitsShop(candidate, programFolder);
   if (!result.ok())
     return refuse(result);
   // The archive's own date, before anything is replaced.
@@ -302,7 +318,14 @@ bool TBackUpRestoreForm::restore() {
       QDir().rmdir(Restore::WorkArea(programFolder));
       return false;
     }
-    result = Restore::Apply(candidate, programFolder, &safety);
+    // A server loads the snapshot for a while: on the worker, behind the progress dialog.
+    const Restore::LongPart onWorker = [this](const std::function<void()> &part) {
+      TLib::HidePleaseWait();
+      TLib::RunInBackground(this, QStringLiteral("برگرداندن پشتیبان روی سرور…"), false,
+                            [&](TLib::BackgroundProgress &) { part(); });
+      TLib::ShowPleaseWait();
+    };
+    result = Restore::Apply(candidate, programFolder, &safety, onWorker);
   }
   TLib::HidePleaseWait();
   QDir(work).removeRecursively();

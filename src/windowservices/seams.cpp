@@ -1,6 +1,8 @@
 #include "windowservices/seams.h"
 
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QQueue>
 
 namespace {
@@ -10,6 +12,7 @@ struct State {
   QQueue<bool> messageAnswers;
   QQueue<int> messageChoices;
   QQueue<QString> fileNames;
+  QQueue<std::optional<QString>> texts;
   QList<Seams::Shown> shown;
 };
 
@@ -99,6 +102,29 @@ QString getExistingDirectory(QWidget *parent, const QString &caption, const QStr
   return runFileDialog(parent, caption, dir, QString(), QFileDialog::Directory, QFileDialog::AcceptOpen);
 }
 
+std::optional<QString> getText(QWidget *parent, const QString &title, const QString &label, bool hidden) {
+  if (state().testMode) {
+    Shown s;
+    s.kind = Shown::Text;
+    s.title = title;
+    s.text = label;
+    state().shown.append(s);
+    return state().texts.isEmpty() ? std::nullopt : state().texts.dequeue();
+  }
+  QInputDialog dialog(parent);
+  dialog.setObjectName(QStringLiteral("TextDialog"));
+  dialog.setLayoutDirection(Qt::RightToLeft);
+  dialog.setWindowTitle(title);
+  dialog.setLabelText(label);
+  dialog.setTextEchoMode(hidden ? QLineEdit::Password : QLineEdit::Normal);
+  // Without a mnemonic: its underline would break the joining of the letters.
+  dialog.setOkButtonText(QStringLiteral("تأیید"));
+  dialog.setCancelButtonText(QStringLiteral("انصراف"));
+  if (dialog.exec() != QDialog::Accepted)
+    return std::nullopt;
+  return dialog.textValue();
+}
+
 void setTestMode(bool on) {
   state().testMode = on;
 }
@@ -117,6 +143,9 @@ void queueMessageChoice(int choice) {
 }
 void queueFileName(const QString &path) {
   state().fileNames.enqueue(path);
+}
+void queueText(const std::optional<QString> &text) {
+  state().texts.enqueue(text);
 }
 
 const QList<Shown> &shown() {
@@ -137,6 +166,7 @@ void clear() {
   state().messageAnswers.clear();
   state().messageChoices.clear();
   state().fileNames.clear();
+  state().texts.clear();
 }
 
 bool answerMessage(const QString &text, int type, int buttons, bool *answer) {
