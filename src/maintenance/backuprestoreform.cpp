@@ -116,6 +116,16 @@ TBackUpRestoreForm::TBackUpRestoreForm(QWidget *parent) : QWidget(parent) {
   explanation->setObjectName(QStringLiteral("BackUpLabel"));
   explanation->setWordWrap(true);
   backupLayout->addWidget(explanation);
+  if (TConnectionForm::engine() == DbEngine::PostgreSQL) {
+    auto *server = new QLabel(
+        QStringLiteral("اطلاعات این برنامه روی سرور است: ") + TLib::IsolateLtr(TConnectionForm::serverAddress().display()) +
+            QLatin1Char('\n') +
+            QStringLiteral("پشتیبان، تصویری یکپارچه از پایگاه داده سرور است، حتی وقتی ایستگاه‌های دیگر کار می‌کنند."),
+        backupGroup);
+    server->setObjectName(QStringLiteral("ServerLabel"));
+    server->setWordWrap(true);
+    backupLayout->addWidget(server);
+  }
   m_chooseFolder = addCommand(this, "aChooseFolder", QStringLiteral("انتخاب پوشه…"));
   connect(m_chooseFolder, &QAction::triggered, this, &TBackUpRestoreForm::chooseFolder);
   m_programFolder = addCommand(this, "aProgramFolder", QStringLiteral("پوشه برنامه"));
@@ -151,6 +161,11 @@ TBackUpRestoreForm::TBackUpRestoreForm(QWidget *parent) : QWidget(parent) {
                                        ".پس از اتمام كار برنامه بسته ") +
                         QLatin1Char('\n') + QStringLiteral("خواهد شد ."));
   warning->setMaximumHeight(90);
+  if (TConnectionForm::engine() == DbEngine::PostgreSQL) {
+    warning->appendPlainText(QStringLiteral("روی سرور، برگرداندن پشتیبان تا وقتی ایستگاه دیگری به پایگاه داده وصل است "
+                                            "انجام نمی‌شود؛ اطلاعات قبلی روی سرور نگه داشته می‌شود."));
+    warning->setMaximumHeight(110);
+  }
   QPalette red = warning->palette();
   red.setColor(QPalette::Text, QColor(200, 0, 0));
   warning->setPalette(red);
