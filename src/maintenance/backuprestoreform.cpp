@@ -118,8 +118,8 @@ TBackUpRestoreForm::TBackUpRestoreForm(QWidget *parent) : QWidget(parent) {
   backupLayout->addWidget(explanation);
   if (TConnectionForm::engine() == DbEngine::PostgreSQL) {
     auto *server = new QLabel(
-        QStringLiteral("اطلاعات این برنامه روی سرور است: ") + TLib::IsolateLtr(TConnectionForm::serverAddress().display()) +
-            QLatin1Char('\n') +
+        QStringLiteral("اطلاعات این برنامه روی سرور است:") + QLatin1Char('\n') +
+            TLib::IsolateLtr(TConnectionForm::serverAddress().display()) + QLatin1Char('\n') +
             QStringLiteral("پشتیبان، تصویری یکپارچه از پایگاه داده سرور است، حتی وقتی ایستگاه‌های دیگر کار می‌کنند."),
         backupGroup);
     server->setObjectName(QStringLiteral("ServerLabel"));
