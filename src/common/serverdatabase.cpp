@@ -16,6 +16,7 @@
 #include <QSet>
 
 #include <libpq-fe.h>
+#include <memory>
 #include <sqlite3.h>
 
 namespace ServerDatabase {
@@ -542,21 +543,85 @@ QString DumpVersion(const QString &dumpFile) {
   return {};
 }
 
+namespace {
+
+// Loads a dump's statements and rows on the link, inside the caller's
+// transaction: the statements go to the server as they are, COPY's rows through
+// libpq's copy calls. Nothing reads the text as client commands (psql would run
+// a "\\!" line as a shell command): the only client lines of pg_dump's own output,
+// its \\restrict and \\unrestrict guards, are left out; any other reaches the
+// server as SQL and fails there. Throws ZvError.
+void loadDump(pg_conn *connection, QFile &dump) {
+  QByteArray statements;
+  const auto runStatements = [&] {
+    if (statements.trimmed().isEmpty())
+      return;
+    PGresult *r = PQexec(connection, statements.constData());
+    const ExecStatusType status = PQresultStatus(r);
+    const QString text = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+    PQclear(r);
+    // Comments alone are an empty query.
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && status != PGRES_EMPTY_QUERY)
+      throw databaseError(text);
+    statements.clear();
+  };
+  while (!dump.atEnd()) {
+    const QByteArray line = dump.readLine();
+    if (line.startsWith("\\restrict ") || line.startsWith("\\unrestrict "))
+      continue;
+    if (!(line.startsWith("COPY ") && line.trimmed().endsWith("FROM stdin;"))) {
+      statements += line;
+      continue;
+    }
+    runStatements();
+    PGresult *r = PQexec(connection, line.constData());
+    const bool copying = PQresultStatus(r) == PGRES_COPY_IN;
+    const QString refused = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+    PQclear(r);
+    if (!copying)
+      throw databaseError(refused.isEmpty() ? QStringLiteral("Not a COPY: ") + QString::fromUtf8(line.left(200)) : refused);
+    bool ended = false;
+    while (!dump.atEnd()) {
+      const QByteArray row = dump.readLine();
+      if (row == "\\.\n" || row == "\\.") {
+        ended = true;
+        break;
+      }
+      if (PQputCopyData(connection, row.constData(), int(row.size())) != 1)
+        throw databaseError(QString::fromUtf8(PQerrorMessage(connection)).trimmed());
+    }
+    if (PQputCopyEnd(connection, ended ? nullptr : "the dump ends inside its rows") != 1)
+      throw databaseError(QString::fromUtf8(PQerrorMessage(connection)).trimmed());
+    QString failed;
+    while (PGresult *done = PQgetResult(connection)) {
+      if (PQresultStatus(done) != PGRES_COMMAND_OK && failed.isEmpty())
+        failed = QString::fromUtf8(PQresultErrorMessage(done)).trimmed();
+      PQclear(done);
+    }
+    if (!failed.isEmpty())
+      throw databaseError(failed);
+  }
+  runStatements();
+}
+
+} // namespace
+
 SwitchResult RestoreDump(const ServerAddress &address, const QString &dumpFile, const QString &keptAs,
                          QString *errorText) {
-  const QString tool = serverTool(QStringLiteral("psql"));
-  if (tool.isEmpty()) {
-    *errorText = QStringLiteral("psql is not installed (postgresql-client-15)");
+  QFile dump(dumpFile);
+  if (!dump.open(QIODevice::ReadOnly)) {
+    *errorText = QStringLiteral("Cannot read %1").arg(dumpFile);
     return SwitchResult::Failed;
   }
+  std::unique_ptr<Link> link;
   try {
-    Link link(address);
+    link = std::make_unique<Link>(address);
     // A connection just closed (this program's own, before its restore) leaves
     // the server's list a moment later: a short wait before counting it.
-    QString others = link.scalar(QLatin1String(kOthersQuery));
+    QString others = link->scalar(QLatin1String(kOthersQuery));
     for (int wait = 0; wait < 20 && others != QLatin1String("0"); ++wait) {
       QThread::msleep(100);
-      others = link.scalar(QLatin1String(kOthersQuery));
+      others = link->scalar(QLatin1String(kOthersQuery));
     }
     if (others != QLatin1String("0")) {
       *errorText = QStringLiteral("%1 other connections use the database: close Pelarin on every station first").arg(others);
@@ -566,51 +631,40 @@ SwitchResult RestoreDump(const ServerAddress &address, const QString &dumpFile, 
     *errorText = e.message();
     return SwitchResult::Unreachable;
   }
-  // The dump between the rename and the checks, all of it one transaction. A
-  // station that connected while the dump loaded would keep using the renamed
-  // tables: the last check counts the connections again, inside the transaction.
-  QFile dump(dumpFile);
-  if (!dump.open(QIODevice::ReadOnly)) {
-    *errorText = QStringLiteral("Cannot read %1").arg(dumpFile);
-    return SwitchResult::Failed;
-  }
-  QByteArray script = "ALTER SCHEMA " + QByteArray(kSchema) + " RENAME TO " + keptAs.toUtf8() + ";\n";
-  script += dump.readAll();
-  script += "\nDO $$ BEGIN\n"
-            "  IF NOT EXISTS (SELECT 1 FROM pelarin.Setting WHERE SettingName = 'DBVersion') THEN\n"
-            "    RAISE EXCEPTION 'the restored database has no DBVersion';\n"
-            "  END IF;\n"
-            "  PERFORM 1 FROM pelarin.Users LIMIT 1;\n"
-            "  PERFORM 1 FROM pelarin.Factor LIMIT 1;\n"
-            "  FOR i IN 1..20 LOOP\n"
-            "    EXIT WHEN (" + QByteArray(kOthersQuery) + ") = 0;\n"
-            "    PERFORM pg_sleep(0.1);\n"
-            "  END LOOP;\n"
-            "  IF (" + QByteArray(kOthersQuery) + ") > 0 THEN\n"
-            "    RAISE EXCEPTION '" + kInUseMark + "';\n"
-            "  END IF;\n"
-            "END $$;\n";
-  ServerAddress withoutPassword = address;
-  withoutPassword.password.clear();
-  QProcess psql;
-  psql.setProcessEnvironment(passwordEnvironment(address));
-  psql.start(tool, {QStringLiteral("--dbname=") + withoutPassword.conninfo(), QStringLiteral("--no-psqlrc"),
-                    QStringLiteral("--quiet"), QStringLiteral("--single-transaction"),
-                    QStringLiteral("--set=ON_ERROR_STOP=1"), QStringLiteral("--file=-")});
-  if (!psql.waitForStarted()) {
-    *errorText = QStringLiteral("psql did not start");
-    return SwitchResult::Failed;
-  }
-  psql.write(script);
-  psql.closeWriteChannel();
-  if (!psql.waitForFinished(60 * 60 * 1000) || psql.exitStatus() != QProcess::NormalExit || psql.exitCode() != 0) {
-    const QString said = QString::fromUtf8(psql.readAllStandardError()).trimmed();
-    if (said.contains(QLatin1String(kInUseMark))) {
+  // The rename, the dump and the checks, all of it one transaction. A station
+  // that connected while the dump loaded would keep using the renamed tables:
+  // the last check counts the connections again, inside the transaction.
+  try {
+    link->exec(QStringLiteral("BEGIN"));
+    link->exec(QStringLiteral("ALTER SCHEMA %1 RENAME TO %2").arg(QLatin1String(kSchema), keptAs));
+    loadDump(link->handle(), dump);
+    // The dump's own settings (an empty search_path) are undone for the checks.
+    link->exec(QStringLiteral("SET LOCAL search_path TO pelarin, public"));
+    link->exec(QStringLiteral("DO $$ BEGIN\n"
+                              "  IF NOT EXISTS (SELECT 1 FROM pelarin.Setting WHERE SettingName = 'DBVersion') THEN\n"
+                              "    RAISE EXCEPTION 'the restored database has no DBVersion';\n"
+                              "  END IF;\n"
+                              "  PERFORM 1 FROM pelarin.Users LIMIT 1;\n"
+                              "  PERFORM 1 FROM pelarin.Factor LIMIT 1;\n"
+                              "  FOR i IN 1..20 LOOP\n"
+                              "    EXIT WHEN (%1) = 0;\n"
+                              "    PERFORM pg_sleep(0.1);\n"
+                              "  END LOOP;\n"
+                              "  IF (%1) > 0 THEN\n"
+                              "    RAISE EXCEPTION '%2';\n"
+                              "  END IF;\n"
+                              "END $$")
+                   .arg(QLatin1String(kOthersQuery), QLatin1String(kInUseMark)));
+    link->exec(QStringLiteral("COMMIT"));
+  } catch (const ZvError &e) {
+    // Closing the link without a commit rolls everything back.
+    link.reset();
+    if (e.message().contains(QLatin1String(kInUseMark))) {
       *errorText = QStringLiteral("Another connection began to use the database during the restore: close Pelarin "
                                   "on every station first");
       return SwitchResult::InUse;
     }
-    *errorText = QStringLiteral("The restore was rolled back: ") + said;
+    *errorText = QStringLiteral("The restore was rolled back: ") + e.message();
     return SwitchResult::Failed;
   }
   return SwitchResult::Done;

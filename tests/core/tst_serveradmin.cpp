@@ -177,8 +177,20 @@ private slots:
     const QString hostile = db.folder() + "/hostile.zip";
     QVERIFY(writeZip(hostile, {{"Pelarin.sql", dump}, {"../Pelarin.sql", dump}}));
     QCOMPARE(run(binary("pelarin-admin"), {"--folder", db.folder(), "restore", hostile}).code, 1);
+    // A client command inside the snapshot is never run on the station: the load fails, nothing changed.
+    const QString marker = db.folder() + "/ran";
+    QByteArray commanded = dump;
+    commanded.insert(commanded.indexOf("\n\n") + 1, "\\! touch " + marker.toUtf8() + "\n"); // before any guard line
+    const QString withCommand = db.folder() + "/command.zip";
+    QVERIFY(writeZip(withCommand, {{"Pelarin.sql", commanded}}));
+    QCOMPARE(run(binary("pelarin-admin"), {"verify", withCommand}).code, 0); // a whole snapshot to the archive's rules
+    const Run commandRefused = run(binary("pelarin-admin"), {"--folder", db.folder(), "restore", withCommand});
+    QCOMPARE(commandRefused.code, 1);
+    QVERIFY2(commandRefused.err.contains("left as it was"), qPrintable(commandRefused.err));
+    QVERIFY(!QFileInfo::exists(marker));
     db.open();
     QCOMPARE(count("Person"), people);
+    QCOMPARE(TLib::ScalarQuery("SELECT COUNT(*) FROM pg_namespace WHERE nspname LIKE 'pelarin_before_restore_%'").toInt(), 1);
   }
 
   // Novarel's backup before an update of a server shop: the server's snapshot.
