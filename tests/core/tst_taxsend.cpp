@@ -155,27 +155,51 @@ private slots:
     TConnectionForm::open(m_db->databasePath());
   }
 
-  // The server registers the invoice but its answer never arrives, or it answers 500:
-  // the next run asks by requestTraceId before sending, and nothing is registered twice.
-  void faultsNeverRegisterTwice_data() {
+  // Faults of the server or the line, each on the first posts of invoices: within
+  // one run the sender pauses (growing), asks by requestTraceId whether the
+  // server has the invoice and sends it again only when not; a wrong key id
+  // makes it read the server's keys again. Every invoice is registered exactly
+  // once (the server counts a second registration of a requestTraceId too).
+  void faultsRegisterOnce_data() {
     QTest::addColumn<QStringList>("flags");
-    QTest::newRow("answer lost") << QStringList{"--lose-first-answer"};
-    QTest::newRow("500 then fine") << QStringList{"--fail-posts", "1"};
+    QTest::addColumn<QList<int>>("pauses");
+    QTest::addColumn<bool>("sent");
+    QTest::newRow("answer lost") << QStringList{"--lose-first-answer"} << QList<int>{1000} << true;
+    QTest::newRow("500 twice") << QStringList{"--fail-posts", "2"} << QList<int>{1000, 2000} << true;
+    QTest::newRow("stalls past the time-out") << QStringList{"--stall-posts", "1", "--stall-seconds", "3"}
+                                              << QList<int>{1000} << true;
+    QTest::newRow("closes mid-body") << QStringList{"--cut-posts", "1"} << QList<int>{1000} << true;
+    QTest::newRow("wrong key id") << QStringList{"--stale-key"} << QList<int>{} << true;
+    QTest::newRow("500 throughout") << QStringList{"--fail-posts", "100"} << QList<int>{1000, 2000, 4000, 8000}
+                                    << false;
   }
-  void faultsNeverRegisterTwice() {
+  void faultsRegisterOnce() {
     QFETCH(QStringList, flags);
+    QFETCH(QList<int>, pauses);
+    QFETCH(bool, sent);
     TaxServer server(flags);
     prepare(server);
     const qint64 a = officialSale(InvoiceFixture::Pen), b = officialSale(InvoiceFixture::Cable);
-    SendRun first = run(true);
-    QVERIFY(!first.reached);
-    QCOMPARE(statuses().first(), QStringLiteral("QUEUED"));
-    QVERIFY(EntryOf(a)->SentAt > 0);
-    run(true);
-    run(true);
-    run(true);
+    QList<int> slept;
+    Pacing pacing;
+    pacing.sleep = [&slept](int ms) { slept << ms; };
+    QtTaxTransport transport(1000);
+    const SendRun first = RunQueue(m_db->folder(), transport, true, {}, pacing);
+    QCOMPARE(slept, pauses);
+    QCOMPARE(first.reached, sent);
+    if (!sent) {
+      // Bounded: five tries of the first invoice, then the run gives up; the next run goes on.
+      QCOMPARE(statuses(), (QStringList{"QUEUED", "QUEUED"}));
+      QCOMPARE(TLib::ScalarQuery("SELECT Attempts FROM TaxQueue WHERE FactorId = ?", {a}).toInt(), 5);
+      QCOMPARE(server.registrations().size(), 0);
+      return;
+    }
+    QCOMPARE(statuses(), (QStringList{"IN_PROGRESS", "IN_PROGRESS"}));
+    run(false);
+    run(false);
     QCOMPARE(statuses(), (QStringList{"SUCCESS", "SUCCESS"}));
     const QJsonObject counts = server.registrations();
+    QCOMPARE(counts.size(), 2);
     QCOMPARE(counts.value(EntryOf(a)->RequestTraceId).toInt(), 1);
     QCOMPARE(counts.value(EntryOf(b)->RequestTraceId).toInt(), 1);
   }
