@@ -116,6 +116,11 @@ KeyResult StoreKey(const QString &keyFile, const QString &certFile, const QStrin
   return write(programFolder, {{kKeyName, key}, {kCertName, cert}});
 }
 
+bool IsPkcs12File(const QString &path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) && LooksLikePkcs12(file.read(1 << 20));
+}
+
 QString StoreKeyAndCertificate(const QString &keyFile, const QString &certFile, const QString &programFolder,
                                const QByteArray &password) {
   return StoreKey(keyFile, certFile, programFolder, password).english();

@@ -38,6 +38,10 @@ struct KeyResult {
 // Nothing is stored when anything is wrong.
 KeyResult StoreKey(const QString &keyFile, const QString &certFile, const QString &programFolder,
                    const QByteArray &password = QByteArray());
+// The file is a PKCS#12 bundle (it holds the certificate too); false for PEM
+// and for a file that cannot be read.
+bool IsPkcs12File(const QString &path);
+
 // The same with the English reason only (empty on success), for the command line.
 QString StoreKeyAndCertificate(const QString &keyFile, const QString &certFile, const QString &programFolder,
                                const QByteArray &password = QByteArray());
