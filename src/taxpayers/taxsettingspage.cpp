@@ -3,6 +3,7 @@
 #include "common/zverror.h"
 #include "controls/checkedcontrols.h"
 #include "controls/fieldchecks.h"
+#include "common/bidi.h"
 #include "common/calendar.h"
 #include "common/programfolder.h"
 #include "taxpayers/core/taxkeys.h"
@@ -78,7 +79,7 @@ TTaxSettingsPage::TTaxSettingsPage(QAction *save, QAction *chooseKey, QAction *u
   m_keyState->setWordWrap(true);
   auto *keyNote = new QLabel(
       QStringLiteral("کلید خصوصی امضا را به صورت فایل PEM همراه با فایل گواهی آن، یا یک فایل PKCS#12 "
-                     "(‎.p12 یا ‎.pfx) بدهید. رونوشت آن‌ها در پوشه خصوصی برنامه نگه داشته می‌شود که فقط کاربر "
+                     "با پسوند p12 یا pfx بدهید. رونوشت آن‌ها در پوشه خصوصی برنامه نگه داشته می‌شود که فقط کاربر "
                      "صاحب برنامه آن را می‌خواند، و در پایگاه داده نوشته نمی‌شود. کلیدی که گذرواژه دارد، "
                      "گذرواژه‌اش یک بار در هر اجرای برنامه پرسیده می‌شود و هیچ جا ذخیره نمی‌شود."),
       this);
@@ -143,7 +144,7 @@ void TTaxSettingsPage::showKey() {
   if (!key.stored) {
     m_keyState->setText(QStringLiteral("هنوز انتخاب نشده است."));
   } else {
-    QString text = QStringLiteral("گواهی «%1»").arg(key.subject);
+    QString text = QStringLiteral("گواهی «%1»").arg(TLib::IsolateLtr(key.subject));
     if (key.expiry.isValid())
       text += QStringLiteral("، معتبر تا %1").arg(shamsi(key.expiry));
     text += key.protectedByPassword ? QStringLiteral("؛ کلید با گذرواژه نگه داشته می‌شود.")

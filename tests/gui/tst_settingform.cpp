@@ -149,7 +149,7 @@ private slots:
                                                Seams::Shown::Message}));
     QVERIFY(Seams::shown().at(2).text.startsWith(QStringLiteral("گذرواژه نادرست است")));
     QCOMPARE(Seams::shownTexts().last(), QStringLiteral("کلید و گواهی ذخیره شد."));
-    QVERIFY2(state->text().contains(QStringLiteral("«Test Taxpayer»")) &&
+    QVERIFY2(state->text().contains(QStringLiteral("Test Taxpayer")) &&
                  state->text().endsWith(QStringLiteral("کلید با گذرواژه نگه داشته می‌شود.")),
              qPrintable(state->text()));
     QVERIFY(Taxpayers::ReadStoredKey(db.folder()).protectedByPassword);

@@ -72,7 +72,7 @@ QString KeyResult::persian() const {
   case KeyProblem::None:
     return QString();
   case KeyProblem::NotKey:
-    return QStringLiteral("در فایل کلید، کلید خصوصی خوانایی نیست. فایل کلید PEM یا فایل PKCS#12 (‎.p12 یا ‎.pfx) بدهید.");
+    return QStringLiteral("در فایل کلید، کلید خصوصی خوانایی نیست. فایل کلید PEM یا فایل PKCS#12 با پسوند p12 یا pfx بدهید.");
   case KeyProblem::NeedsPassword:
     return QStringLiteral("کلید خصوصی با گذرواژه محافظت شده است و بدون گذرواژه باز نمی‌شود.");
   case KeyProblem::WrongPassword:
