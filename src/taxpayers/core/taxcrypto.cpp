@@ -170,16 +170,29 @@ std::unique_ptr<Signer> Signer::FromPem(const QByteArray &keyPem, const QByteArr
       return refuse(password.isEmpty() ? KeyProblem::NeedsPassword : KeyProblem::WrongPassword, why, problem);
     return refuse(KeyProblem::NotKey, why, problem);
   }
-  if (EVP_PKEY_get_base_id(s->d->key.get()) != EVP_PKEY_RSA)
-    return refuse(KeyProblem::NotRsa, why, problem);
   {
     BioFromBytes bio(certPem);
     s->d->cert.reset(PEM_read_bio_X509(bio.bio, nullptr, nullptr, nullptr));
   }
-  if (!s->d->cert)
-    return refuse(KeyProblem::NotCertificate, why, problem);
-  if (X509_check_private_key(s->d->cert.get(), s->d->key.get()) != 1)
-    return refuse(KeyProblem::Mismatch, why, problem);
+  return checked(std::move(s), why, problem);
+}
+
+KeyProblem Signer::pairProblem() const {
+  if (!d->key)
+    return KeyProblem::NotKey;
+  if (EVP_PKEY_get_base_id(d->key.get()) != EVP_PKEY_RSA)
+    return KeyProblem::NotRsa;
+  if (!d->cert)
+    return KeyProblem::NotCertificate;
+  if (X509_check_private_key(d->cert.get(), d->key.get()) != 1)
+    return KeyProblem::Mismatch;
+  return KeyProblem::None;
+}
+
+std::unique_ptr<Signer> Signer::checked(std::unique_ptr<Signer> s, QString *why, KeyProblem *problem) {
+  const KeyProblem found = s->pairProblem();
+  if (found != KeyProblem::None)
+    return refuse(found, why, problem);
   if (problem)
     *problem = KeyProblem::None;
   return s;
@@ -208,17 +221,9 @@ std::unique_ptr<Signer> Signer::FromPkcs12(const QByteArray &bundle, const QByte
   std::unique_ptr<Signer> s(new Signer);
   s->d->key.reset(key);
   s->d->cert.reset(cert);
-  if (opened != 1 || !s->d->key)
+  if (opened != 1)
     return refuse(KeyProblem::NotKey, why, problem);
-  if (EVP_PKEY_get_base_id(s->d->key.get()) != EVP_PKEY_RSA)
-    return refuse(KeyProblem::NotRsa, why, problem);
-  if (!s->d->cert)
-    return refuse(KeyProblem::NotCertificate, why, problem);
-  if (X509_check_private_key(s->d->cert.get(), s->d->key.get()) != 1)
-    return refuse(KeyProblem::Mismatch, why, problem);
-  if (problem)
-    *problem = KeyProblem::None;
-  return s;
+  return checked(std::move(s), why, problem);
 }
 
 QByteArray Signer::keyPem(const QByteArray &password) const {

@@ -81,6 +81,10 @@ public:
 
 private:
   Signer();
+  // What keeps the key and certificate held from working together (None when nothing).
+  KeyProblem pairProblem() const;
+  // This signer when it may be used; else none, with the reason.
+  static std::unique_ptr<Signer> checked(std::unique_ptr<Signer> s, QString *why, KeyProblem *problem);
   struct Data;
   std::unique_ptr<Data> d;
 };
