@@ -140,6 +140,8 @@ private slots:
     QTest::newRow("PKCS#12 under a password") << "p12" << QByteArray("رمز ۱۲") << QByteArray("رمز ۱۲") << none;
     QTest::newRow("PKCS#12, password missing") << "p12" << QByteArray("s3cret") << QByteArray() << int(KeyProblem::NeedsPassword);
     QTest::newRow("PKCS#12, password wrong") << "p12" << QByteArray("s3cret") << QByteArray("x") << int(KeyProblem::WrongPassword);
+    // As older tools (and many a Windows export) seal it: RC2 and triple DES, ciphers OpenSSL 3 keeps apart.
+    QTest::newRow("PKCS#12 of older tools") << "p12-legacy" << QByteArray("s3cret") << QByteArray("s3cret") << none;
     QTest::newRow("PEM key, another's certificate") << "mismatch" << QByteArray() << QByteArray() << int(KeyProblem::Mismatch);
     QTest::newRow("not a key") << "junk" << QByteArray() << QByteArray() << int(KeyProblem::NotKey);
   }
@@ -153,6 +155,13 @@ private slots:
     QString key, cert;
     if (form == "p12") {
       key = writeFile(files, "taxpayer.p12", TaxTestKeys::Pkcs12(pair, password, password));
+    } else if (form == "p12-legacy") {
+      key = files.filePath("old.p12");
+      QProcess openssl;
+      openssl.start("openssl", {"pkcs12", "-export", "-legacy", "-inkey", writeFile(files, "k.pem", pair.keyPem), "-in",
+                                writeFile(files, "c.pem", pair.certPem), "-passin", "pass:" + password, "-passout",
+                                "pass:" + password, "-out", key});
+      QVERIFY2(openssl.waitForFinished(30000) && openssl.exitCode() == 0, openssl.readAllStandardError().constData());
     } else {
       key = writeFile(files, "key.pem", form == "junk" ? QByteArray("-----BEGIN PRIVATE KEY-----\nAAAA\n") : pair.keyPem);
       cert = writeFile(files, "cert.pem", form == "mismatch" ? TaxTestKeys::Make().certPem : pair.certPem);
