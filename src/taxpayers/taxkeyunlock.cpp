@@ -3,6 +3,8 @@
 #include "taxpayers/core/taxkeys.h"
 #include "windowservices/seams.h"
 
+#include <QApplication>
+
 namespace TaxKeyUnlock {
 
 namespace {
@@ -34,7 +36,7 @@ std::optional<QByteArray> Password(QWidget *parent, const QString &programFolder
   Taxpayers::KeyResult result;
   if (s.known && opens(programFolder, s.password, &result))
     return s.password;
-  if (ask == Ask::Never || (ask == Ask::UnlessRefused && s.refused))
+  if (ask == Ask::Never || (ask == Ask::UnlessRefused && (s.refused || QApplication::activeModalWidget())))
     return std::nullopt;
   const QString title = QStringLiteral("گذرواژه کلید سامانه مودیان");
   QString label = QStringLiteral("کلید خصوصی سامانه مودیان با گذرواژه محافظت شده است. گذرواژه آن را وارد کنید؛ "

@@ -15,7 +15,8 @@ namespace TaxKeyUnlock {
 
 enum class Ask {
   Never,       // only what is known already
-  UnlessRefused, // the program's own tries: not again after a cancel in this run
+  UnlessRefused, // the program's own tries: not again after a cancel in this run,
+                 // and not over another window waiting for an answer (a later try asks)
   Always,      // the user asked for something that needs the key
 };
 

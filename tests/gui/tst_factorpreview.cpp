@@ -33,6 +33,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDialog>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QPointer>
@@ -259,6 +260,14 @@ private slots:
       return n;
     };
 
+    {
+      QDialog busy; // the user is answering another window: not asked over it
+      busy.setModal(true);
+      busy.show();
+      QVERIFY(QApplication::activeModalWidget());
+      QVERIFY(!sender->start());
+      QCOMPARE(passwordBoxes(), 0);
+    }
     QVERIFY(!sender->start()); // asked, and cancelled
     QCOMPARE(passwordBoxes(), 1);
     QVERIFY(!sender->start()); // the program's own try: not asked again
