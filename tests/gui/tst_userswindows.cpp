@@ -269,13 +269,28 @@ private slots:
     QCOMPARE(Seams::shownTexts().value(1), QStringLiteral("کاربری که اکنون وارد برنامه شده است حذف نمی‌شود."));
     QVERIFY(UsersStore::LoadUser(1));
 
-    // The last administrator, while another user is signed in.
+    // An administrator, while a user of another group is signed in.
     CurrentUserId = 2;
     Seams::clear();
     Seams::queueMessageAnswer(true);
     trigger(list, "aDelete");
-    QCOMPARE(Seams::shownTexts().value(1), UsersStore::LockOutText());
+    QCOMPARE(Seams::shownTexts().value(1), UsersStore::AdministratorsOnlyText());
     QVERIFY(UsersStore::LoadUser(1));
+
+    // The last user who can administer: the sales group was given the user
+    // administration the administrators' group no longer has.
+    CurrentUserId = 1;
+    TLib::ExecSql("INSERT INTO SecurityForm (FormId, GroupUserId, Security) "
+                  "SELECT FormId, 2, Security FROM SecurityForm WHERE GroupUserId = 1");
+    TLib::ExecSql("INSERT INTO SecurityAction (ActionId, GroupUserId, Security) "
+                  "SELECT ActionId, 2, Security FROM SecurityAction WHERE GroupUserId = 1");
+    TLib::ExecSql("UPDATE SecurityForm SET Security = 0 WHERE GroupUserId = 1 AND FormId = "
+                  "(SELECT FormId FROM Form WHERE FormName = 'PermissionForm')");
+    QVERIFY(list->grid()->locate("UserId", 2));
+    Seams::clear();
+    Seams::queueMessageAnswer(true);
+    trigger(list, "aDelete");
+    QCOMPARE(Seams::shownTexts().value(1), UsersStore::LockOutText());
     QCOMPARE(column(list->grid(), "UserId"), (QVariantList{1, 2}));
   }
 
