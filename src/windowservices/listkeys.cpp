@@ -105,13 +105,22 @@ bool ListKeys::handle(QKeyEvent *event, QWidget *receiver) {
       action();
       return true;
     }
-  if (isEnter(event->key()) && m_search && !inGrid) {
+  const Commands *commands = m_grids.isEmpty() ? nullptr : &m_grids[m_current].commands;
+  if (isEnter(event->key()) && m_search) {
+    if (inGrid) {
+      if (commands->enter && !keepsListKeys(receiver)) {
+        run(commands->enter);
+        return true;
+      }
+      // Without an Enter command the key ends in the grid: passed on, it would
+      // reach the window and search, dropping the ticks.
+      return !commands->enter;
+    }
     if (keepsEnter(receiver))
       return false;
     run(m_search);
     return true;
   }
-  const Commands *commands = m_grids.isEmpty() ? nullptr : &m_grids[m_current].commands;
   if (!commands || keepsListKeys(receiver))
     return false;
   QAction *action = nullptr;
