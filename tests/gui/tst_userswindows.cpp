@@ -258,6 +258,37 @@ private slots:
     QCOMPARE(QColor(shown.pixel(shown.width() / 2, shown.height() / 2)).red() > 100, true);
   }
 
+  // A user of another group, in the editor of an administrator: neither the
+  // rename nor the picture is stored, and each says why.
+  void administratorsEditorRefusesAClerk() {
+    addSalesGroup();
+    TUserForm *list = openUserList();
+    QVERIFY(list);
+    writeFile(workFile("other.jpg"), encodedPicture("JPEG", Qt::darkBlue, QSize(150, 200)));
+    QVERIFY(list->grid()->locate("UserId", 1));
+    const QString stored = TLib::ScalarQuery("SELECT UserName || Name || Family || COALESCE(hex(Pic), '') "
+                                             "FROM Users WHERE UserId = 1").toString();
+    CurrentUserId = 2;
+    ModalDriver driver;
+    QStringList shown;
+    driver.then([&](QWidget *modal) {
+      Seams::clear();
+      Seams::queueFileName(workFile("other.jpg"));
+      child<QPushButton>(modal, "PictureLoadButton")->click();
+      fill(modal, "NameEdit", QStringLiteral("كاوه"));
+      child<QPushButton>(modal, "SaveButton")->click();
+      shown = Seams::shownTexts();
+      QVERIFY(modal->isVisible());
+      child<QPushButton>(modal, "ReturnButton")->click();
+    });
+    trigger(list, "aEdit");
+    QVERIFY(!driver.timedOut());
+    QCOMPARE(shown, QStringList(2, UsersStore::AdministratorsOnlyText()));
+    QCOMPARE(TLib::ScalarQuery("SELECT UserName || Name || Family || COALESCE(hex(Pic), '') "
+                               "FROM Users WHERE UserId = 1").toString(),
+             stored);
+  }
+
   void deleteRefusals() {
     addSalesGroup();
     TUserForm *list = openUserList();
