@@ -184,8 +184,8 @@ TFactorOutListForm::TFactorOutListForm(QWidget *parent) : QWidget(parent) {
   buttons->addStretch();
   layout->addLayout(buttons);
 
-  // Enter anywhere runs the filter; Insert a new invoice; F1-F3 the kinds' tabs;
-  // Esc goes home; a double-click on an invoice previews it.
+  // Enter runs the filter (on a focused button it presses the button); Insert a
+  // new invoice; F1-F3 the kinds' tabs; Esc goes home; a double-click previews.
   auto *keys = new ListKeys(this);
   for (ZvGrid *grid : m_grids)
     keys->addGrid(grid, {nullptr, m_filter, nullptr, m_preview});

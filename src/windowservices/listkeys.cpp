@@ -29,15 +29,19 @@ bool keepsListKeys(QWidget *receiver) {
          qobject_cast<QPlainTextEdit *>(receiver) || qobject_cast<QTextEdit *>(receiver);
 }
 
-// Controls that keep Enter from the search: a button presses (a check box or a
-// radio button does not use Enter), an open list chooses, a text of several
-// lines breaks the line.
+// Controls that keep Enter from the search: an open list chooses, a text of
+// several lines breaks the line.
 bool keepsEnter(QWidget *receiver) {
   if (auto *combo = qobject_cast<QComboBox *>(receiver))
     return combo->view() && combo->view()->isVisible();
-  if (qobject_cast<QAbstractButton *>(receiver))
-    return !qobject_cast<QCheckBox *>(receiver) && !qobject_cast<QRadioButton *>(receiver);
   return qobject_cast<QPlainTextEdit *>(receiver) || qobject_cast<QTextEdit *>(receiver);
+}
+
+// The button Enter presses: the focused one, unless it is a check box or a radio
+// button (they do not use Enter).
+QAbstractButton *pressedByEnter(QWidget *receiver) {
+  auto *button = qobject_cast<QAbstractButton *>(receiver);
+  return button && !qobject_cast<QCheckBox *>(button) && !qobject_cast<QRadioButton *>(button) ? button : nullptr;
 }
 
 bool isEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
@@ -105,6 +109,12 @@ bool ListKeys::handle(QKeyEvent *event, QWidget *receiver) {
       action();
       return true;
     }
+  // Enter on a focused button presses that button (a disabled one does nothing),
+  // never another command of the window.
+  if (QAbstractButton *button = isEnter(event->key()) ? pressedByEnter(receiver) : nullptr) {
+    button->click();
+    return true;
+  }
   const Commands *commands = m_grids.isEmpty() ? nullptr : &m_grids[m_current].commands;
   if (isEnter(event->key()) && m_search) {
     if (inGrid) {

@@ -2,9 +2,9 @@
 // commands: Insert, Enter and Delete run the new, edit and delete actions of
 // the grid the user works in, a double-click on a row runs its open (or edit)
 // action, Enter in the filter boxes runs the window's search, and further keys
-// (F-keys, Insert or Esc for the whole window) run what they are given. Every
-// command goes through its action, so a disabled action does nothing whichever
-// way it is asked for.
+// (F-keys, Insert or Esc for the whole window) run what they are given; Enter
+// on a focused button presses that button. Every command goes through its
+// action, so a disabled action does nothing whichever way it is asked for.
 #pragma once
 
 #include <QObject>
@@ -38,9 +38,9 @@ public:
   ListKeys &addKey(int key, QAction *action);
   // The same for a key that is no command (it shows a tab, say).
   ListKeys &addKey(int key, std::function<void()> run);
-  // Enter outside the grids (in a filter box or choice) runs the search. A
-  // button keeps its Enter (what it does not use goes on to the window), and so
-  // do an open list and a text of several lines.
+  // Enter outside the grids (in a filter box or choice) runs the search; an
+  // open list and a text of several lines keep their Enter. (Enter on a focused
+  // button presses that button, in every list window.)
   ListKeys &setSearch(QAction *search);
 
   // The grid the keys act on: the one that had the focus last.
