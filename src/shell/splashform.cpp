@@ -304,7 +304,7 @@ QString ServerPasswordLabel(const ServerAddress &server, bool wrongBefore) {
 }
 
 std::optional<QString> AskServerPassword(QWidget *parent, const ServerAddress &server, bool wrongBefore) {
-  return Seams::getText(parent, QStringLiteral("رمز سرور پایگاه داده"), ServerPasswordLabel(server, wrongBefore), true);
+  return Seams::askPassword(parent, QStringLiteral("رمز سرور پایگاه داده"), ServerPasswordLabel(server, wrongBefore));
 }
 
 bool Run(QStringList *shownSteps) {

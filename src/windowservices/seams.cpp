@@ -2,7 +2,6 @@
 
 #include <QFileDialog>
 #include <QInputDialog>
-#include <QLineEdit>
 #include <QQueue>
 
 namespace {
@@ -12,7 +11,7 @@ struct State {
   QQueue<bool> messageAnswers;
   QQueue<int> messageChoices;
   QQueue<QString> fileNames;
-  QQueue<std::optional<QString>> texts;
+  QQueue<std::optional<QString>> passwords;
   QList<Seams::Shown> shown;
 };
 
@@ -102,29 +101,6 @@ QString getExistingDirectory(QWidget *parent, const QString &caption, const QStr
   return runFileDialog(parent, caption, dir, QString(), QFileDialog::Directory, QFileDialog::AcceptOpen);
 }
 
-std::optional<QString> getText(QWidget *parent, const QString &title, const QString &label, bool hidden) {
-  if (state().testMode) {
-    Shown s;
-    s.kind = Shown::Text;
-    s.title = title;
-    s.text = label;
-    state().shown.append(s);
-    return state().texts.isEmpty() ? std::nullopt : state().texts.dequeue();
-  }
-  QInputDialog dialog(parent);
-  dialog.setObjectName(QStringLiteral("TextDialog"));
-  dialog.setLayoutDirection(Qt::RightToLeft);
-  dialog.setWindowTitle(title);
-  dialog.setLabelText(label);
-  dialog.setTextEchoMode(hidden ? QLineEdit::Password : QLineEdit::Normal);
-  // Without a mnemonic: its underline would break the joining of the letters.
-  dialog.setOkButtonText(QStringLiteral("تأیید"));
-  dialog.setCancelButtonText(QStringLiteral("انصراف"));
-  if (dialog.exec() != QDialog::Accepted)
-    return std::nullopt;
-  return dialog.textValue();
-}
-
 void setTestMode(bool on) {
   state().testMode = on;
 }
@@ -144,8 +120,33 @@ void queueMessageChoice(int choice) {
 void queueFileName(const QString &path) {
   state().fileNames.enqueue(path);
 }
-void queueText(const std::optional<QString> &text) {
-  state().texts.enqueue(text);
+
+void queuePassword(const std::optional<QString> &password) {
+  state().passwords.enqueue(password);
+}
+
+std::optional<QString> askPassword(QWidget *parent, const QString &title, const QString &label) {
+  if (state().testMode) {
+    Shown s;
+    s.kind = Shown::Password;
+    s.title = title;
+    s.text = label;
+    state().shown.append(s);
+    return state().passwords.isEmpty() ? std::nullopt : state().passwords.dequeue();
+  }
+  QInputDialog dialog(parent);
+  dialog.setObjectName(QStringLiteral("PasswordDialog"));
+  dialog.setLayoutDirection(Qt::RightToLeft);
+  // Without a mnemonic: its underline would break the joining of the letters.
+  dialog.setOkButtonText(QStringLiteral("تأیید"));
+  dialog.setCancelButtonText(QStringLiteral("انصراف"));
+  dialog.setWindowTitle(title);
+  dialog.setLabelText(label);
+  dialog.setTextEchoMode(QLineEdit::Password);
+  dialog.setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
+  if (dialog.exec() != QDialog::Accepted)
+    return std::nullopt;
+  return dialog.textValue();
 }
 
 const QList<Shown> &shown() {
@@ -166,7 +167,7 @@ void clear() {
   state().messageAnswers.clear();
   state().messageChoices.clear();
   state().fileNames.clear();
-  state().texts.clear();
+  state().passwords.clear();
 }
 
 bool answerMessage(const QString &text, int type, int buttons, bool *answer) {

@@ -298,12 +298,12 @@ private slots:
     Startup::PrepareApplication();
     InitializeThread::setPauseFactor(0);
     for (const QString &answer : answers)
-      Seams::queueText(answer == "-" ? std::nullopt : std::optional<QString>(answer == "*" ? password : answer));
+      Seams::queuePassword(answer == "-" ? std::nullopt : std::optional<QString>(answer == "*" ? password : answer));
 
     QCOMPARE(Startup::Run(), started);
     QList<Seams::Shown> asked;
     for (const Seams::Shown &s : Seams::shown())
-      if (s.kind == Seams::Shown::Text)
+      if (s.kind == Seams::Shown::Password)
         asked << s;
     QCOMPARE(asked.size(), answers.size());
     QCOMPARE(asked.first().title, QStringLiteral("رمز سرور پایگاه داده"));
