@@ -36,6 +36,11 @@ const QString kBackupDone = QStringLiteral("پشتيبان‌گيري با مو�
 const QString kBackupFailed = QStringLiteral("پشتيبان‌گيري انجام نشد !!!");
 const QString kRestoreFailed = QStringLiteral("!!! اطلاعات بدرستي برگردانده نشده است");
 
+// The entry of this shop's archives: the file, or the server's snapshot.
+QString archiveEntry() {
+  return TConnectionForm::engine() == DbEngine::PostgreSQL ? QStringLiteral("Pelarin.sql") : QStringLiteral("Pelarin.db");
+}
+
 // The user's reason for a refused or failed restore.
 QString restoreReason(const Restore::Result &result) {
   switch (result.failure) {
@@ -62,11 +67,11 @@ QString restoreReason(const Restore::Result &result) {
   case Restore::Failure::Unsafe:
     return QStringLiteral("فایل پشتیبان معتبر نیست یا فایل‌های ناامن دارد.");
   case Restore::Failure::NotDatabase:
-    return QStringLiteral("فایل Pelarin.db درون پشتیبان پایگاه داده نیست.");
+    return QStringLiteral("فایل %1 درون پشتیبان پایگاه داده نیست.").arg(archiveEntry());
   case Restore::Failure::Foreign:
     if (!result.object.isEmpty())
       return QStringLiteral("پایگاه داده درون پشتیبان بخشی دارد که از این نرم‌افزار نیست: ") + result.object;
-    return QStringLiteral("فایل Pelarin.db درون پشتیبان پایگاه داده این نرم‌افزار نیست.");
+    return QStringLiteral("فایل %1 درون پشتیبان پایگاه داده این نرم‌افزار نیست.").arg(archiveEntry());
   case Restore::Failure::Corrupt:
     return QStringLiteral("پایگاه داده درون پشتیبان آسیب دیده است.");
   case Restore::Failure::NoSpace:

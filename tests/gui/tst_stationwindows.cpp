@@ -243,15 +243,29 @@ private slots:
       press("RestoreButton");
       return Seams::shownTexts();
     };
-    // Refused while another station is connected, and for a file's archive:
-    // nothing changed, and this program goes on with its connection and its listener.
+    // Refused while another station is connected, for a file's archive, a cut
+    // snapshot and a hostile name: nothing changed, and this program goes on
+    // with its connection and its listener.
     {
       ServerDatabase::Link otherStation(ParseServerUri(db.target()));
       QCOMPARE(restoreFrom(archive).last(), kRestoreFailed + "\n" + kInUse);
     }
-    const QString fileArchive = db.folder() + "/file.zip";
-    QVERIFY(writeZip(fileArchive, {{"Pelarin.db", fileBytes(emptyDatabasePath())}}));
-    QCOMPARE(restoreFrom(fileArchive).last(), kRestoreFailed + "\n" + kFileArchive);
+    const QByteArray dump = zipEntry(archive, "Pelarin.sql");
+    const struct {
+      const char *name;
+      QList<ZipItem> entries;
+      QString reason;
+    } refused[] = {
+        {"file.zip", {{"Pelarin.db", fileBytes(emptyDatabasePath())}}, kFileArchive},
+        {"cut.zip", {{"Pelarin.sql", dump.left(dump.size() / 2)}}, QStringLiteral("پایگاه داده درون پشتیبان آسیب دیده است.")},
+        {"hostile.zip", {{"Pelarin.sql", dump}, {"../Pelarin.sql", dump}},
+         QStringLiteral("فایل پشتیبان معتبر نیست یا فایل‌های ناامن دارد.")},
+    };
+    for (const auto &bad : refused) {
+      const QString path = db.folder() + "/" + bad.name;
+      QVERIFY(writeZip(path, bad.entries));
+      QCOMPARE(restoreFrom(path).last(), kRestoreFailed + "\n" + bad.reason);
+    }
     QVERIFY(TConnectionForm::isOpen());
     QVERIFY(ServerChanges::instance()->listening());
     QCOMPARE(TLib::ReadSetting("cFullName"), QStringLiteral("دیگر"));
