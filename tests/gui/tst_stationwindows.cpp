@@ -25,6 +25,7 @@
 #include "invoices/factorouteditform.h"
 #include "invoices/factorpreviewform.h"
 #include "maintenance/backuprestoreform.h"
+#include "maintenance/core/backup.h"
 #include "security/core/securityvalues.h"
 #include "shell/core/startupsteps.h"
 #include "common/errorlog.h"
@@ -327,8 +328,12 @@ private slots:
       QCOMPARE(asked.at(i).text, Startup::ServerPasswordLabel(settings.server, true));
     QCOMPARE(TConnectionForm::isOpen(), started);
     QCOMPARE(ServerChanges::instance()->listening(), started);
-    if (started)
+    if (started) {
       QCOMPARE(TConnectionForm::serverAddress().user, user);
+      // The typed password serves the run's other server work too: a backup's snapshot.
+      const Backup::Result backup = Backup::MakeDatabaseBackup(db.folder());
+      QVERIFY2(backup.ok(), qPrintable(backup.errorText));
+    }
     // A cancel ends the start-up without the failure's box; nothing anywhere holds the password.
     for (const QString &text : Seams::shownTexts())
       QVERIFY2(!text.startsWith(QStringLiteral("راه‌اندازی برنامه انجام نشد.")), qPrintable(text));
