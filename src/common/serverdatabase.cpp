@@ -551,8 +551,16 @@ namespace {
 // a "\\!" line as a shell command): the only client lines of pg_dump's own output,
 // its \\restrict and \\unrestrict guards, are left out; any other reaches the
 // server as SQL and fails there. Throws ZvError.
-void loadDump(pg_conn *connection, QFile &dump) {
+void loadDump(pg_conn *connection, QFile &dump, const LoadProgress &progress) {
   QByteArray statements;
+  qint64 told = 0;
+  const auto tell = [&] {
+    // About every megabyte read.
+    if (progress && dump.pos() - told >= (1 << 20)) {
+      told = dump.pos();
+      progress(told, dump.size());
+    }
+  };
   const auto runStatements = [&] {
     if (statements.trimmed().isEmpty())
       return;
@@ -589,6 +597,7 @@ void loadDump(pg_conn *connection, QFile &dump) {
       }
       if (PQputCopyData(connection, row.constData(), int(row.size())) != 1)
         throw databaseError(QString::fromUtf8(PQerrorMessage(connection)).trimmed());
+      tell();
     }
     if (PQputCopyEnd(connection, ended ? nullptr : "the dump ends inside its rows") != 1)
       throw databaseError(QString::fromUtf8(PQerrorMessage(connection)).trimmed());
@@ -607,7 +616,7 @@ void loadDump(pg_conn *connection, QFile &dump) {
 } // namespace
 
 SwitchResult RestoreDump(const ServerAddress &address, const QString &dumpFile, const QString &keptAs,
-                         QString *errorText) {
+                         QString *errorText, const LoadProgress &progress) {
   QFile dump(dumpFile);
   if (!dump.open(QIODevice::ReadOnly)) {
     *errorText = QStringLiteral("Cannot read %1").arg(dumpFile);
@@ -637,7 +646,9 @@ SwitchResult RestoreDump(const ServerAddress &address, const QString &dumpFile, 
   try {
     link->exec(QStringLiteral("BEGIN"));
     link->exec(QStringLiteral("ALTER SCHEMA %1 RENAME TO %2").arg(QLatin1String(kSchema), keptAs));
-    loadDump(link->handle(), dump);
+    loadDump(link->handle(), dump, progress);
+    if (progress)
+      progress(dump.size(), dump.size());
     // The dump's own settings (an empty search_path) are undone for the checks.
     link->exec(QStringLiteral("SET LOCAL search_path TO pelarin, public"));
     link->exec(QStringLiteral("DO $$ BEGIN\n"

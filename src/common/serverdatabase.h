@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 
 struct pg_conn;
 
@@ -84,9 +85,11 @@ QString DumpVersion(const QString &dumpFile);
 // when one connected while the dump was loading. The old schema stays under
 // keptAs until the owner drops it. errorText says what went wrong (English,
 // for the log and pelarin-admin).
+// progress, when given, hears the bytes of the dump loaded so far of its size.
 enum class SwitchResult { Done, InUse, Unreachable, Failed };
+using LoadProgress = std::function<void(qint64 done, qint64 total)>;
 SwitchResult RestoreDump(const ServerAddress &address, const QString &dumpFile, const QString &keptAs,
-                         QString *errorText);
+                         QString *errorText, const LoadProgress &progress = LoadProgress());
 
 struct TableCheck {
   QString table;

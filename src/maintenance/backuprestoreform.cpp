@@ -339,10 +339,12 @@ bool TBackUpRestoreForm::restore() {
       return false;
     }
     // A server loads the snapshot for a while: on the worker, behind the progress dialog.
-    const Restore::LongPart onWorker = [this](const std::function<void()> &part) {
+    const Restore::LongPart onWorker = [this](const std::function<void(const Restore::PartProgress &)> &part) {
       TLib::HidePleaseWait();
       TLib::RunInBackground(this, QStringLiteral("برگرداندن پشتیبان روی سرور…"), false,
-                            [&](TLib::BackgroundProgress &) { part(); });
+                            [&](TLib::BackgroundProgress &shown) {
+                              part([&shown](qint64 done, qint64 total) { shown.report(done, total); });
+                            });
       TLib::ShowPleaseWait();
     };
     result = Restore::Apply(candidate, programFolder, &safety, onWorker);

@@ -296,11 +296,13 @@ Result applyOnServer(const Candidate &candidate, const QString &programFolder, Q
                          Clock::now().toString(QStringLiteral("yyyyMMdd_HHmmss"));
   QString text;
   ServerDatabase::SwitchResult switched = ServerDatabase::SwitchResult::Failed;
-  const auto part = [&] { switched = ServerDatabase::RestoreDump(address, candidate.extractedPath, keptAs, &text); };
+  const auto part = [&](const PartProgress &progress) {
+    switched = ServerDatabase::RestoreDump(address, candidate.extractedPath, keptAs, &text, progress);
+  };
   if (longPart)
     longPart(part);
   else
-    part();
+    part(PartProgress());
 
   Result result;
   switch (switched) {

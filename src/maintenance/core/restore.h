@@ -88,8 +88,10 @@ Result SuitsShop(const Candidate &candidate, const QString &programFolder);
 QString CurrentVersion(const QString &programFolder);
 
 // Runs the long part of a step (the server's switch), e.g. on a worker thread
-// behind a progress dialog; it returns when the part has run. Empty: right here.
-using LongPart = std::function<void(const std::function<void()> &part)>;
+// behind a progress dialog, handing it where it tells how far it is (done of
+// total bytes); it returns when the part has run. Empty: right here.
+using PartProgress = std::function<void(qint64 done, qint64 total)>;
+using LongPart = std::function<void(const std::function<void(const PartProgress &progress)> &part)>;
 
 // Backs up the current database (archive "..._BeforeRestore.zip" in BackUp),
 // closes SQLConn, replaces DB/Pelarin.db with the candidate (no journal of the
