@@ -357,7 +357,10 @@ bool TBackUpRestoreForm::restore() {
 
   TLib::Message(QStringLiteral("عملیات برگرداندن پشتیبان با موفقیت به پایان رسید.") + QLatin1Char('\n') +
                     QStringLiteral("تاریخ پشتیبان: ") + takenText(candidate) + QStringLiteral("، نسخه پایگاه داده: ") +
-                    candidate.dbVersion,
+                    candidate.dbVersion +
+                    (candidate.serverDump ? QLatin1Char('\n') + QStringLiteral("اطلاعات پیشین روی سرور به نام ") +
+                                                TLib::IsolateLtr(safety) + QStringLiteral(" نگه داشته شد.")
+                                          : QString()),
                 ZvMsgType::Information, ZvMsgButton::Ok);
   AskBackupOnExit = false;
   // After the message has gone: the program ends with the restored database.

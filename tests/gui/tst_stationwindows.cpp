@@ -276,13 +276,15 @@ private slots:
 
     // Alone on the server: restored, the old tables kept aside, and the program
     // ends without the exit backup's question.
-    QVERIFY(restoreFrom(archive).last().startsWith(kRestored + "\n"));
+    const QString done = restoreFrom(archive).last();
+    QVERIFY(done.startsWith(kRestored + "\n"));
     QVERIFY(!AskBackupOnExit);
     QVERIFY(waitUntil([] { return !MainForm->isVisible(); }));
     db.open(); // as the next start of the program
     QCOMPARE(TLib::ReadSetting("cFullName"), QStringLiteral("فروشگاه نمونه"));
     QCOMPARE(count("Person"), people);
     QVERIFY(keptSchemas().startsWith("pelarin_before_restore_"));
+    QVERIFY2(done.contains(keptSchemas()), qPrintable(done)); // where the replaced data stays
     QVERIFY(!QFileInfo::exists(db.folder() + "/RestoreWork"));
   }
 
