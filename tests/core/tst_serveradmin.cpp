@@ -19,7 +19,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
+#include <thread>
 
 namespace {
 
@@ -191,6 +193,46 @@ private slots:
     db.open();
     QCOMPARE(count("Person"), people);
     QCOMPARE(TLib::ScalarQuery("SELECT COUNT(*) FROM pg_namespace WHERE nspname LIKE 'pelarin_before_restore_%'").toInt(), 1);
+  }
+
+  // A station that connects while the snapshot loads would go on with the
+  // renamed tables: the switch is rolled back then, nothing changed.
+  void restoreRefusedWhenAStationConnectsMidway() {
+    SKIP_ON_SERVER_ONLY();
+    TestDb db;
+    InvoiceFixture::fillShop();
+    const ServerAddress address = TConnectionForm::serverAddress();
+    const qint64 people = count("Person");
+    const QString dumpFile = db.folder() + "/shop.sql";
+    QString error;
+    QVERIFY2(ServerDatabase::Dump(address, dumpFile, &error), qPrintable(error));
+    QByteArray slow = fileBytes(dumpFile);
+    slow.insert(slow.indexOf("\nSET "), "\nSELECT pg_sleep(3);\n"); // the time a large shop's load takes
+    QFile out(dumpFile);
+    QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(slow);
+    out.close();
+    TLib::ExecSql("DELETE FROM Person");
+    TConnectionForm::close();
+
+    ServerDatabase::SwitchResult result = ServerDatabase::SwitchResult::Done;
+    std::thread restore([&] { result = ServerDatabase::RestoreDump(address, dumpFile, "pelarin_before_restore_x", &error); });
+    QThread::msleep(1000); // past the first count, well inside the load
+    {
+      ServerDatabase::Link station(address); // connects mid-load and stays
+      restore.join();
+    }
+    QCOMPARE(int(result), int(ServerDatabase::SwitchResult::InUse));
+    QVERIFY2(error.contains("during the restore"), qPrintable(error));
+    db.open();
+    QCOMPARE(count("Person"), 0);
+    QCOMPARE(TLib::ScalarQuery("SELECT COUNT(*) FROM pg_namespace WHERE nspname LIKE 'pelarin_before_restore_%'").toInt(), 0);
+    TConnectionForm::close();
+    // Alone, the same snapshot goes in.
+    QCOMPARE(int(ServerDatabase::RestoreDump(address, dumpFile, "pelarin_before_restore_y", &error)),
+             int(ServerDatabase::SwitchResult::Done));
+    db.open();
+    QCOMPARE(count("Person"), people);
   }
 
   // Novarel's backup before an update of a server shop: the server's snapshot.
