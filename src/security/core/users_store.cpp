@@ -72,8 +72,14 @@ SaveUserResult mayChange(const UserRecord &user, qint64 editUserId, bool newPass
 
 } // namespace
 
+qint64 SignedInGroup() {
+  if (CurrentUserId == 0)
+    return 0;
+  return storedGroupOf(CurrentUserId).value_or(0);
+}
+
 bool SignedInIsAdministrator() {
-  return CurrentUserId != 0 && storedAdministrator(CurrentUserId);
+  return SignedInGroup() == kAdministratorsGroup;
 }
 
 QString AdministratorsOnlyText() {
@@ -250,6 +256,14 @@ SaveGroupResult SaveGroup(const GroupRecord &group, qint64 editGroupId) {
   Transaction transaction;
   if (GroupIdTaken(group.GroupUserId, isNew ? 0 : editGroupId))
     return SaveGroupResult::DuplicateCode;
+  const bool administrators = group.GroupUserId == kAdministratorsGroup || editGroupId == kAdministratorsGroup;
+  if (administrators && !SignedInIsAdministrator()) {
+    // Saving its row unchanged changes nothing and stays allowed.
+    const std::optional<GroupRecord> stored = isNew ? std::nullopt : LoadGroup(editGroupId);
+    if (!stored || stored->GroupUserId != group.GroupUserId || stored->GroupName != group.GroupName ||
+        stored->Comment != group.Comment)
+      return SaveGroupResult::AdministratorsOnly;
+  }
   if (isNew) {
     TLib::ExecSql(QStringLiteral("INSERT INTO GroupUser (GroupUserId, GroupName, Comment) VALUES (?, ?, ?)"),
                   {group.GroupUserId, group.GroupName, textOrNull(group.Comment)});
@@ -266,6 +280,8 @@ DeleteGroupResult DeleteGroup(qint64 groupId) {
   if (groupId == 0)
     return DeleteGroupResult::Reserved;
   Transaction transaction;
+  if (groupId == kAdministratorsGroup && !SignedInIsAdministrator())
+    return DeleteGroupResult::AdministratorsOnly;
   if (TLib::CheckExistValue(QStringLiteral("GroupUserId"), QStringLiteral("Users"), groupId))
     return DeleteGroupResult::HasUsers;
   TLib::ExecSql(QStringLiteral("DELETE FROM SecurityAction WHERE GroupUserId = ?"), {groupId});
