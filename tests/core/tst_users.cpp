@@ -189,6 +189,22 @@ private slots:
           TLib::ExecSql("UPDATE Users SET GroupUserId = 2 WHERE GroupUserId = 1");
           return 0;
         });
+    // A user made or moved into a group that holds more than the clerk's own.
+    const Operation strongerStockGroup = [] {
+      clerkRights();
+      TLib::ExecSql("INSERT INTO SecurityAction (ActionId, GroupUserId, Security) VALUES (?, 3, 1)", {kKalaGroupEdit});
+      return 0;
+    };
+    row("a clerk adds a user to a group with a command he lacks",
+        asClerk([] { return SaveUser(user(5, "omid", 3), 0, "pw"); }), adminsOnly, strongerStockGroup);
+    row("a clerk moves another clerk into a group with a command he lacks",
+        asClerk([] { return SaveUser(user(3, "neda", 3), 3, QString()); }), adminsOnly, strongerStockGroup);
+    row("a clerk adds a user to a group with a window refused to him",
+        asClerk([] { return SaveUser(user(5, "omid", 3), 0, "pw"); }), adminsOnly, [] {
+          clerkRights();
+          TLib::ExecSql("DELETE FROM SecurityForm WHERE GroupUserId = 3");
+          return 0;
+        });
     const int rightsAdminsOnly = int(P::AdministratorsOnly);
     row("a clerk refuses a window to the administrators",
         asClerk([] { return PermissionsStore::ToggleForm(kKalaListForm, 1); }), rightsAdminsOnly);
@@ -333,6 +349,11 @@ private slots:
 
     // The administrators' group saved by him as stored changes nothing and is not refused.
     QCOMPARE(SaveGroup(*LoadGroup(1), 1), SaveGroupResult::Saved);
+
+    // A user put into a group holding no more than his own is his to make and move.
+    TLib::ExecSql("DELETE FROM SecurityAction WHERE GroupUserId = 3");
+    QCOMPARE(SaveUser(user(5, "omid", 3), 0, "pw"), SaveUserResult::Saved);
+    QCOMPARE(SaveUser(user(3, "neda", 3), 3, QString()), SaveUserResult::Saved);
   }
 
   // A broken database (nobody can administer already) is not made a prisoner of the rule.

@@ -87,7 +87,8 @@ enum class SaveUserResult {
 // may change too. An empty password keeps the stored digest of an existing user.
 // Whatever the window allowed, nobody changes his own group, and only a member
 // of the administrators' group (as stored for CurrentUserId) changes a user of
-// that group, puts a user into it or sets another user's password. A row saved
+// that group, puts a user into it or sets another user's password; nor puts a
+// new or moved user into a group with a right his own group lacks. A row saved
 // as stored, without a password, changes nothing and is not refused.
 SaveUserResult SaveUser(const UserRecord &user, qint64 editUserId, const QString &password);
 
