@@ -114,7 +114,7 @@ TFactorOutListForm::TFactorOutListForm(QWidget *parent) : QWidget(parent) {
   m_taxState->setObjectName(QStringLiteral("TaxStateCombo"));
   m_taxState->addValueItem(QStringLiteral("همه"), QStringLiteral("0"));
   for (TaxState state : {TaxState::NotSent, TaxState::Queued, TaxState::InProgress, TaxState::Accepted,
-                         TaxState::Rejected, TaxState::Warnings})
+                         TaxState::Rejected, TaxState::Warnings, TaxState::Cancelled})
     m_taxState->addValueItem(TaxStateText(state), QString::number(int(state)));
   m_taxState->addValueItem(QStringLiteral("در انتظار یا رد شده"), QString::number(int(TaxFilter::Attention)));
   m_taxState->setCurrentIndex(0);

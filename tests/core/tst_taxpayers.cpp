@@ -588,11 +588,13 @@ private slots:
     QCOMPARE(EntryOf(sale.header.FactorId)->TaxId, first->TaxId);
     QCOMPARE(NextSerial("DEF5GH"), qint64(2));
 
-    // Deleted before it was sent: gone; sent: its row stays.
+    // Deleted before it was sent: gone; sent and awaiting its answer: the delete is refused.
     const qint64 sent = officialSale(0, true, {{InvoiceFixture::Pen, "1", "1000", "", U::Rial}});
     TLib::ExecSql("UPDATE TaxQueue SET Status = 'IN_PROGRESS', SentAt = 1 WHERE FactorId = ?", {sent});
     QVERIFY(Invoices::DeleteInvoice(sale.header.FactorId));
-    QVERIFY(Invoices::DeleteInvoice(sent));
+    const Invoices::RemoveResult refused = Invoices::RemoveInvoice(sent);
+    QCOMPARE(refused.outcome, Invoices::RemoveResult::Refused);
+    QVERIFY(refused.message.contains(QStringLiteral("پاسخ آن هنوز نرسیده")));
     QVERIFY(!EntryOf(sale.header.FactorId));
     QCOMPARE(EntryOf(sent)->Status, Status::InProgress);
 
