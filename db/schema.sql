@@ -170,9 +170,9 @@ CREATE TABLE Factor (
   TaxId             VARCHAR(22),
   TaxSerial         BIGINT,
   TaxIndatim        BIGINT,
-  UserId            INTEGER,
   Cancelled         BOOLEAN,
-  ReturnOf          BIGINT
+  ReturnOf          BIGINT,
+  UserId            INTEGER
 );
 -- Number allocation reads MAX(FactorNo) of one (kind, print type) pair.
 CREATE INDEX IX_Factor_Type_No ON Factor (FactorTypeId, FactorPrintTypeId, FactorNo);

@@ -19,6 +19,7 @@ const QString kColumns = QStringLiteral(
     "SELECT Factor.FactorNo, Factor.FactorDate, Factor.PersonId, Factor.PersonFullName, "
     "Factor.FactorPrintTypeId, FactorPrintType.FactorPrintTypeName, Factor.NaghdPay, Factor.SumPrice, "
     "Factor.SumTakhfif, Factor.SumTax, Factor.TotalPrice, Factor.FactorId, Factor.Pay, Factor.FactorTypeId, "
+    "IFNULL(Factor.Cancelled, 0) AS Cancelled, "
     "CASE WHEN IFNULL(Factor.NaghdPay, 0) <> 0 THEN ? ELSE ? END AS NaghdPayStr, "
     "CASE WHEN IFNULL(Factor.Pay, 0) <> 0 THEN ? ELSE ? END AS PayStr, FactorType.FactorTypeName, "
     "%1 AS TaxState, CASE %1 %2 ELSE '' END AS TaxStateName "

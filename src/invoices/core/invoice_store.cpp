@@ -249,6 +249,8 @@ std::optional<Invoice> LoadInvoice(qint64 factorId) {
   hd.Pay = flag(v("Pay"));
   hd.PayDate = text(v("PayDate"));
   hd.RelationNo = text(v("RelationNo"));
+  hd.Cancelled = flag(v("Cancelled"));
+  hd.ReturnOf = v("ReturnOf").toLongLong();
   invoice.storedTypeId = hd.FactorTypeId;
   invoice.storedPrintTypeId = v("FactorPrintTypeId").toInt();
   invoice.storedFactorNo = hd.FactorNo;
@@ -860,6 +862,31 @@ QString CorrectionRefusal(const QStringList &changes) {
                         "دهد:\n") +
          changes.join(QLatin1Char('\n')) +
          QStringLiteral("\nبرای این تغییرها فاکتور را ابطال کنید و فاکتور تازه‌ای بسازید.");
+}
+
+std::optional<QString> NotEditable(const Invoice &invoice) {
+  if (invoice.header.Cancelled)
+    return QStringLiteral("این فاکتور ابطال شده است و ویرایش نمی‌شود.");
+  if (invoice.header.FactorTypeId == SaleReturn)
+    return QStringLiteral("برگشت از فروش ویرایش نمی‌شود؛ اگر اشتباه است آن را حذف کنید و دوباره بسازید.");
+  return std::nullopt;
+}
+
+void AsNewInvoice(Invoice &invoice) {
+  InvoiceHeader &h = invoice.header;
+  h.FactorId = 0;
+  h.FactorNoTyped = false;
+  h.FactorDate = Today();
+  h.FactorNo = NextFactorNo(h.FactorTypeId, h.FactorPrintTypeId);
+  h.Pay = false;
+  h.PayDate.clear();
+  h.Cancelled = false;
+  h.ReturnOf = 0;
+  for (InvoiceLine &line : invoice.lines)
+    line.FactorDetailsId = 0;
+  invoice.storedTypeId = invoice.storedPrintTypeId = 0;
+  invoice.storedFactorNo = 0;
+  invoice.storedQuantities.clear();
 }
 
 RemoveResult RemoveInvoice(qint64 factorId, Money::ChequeFate chequeFate) {

@@ -141,6 +141,14 @@ struct SaveResult {
 // The refusal of such a save, naming each change.
 QString CorrectionRefusal(const QStringList &changes);
 
+// Why the stored invoice is not opened for editing (cancelled; a return), or none.
+std::optional<QString> NotEditable(const Invoice &invoice);
+
+// The invoice in memory becomes a new, unsaved one with the same customer and
+// lines, dated today with the next number of its pair: what the editor offers
+// after cancelling an accepted sale whose change a correction cannot carry.
+void AsNewInvoice(Invoice &invoice);
+
 // Checks and writes header, lines and stock difference in one transaction.
 // On success the invoice holds its keys, number, totals, the customer's
 // particulars and the stored snapshot. Payments stay: a total below what was
