@@ -786,6 +786,8 @@ private slots:
     accept(first.FactorId);
     const Invoices::ReturnResult second = Invoices::MakeReturn(kept, {{pen, 1}});
     QCOMPARE(second.outcome, Invoices::ReturnResult::Returned);
+    QCOMPARE(Invoices::LoadInvoice(second.FactorId)->header.FactorNo,
+             Invoices::LoadInvoice(first.FactorId)->header.FactorNo + 1); // numbered in their own pair
     accept(second.FactorId);
     const Invoices::ReturnResult rest = Invoices::MakeReturn(kept, {{pen, 1}, {cable, 3}, {repair, 1}});
     QCOMPARE(rest.outcome, Invoices::ReturnResult::Cancelled);

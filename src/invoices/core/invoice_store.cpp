@@ -49,11 +49,13 @@ QString text(const QVariant &v) { return v.isNull() ? QString() : v.toString(); 
 bool flag(const QVariant &v) { return !v.isNull() && v.toLongLong() != 0; }
 
 QString pairCondition(int factorTypeId, int factorPrintTypeId) {
-  // Both are program integers checked to be 1..3 and 1..2.
+  // Both are program integers checked to be 1..4 and 1..2.
   return QStringLiteral("FactorPrintTypeId = %1 AND FactorTypeId = %2").arg(factorPrintTypeId).arg(factorTypeId);
 }
 
 bool validKind(int kind) { return kind == Sale || kind == Purchase || kind == ProForma; }
+// Returns are numbered in their pairs too, but only made by MakeReturn, never saved by the editor.
+bool numberedKind(int kind) { return validKind(kind) || kind == SaleReturn; }
 bool validPrintType(int type) { return type == Official || type == Unofficial; }
 
 // Goods quantity per option held by the stored lines of an invoice (services
@@ -184,14 +186,14 @@ bool OfficialFromSearch(const InvoicePerson &person) {
 // ---- Opening ----------------------------------------------------------------------
 
 qint64 NextFactorNo(int factorTypeId, int factorPrintTypeId) {
-  if (!validKind(factorTypeId) || !validPrintType(factorPrintTypeId))
+  if (!numberedKind(factorTypeId) || !validPrintType(factorPrintTypeId))
     return 0;
   return TLib::NewMaxKey(QStringLiteral("FactorNo"), QStringLiteral("Factor"),
                          pairCondition(factorTypeId, factorPrintTypeId));
 }
 
 bool FactorNoTaken(int factorTypeId, int factorPrintTypeId, qint64 factorNo, qint64 exceptFactorId) {
-  if (!validKind(factorTypeId) || !validPrintType(factorPrintTypeId))
+  if (!numberedKind(factorTypeId) || !validPrintType(factorPrintTypeId))
     return false;
   return TLib::ScalarQuery(QStringLiteral("SELECT COUNT(*) FROM Factor WHERE ") +
                                pairCondition(factorTypeId, factorPrintTypeId) +
