@@ -20,6 +20,7 @@
 #include "invoices/factoroutlistform.h"
 #include "invoices/factorouteditform.h"
 #include "invoices/factorpreviewform.h"
+#include "invoices/invoicelinesgrid.h"
 #include "windowservices/seams.h"
 
 #include <QAction>
@@ -296,6 +297,52 @@ private slots:
         list->resize(size);
         QApplication::processEvents();
         QVERIFY(list->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/invoice-list-taxstate-%1.png").arg(size.width())));
+      }
+    }
+  }
+
+  // A cancelled sale stays listed as cancelled and out of the kind sums; a
+  // return is an invoice of its own kind. With PELARIN_SCREENSHOT_DIR set, the
+  // list is written there at two widths.
+  void cancelledSaleAndReturnListed() {
+    TFactorOutListForm *list = openList();
+    QVERIFY(TLib::WriteSetting("TaxMemoryId", "DEF5GH"));
+    const qint64 cancelled = addInvoice(Sale, "1404/05/03", 8000, 1, 1, true);
+    const qint64 sold = addInvoice(Sale, "1404/05/04", 9000, 1, 2, true);
+    TLib::ExecSql("UPDATE TaxQueue SET Status = 'SUCCESS', SentAt = 1");
+    QCOMPARE(RemoveInvoice(cancelled).outcome, RemoveResult::Cancelled);
+    TLib::ExecSql("UPDATE TaxQueue SET Status = 'SUCCESS', SentAt = 1 WHERE Ins = 3");
+    const ReturnResult back = MakeReturn(sold, {{LoadInvoice(sold)->lines.at(0).FactorDetailsId, 1}});
+    QCOMPARE(back.outcome, ReturnResult::Returned);
+    ZvGrid *grid = list->grid();
+    action(list, "aFilter")->trigger();
+    auto shown = [&](qint64 id, const char *column) {
+      return grid->locate("FactorId", id) ? grid->displayText(grid->currentRow(), column) : QStringLiteral("?");
+    };
+    QCOMPARE(shown(cancelled, "TaxStateName"), QStringLiteral("ابطال شده"));
+    QCOMPARE(shown(back.FactorId, "TaxStateName"), QStringLiteral("در صف ارسال"));
+    QCOMPARE(shown(back.FactorId, "FactorTypeName"), QStringLiteral("برگشت از فروش"));
+    const qint64 counted =
+        TLib::ScalarQuery("SELECT SUM(TotalPrice) FROM Factor WHERE FactorTypeId = 1 AND IFNULL(Cancelled, 0) = 0 "
+                          "AND FactorDate <= '1404/05/10'")
+            .toLongLong();
+    QCOMPARE(InvoiceLinesGrid::KindSumsOf(grid).sale, counted);
+    auto *combo = child<ZvCombo>(list, "TaxStateCombo");
+    combo->setCurrentIndex(combo->findText(QStringLiteral("ابطال شده")));
+    QTest::keyClick(combo, Qt::Key_Return);
+    QCOMPARE(listed(grid), QList<qint64>{cancelled});
+
+    const QByteArray dir = qgetenv("PELARIN_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) {
+      QFontDatabase::addApplicationFont(sourcePath(QStringLiteral("resources/fonts/Vazirmatn-Regular.ttf")));
+      list->setFont(QFont(QStringLiteral("Vazirmatn"), 9));
+      combo->setCurrentIndex(0);
+      action(list, "aFilter")->trigger();
+      for (const QSize size : {QSize(1366, 700), QSize(1024, 700)}) {
+        list->resize(size);
+        QApplication::processEvents();
+        QVERIFY(list->grab().save(QString::fromLocal8Bit(dir) +
+                                  QStringLiteral("/invoice-list-cancelled-return-%1.png").arg(size.width())));
       }
     }
   }
