@@ -246,7 +246,7 @@ ZvGrid *TFactorOutListForm::makeGrid(const char *name, bool everyKind) {
   };
   QVector<ZvGridColumn> columns{ZvGridColumn("FactorNo", QStringLiteral("ش فاکتور"), 80).withFooter(ZvFooterKind::Count)};
   if (everyKind)
-    columns << ZvGridColumn("FactorTypeName", QStringLiteral("نوع"), 80);
+    columns << ZvGridColumn("FactorTypeName", QStringLiteral("نوع"), 105); // "برگشت از فروش" whole
   columns << ZvGridColumn("FactorDate", QStringLiteral("تاریخ"), 90).withDirection(Qt::LeftToRight)
           << ZvGridColumn("PersonFullName", QStringLiteral("مشتری"), 200)
           << ZvGridColumn("FactorPrintTypeName", QStringLiteral("نوع فاکتور"), 80)

@@ -69,6 +69,14 @@ TSaleReturnForm::TSaleReturnForm(qint64 saleId, QWidget *parent) : QDialog(paren
   }
   m_lines = *lines;
   m_opened = true;
+  std::optional<Invoice> sale;
+  storeOrRecord([&] { sale = LoadInvoice(m_saleId); });
+  if (sale)
+    TLib::InformationLabel(m_info,
+                           QStringLiteral("فاکتور فروش ش %1 — %2؛ از هر ردیف تا فروخته منهای برگشتی پیشین برمی‌گردد.")
+                               .arg(sale->header.FactorNo)
+                               .arg(sale->header.PersonFullName),
+                           TLib::SuccessColor(), false);
   m_table->setRowCount(m_lines.size());
   for (int row = 0; row < m_lines.size(); ++row) {
     const ReturnableLine &l = m_lines.at(row);
