@@ -18,7 +18,7 @@ mode="${1:-run}"
 packages=(qt6-base-dev libqt6sql6-sqlite qt6-qpa-plugins libsqlite3-dev libzip-dev libxlsxwriter-dev
           libsodium-dev libssl-dev qt6-translations-l10n cmake g++ ninja-build ccache pkg-config poppler-utils
           xvfb xdotool strace postgresql-15 libpq-dev libqt6sql6-psql qt6-charts-dev libqt6opengl6-dev
-          python3-cryptography)
+          python3-cryptography openssl)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

@@ -514,7 +514,7 @@ void TFactorPreviewForm::putOnTaxQueue(const std::function<bool(QString *why)> &
     return;
   TaxQueueNotice::notify();
   if (queued)
-    TaxBackgroundSend::instance()->start(); // the user asked: sent now, if the key allows it unattended
+    TaxBackgroundSend::instance()->start(true); // the user asked: sent now (a protected key asks its password once)
   if (!reload())
     return;
   if (queued)

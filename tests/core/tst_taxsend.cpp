@@ -113,7 +113,7 @@ class TestTaxSend : public QObject {
   Q_OBJECT
   std::unique_ptr<TestDb> m_db;
 
-  void prepare(const TaxServer &server) {
+  void prepare(const TaxServer &server, const QByteArray &password = QByteArray()) {
     m_db.reset();
     m_db = std::make_unique<TestDb>();
     TodayDate = QString();
@@ -122,14 +122,14 @@ class TestTaxSend : public QObject {
     QVERIFY(TLib::WriteSetting("cCodeEghtesadi", "10100302746"));
     QVERIFY(TLib::WriteSetting("TaxMemoryId", "DEF5GH"));
     QVERIFY(TLib::WriteSetting("TaxServer", server.base()));
-    const TaxTestKeys::Pair pair = TaxTestKeys::Make();
+    const TaxTestKeys::Pair pair = TaxTestKeys::Make(password);
     QTemporaryDir files;
     QFile key(files.filePath("k.pem")), cert(files.filePath("c.pem"));
     QVERIFY(key.open(QIODevice::WriteOnly) && key.write(pair.keyPem) > 0);
     QVERIFY(cert.open(QIODevice::WriteOnly) && cert.write(pair.certPem) > 0);
     key.close();
     cert.close();
-    QCOMPARE(StoreKeyAndCertificate(key.fileName(), cert.fileName(), m_db->folder()), QString());
+    QCOMPARE(StoreKeyAndCertificate(key.fileName(), cert.fileName(), m_db->folder(), password), QString());
   }
   SendRun run(bool send) {
     QtTaxTransport transport(5000);
@@ -199,29 +199,106 @@ private slots:
     TConnectionForm::open(m_db->databasePath());
   }
 
-  // The server registers the invoice but its answer never arrives, or it answers 500:
-  // the next run asks by requestTraceId before sending, and nothing is registered twice.
-  void faultsNeverRegisterTwice_data() {
+  // Faults of the server or the line, each on the first posts of invoices: within
+  // one run the sender pauses (growing), asks by requestTraceId whether the
+  // server has the invoice and sends it again only when not; a wrong key id
+  // makes it read the server's keys again. Every invoice is registered exactly
+  // once (the server counts a second registration of a requestTraceId too).
+  void faultsRegisterOnce_data() {
     QTest::addColumn<QStringList>("flags");
-    QTest::newRow("answer lost") << QStringList{"--lose-first-answer"};
-    QTest::newRow("500 then fine") << QStringList{"--fail-posts", "1"};
+    QTest::addColumn<QList<int>>("pauses");
+    QTest::addColumn<bool>("sent");
+    QTest::newRow("answer lost") << QStringList{"--lose-first-answer"} << QList<int>{1000} << true;
+    QTest::newRow("500 twice") << QStringList{"--fail-posts", "2"} << QList<int>{1000, 2000} << true;
+    QTest::newRow("stalls past the time-out") << QStringList{"--stall-posts", "1", "--stall-seconds", "3"}
+                                              << QList<int>{1000} << true;
+    QTest::newRow("closes mid-body") << QStringList{"--cut-posts", "1"} << QList<int>{1000} << true;
+    QTest::newRow("wrong key id") << QStringList{"--stale-key"} << QList<int>{} << true;
+    QTest::newRow("500 throughout") << QStringList{"--fail-posts", "100"} << QList<int>{1000, 2000, 4000, 8000}
+                                    << false;
   }
-  void faultsNeverRegisterTwice() {
+  void faultsRegisterOnce() {
     QFETCH(QStringList, flags);
+    QFETCH(QList<int>, pauses);
+    QFETCH(bool, sent);
     TaxServer server(flags);
     prepare(server);
     const qint64 a = officialSale(InvoiceFixture::Pen), b = officialSale(InvoiceFixture::Cable);
-    SendRun first = run(true);
-    QVERIFY(!first.reached);
-    QCOMPARE(statuses().first(), QStringLiteral("QUEUED"));
-    QVERIFY(EntryOf(a)->SentAt > 0);
-    run(true);
-    run(true);
-    run(true);
+    QList<int> slept;
+    Pacing pacing;
+    pacing.sleep = [&slept](int ms) { slept << ms; };
+    QtTaxTransport transport(1000);
+    const SendRun first = RunQueue(m_db->folder(), transport, true, {}, pacing);
+    QCOMPARE(slept, pauses);
+    QCOMPARE(first.reached, sent);
+    if (!sent) {
+      // Bounded: five tries of the first invoice, then the run gives up; the next run goes on.
+      QCOMPARE(statuses(), (QStringList{"QUEUED", "QUEUED"}));
+      QCOMPARE(TLib::ScalarQuery("SELECT Attempts FROM TaxQueue WHERE FactorId = ?", {a}).toInt(), 5);
+      QCOMPARE(server.registrations().size(), 0);
+      return;
+    }
+    QCOMPARE(statuses(), (QStringList{"IN_PROGRESS", "IN_PROGRESS"}));
+    run(false);
+    run(false);
     QCOMPARE(statuses(), (QStringList{"SUCCESS", "SUCCESS"}));
     const QJsonObject counts = server.registrations();
+    QCOMPARE(counts.size(), 2);
     QCOMPARE(counts.value(EntryOf(a)->RequestTraceId).toInt(), 1);
     QCOMPARE(counts.value(EntryOf(b)->RequestTraceId).toInt(), 1);
+  }
+
+  // A key under a password: the commands refuse to run without it and say how,
+  // take it from a file only the user may read, or from the standard input
+  // (as the program's background run gets it).
+  void protectedKeyOnTheCommandLine() {
+    TaxServer server({});
+    prepare(server, "s3cret");
+    const qint64 a = officialSale(InvoiceFixture::Pen);
+    TConnectionForm::close();
+    QTemporaryDir dir;
+    auto passwordFile = [&dir](const char *name, const QByteArray &text, QFileDevice::Permissions mode) {
+      QFile f(dir.filePath(name));
+      f.open(QIODevice::WriteOnly);
+      f.write(text);
+      f.close();
+      f.setPermissions(mode);
+      return f.fileName();
+    };
+    const auto owner = QFile::ReadOwner | QFile::WriteOwner;
+    const QString good = passwordFile("good", "s3cret\n", owner), wrong = passwordFile("wrong", "secret\n", owner),
+                  open = passwordFile("open", "s3cret\n", owner | QFile::ReadGroup | QFile::ReadOther);
+    struct Case {
+      QStringList args;
+      QByteArray input;
+      int exit;
+      QString says;
+    };
+    const QList<Case> cases{
+        {{"status"}, {}, 1, "run it with --password-file FILE"},
+        {{"send", "--password-file", open}, {}, 1, "password file refused: " + open + ": group or others may use it"},
+        {{"send", "--password-file", wrong}, {}, 1, "the password given does not open the key"},
+        {{"send", "--password-file"}, {}, 1, "--password-file needs the name of the file"},
+        {{"send", "--password-file", good}, {}, 0, ""},
+        {{"status", "--password-stdin"}, "s3cret\n", 0, ""},
+    };
+    for (const Case &c : cases) {
+      QProcess p;
+      p.start(QDir(QStringLiteral(PELARIN_PROGRAM_DIR)).filePath("pelarin-admin"),
+              QStringList{"taxpayers"} + c.args + QStringList{"--folder", m_db->folder()});
+      QVERIFY(p.waitForStarted());
+      p.write(c.input);
+      p.closeWriteChannel();
+      QVERIFY(p.waitForFinished(60000));
+      const QString err = QString::fromUtf8(p.readAllStandardError());
+      QVERIFY2(p.exitCode() == c.exit, qPrintable(c.args.join(' ') + ": " + err));
+      QVERIFY2(c.says.isEmpty() ? err.isEmpty() : err.contains(c.says), qPrintable(err));
+      // Never the password itself, whatever happened.
+      QVERIFY(!err.contains("s3cret") && !p.readAllStandardOutput().contains("s3cret"));
+    }
+    TConnectionForm::open(m_db->databasePath());
+    QCOMPARE(statuses(), QStringList{"IN_PROGRESS"});
+    QCOMPARE(server.registrations().value(EntryOf(a)->RequestTraceId).toInt(), 1);
   }
 
   // pelarin-admin taxpayers send killed at random instants, again and again:

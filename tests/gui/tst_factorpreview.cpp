@@ -27,12 +27,14 @@
 #include "core/taxtestkeys.h"
 #include "taxpayers/core/taxkeys.h"
 #include "taxpayers/taxbackgroundsend.h"
+#include "taxpayers/taxkeyunlock.h"
 #include "windowservices/rights.h"
 #include "windowservices/seams.h"
 #include "windowservices/windowopeners.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDialog>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QPointer>
@@ -91,14 +93,15 @@ class TestFactorPreview : public CatalogueWindowTest {
   static QAction *action(QWidget *w, const char *name) { return child<QAction>(w, name); }
 
   // A key and certificate made here, stored as the settings page stores them (no password).
-  void storeTestKey() {
-    const TaxTestKeys::Pair pair = TaxTestKeys::Make();
+  void storeTestKey(const QByteArray &password = QByteArray()) {
+    const TaxTestKeys::Pair pair = TaxTestKeys::Make(password);
     QFile key(m_fixture->folder() + "/k.pem"), cert(m_fixture->folder() + "/c.pem");
     QVERIFY(key.open(QIODevice::WriteOnly) && key.write(pair.keyPem) > 0);
     QVERIFY(cert.open(QIODevice::WriteOnly) && cert.write(pair.certPem) > 0);
     key.close();
     cert.close();
-    QCOMPARE(Taxpayers::StoreKeyAndCertificate(key.fileName(), cert.fileName(), m_fixture->folder()), QString());
+    QCOMPARE(Taxpayers::StoreKeyAndCertificate(key.fileName(), cert.fileName(), m_fixture->folder(), password),
+             QString());
   }
 
   // A fresh database in a program folder with the templates; no customer file opener.
@@ -238,6 +241,55 @@ private slots:
     QCOMPARE(ran.readAll().trimmed(), QByteArray("taxpayers send"));
     QVERIFY(!sender->startIfDue(TaxBackgroundSend::kRetryMs)); // just ran
     preview->close();
+  }
+
+  // A key under a password: its password is asked for once in the run (again
+  // after a wrong one) and goes to the background run through a pipe, never an
+  // argument or a file; after a cancel the program's own tries do not ask
+  // again, a sending the user asks for does.
+  void backgroundRunWithAProtectedKey() {
+    prepare();
+    TaxKeyUnlock::Forget();
+    storeTestKey("s3cret");
+    TaxBackgroundSend *sender = TaxBackgroundSend::instance();
+    const QString marker = m_fixture->folder() + QStringLiteral("/ran");
+    sender->setCommand(QStringLiteral("/bin/sh"),
+                       {QStringLiteral("-c"), QStringLiteral("read p; echo \"$0 $1 $2 [$p]\" > ") + marker,
+                        QStringLiteral("taxpayers"), QStringLiteral("send")});
+    QSignalSpy ended(sender, &TaxBackgroundSend::finished);
+    auto passwordBoxes = [] {
+      int n = 0;
+      for (const Seams::Shown &shown : Seams::shown())
+        n += shown.kind == Seams::Shown::Password;
+      return n;
+    };
+
+    {
+      QDialog busy; // the user is answering another window: not asked over it
+      busy.setModal(true);
+      busy.show();
+      QVERIFY(QApplication::activeModalWidget());
+      QVERIFY(!sender->start());
+      QCOMPARE(passwordBoxes(), 0);
+    }
+    QVERIFY(!sender->start()); // asked, and cancelled
+    QCOMPARE(passwordBoxes(), 1);
+    QVERIFY(!sender->start()); // the program's own try: not asked again
+    QCOMPARE(passwordBoxes(), 1);
+    Seams::queuePassword(QStringLiteral("wrong"));
+    Seams::queuePassword(QStringLiteral("s3cret"));
+    QVERIFY(sender->start(true)); // the user asked
+    QCOMPARE(passwordBoxes(), 3);
+    QVERIFY(ended.wait(5000));
+    QFile ran(marker);
+    QVERIFY(ran.open(QIODevice::ReadOnly));
+    QCOMPARE(ran.readAll().trimmed(), QByteArray("taxpayers send --password-stdin [s3cret]"));
+    ran.close();
+    QVERIFY(sender->start()); // known for the rest of the run
+    QCOMPARE(passwordBoxes(), 3);
+    QVERIFY(ended.wait(5000));
+    TaxKeyUnlock::Forget();
+    Seams::clear();
   }
 
   // The program's own command against the loopback stand-in of the tax
