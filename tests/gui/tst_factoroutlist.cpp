@@ -74,6 +74,23 @@ QList<qint64> listed(ZvGrid *grid) {
 
 QAction *action(QWidget *w, const char *name) { return child<QAction>(w, name); }
 
+// With PELARIN_SCREENSHOT_DIR set: every invoice listed, written there at two widths as NAME-WIDTH.png.
+void screenshots(TFactorOutListForm *list, const char *name) {
+  const QByteArray dir = qgetenv("PELARIN_SCREENSHOT_DIR");
+  if (dir.isEmpty())
+    return;
+  QFontDatabase::addApplicationFont(sourcePath(QStringLiteral("resources/fonts/Vazirmatn-Regular.ttf")));
+  list->setFont(QFont(QStringLiteral("Vazirmatn"), 9));
+  child<ZvCombo>(list, "TaxStateCombo")->setCurrentIndex(0);
+  action(list, "aFilter")->trigger();
+  for (const QSize size : {QSize(1366, 700), QSize(1024, 700)}) {
+    list->resize(size);
+    QApplication::processEvents();
+    QVERIFY(list->grab().save(QString::fromLocal8Bit(dir) +
+                              QStringLiteral("/%1-%2.png").arg(QLatin1String(name)).arg(size.width())));
+  }
+}
+
 } // namespace
 
 class TestFactorOutList : public CatalogueWindowTest {
@@ -304,18 +321,7 @@ private slots:
     QVERIFY(child<ShamsiDateEdit>(list, "FromDateEdit")->text().isEmpty());
     QCOMPARE(listed(list->grid()), (QList<qint64>{rejected, queued}));
 
-    const QByteArray dir = qgetenv("PELARIN_SCREENSHOT_DIR");
-    if (!dir.isEmpty()) {
-      QFontDatabase::addApplicationFont(sourcePath(QStringLiteral("resources/fonts/Vazirmatn-Regular.ttf")));
-      list->setFont(QFont(QStringLiteral("Vazirmatn"), 9));
-      combo->setCurrentIndex(0);
-      action(list, "aFilter")->trigger();
-      for (const QSize size : {QSize(1366, 700), QSize(1024, 700)}) {
-        list->resize(size);
-        QApplication::processEvents();
-        QVERIFY(list->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/invoice-list-taxstate-%1.png").arg(size.width())));
-      }
-    }
+    screenshots(list, "invoice-list-taxstate");
   }
 
   // A cancelled sale stays listed as cancelled and out of the kind sums; a
@@ -349,19 +355,7 @@ private slots:
     QTest::keyClick(combo, Qt::Key_Return);
     QCOMPARE(listed(grid), QList<qint64>{cancelled});
 
-    const QByteArray dir = qgetenv("PELARIN_SCREENSHOT_DIR");
-    if (!dir.isEmpty()) {
-      QFontDatabase::addApplicationFont(sourcePath(QStringLiteral("resources/fonts/Vazirmatn-Regular.ttf")));
-      list->setFont(QFont(QStringLiteral("Vazirmatn"), 9));
-      combo->setCurrentIndex(0);
-      action(list, "aFilter")->trigger();
-      for (const QSize size : {QSize(1366, 700), QSize(1024, 700)}) {
-        list->resize(size);
-        QApplication::processEvents();
-        QVERIFY(list->grab().save(QString::fromLocal8Bit(dir) +
-                                  QStringLiteral("/invoice-list-cancelled-return-%1.png").arg(size.width())));
-      }
-    }
+    screenshots(list, "invoice-list-cancelled-return");
   }
 
   void insertOnThePurchaseTabLandsOnTheNewInvoice() {
