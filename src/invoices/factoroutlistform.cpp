@@ -227,6 +227,7 @@ ZvGrid *TFactorOutListForm::makeGrid(const char *name, bool everyKind) {
           << ZvGridColumn("PayStr", QStringLiteral("وضعیت پرداخت"), 100)
           << ZvGridColumn("TaxStateName", QStringLiteral("وضعیت سامانه مودیان"), 150);
   grid->setColumns(columns);
+  grid->model()->setFooterExclusion(QStringLiteral("Cancelled")); // a cancelled sale counts in no sum
   grid->setTickBoxes(true);
   grid->setTickSumField(QStringLiteral("TotalPrice"));
   grid->setSearchPanel(true);

@@ -339,7 +339,7 @@ private slots:
     QCOMPARE(back.outcome, ReturnResult::Returned);
     ZvGrid *grid = list->grid();
     action(list, "aFilter")->trigger();
-    auto shown = [&](qint64 id, const char *column) {
+    auto shown = [&grid](qint64 id, const char *column) {
       return grid->locate("FactorId", id) ? grid->displayText(grid->currentRow(), column) : QStringLiteral("?");
     };
     QCOMPARE(shown(cancelled, "TaxStateName"), QStringLiteral("ابطال شده"));
@@ -350,6 +350,12 @@ private slots:
                           "AND FactorDate <= '1404/05/10'")
             .toLongLong();
     QCOMPARE(InvoiceLinesGrid::KindSumsOf(grid).sale, counted);
+    list->tabs()->setCurrentIndex(1); // the sales: listed, but not in the footer's sum
+    QVERIFY(listed(list->grid()).contains(cancelled));
+    QCOMPARE(counted, qint64(1000 + 40000 + 9000));
+    QCOMPARE(list->grid()->footerText("TotalPrice"), QStringLiteral("50,000"));
+    list->tabs()->setCurrentIndex(0);
+    grid = list->grid();
     auto *combo = child<ZvCombo>(list, "TaxStateCombo");
     combo->setCurrentIndex(combo->findText(QStringLiteral("ابطال شده")));
     QTest::keyClick(combo, Qt::Key_Return);
