@@ -293,6 +293,11 @@ void TFactorPreviewForm::setActions() {
   m_taxResend->setVisible(m_taxStatus->standing().state == TaxState::Rejected);
   const InvoiceHeader &h = m_invoice.header;
   m_saleReturn->setVisible(h.FactorTypeId == Sale && !h.Cancelled);
+  if (h.Cancelled || h.FactorTypeId == SaleReturn) { // no money moves on these here
+    m_pay->setVisible(false);
+    m_payPart->setVisible(false);
+    m_payDelete->setVisible(false);
+  }
   m_edit->setVisible(!h.Cancelled && h.FactorTypeId != SaleReturn);
   m_delete->setVisible(!h.Cancelled);
   if (h.Cancelled)

@@ -1,7 +1,8 @@
 // The tax system's tax ID and packet: the published worked examples and a
 // table of tax IDs, the refused inputs, the packets of a table of invoices
 // compared field by field, the problems an invoice that cannot go shows, the
-// commands of pelarin-admin, and serials taken by two processes at once.
+// commands of pelarin-admin, serials taken by two processes at once, and the
+// corrections, cancellations and returns of accepted sales.
 #include "common/appvalues.h"
 #include "common/clock.h"
 #include "common/connection.h"
@@ -754,6 +755,8 @@ private slots:
     QVERIFY(!edit.saved && edit.message.contains(QStringLiteral("ابطال شده")));
     QCOMPARE(Invoices::RemoveInvoice(cancelled).outcome, Invoices::RemoveResult::Refused);
     QString message;
+    QVERIFY(!Invoices::SetPaid(cancelled, true));
+    QVERIFY(!Enqueue(cancelled, &message) && message.contains(QStringLiteral("ابطال")));
     QVERIFY(!Invoices::ReturnableLines(cancelled, &message));
 
     // A return: never more than is left; its lines the share of what came back.

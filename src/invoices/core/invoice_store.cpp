@@ -1173,8 +1173,10 @@ ConvertResult ConvertProForma(qint64 factorId) {
 
 bool SetPaid(qint64 factorId, bool paid, Money::ChequeFate chequeFate) {
   const Money::PaidState state = Money::ReadPaidState(factorId);
-  if (!state.exists || state.FactorTypeId == ProForma)
+  if (!state.exists || state.FactorTypeId == ProForma || state.FactorTypeId == SaleReturn)
     return false;
+  if (TLib::ScalarQuery(QStringLiteral("SELECT IFNULL(Cancelled, 0) FROM Factor WHERE FactorId = ?"), {factorId}).toInt() != 0)
+    return false; // its payments stay as they were when it was cancelled
   if (paid)
     return Money::PayRemainder(factorId).ok;
   Money::ClearPayments(factorId, chequeFate);

@@ -239,8 +239,8 @@ struct ConvertResult {
 ConvertResult ConvertProForma(qint64 factorId);
 
 // Paid: one cash payment of what remains, dated today. Unpaid: every payment
-// is deleted (their cheques as chequeFate says). Pro-formas never; false when
-// nothing changed (missing, pro-forma).
+// is deleted (their cheques as chequeFate says). Pro-formas, returns and
+// cancelled sales never; false when nothing changed.
 bool SetPaid(qint64 factorId, bool paid, Money::ChequeFate chequeFate = Money::ChequeFate::Delete);
 
 } // namespace Invoices

@@ -168,6 +168,12 @@ bool Enqueue(qint64 factorId, QString *problem) {
     return false;
   }
   h.finish();
+  if (TLib::ScalarQuery(QStringLiteral("SELECT COUNT(*) FROM Factor WHERE FactorId = ? AND Cancelled = 1"), {factorId})
+          .toLongLong() > 0) {
+    if (problem)
+      *problem = QStringLiteral("این فاکتور ابطال شده است");
+    return false;
+  }
   if (!IsMemoryIdValid(TLib::ReadSetting(SettingName::MemoryId).trimmed().toUpper())) {
     if (problem)
       *problem = QStringLiteral("شناسه یکتای حافظه مالیاتی در تنظیمات وارد نشده است");
