@@ -290,6 +290,8 @@ CREATE UNIQUE INDEX UX_TaxQueue_TaxId ON TaxQueue (TaxId);
 CREATE UNIQUE INDEX UX_TaxQueue_RequestTraceId ON TaxQueue (RequestTraceId);
 CREATE INDEX IX_TaxQueue_Factor ON TaxQueue (FactorId, TaxQueueId);
 CREATE INDEX IX_TaxQueue_Status ON TaxQueue (Status, TaxQueueId);
+-- The sender finds what else refers to an entry's reference without a scan.
+CREATE INDEX IX_TaxQueue_IrTaxId ON TaxQueue (IrTaxId);
 
 CREATE TABLE Setting (
   SettingId    INTEGER PRIMARY KEY,

@@ -14,6 +14,8 @@ ALTER TABLE FactorDetails ADD COLUMN IF NOT EXISTS ReturnOfDetailsId BIGINT;
 GO
 ALTER TABLE TaxQueue ADD COLUMN IF NOT EXISTS IrTaxId VARCHAR(22);
 GO
+CREATE INDEX IF NOT EXISTS IX_TaxQueue_IrTaxId ON TaxQueue (IrTaxId);
+GO
 INSERT INTO FactorType (FactorTypeId, FactorTypeName)
   SELECT 4, 'برگشت از فروش' WHERE NOT EXISTS (SELECT 1 FROM FactorType WHERE FactorTypeId = 4);
 GO

@@ -11,6 +11,7 @@
 #include "core/invoice_fixture.h"
 #include "core/testdb.h"
 #include "invoices/core/invoice_store.h"
+#include "catalogue/core/stock.h"
 #include "money/core/balances.h"
 #include "money/core/payments.h"
 #include "taxpayers/core/taxid.h"
@@ -781,6 +782,11 @@ private slots:
     QCOMPARE(body.at(0).toObject().value("am").toInt(), 2);
     QCOMPARE(body.at(0).toObject().value("fee").toInt(), 1000); // the unit price never changes
     QCOMPARE(body.at(1).toObject().value("am").toInt(), 3);
+    // The stock card shows the return coming in.
+    const auto card = Catalogue::ReadStockCard(InvoiceFixture::Pen);
+    QVERIFY(std::any_of(card->rows.cbegin(), card->rows.cend(), [&](const auto &row) {
+      return row.FactorId == first.FactorId && row.in == 1 && row.text.startsWith(QStringLiteral("برگشت از فروش ش"));
+    }));
     // The sale's own entry still sends the whole sale.
     QCOMPARE(InvoicePacket(kept).packet.value("body").toArray().at(0).toObject().value("am").toInt(), 3);
 
@@ -801,6 +807,8 @@ private slots:
     QCOMPARE(InvoiceFixture::stockSnapshot(), start);
     QCOMPARE(InvoiceFixture::consistencyProblems(start), QStringList());
     QCOMPARE(Money::PersonBalance(InvoiceFixture::OfficialPerson).sales, qint64(0));
+    QVERIFY(Catalogue::ReadStockCard(InvoiceFixture::Pen)->rows.isEmpty()); // a cancelled deal moves nothing
+    QCOMPARE(Catalogue::ReadStockCard(InvoiceFixture::Pen)->start, start.value(InvoiceFixture::Pen));
   }
 
   void serialsUnderTwoConnections() {

@@ -73,7 +73,7 @@ std::optional<StockCard> ReadStockCard(qint64 kalaOptionId) {
   TLib::FastQuery q(QStringLiteral("SELECT f.FactorDate, f.FactorTypeId, f.FactorNo, f.PersonFullName, f.FactorId, d.Number "
                                    "FROM FactorDetails d JOIN Factor f ON f.FactorId = d.FactorId "
                                    "WHERE d.KalaOptionId = ? AND f.FactorTypeId IN (1, 2, 4) AND IFNULL(f.Cancelled, 0) = 0 "
-                                   "AND (f.ReturnOf IS NULL OR f.ReturnOf NOT IN (SELECT FactorId FROM Factor WHERE Cancelled = 1)) "
+                                   "AND NOT EXISTS (SELECT 1 FROM Factor s WHERE s.FactorId = f.ReturnOf AND s.Cancelled = 1) "
                                    "ORDER BY f.FactorDate, f.FactorId, d.Row"),
                     {kalaOptionId});
   qint64 moved = 0;
