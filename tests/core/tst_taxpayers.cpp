@@ -740,6 +740,12 @@ private slots:
     const QString acceptedTaxId = EntryOf(cancelled)->TaxId;
     accept(cancelled);
     accept(kept);
+    // No serial left for a correction: the accepted sale does not change.
+    TLib::ExecSql("UPDATE TaxSerial SET LastSerial = ?", {kMaxSerial});
+    const Invoices::SaveResult noSerial = saveWithLine(kept, 0, InvoiceFixture::Pen, "2");
+    QVERIFY(!noSerial.saved && noSerial.message.contains(QStringLiteral("سریال")));
+    QCOMPARE(Invoices::LoadInvoice(kept)->lines.at(0).Number, qint64(3));
+    TLib::ExecSql("UPDATE TaxSerial SET LastSerial = 10");
 
     // Not yet sent: deleted as before. Accepted: cancelled instead.
     QCOMPARE(Invoices::RemoveInvoice(unsent).outcome, Invoices::RemoveResult::Deleted);

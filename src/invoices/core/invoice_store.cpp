@@ -805,8 +805,11 @@ SaveResult SaveInvoice(Invoice &invoice, const QVector<PaymentOnSave> &payOnSave
   }
   // An official sale goes on the tax system's send queue with the save (its
   // tax ID and serial taken here); one that cannot have a tax ID is still
-  // saved, and the preview's check says why.
-  Taxpayers::QueueLocked(h.FactorId, nullptr);
+  // saved, and the preview's check says why. An accepted one never changes
+  // without its correction.
+  QString queueProblem;
+  if (!Taxpayers::QueueLocked(h.FactorId, &queueProblem) && accepted)
+    return refuse(MessageKind::Error, QStringLiteral("اصلاحیه این فاکتور ساخته نشد: ") + queueProblem); // rolled back
   tx.commit();
 
   h.FactorNoTyped = false;
