@@ -21,6 +21,7 @@
 #include "invoices/core/invoicevalues.h"
 #include "invoices/factorouteditform.h"
 #include "invoices/factorpreviewform.h"
+#include "invoices/salereturnform.h"
 #include "controls/shamsidateedit.h"
 #include "money/core/payments.h"
 #include "core/taxtestkeys.h"
@@ -40,7 +41,10 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QDir>
+#include <QScreen>
 #include <QSignalSpy>
+#include <QSpinBox>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QStandardPaths>
 #include <QtTest>
@@ -612,6 +616,108 @@ private slots:
     file->show();
     TFactorPreviewForm *second = open(addInvoice(Purchase, {{Pen, "1"}}));
     QVERIFY(!action(second, "aPersonDoc")->isVisible());
+  }
+
+  // Sales the tax system accepted: the editor refuses a change a correction
+  // cannot carry and offers a cancellation with a new invoice; the delete
+  // cancels; the return window takes back part of a sale. With
+  // PELARIN_SCREENSHOT_DIR set, the return window is written there, named by
+  // the screen's width.
+  void acceptedSaleCorrectedCancelledReturned() {
+    prepare();
+    QVERIFY(TLib::WriteSetting("TaxMemoryId", "DEF5GH"));
+    QVERIFY(TLib::WriteSetting("cCodeEghtesadi", "10100302746"));
+    TLib::ExecSql("UPDATE KalaOption SET TaxCode = '271000013861' || KalaOptionId");
+    auto accepted = [](qint64 id) {
+      TLib::ExecSql("UPDATE TaxQueue SET Status = 'SUCCESS', SentAt = 1 WHERE FactorId = ?", {id});
+      return id;
+    };
+    const qint64 edited = accepted(addInvoice(Sale, {{Pen, "2"}}));
+    const qint64 deleted = accepted(addInvoice(Sale, {{Pen, "1"}}));
+    const qint64 returned = accepted(addInvoice(Sale, {{Pen, "3"}, {Cable, "4"}}));
+    QCOMPARE(stockOf(Pen), qint64(4));
+
+    // Made unofficial in the editor: refused, naming it; No keeps everything,
+    // Yes cancels the sale and leaves the editor on a new invoice.
+    QPointer<TFactorPreviewForm> preview = open(edited);
+    ModalDriver driver;
+    driver.then([](QWidget *modal) {
+      auto *editor = qobject_cast<TFactorOutEditForm *>(modal);
+      QVERIFY(editor);
+      editor->findChild<QCheckBox *>("OfficialCheck")->setChecked(false);
+      Seams::queueMessageAnswer(false);
+      editor->save();
+      QVERIFY(Seams::shownTexts().last().contains(QStringLiteral("نوع فاکتور")));
+      QVERIFY(!editor->invoice().isNew());
+      Seams::queueMessageAnswer(true);
+      editor->save();
+      QVERIFY(editor->invoice().isNew());
+      editor->save(); // the new invoice, as typed
+    });
+    action(preview, "aFactorEdit")->trigger();
+    QVERIFY(driver.idle());
+    QCOMPARE(field(edited, "Cancelled").toInt(), 1);
+    QCOMPARE(TLib::ScalarQuery("SELECT COUNT(*) FROM Factor WHERE FactorPrintTypeId = 2 AND FactorTypeId = 1").toInt(), 1);
+    QVERIFY(waitUntil([&] { return !preview.isNull() && !action(preview, "aFactorEdit")->isVisible(); }));
+    QVERIFY(!action(preview, "aSaleReturn")->isVisible() && !action(preview, "aFactorDelete")->isVisible());
+    preview->close();
+
+    // The delete: asked, then cancelled; the window stays, showing it.
+    preview = open(deleted);
+    Seams::clear();
+    Seams::queueMessageAnswer(true);
+    action(preview, "aFactorDelete")->trigger();
+    QVERIFY(Seams::shownTexts().first().contains(QStringLiteral("ابطال")));
+    QCOMPARE(field(deleted, "Cancelled").toInt(), 1);
+    QVERIFY(!preview.isNull());
+    QVERIFY(child<QLabel>(preview, "TaxStateLabel")->text().contains(QStringLiteral("در صف ارسال")));
+    preview->close();
+
+    // The return window: at most what is left per line.
+    preview = open(returned);
+    driver.then([](QWidget *modal) {
+      auto *form = qobject_cast<TSaleReturnForm *>(modal);
+      QVERIFY(form);
+      QCOMPARE(form->table()->rowCount(), 2);
+      QCOMPARE(form->quantityAt(0)->maximum(), 3);
+      QCOMPARE(form->quantityAt(1)->maximum(), 4);
+      form->quantityAt(0)->setValue(1);
+      form->quantityAt(1)->setValue(2);
+      const QByteArray dir = qgetenv("PELARIN_SCREENSHOT_DIR");
+      if (!dir.isEmpty()) {
+        form->setFont(QFont(QStringLiteral("Vazirmatn"), 9));
+        QApplication::processEvents();
+        form->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/sale-return-window-%1.png")
+                                                             .arg(QGuiApplication::primaryScreen()->size().width()));
+      }
+      Seams::queueMessageAnswer(true);
+      form->save();
+    });
+    action(preview, "aSaleReturn")->trigger();
+    QVERIFY(driver.idle());
+    const qint64 back = TLib::ScalarQuery("SELECT FactorId FROM Factor WHERE ReturnOf = ?", {returned}).toLongLong();
+    QVERIFY(back > 0);
+    QCOMPARE(field(back, "FactorTypeId").toInt(), 4);
+    // Cancelled: the first (its two taken again by the new invoice) and the second; one returned.
+    QCOMPARE(stockOf(Pen), qint64(4 + 2 - 2 + 1 + 1));
+    QVERIFY(!preview.isNull());
+    // The rest comes back: the window says it is a cancellation instead.
+    driver.then([](QWidget *modal) {
+      auto *form = qobject_cast<TSaleReturnForm *>(modal);
+      QVERIFY(form);
+      QCOMPARE(form->quantityAt(0)->maximum(), 2);
+      form->allBack();
+      Seams::clear();
+      Seams::queueMessageAnswer(true);
+      form->save();
+      QVERIFY(Seams::shownTexts().first().contains(QStringLiteral("ابطال")));
+    });
+    TLib::ExecSql("UPDATE TaxQueue SET Status = 'SUCCESS', SentAt = 1 WHERE FactorId = ?", {back});
+    action(preview, "aSaleReturn")->trigger();
+    QVERIFY(driver.idle());
+    QCOMPARE(field(returned, "Cancelled").toInt(), 1);
+    QCOMPARE(stockOf(Pen), qint64(10 - 2));
+    QCOMPARE(consistencyProblems({{Pen, 10}, {Book, 5}, {Cable, 1000}}), QStringList());
   }
 
   void savedInvoicePreviewAndScreenshot() {

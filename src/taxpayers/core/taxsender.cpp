@@ -38,6 +38,36 @@ QVector<QueueEntry> withStatus(const QString &status) {
   return out;
 }
 
+void failLocally(qint64 taxQueueId, const QStringList &problems) {
+  QJsonArray errors;
+  for (const QString &p : problems)
+    errors.append(QJsonObject{{QStringLiteral("code"), QStringLiteral("local")}, {QStringLiteral("message"), p}});
+  TLib::ExecSql(QStringLiteral("UPDATE TaxQueue SET Status = ?, Errors = ? WHERE TaxQueueId = ?"),
+                {Status::Failed, QString::fromUtf8(QJsonDocument(errors).toJson(QJsonDocument::Compact)), taxQueueId});
+}
+
+enum class Turn { Go, Wait, RefusedReference };
+
+// A correction, cancellation or return goes only once what it refers to is
+// accepted, and only while no other entry referring to that is awaiting an
+// answer: one open reference at a time.
+Turn turnOf(const QueueEntry &e) {
+  if (e.IrTaxId.isEmpty())
+    return Turn::Go;
+  const QString status =
+      TLib::ScalarQuery(QStringLiteral("SELECT Status FROM TaxQueue WHERE TaxId = ?"), {e.IrTaxId}).toString();
+  if (status == Status::Failed)
+    return Turn::RefusedReference;
+  if (status != Status::Success)
+    return Turn::Wait;
+  const qint64 open = TLib::ScalarQuery(QStringLiteral("SELECT COUNT(*) FROM TaxQueue WHERE IrTaxId = ? AND "
+                                                       "TaxQueueId <> ? AND (Status = ? OR (Status = ? AND "
+                                                       "SentAt IS NOT NULL))"),
+                                        {e.IrTaxId, e.TaxQueueId, Status::InProgress, Status::Queued})
+                          .toLongLong();
+  return open > 0 ? Turn::Wait : Turn::Go;
+}
+
 } // namespace
 
 bool SendRun::anyFailed() const {
@@ -166,14 +196,17 @@ SendRun RunQueue(const QString &programFolder, TaxTransport &transport, bool sen
       if (!key)
         run.reached = false;
       for (const QueueEntry &e : key ? withStatus(Status::Queued) : QVector<QueueEntry>()) {
-        const PacketResult packet = InvoicePacket(e.FactorId);
+        const Turn turn = turnOf(e);
+        if (turn == Turn::Wait)
+          continue;
+        if (turn == Turn::RefusedReference) {
+          failLocally(e.TaxQueueId, {QStringLiteral("فاکتوری که به آن برمی‌گردد (شماره مالیاتی %1) در سامانه رد شده است")
+                                         .arg(e.IrTaxId)});
+          continue;
+        }
+        const PacketResult packet = EntryPacket(e.FactorId, e.Ins, e.IrTaxId, e.TaxQueueId);
         if (!packet.ok()) {
-          QJsonArray errors;
-          for (const QString &p : packet.problems)
-            errors.append(QJsonObject{{QStringLiteral("code"), QStringLiteral("local")}, {QStringLiteral("message"), p}});
-          TLib::ExecSql(QStringLiteral("UPDATE TaxQueue SET Status = ?, Errors = ? WHERE TaxQueueId = ?"),
-                        {Status::Failed, QString::fromUtf8(QJsonDocument(errors).toJson(QJsonDocument::Compact)),
-                         e.TaxQueueId});
+          failLocally(e.TaxQueueId, packet.problems);
           continue;
         }
         if (!sendOne(client, e, PacketJson(packet.packet), *key, &run.why)) {

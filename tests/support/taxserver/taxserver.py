@@ -3,7 +3,10 @@
 # shapes of nonce, server-information, invoice, inquiry-by-reference-id and
 # inquiry-by-uid; tokens must carry an unused nonce and be signed by the
 # certificate in their x5c; invoices are decrypted with this server's key and
-# their inner signature checked; a few published checks (tax ID form, totals).
+# their inner signature checked; a few published checks (tax ID form, totals,
+# the reference of a correction, cancellation or return: registered, accepted,
+# not a cancellation, not open in another one; type, pattern and buyer on those
+# draw warnings).
 # Every registration is counted by requestTraceId (GET /stats), a second one
 # of the same requestTraceId too: the count shows an invoice sent twice.
 #   taxserver.py PORTFILE KEYDIR [FAULTS]
@@ -99,6 +102,41 @@ def taxid_errors(packet):
     return errors
 
 
+def decided(inv):
+    if inv['seen'] < 2:
+        return 'IN_PROGRESS'
+    return 'FAILED' if inv['errors'] else 'SUCCESS'
+
+
+def reference_errors(h):
+    """Called under the lock: the reference of a referring invoice."""
+    ins, ref = h.get('ins', 1), h.get('irtaxid')
+    if ins == 1 or not ref:
+        return []
+    found = [i for i in invoices.values() if i['taxid'] == ref]
+    if not found:
+        return [{'code': '010602', 'message': 'صورتحساب مرجع ثبت نشده است', 'errorType': 'ERROR'}]
+    if found[0]['ins'] == 3:
+        return [{'code': '010603', 'message': 'صورتحساب ابطالی نمی‌تواند مرجع باشد', 'errorType': 'ERROR'}]
+    if decided(found[0]) != 'SUCCESS':
+        return [{'code': '010604', 'message': 'وضعیت صورتحساب مرجع مشخص نشده یا رد شده است', 'errorType': 'ERROR'}]
+    for other in invoices.values():
+        if other['irtaxid'] != ref:
+            continue
+        if other['ins'] == 3 and decided(other) != 'FAILED':
+            return [{'code': '010605', 'message': 'صورتحساب مرجع ابطال شده است', 'errorType': 'ERROR'}]
+        if ins != 3 and other['ins'] in (2, 4) and decided(other) == 'IN_PROGRESS':
+            return [{'code': '010606', 'message': 'صورتحساب مرجع در صورتحساب دیگری در جریان است', 'errorType': 'ERROR'}]
+    return []
+
+
+def referring_warnings(h):
+    if h.get('ins', 1) == 1:
+        return []
+    return [{'code': '020601', 'message': 'فیلد ' + f + ' در صورتحساب ارجاعی لازم نیست', 'errorType': 'WARNING'}
+            for f in ('inty', 'inp', 'tob', 'bid', 'tinb', 'bpc') if f in h]
+
+
 class Handler(BaseHTTPRequestHandler):
     def log_message(self, *args):
         pass
@@ -137,7 +175,11 @@ class Handler(BaseHTTPRequestHandler):
             return self.answer(200, {'nonce': n, 'expDate': '2030-01-01T00:00:00Z'})
         if path == 'stats':
             with lock:
-                return self.answer(200, {'registrations': counts})
+                return self.answer(200, {'registrations': counts,
+                                         'invoices': {i['taxid']: {'ins': i['ins'], 'irtaxid': i['irtaxid'],
+                                                                   'status': decided(i), 'header': i['packet']['header'],
+                                                                   'body': i['packet']['body']}
+                                                      for i in invoices.values()}})
         if not self.authorized():
             return self.answer(401, {'error': 'unauthorized'})
         if path == 'server-information':
@@ -163,7 +205,8 @@ class Handler(BaseHTTPRequestHandler):
                     inv['seen'] += 1
                     status = 'IN_PROGRESS' if inv['seen'] == 1 else ('FAILED' if inv['errors'] else 'SUCCESS')
                     out.append({'referenceNumber': inv['referenceNumber'], 'uid': u, 'status': status,
-                                'data': {'error': inv['errors'] if status == 'FAILED' else [], 'warning': [],
+                                'data': {'error': inv['errors'] if status == 'FAILED' else [],
+                                         'warning': inv['warnings'] if status != 'IN_PROGRESS' else [],
                                          'success': status == 'SUCCESS'},
                                 'packetType': 'receive_invoice_confirm', 'fiscalId': inv['fiscalId'],
                                 'sign': 'confirmation-' + inv['referenceNumber'] if status == 'SUCCESS' else ''})
@@ -194,8 +237,11 @@ class Handler(BaseHTTPRequestHandler):
             with lock:
                 counts[trace] = counts.get(trace, 0) + 1
                 if trace not in invoices:
-                    invoices[trace] = {'referenceNumber': str(uuid.uuid4()), 'errors': errors, 'seen': 0,
-                                       'fiscalId': item['header']['fiscalId']}
+                    h = packet['header']
+                    invoices[trace] = {'referenceNumber': str(uuid.uuid4()), 'seen': 0,
+                                       'errors': errors + reference_errors(h), 'warnings': referring_warnings(h),
+                                       'fiscalId': item['header']['fiscalId'], 'taxid': h.get('taxid'),
+                                       'ins': h.get('ins', 1), 'irtaxid': h.get('irtaxid'), 'packet': packet}
                 result.append({'uid': trace, 'packetType': None, 'referenceNumber': invoices[trace]['referenceNumber'],
                                'data': None})
         with lock:
