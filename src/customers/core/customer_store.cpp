@@ -3,6 +3,7 @@
 #include "common/connection.h"
 #include "common/records.h"
 #include "common/textchecks.h"
+#include "money/core/payments.h"
 
 #include <QSqlQuery>
 #include <QStringList>
@@ -331,11 +332,10 @@ Statement FileLinesStatement(qint64 factorId) {
 }
 
 qint64 UnpaidTotal(qint64 personId) {
-  // What remains of each sale not paid in full, after its part payments.
-  return TLib::ScalarQuery(QStringLiteral("SELECT COALESCE(SUM(f.TotalPrice - COALESCE((SELECT SUM(p.Amount) FROM "
-                                          "FactorPayment p WHERE p.FactorId = f.FactorId), 0)), 0) FROM Factor f "
-                                          "WHERE f.PersonId = ? AND f.FactorTypeId = 1 AND COALESCE(f.Pay, 0) <> 1 "
-                                          "AND COALESCE(f.Cancelled, 0) = 0"),
+  // What remains of each sale not paid in full, after its returns and part payments.
+  return TLib::ScalarQuery(QStringLiteral("SELECT COALESCE(SUM(") + Money::LeftToPaySql(QStringLiteral("f")) +
+                               QStringLiteral("), 0) FROM Factor f WHERE f.PersonId = ? AND f.FactorTypeId = 1 "
+                                              "AND COALESCE(f.Pay, 0) <> 1 AND COALESCE(f.Cancelled, 0) = 0"),
                            {personId})
       .toLongLong();
 }

@@ -90,6 +90,7 @@ void KindSums::add(int factorTypeId, qint64 amount) {
   case 1: sale += amount; break;
   case 2: purchase += amount; break;
   case 3: proForma += amount; break;
+  case 4: saleReturn += amount; break;
   default: break;
   }
 }
@@ -100,9 +101,10 @@ QString KindSums::text() const {
     return TLib::IsolateLtr(value < 0 ? QStringLiteral("-") + digits : digits);
   };
   const QString gap = QStringLiteral("    ");
-  return QStringLiteral("فروش: ") + money(sale) + gap + QStringLiteral("خرید: ") + money(purchase) + gap +
-         QStringLiteral("فروش منهای خرید: ") + money(sale - purchase) + gap + QStringLiteral("پیش‌فاکتور: ") +
-         money(proForma);
+  const QString returns = saleReturn != 0 ? QStringLiteral("برگشت از فروش: ") + money(saleReturn) + gap : QString();
+  return QStringLiteral("فروش: ") + money(sale) + gap + returns + QStringLiteral("خرید: ") + money(purchase) + gap +
+         QStringLiteral("فروش منهای خرید: ") + money(sale - saleReturn - purchase) + gap +
+         QStringLiteral("پیش‌فاکتور: ") + money(proForma);
 }
 
 QString NaghdPayText(bool naghdPay) { return naghdPay ? QStringLiteral("نقدی") : QStringLiteral("غیر نقدی"); }

@@ -45,9 +45,12 @@ struct KindSums {
   qint64 sale = 0;
   qint64 purchase = 0;
   qint64 proForma = 0;
-  // Adds one listed invoice's amount to its kind (other kinds are left out).
+  qint64 saleReturn = 0;
+  // Adds one listed invoice's amount to its kind.
   void add(int factorTypeId, qint64 amount);
-  // "فروش: …   خرید: …   فروش منهای خرید: …   پیش‌فاکتور: …", amounts grouped.
+  // "فروش: …   خرید: …   فروش منهای خرید: …   پیش‌فاکتور: …", amounts grouped;
+  // with returns listed, "برگشت از فروش: …" after the sales, and they come off
+  // the sales less purchases.
   QString text() const;
 };
 

@@ -929,11 +929,17 @@ RemoveResult RemoveInvoice(qint64 factorId, Money::ChequeFate chequeFate) {
     result.outcome = RemoveResult::Cancelled;
     return result;
   }
+  const qint64 saleOf =
+      kind == SaleReturn ? TLib::ScalarQuery(QStringLiteral("SELECT ReturnOf FROM Factor WHERE FactorId = ?"), {factorId})
+                               .toLongLong()
+                         : 0;
   giveStockBack(factorId, kind);
   Money::InTransaction::DeletePayments(factorId, chequeFate);
   Taxpayers::ForgetUnsentLocked(factorId);
   TLib::ExecSql(QStringLiteral("DELETE FROM FactorDetails WHERE FactorId = ?"), {factorId});
   TLib::ExecSql(QStringLiteral("DELETE FROM Factor WHERE FactorId = ?"), {factorId});
+  if (saleOf != 0)
+    Money::InTransaction::SyncPaid(saleOf); // the sale asks for what came back again
   tx.commit();
   result.outcome = RemoveResult::Deleted;
   return result;
@@ -1090,6 +1096,8 @@ ReturnResult MakeReturn(qint64 saleId, const QHash<qint64, qint64> &quantities) 
   }
   if (sale->header.FactorPrintTypeId == Official && !Taxpayers::QueueReturnLocked(returnId, saleId, &result.message))
     return result;
+  Money::InTransaction::SyncPaid(returnId); // the sale asks less now
+  result.refundable = Money::Refundable(returnId);
   tx.commit();
   result.outcome = ReturnResult::Returned;
   result.FactorId = returnId;

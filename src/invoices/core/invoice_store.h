@@ -213,6 +213,7 @@ struct ReturnResult {
   enum Outcome { Refused, Returned, Cancelled } outcome = Refused;
   qint64 FactorId = 0; // the return's
   QString message;     // the refusal, or what was done
+  qint64 refundable = 0; // paid beyond what the sale now asks: may be paid back (Money::RecordRefund)
 };
 // A return of a sale: quantity per FactorDetailsId, each at most what was
 // sold less what came back before. It is an invoice of its own (kind 4,

@@ -8,20 +8,27 @@ namespace Money {
 
 namespace {
 constexpr int kSale = 1;
+constexpr int kSaleReturn = 4;
 } // namespace
 
 Balance PersonBalance(qint64 personId) {
   Balance b;
   TLib::FastQuery q(QStringLiteral("SELECT f.FactorTypeId, COALESCE(SUM(f.TotalPrice), 0), "
                                    "COALESCE(SUM((SELECT SUM(p.Amount) FROM FactorPayment p WHERE p.FactorId = f.FactorId)), 0) "
-                                   "FROM Factor f WHERE f.PersonId = ? AND f.FactorTypeId IN (1, 2) AND IFNULL(f.Cancelled, 0) = 0 "
-                                   "GROUP BY f.FactorTypeId"),
+                                   "FROM Factor f WHERE f.PersonId = ? AND f.FactorTypeId IN (1, 2, 4) AND ") +
+                        CountsSql(QStringLiteral("f")) + QStringLiteral(" GROUP BY f.FactorTypeId"),
                     {personId});
   while (q.next()) {
-    if (q.intValue(0) == kSale) {
+    switch (q.intValue(0)) {
+    case kSale:
       b.sales = q.intValue(1);
       b.received = q.intValue(2);
-    } else {
+      break;
+    case kSaleReturn:
+      b.returned = q.intValue(1);
+      b.refunded = q.intValue(2);
+      break;
+    default:
       b.purchases = q.intValue(1);
       b.paid = q.intValue(2);
     }
@@ -32,13 +39,14 @@ Balance PersonBalance(qint64 personId) {
 QVector<StatementRow> PersonStatement(qint64 personId) {
   QVector<StatementRow> rows;
   // Invoices (order 0) and payments (order 1) of the person in one list.
+  const QString counts = CountsSql(QStringLiteral("f"));
   TLib::FastQuery q(QStringLiteral(
-      "SELECT FactorDate, 0, FactorId, FactorTypeId, FactorNo, TotalPrice, 0 FROM Factor "
-      "WHERE PersonId = ? AND FactorTypeId IN (1, 2) AND IFNULL(Cancelled, 0) = 0 "
+      "SELECT f.FactorDate, 0, f.FactorId, f.FactorTypeId, f.FactorNo, f.TotalPrice, 0 FROM Factor f "
+      "WHERE f.PersonId = ? AND f.FactorTypeId IN (1, 2, 4) AND %1 "
       "UNION ALL "
       "SELECT p.PayDate, 1, f.FactorId, f.FactorTypeId, f.FactorNo, p.Amount, p.PayKind FROM FactorPayment p "
-      "JOIN Factor f ON f.FactorId = p.FactorId WHERE f.PersonId = ? AND f.FactorTypeId IN (1, 2) "
-      "AND IFNULL(f.Cancelled, 0) = 0 ORDER BY 1, 2, 3"),
+      "JOIN Factor f ON f.FactorId = p.FactorId WHERE f.PersonId = ? AND f.FactorTypeId IN (1, 2, 4) "
+      "AND %1 ORDER BY 1, 2, 3").arg(counts),
       {personId, personId});
   qint64 balance = 0;
   while (q.next()) {
@@ -46,17 +54,24 @@ QVector<StatementRow> PersonStatement(qint64 personId) {
     r.date = q.text(0);
     const bool payment = q.intValue(1) == 1;
     r.FactorId = q.intValue(2);
-    const bool sale = q.intValue(3) == kSale;
+    const int kind = int(q.intValue(3));
+    // What adds to the person's debt: a sale, a payment made to him (for a
+    // purchase, or paid back on a return).
+    const bool owes = (kind == kSale) != payment;
     const QString number = QStringLiteral(" ش ") + QString::number(q.intValue(4));
     const qint64 amount = q.intValue(5);
     if (!payment) {
-      r.text = (sale ? QStringLiteral("فاکتور فروش") : QStringLiteral("فاکتور خرید")) + number;
-      (sale ? r.debit : r.credit) = amount;
+      r.text = (kind == kSale ? QStringLiteral("فاکتور فروش")
+                : kind == kSaleReturn ? QStringLiteral("برگشت از فروش")
+                                      : QStringLiteral("فاکتور خرید")) + number;
+    } else if (kind == kSaleReturn) {
+      r.text = QStringLiteral("پس دادن ") + PayKindName(int(q.intValue(6))) + QStringLiteral(" بابت برگشت از فروش") +
+               number;
     } else {
-      r.text = (sale ? QStringLiteral("دریافت ") : QStringLiteral("پرداخت ")) + PayKindName(int(q.intValue(6))) +
+      r.text = (kind == kSale ? QStringLiteral("دریافت ") : QStringLiteral("پرداخت ")) + PayKindName(int(q.intValue(6))) +
                QStringLiteral(" بابت فاکتور") + number;
-      (sale ? r.credit : r.debit) = amount;
     }
+    (owes ? r.debit : r.credit) = amount;
     balance += r.debit - r.credit;
     r.balance = balance;
     rows.append(r);
@@ -83,20 +98,22 @@ Report::TableReport StatementTable(const QString &personName, const QVector<Stat
 }
 
 QVector<Debtor> Debtors(const DebtorFilter &filter, const QString &today) {
-  QString where = QStringLiteral("WHERE s.total - s.paid >= ?");
+  QString where = QStringLiteral("WHERE s.owed >= ?");
   QVariantList params{qMax<qint64>(1, filter.minimum)};
   if (filter.PersonGroupId != 0)
     where += QStringLiteral(" AND p.PersonGroupId = ?"), params << filter.PersonGroupId;
   if (filter.CityId != 0)
     where += QStringLiteral(" AND p.CityId = ?"), params << filter.CityId;
+  // Each sale's left to pay, after its returns and payments (below 0 when it
+  // was paid beyond them).
+  const QString left = LeftToPaySql(QStringLiteral("f"));
   TLib::FastQuery q(
-      QStringLiteral("SELECT p.PersonId, p.PersonFullName, p.Mobile, s.total - s.paid, s.oldest FROM Person p JOIN "
-                     "(SELECT f.PersonId, SUM(f.TotalPrice) AS total, SUM(COALESCE(x.paid, 0)) AS paid, "
-                     " MIN(CASE WHEN COALESCE(x.paid, 0) < f.TotalPrice THEN f.FactorDate END) AS oldest "
-                     " FROM Factor f LEFT JOIN (SELECT FactorId, SUM(Amount) AS paid FROM FactorPayment GROUP BY FactorId) x "
-                     " ON x.FactorId = f.FactorId WHERE f.FactorTypeId = 1 AND IFNULL(f.Cancelled, 0) = 0 AND f.PersonId IS NOT NULL "
-                     " GROUP BY f.PersonId) s "
-                     "ON s.PersonId = p.PersonId ") +
+      QStringLiteral("SELECT p.PersonId, p.PersonFullName, p.Mobile, s.owed, s.oldest FROM Person p JOIN "
+                     "(SELECT l.PersonId, SUM(l.owed) AS owed, MIN(CASE WHEN l.owed > 0 THEN l.FactorDate END) AS oldest "
+                     " FROM (SELECT f.PersonId, f.FactorDate, %1 AS owed FROM Factor f WHERE f.FactorTypeId = 1 AND "
+                     " COALESCE(f.Cancelled, 0) = 0 AND f.PersonId IS NOT NULL) l GROUP BY l.PersonId) s "
+                     "ON s.PersonId = p.PersonId ")
+              .arg(left) +
           where + QStringLiteral(" ORDER BY s.oldest, p.PersonId"),
       params);
   QVector<Debtor> out;

@@ -2,8 +2,10 @@
 // of every invoice and payment with its running balance, and the debtors.
 //
 // The running balance is what the person owes the shop: a sale adds its total,
-// a payment received for it subtracts; a purchase from the person subtracts
-// its total, a payment made for it adds. Pro-formas count for nothing.
+// a payment received for it subtracts, a return of it subtracts its total and
+// money paid back on the return adds; a purchase from the person subtracts its
+// total, a payment made for it adds. Pro-formas, cancelled sales and their
+// returns count for nothing.
 #pragma once
 
 #include "report/core/tablereport.h"
@@ -16,9 +18,11 @@ namespace Money {
 struct Balance {
   qint64 sales = 0;
   qint64 received = 0;
+  qint64 returned = 0; // the totals of returns of his sales
+  qint64 refunded = 0; // paid back to him on them
   qint64 purchases = 0;
   qint64 paid = 0;
-  qint64 salesOwed() const { return sales - received; }     // the customer owes the shop
+  qint64 salesOwed() const { return sales - returned - received + refunded; } // the customer owes the shop
   qint64 purchasesOwed() const { return purchases - paid; } // the shop owes the supplier
   qint64 net() const { return salesOwed() - purchasesOwed(); }
 };
@@ -26,7 +30,7 @@ Balance PersonBalance(qint64 personId);
 
 struct StatementRow {
   QString date;
-  QString text;      // "فروش ش 12", "دریافت نقد ش 12", ...
+  QString text;      // "فاکتور فروش ش 12", "برگشت از فروش ش 3", "دریافت نقد بابت فاکتور ش 12", ...
   qint64 FactorId = 0;
   qint64 debit = 0;  // adds to what the person owes
   qint64 credit = 0; // takes from it

@@ -9,6 +9,7 @@ namespace Money {
 namespace {
 constexpr int kSale = 1;
 constexpr int kPurchase = 2;
+constexpr int kSaleReturn = 4;
 } // namespace
 
 DayReport ReadDayReport(const QString &day, qint64 userId) {
@@ -22,41 +23,49 @@ DayReport ReadDayReport(const QString &day, qint64 userId) {
       list << userId;
     return list;
   };
+  const QString counts = CountsSql(QStringLiteral("f"));
   {
-    // The day's invoices of each kind, and what has been paid on them.
-    TLib::FastQuery q(QStringLiteral("SELECT f.FactorTypeId, COUNT(*), IFNULL(SUM(f.TotalPrice), 0), "
-                                     "IFNULL(SUM(f.SumTax), 0), IFNULL(SUM(f.SumTakhfif), 0), "
-                                     "IFNULL(SUM((SELECT IFNULL(SUM(p.Amount), 0) FROM FactorPayment p "
-                                     "WHERE p.FactorId = f.FactorId)), 0) "
-                                     "FROM Factor f WHERE f.FactorDate = ? AND f.FactorTypeId IN (1, 2) "
-                                     "AND IFNULL(f.Cancelled, 0) = 0") +
+    // The day's invoices of each kind, and what the sales among them still ask.
+    TLib::FastQuery q(QStringLiteral("SELECT f.FactorTypeId, COUNT(*), COALESCE(SUM(f.TotalPrice), 0), "
+                                     "COALESCE(SUM(f.SumTax), 0), COALESCE(SUM(f.SumTakhfif), 0), "
+                                     "COALESCE(SUM(CASE WHEN f.FactorTypeId = 1 AND %1 > 0 THEN %1 ELSE 0 END), 0) "
+                                     "FROM Factor f WHERE f.FactorDate = ? AND f.FactorTypeId IN (1, 2, 4) AND %2")
+                              .arg(LeftToPaySql(QStringLiteral("f")), counts) +
                           byInvoiceUser + QStringLiteral(" GROUP BY f.FactorTypeId"),
                       params({day}));
     while (q.next()) {
-      if (q.intValue(0) == kSale) {
+      switch (q.intValue(0)) {
+      case kSale:
         r.salesCount = int(q.intValue(1));
         r.salesTotal = q.intValue(2);
         r.salesTax = q.intValue(3);
         r.salesDiscount = q.intValue(4);
-        r.onCredit = q.intValue(2) - q.intValue(5);
-      } else {
+        r.onCredit = q.intValue(5);
+        break;
+      case kSaleReturn:
+        r.returnsCount = int(q.intValue(1));
+        r.returnsTotal = q.intValue(2);
+        break;
+      default:
         r.purchasesCount = int(q.intValue(1));
         r.purchasesTotal = q.intValue(2);
       }
     }
   }
   {
-    // The day's payments by kind, for sales (received) and purchases (paid out).
+    // The day's payments by kind: received for sales, paid back on returns,
+    // paid out for purchases.
     TLib::FastQuery q(QStringLiteral("SELECT f.FactorTypeId, p.PayKind, SUM(p.Amount) FROM FactorPayment p "
                                      "JOIN Factor f ON f.FactorId = p.FactorId "
-                                     "WHERE p.PayDate = ? AND f.FactorTypeId IN (1, 2) AND IFNULL(f.Cancelled, 0) = 0") +
-                          byPaymentUser + QStringLiteral(" GROUP BY f.FactorTypeId, p.PayKind"),
+                                     "WHERE p.PayDate = ? AND f.FactorTypeId IN (1, 2, 4) AND ") +
+                          counts + byPaymentUser + QStringLiteral(" GROUP BY f.FactorTypeId, p.PayKind"),
                       params({day}));
     while (q.next()) {
       const int kind = int(q.intValue(1));
       if (kind < Cash || kind > ByCheque)
         continue;
-      (q.intValue(0) == kPurchase ? r.paidOut : r.received)[size_t(kind)] += q.intValue(2);
+      const int type = int(q.intValue(0));
+      (type == kPurchase ? r.paidOut : type == kSaleReturn ? r.refunded : r.received)[size_t(kind)] += q.intValue(2);
     }
   }
   return r;
@@ -82,9 +91,15 @@ Report::TableReport DayReportTable(const DayReport &r, const QString &userName) 
   add(QStringLiteral("جمع فروش"), r.salesTotal);
   add(QStringLiteral("مالیات فروش"), r.salesTax);
   add(QStringLiteral("تخفیف فروش"), r.salesDiscount);
+  t.rows.append({QStringLiteral("تعداد برگشت از فروش"), QString::number(r.returnsCount)});
+  add(QStringLiteral("جمع برگشت از فروش"), r.returnsTotal);
+  add(QStringLiteral("فروش خالص"), r.netSales());
   for (int kind = Cash; kind <= ByCheque; ++kind)
     add(QStringLiteral("دریافت ") + PayKindName(kind), r.received[size_t(kind)]);
   add(QStringLiteral("جمع دریافت"), r.receivedTotal());
+  for (int kind = Cash; kind <= Transfer; ++kind) // a return is not paid back by cheque
+    add(QStringLiteral("پس دادن ") + PayKindName(kind) + QStringLiteral(" بابت برگشت"), r.refunded[size_t(kind)]);
+  add(QStringLiteral("دریافت خالص"), r.receivedTotal() - r.refundedTotal());
   add(QStringLiteral("فروش نسیه (مانده فروش امروز)"), r.onCredit);
   t.rows.append({QStringLiteral("تعداد خرید"), QString::number(r.purchasesCount)});
   add(QStringLiteral("جمع خرید"), r.purchasesTotal);

@@ -15,6 +15,7 @@ namespace {
 
 constexpr int kProForma = 3;
 constexpr int kSale = 1;
+constexpr int kSaleReturn = 4;
 constexpr int kCmntWidth = 250;
 
 QVariant nullIfZero(qint64 id) { return id == 0 ? QVariant() : QVariant(id); }
@@ -23,6 +24,26 @@ PayResult refuse(const QString &message) {
   PayResult r;
   r.message = message;
   return r;
+}
+
+qint64 leftToPay(qint64 factorId) {
+  return TLib::ScalarQuery(QStringLiteral("SELECT ") + LeftToPaySql(QStringLiteral("f")) +
+                               QStringLiteral(" FROM Factor f WHERE f.FactorId = ?"),
+                           {factorId})
+      .toLongLong();
+}
+
+// What the customer paid beyond his sale after its returns, up to what of this
+// return has not been paid back; 0 for a return of a cancelled sale.
+qint64 refundableLocked(qint64 returnId) {
+  TLib::FastQuery q(QStringLiteral("SELECT ") + LeftToPaySql(QStringLiteral("r")) + QStringLiteral(", ") +
+                        LeftToPaySql(QStringLiteral("s")) +
+                        QStringLiteral(" FROM Factor r JOIN Factor s ON s.FactorId = r.ReturnOf "
+                                       "WHERE r.FactorId = ? AND r.FactorTypeId = 4 AND COALESCE(s.Cancelled, 0) = 0"),
+                    {returnId});
+  if (!q.next())
+    return 0;
+  return qMax<qint64>(0, qMin(q.intValue(0), -q.intValue(1)));
 }
 
 } // namespace
@@ -37,10 +58,30 @@ QString PayKindName(int payKind) {
   }
 }
 
+QString LeftToPaySql(const QString &f) {
+  return QStringLiteral(
+             "(COALESCE(%1.TotalPrice, 0) "
+             "- COALESCE((SELECT SUM(lr.TotalPrice) FROM Factor lr WHERE lr.ReturnOf = %1.FactorId AND lr.FactorTypeId = 4), 0) "
+             "- COALESCE((SELECT SUM(lp.Amount) FROM FactorPayment lp WHERE lp.FactorId = %1.FactorId), 0) "
+             "+ COALESCE((SELECT SUM(lp.Amount) FROM FactorPayment lp JOIN Factor lr ON lr.FactorId = lp.FactorId "
+             "WHERE lr.ReturnOf = %1.FactorId AND lr.FactorTypeId = 4), 0))")
+      .arg(f);
+}
+
+QString CountsSql(const QString &f) {
+  return QStringLiteral("(COALESCE(%1.Cancelled, 0) = 0 AND NOT EXISTS (SELECT 1 FROM Factor cs WHERE cs.FactorId = "
+                        "%1.ReturnOf AND cs.Cancelled = 1))")
+      .arg(f);
+}
+
 PaidState ReadPaidState(qint64 factorId) {
   PaidState s;
-  TLib::FastQuery q(QStringLiteral("SELECT FactorTypeId, IFNULL(TotalPrice, 0), "
-                                   "(SELECT IFNULL(SUM(Amount), 0) FROM FactorPayment p WHERE p.FactorId = f.FactorId) "
+  TLib::FastQuery q(QStringLiteral("SELECT FactorTypeId, COALESCE(TotalPrice, 0), "
+                                   "(SELECT COALESCE(SUM(Amount), 0) FROM FactorPayment p WHERE p.FactorId = f.FactorId), "
+                                   "(SELECT COALESCE(SUM(r.TotalPrice), 0) FROM Factor r WHERE r.ReturnOf = f.FactorId "
+                                   "AND r.FactorTypeId = 4), "
+                                   "(SELECT COALESCE(SUM(p.Amount), 0) FROM FactorPayment p JOIN Factor r ON "
+                                   "r.FactorId = p.FactorId WHERE r.ReturnOf = f.FactorId AND r.FactorTypeId = 4) "
                                    "FROM Factor f WHERE f.FactorId = ?"),
                     {factorId});
   if (!q.next())
@@ -49,22 +90,34 @@ PaidState ReadPaidState(qint64 factorId) {
   s.FactorTypeId = int(q.intValue(0));
   s.TotalPrice = q.intValue(1);
   s.paid = q.intValue(2);
+  s.returned = q.intValue(3);
+  s.refunded = q.intValue(4);
   return s;
 }
 
-Settlement SettlementOf(qint64 factorId, const QString &asOfDate) {
+Settlement SettlementOf(qint64 factorId, const QString &asOfDate, const QVector<qint64> &returnIds) {
   Settlement s;
+  QStringList ids;
+  for (qint64 id : returnIds)
+    ids << QString::number(id);
+  const QString returns = ids.isEmpty() ? QStringLiteral("0") : ids.join(QLatin1Char(','));
   TLib::FastQuery q(QStringLiteral("SELECT COALESCE(f.TotalPrice, 0), "
                                    "(SELECT COALESCE(SUM(CASE WHEN p.PayKind IN (?, ?, ?) THEN p.Amount ELSE 0 END), 0) "
                                    "FROM FactorPayment p WHERE p.FactorId = f.FactorId AND p.PayDate <= ?), "
-                                   "(SELECT COUNT(*) FROM FactorPayment p WHERE p.FactorId = f.FactorId AND p.PayDate <= ?) "
-                                   "FROM Factor f WHERE f.FactorId = ?"),
-                    {Cash, Card, Transfer, asOfDate, asOfDate, factorId});
+                                   "(SELECT COUNT(*) FROM FactorPayment p WHERE p.FactorId = f.FactorId AND p.PayDate <= ?), "
+                                   "(SELECT COALESCE(SUM(r.TotalPrice), 0) FROM Factor r WHERE r.ReturnOf = f.FactorId "
+                                   "AND r.FactorId IN (%1)), "
+                                   "(SELECT COALESCE(SUM(p.Amount), 0) FROM FactorPayment p JOIN Factor r ON "
+                                   "r.FactorId = p.FactorId WHERE r.ReturnOf = f.FactorId AND r.FactorId IN (%1) "
+                                   "AND p.PayKind IN (?, ?, ?)) "
+                                   "FROM Factor f WHERE f.FactorId = ?")
+                        .arg(returns),
+                    {Cash, Card, Transfer, asOfDate, asOfDate, Cash, Card, Transfer, factorId});
   if (!q.next())
     return s;
-  const qint64 total = q.intValue(0);
+  const qint64 total = q.intValue(0) - q.intValue(3);
   s.payments = int(q.intValue(2));
-  s.cap = qBound(qint64(0), q.intValue(1), total);
+  s.cap = qBound(qint64(0), q.intValue(1) - q.intValue(4), qMax<qint64>(0, total));
   s.insp = total - s.cap;
   s.setm = s.insp == 0 ? 1 : s.cap == 0 ? 2 : 3;
   return s;
@@ -104,25 +157,64 @@ qint64 PaidSum(qint64 factorId) {
 }
 
 bool SyncPaid(qint64 factorId, QString *payDate) {
-  bool pay = false;
-  QVariant date;
+  int kind = 0;
+  qint64 saleId = factorId;
   {
-    TLib::FastQuery q(QStringLiteral("SELECT f.FactorTypeId, IFNULL(f.TotalPrice, 0), f.FactorDate, "
-                                     "(SELECT IFNULL(SUM(Amount), 0) FROM FactorPayment p WHERE p.FactorId = f.FactorId), "
-                                     "(SELECT MAX(PayDate) FROM FactorPayment p WHERE p.FactorId = f.FactorId) "
-                                     "FROM Factor f WHERE f.FactorId = ?"),
+    TLib::FastQuery k(QStringLiteral("SELECT FactorTypeId, COALESCE(ReturnOf, 0) FROM Factor WHERE FactorId = ?"),
                       {factorId});
-    if (!q.next())
+    if (!k.next())
       return false;
-    pay = q.intValue(0) != kProForma && q.intValue(3) == q.intValue(1);
-    if (pay)
-      date = q.isNull(4) ? q.value(2) : q.value(4); // nothing to pay (a zero total): paid on its own date
+    kind = int(k.intValue(0));
+    if (kind == kSaleReturn)
+      saleId = k.intValue(1);
   }
-  TLib::ExecSql(QStringLiteral("UPDATE Factor SET Pay = ?, PayDate = ? WHERE FactorId = ?"),
-                {pay ? 1 : 0, date, factorId});
+  bool pay = false, ownPay = false;
+  QVariant date, ownDate;
+  qint64 left = 0;
+  {
+    // Settled by the last payment or return.
+    TLib::FastQuery q(QStringLiteral("SELECT f.FactorTypeId, f.FactorDate, ") + LeftToPaySql(QStringLiteral("f")) +
+                          QStringLiteral(", (SELECT MAX(d) FROM (SELECT p.PayDate AS d FROM FactorPayment p WHERE "
+                                         "p.FactorId = f.FactorId UNION ALL SELECT r.FactorDate FROM Factor r WHERE "
+                                         "r.ReturnOf = f.FactorId AND r.FactorTypeId = 4) x) "
+                                         "FROM Factor f WHERE f.FactorId = ?"),
+                      {saleId});
+    if (q.next()) {
+      left = q.intValue(2);
+      pay = q.intValue(0) != kProForma && left <= 0;
+      if (pay)
+        date = q.isNull(3) ? q.value(1) : q.value(3); // nothing to pay (a zero total): paid on its own date
+      TLib::ExecSql(QStringLiteral("UPDATE Factor SET Pay = ?, PayDate = ? WHERE FactorId = ?"),
+                    {pay ? 1 : 0, date, saleId});
+    }
+  }
+  if (saleId == factorId) {
+    ownPay = pay;
+    ownDate = date;
+  }
+  // Its returns: settled while nothing of the deal is owed back, on the day of
+  // the return or of its last refund.
+  QVector<std::pair<qint64, QVariant>> returns;
+  {
+    TLib::FastQuery r(QStringLiteral("SELECT r.FactorId, COALESCE((SELECT MAX(p.PayDate) FROM FactorPayment p WHERE "
+                                     "p.FactorId = r.FactorId), r.FactorDate) FROM Factor r WHERE r.ReturnOf = ? "
+                                     "AND r.FactorTypeId = 4"),
+                      {saleId});
+    while (r.next())
+      returns.append({r.intValue(0), r.value(1)});
+  }
+  for (const auto &[id, when] : returns) {
+    const bool settled = left >= 0;
+    TLib::ExecSql(QStringLiteral("UPDATE Factor SET Pay = ?, PayDate = ? WHERE FactorId = ?"),
+                  {settled ? 1 : 0, settled ? when : QVariant(), id});
+    if (id == factorId) {
+      ownPay = settled;
+      ownDate = settled ? when : QVariant();
+    }
+  }
   if (payDate)
-    *payDate = date.isNull() ? QString() : date.toString();
-  return pay;
+    *payDate = ownDate.isNull() ? QString() : ownDate.toString();
+  return ownPay;
 }
 
 qint64 AddPayment(qint64 factorId, const QString &payDate, qint64 amount, int payKind, qint64 chequeId,
@@ -201,20 +293,22 @@ PayResult RecordPayment(const PaymentEntry &entry) {
   }
   Transaction tx;
   int kind = 0;
-  qint64 total = 0, personId = 0;
+  qint64 personId = 0;
   {
-    TLib::FastQuery h(QStringLiteral("SELECT FactorTypeId, IFNULL(TotalPrice, 0), IFNULL(PersonId, 0) FROM Factor "
-                                     "WHERE FactorId = ?"),
+    TLib::FastQuery h(QStringLiteral("SELECT FactorTypeId, IFNULL(PersonId, 0) FROM Factor WHERE FactorId = ?"),
                       {entry.FactorId});
     if (!h.next())
       return refuse(QStringLiteral("این فاکتور دیگر وجود ندارد."));
     kind = int(h.intValue(0));
-    total = h.intValue(1);
-    personId = h.intValue(2);
+    personId = h.intValue(1);
   }
   if (kind == kProForma)
     return refuse(QStringLiteral("پیش فاکتور پرداخت ندارد."));
-  const qint64 remaining = total - InTransaction::PaidSum(entry.FactorId);
+  if (kind == kSaleReturn && entry.PayKind == ByCheque)
+    return refuse(QStringLiteral("پول برگشت از فروش با نقد، کارت یا حواله بانکی پس داده می‌شود."));
+  const qint64 remaining = kind == kSaleReturn ? refundableLocked(entry.FactorId) : leftToPay(entry.FactorId);
+  if (kind == kSaleReturn && remaining <= 0)
+    return refuse(QStringLiteral("از این برگشت از فروش چیزی برای پس دادن نمانده است."));
   if (entry.Amount > remaining)
     return refuse(QStringLiteral("مبلغ %1 از مانده فاکتور (%2) بیشتر است.")
                       .arg(GroupedAmount(entry.Amount), GroupedAmount(remaining)));
@@ -247,6 +341,21 @@ PayResult PayRemainder(qint64 factorId) {
   e.FactorId = factorId;
   e.Amount = s.remaining();
   e.PayKind = Cash;
+  return RecordPayment(e);
+}
+
+qint64 Refundable(qint64 returnId) { return refundableLocked(returnId); }
+
+PayResult RecordRefund(qint64 returnId, int payKind) {
+  if (payKind < Cash || payKind > Transfer)
+    return refuse(QStringLiteral("پول برگشت از فروش با نقد، کارت یا حواله بانکی پس داده می‌شود."));
+  PaymentEntry e;
+  e.FactorId = returnId;
+  e.Amount = refundableLocked(returnId); // checked again under the write lock
+  e.PayKind = payKind;
+  e.Cmnt = QStringLiteral("پس دادن پول برگشت از فروش");
+  if (e.Amount <= 0)
+    return refuse(QStringLiteral("از این برگشت از فروش چیزی برای پس دادن نمانده است."));
   return RecordPayment(e);
 }
 

@@ -1,9 +1,13 @@
 // Payments of sales and purchases (FactorPayment) and the cheques they carry.
 //
 // Rule kept by every write here and by the invoice save: for every invoice the
-// payments add up to at most its TotalPrice; Pay = 1 exactly when they add up
-// to it, and PayDate is then the date of the last payment (NULL while nothing
-// is paid). Pro-formas take no payments. Each write is one transaction.
+// payments add up to at most its TotalPrice. What a sale still asks is its
+// total less its returns' totals, less its payments, plus what was paid back
+// on its returns (the payments of a return are refunds to the customer); below
+// 0 the shop owes the customer. Pay = 1 exactly when nothing is left to ask,
+// and PayDate is then the date of the last payment or return (NULL while
+// unpaid). A return's Pay says that nothing of the deal is owed back to the
+// customer. Pro-formas take no payments. Each write is one transaction.
 //
 // Database errors come out as ZvError("EDatabaseError"); nothing is written then.
 #pragma once
@@ -59,13 +63,23 @@ struct PayResult {
   qint64 paymentId = 0;
 };
 
-// What an invoice owes and has been paid.
+// SQL over a Factor row named `f`: what the invoice still asks (see above);
+// for a return, what of it has not been paid back.
+QString LeftToPaySql(const QString &f);
+// SQL over a Factor row named `f`: the invoice counts in money and stock sums
+// (it is not cancelled, nor a return of a cancelled sale).
+QString CountsSql(const QString &f);
+
+// What an invoice owes and has been paid. For a sale, returned and refunded
+// are its returns' totals and what was paid back on them.
 struct PaidState {
   bool exists = false;
   int FactorTypeId = 0;
   qint64 TotalPrice = 0;
   qint64 paid = 0;
-  qint64 remaining() const { return TotalPrice - paid; }
+  qint64 returned = 0;
+  qint64 refunded = 0;
+  qint64 remaining() const { return TotalPrice - returned - paid + refunded; }
 };
 PaidState ReadPaidState(qint64 factorId);
 
@@ -80,6 +94,13 @@ PayResult RecordPayment(const PaymentEntry &entry);
 // One cash payment of what remains, dated today.
 PayResult PayRemainder(qint64 factorId);
 
+// What of a return may be paid back now: the part of it the customer had
+// paid beyond what his sale asks after its returns (0 when nothing).
+qint64 Refundable(qint64 returnId);
+// Pays back Refundable(returnId) today by cash, card or transfer, recorded as
+// a payment of the return; refused when nothing is refundable.
+PayResult RecordRefund(qint64 returnId, int payKind);
+
 // Deletes one payment (its cheque as fate says); false when it is gone.
 bool DeletePayment(qint64 factorPaymentId, ChequeFate fate);
 
@@ -90,22 +111,26 @@ int ClearPayments(qint64 factorId, ChequeFate fate);
 // Whether any payment of the invoice is by cheque (the caller asks about their fate).
 bool HasChequePayments(qint64 factorId);
 
-// How an invoice is settled as of a date, from its payments made by then, as
-// the tax system counts it: cash, card and transfer are cash; a cheque and what
-// is unpaid are credit. setm 1 all cash, 2 no cash (credit), 3 mixed; cap the
-// cash, insp the credit (of the total); payments how many rows were counted.
+// How a sale is settled as of a date, from its payments made by then, as the
+// tax system counts it: cash, card and transfer are cash; a cheque and what is
+// unpaid are credit. The given returns of it come off its total, and what was
+// paid back on them in cash, card or transfer off its cash. setm 1 all cash,
+// 2 no cash (credit), 3 mixed; cap the cash, insp the credit (of the total);
+// payments how many rows were counted.
 struct Settlement {
   int setm = 2;
   qint64 cap = 0;
   qint64 insp = 0;
   int payments = 0;
 };
-Settlement SettlementOf(qint64 factorId, const QString &asOfDate);
+Settlement SettlementOf(qint64 factorId, const QString &asOfDate, const QVector<qint64> &returnIds = {});
 
 // ---- Pieces for writes that already hold a transaction (the invoice save, delete) ----
 namespace InTransaction {
 qint64 PaidSum(qint64 factorId);
-// Recomputes Pay and PayDate of the invoice from its payments; returns Pay.
+// Recomputes Pay and PayDate of the invoice from its payments and returns;
+// for a return or a sale, of the sale and all its returns. Returns the
+// invoice's own Pay.
 bool SyncPaid(qint64 factorId, QString *payDate = nullptr);
 // Appends a payment without checks (the caller checked the amount).
 qint64 AddPayment(qint64 factorId, const QString &payDate, qint64 amount, int payKind, qint64 chequeId,

@@ -408,6 +408,17 @@ PacketResult EntryPacket(qint64 factorId, int ins, const QString &irtaxid, qint6
     }
     invoice->lines = kept;
     invoice->rowNumber = kept.size();
+    // Settled net of those returns and of what was paid back on them.
+    QVector<qint64> returns;
+    QSqlQuery ids = TLib::PrepareAndRun(QStringLiteral("SELECT f.FactorId FROM Factor f WHERE f.ReturnOf = ? AND "
+                                                       "f.FactorId IN (SELECT FactorId FROM TaxQueue WHERE Ins = 4 "
+                                                       "AND TaxQueueId <= ?)"),
+                                        {saleId, taxQueueId});
+    while (ids.next())
+      returns.append(ids.value(0).toLongLong());
+    const Money::Settlement settled = Money::SettlementOf(saleId, invoice->factorDate, returns);
+    if (settled.payments > 0)
+      invoice->paidInCash = settled.cap;
   }
   const Seller seller = LoadSeller();
   return BuildPacket(*invoice, seller, NextSerial(seller.memoryId), Clock::now());

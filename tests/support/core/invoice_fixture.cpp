@@ -2,6 +2,7 @@
 
 #include "common/records.h"
 
+#include <QMap>
 #include <QSqlQuery>
 
 namespace InvoiceFixture {
@@ -76,26 +77,74 @@ QStringList consistencyProblems(const QHash<qint64, qint64> &startStock) {
   while (bad.next())
     problems << QStringLiteral("line %1 is inconsistent or orphaned").arg(bad.value(0).toLongLong());
 
-  // Payments: never above the total, Pay exactly when they add up to it (never
-  // on a pro-forma), PayDate the last payment's date; a cheque payment has its
-  // cheque of the same amount.
-  QSqlQuery pays = TLib::PrepareAndRun(
-      "SELECT f.FactorId, IFNULL(f.TotalPrice, 0), IFNULL(f.Pay, 0), f.PayDate, IFNULL(SUM(p.Amount), 0), "
-      "MAX(p.PayDate), COUNT(p.FactorPaymentId), f.FactorTypeId, f.FactorDate FROM Factor f "
-      "LEFT JOIN FactorPayment p ON p.FactorId = f.FactorId GROUP BY f.FactorId");
-  while (pays.next()) {
-    const qint64 id = pays.value(0).toLongLong(), total = pays.value(1).toLongLong(), paid = pays.value(4).toLongLong();
-    const bool pay = pays.value(2).toLongLong() != 0;
-    const bool proForma = pays.value(7).toInt() == 3;
-    if (paid > total)
-      problems << QStringLiteral("invoice %1: paid %2 above its total %3").arg(id).arg(paid).arg(total);
-    if (proForma && (pay || pays.value(6).toInt() > 0))
+  // Payments: never above the total. A sale is paid exactly when its total
+  // less its returns, less its payments, plus what was paid back on the
+  // returns is not above 0, PayDate then its last payment's or return's date
+  // (its own when neither). A return is "paid" while its sale is not paid
+  // beyond that, PayDate its last refund's date or its own. Never on a
+  // pro-forma. A cheque payment has its cheque of the same amount.
+  struct Dues {
+    qint64 total = 0, paid = 0, returned = 0, refunded = 0;
+    int kind = 0, payments = 0;
+    bool pay = false;
+    qint64 returnOf = 0;
+    QString payDate, date, lastPayment, lastReturn;
+  };
+  QMap<qint64, Dues> invoices;
+  {
+    QSqlQuery f = TLib::PrepareAndRun("SELECT FactorId, IFNULL(TotalPrice, 0), IFNULL(Pay, 0), PayDate, FactorTypeId, "
+                                      "FactorDate, IFNULL(ReturnOf, 0) FROM Factor");
+    while (f.next()) {
+      Dues &m = invoices[f.value(0).toLongLong()];
+      m.total = f.value(1).toLongLong();
+      m.pay = f.value(2).toLongLong() != 0;
+      m.payDate = f.value(3).toString();
+      m.kind = f.value(4).toInt();
+      m.date = f.value(5).toString();
+      m.returnOf = f.value(6).toLongLong();
+    }
+    QSqlQuery p = TLib::PrepareAndRun("SELECT FactorId, Amount, PayDate FROM FactorPayment");
+    while (p.next()) {
+      Dues &m = invoices[p.value(0).toLongLong()];
+      m.paid += p.value(1).toLongLong();
+      ++m.payments;
+      m.lastPayment = qMax(m.lastPayment, p.value(2).toString());
+    }
+  }
+  for (auto it = invoices.cbegin(); it != invoices.cend(); ++it)
+    if (it->kind == 4 && invoices.contains(it->returnOf)) {
+      Dues &sale = invoices[it->returnOf];
+      sale.returned += it->total;
+      sale.refunded += it->paid;
+      sale.lastReturn = qMax(sale.lastReturn, it->date);
+    }
+  for (auto it = invoices.cbegin(); it != invoices.cend(); ++it) {
+    const qint64 id = it.key();
+    const Dues &m = *it;
+    const bool proForma = m.kind == 3;
+    if (m.paid > m.total)
+      problems << QStringLiteral("invoice %1: paid %2 above its total %3").arg(id).arg(m.paid).arg(m.total);
+    if (proForma && (m.pay || m.payments > 0))
       problems << QStringLiteral("pro-forma %1 has payments or is marked paid").arg(id);
-    if (!proForma && pay != (paid == total))
-      problems << QStringLiteral("invoice %1: Pay %2 but paid %3 of %4").arg(id).arg(pay).arg(paid).arg(total);
-    const QString lastDate = pays.value(6).toInt() > 0 ? pays.value(5).toString() : pays.value(8).toString();
-    if (pay && pays.value(3).toString() != lastDate)
-      problems << QStringLiteral("invoice %1: PayDate %2, last payment %3").arg(id).arg(pays.value(3).toString(), lastDate);
+    if (proForma)
+      continue;
+    bool pay = false;
+    QString lastDate;
+    if (m.kind == 4) {
+      const Dues sale = invoices.value(m.returnOf);
+      pay = sale.total - sale.returned - sale.paid + sale.refunded >= 0;
+      lastDate = m.payments > 0 ? m.lastPayment : m.date;
+    } else {
+      const qint64 left = m.total - m.returned - m.paid + m.refunded;
+      pay = left <= 0;
+      lastDate = qMax(m.lastPayment, m.lastReturn);
+      if (lastDate.isEmpty())
+        lastDate = m.date;
+    }
+    if (m.pay != pay)
+      problems << QStringLiteral("invoice %1: Pay %2 but paid %3 of %4").arg(id).arg(m.pay).arg(m.paid).arg(m.total);
+    if (m.pay && m.payDate != lastDate)
+      problems << QStringLiteral("invoice %1: PayDate %2, last payment %3").arg(id).arg(m.payDate, lastDate);
   }
   QSqlQuery cheques = TLib::PrepareAndRun(
       "SELECT p.FactorPaymentId FROM FactorPayment p LEFT JOIN Cheque c ON c.ChequeId = p.ChequeId "
