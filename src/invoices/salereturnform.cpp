@@ -1,6 +1,9 @@
 #include "invoices/salereturnform.h"
 
 #include "common/zverror.h"
+#include "money/core/moneytext.h"
+#include "money/core/payments.h"
+#include "windowservices/seams.h"
 #include "windowservices/dialogservices.h"
 #include "windowservices/editorparts.h"
 #include "windowservices/messagedialog.h"
@@ -103,6 +106,33 @@ void TSaleReturnForm::allBack() {
     quantityAt(row)->setValue(quantityAt(row)->maximum());
 }
 
+void TSaleReturnForm::askRefund() {
+  // The payment kinds money goes back by, and "not now" (the customer's balance keeps it).
+  const int kinds[] = {Money::Cash, Money::Card, Money::Transfer};
+  QStringList options;
+  for (int kind : kinds)
+    options << QStringLiteral("پس داده شد: ") + Money::PayKindName(kind);
+  options << QStringLiteral("پس داده نشد");
+  const QString amount = Money::GroupedAmount(m_result.refundable);
+  const int answer = Seams::askOption(
+      this, kTitle,
+      QStringLiteral("از این فروش %1 ریال بیش از آنچه پس از برگشت می‌ماند پرداخت شده است.\n"
+                     "آیا این مبلغ اکنون به مشتری پس داده شد؟").arg(amount),
+      options, int(options.size()) - 1);
+  if (answer < 0 || answer >= int(std::size(kinds))) {
+    TLib::Message(QStringLiteral("%1 ریال بستانکار مشتری ماند.").arg(amount), ZvMsgType::Information,
+                  ZvMsgButton::Ok);
+    return;
+  }
+  Money::PayResult paid;
+  if (!storeOrRecord([&] { paid = Money::RecordRefund(m_result.FactorId, kinds[answer]); }))
+    return;
+  if (!paid.ok)
+    TLib::Message(paid.message, ZvMsgType::Error, ZvMsgButton::Ok);
+  else
+    m_refunded = m_result.refundable;
+}
+
 void TSaleReturnForm::save() {
   QHash<qint64, qint64> quantities;
   bool all = true, any = false;
@@ -128,5 +158,7 @@ void TSaleReturnForm::save() {
   m_result = result;
   if (result.outcome == ReturnResult::Cancelled)
     TLib::Message(result.message, ZvMsgType::Information, ZvMsgButton::Ok);
+  else if (result.refundable > 0)
+    askRefund();
   accept();
 }

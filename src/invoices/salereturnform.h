@@ -1,7 +1,9 @@
 // The return window ("برگشت از فروش"): the lines of a sale with what was sold,
 // what came back before and how much comes back now, per line never more than
 // is left. Its save makes the return (or, when everything comes back, the
-// cancellation) through the store; the window says which.
+// cancellation) through the store; the window says which. When the customer
+// had paid beyond what the sale asks after the return, it asks whether that
+// was paid back now and by which kind, and records the refund.
 #pragma once
 
 #include "invoices/core/invoice_store.h"
@@ -23,13 +25,17 @@ public:
   // What the save did; Refused until it succeeds.
   const Invoices::ReturnResult &result() const { return m_result; }
   bool opened() const { return m_opened; }
+  qint64 refunded() const { return m_refunded; } // paid back at this save
 
 public slots:
   void save(); // aSave
   void allBack(); // aAllBack: every line at what is left
 
 private:
+  void askRefund();
+
   qint64 m_saleId = 0;
+  qint64 m_refunded = 0;
   bool m_opened = false;
   QVector<Invoices::ReturnableLine> m_lines;
   Invoices::ReturnResult m_result;

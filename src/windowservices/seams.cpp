@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QPushButton>
 #include <QQueue>
 
 namespace {
@@ -10,6 +11,7 @@ struct State {
   QQueue<QMessageBox::StandardButton> boxAnswers;
   QQueue<bool> messageAnswers;
   QQueue<int> messageChoices;
+  QQueue<int> optionAnswers;
   QQueue<QString> fileNames;
   QQueue<std::optional<QString>> passwords;
   QList<Seams::Shown> shown;
@@ -83,6 +85,30 @@ QMessageBox::StandardButton messageBox(QWidget *parent, QMessageBox::Icon icon, 
   return QMessageBox::StandardButton(answer);
 }
 
+int askOption(QWidget *parent, const QString &title, const QString &text, const QStringList &options,
+              int escapeIndex) {
+  if (state().testMode) {
+    Shown s;
+    s.kind = Shown::Option;
+    s.title = title;
+    s.text = text;
+    s.options = options;
+    state().shown.append(s);
+    return state().optionAnswers.isEmpty() ? escapeIndex : state().optionAnswers.dequeue();
+  }
+  QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
+  QList<QAbstractButton *> buttons;
+  for (const QString &option : options)
+    buttons.append(box.addButton(option, QMessageBox::ActionRole));
+  if (escapeIndex >= 0 && escapeIndex < buttons.size())
+    box.setEscapeButton(buttons.at(escapeIndex));
+  if (!buttons.isEmpty())
+    box.setDefaultButton(qobject_cast<QPushButton *>(buttons.first()));
+  box.exec();
+  const int index = int(buttons.indexOf(box.clickedButton()));
+  return index < 0 ? escapeIndex : index;
+}
+
 QString getOpenFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter) {
   if (state().testMode)
     return pickerAnswer(Shown::OpenFile, caption, dir, filter);
@@ -116,6 +142,9 @@ void queueMessageAnswer(bool yes) {
 }
 void queueMessageChoice(int choice) {
   state().messageChoices.enqueue(choice);
+}
+void queueOptionAnswer(int index) {
+  state().optionAnswers.enqueue(index);
 }
 void queueFileName(const QString &path) {
   state().fileNames.enqueue(path);
@@ -156,7 +185,7 @@ const QList<Shown> &shown() {
 QStringList shownTexts() {
   QStringList texts;
   for (const Shown &s : state().shown)
-    if (s.kind == Shown::Box || s.kind == Shown::Message)
+    if (s.kind == Shown::Box || s.kind == Shown::Message || s.kind == Shown::Option)
       texts << s.text;
   return texts;
 }
@@ -166,6 +195,7 @@ void clear() {
   state().boxAnswers.clear();
   state().messageAnswers.clear();
   state().messageChoices.clear();
+  state().optionAnswers.clear();
   state().fileNames.clear();
   state().passwords.clear();
 }

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 class QWidget;
@@ -24,6 +25,12 @@ QString getSaveFileName(QWidget *parent, const QString &caption, const QString &
                         const QString &filter = QString());
 QString getExistingDirectory(QWidget *parent, const QString &caption, const QString &dir = QString());
 
+// A question answered by one of several buttons, captioned with the options
+// in order (right to left); returns the index of the one pressed. Esc and the
+// close button answer escapeIndex.
+int askOption(QWidget *parent, const QString &title, const QString &text, const QStringList &options,
+              int escapeIndex);
+
 // A password typed into a box that hides it; none when the user cancelled.
 std::optional<QString> askPassword(QWidget *parent, const QString &title, const QString &label);
 
@@ -31,13 +38,14 @@ std::optional<QString> askPassword(QWidget *parent, const QString &title, const 
 
 // What a box or picker would have shown.
 struct Shown {
-  enum Kind { Box, Message, OpenFile, SaveFile, Folder, Password };
+  enum Kind { Box, Message, OpenFile, SaveFile, Folder, Password, Option };
   Kind kind = Box;
   int icon = 0;    // QMessageBox::Icon for Box, ZvMsgType for Message
   int buttons = 0; // QMessageBox::StandardButtons for Box, ZvMsgButton for Message
   QString title;   // caption of a box or picker
   QString text;    // the message text, the picker's start folder, or the password box's label
   QString filter;  // pickers only
+  QStringList options; // an option question's buttons
 };
 
 // On: boxes, messages and pickers answer from the queues below and record
@@ -53,13 +61,15 @@ void queueMessageAnswer(bool yes);
 // Three-button questions (TLib::MessageChoice): 0 Yes, 1 No, 2 Cancel; Cancel
 // when nothing is queued.
 void queueMessageChoice(int choice);
+// Option questions (askOption): the index to answer; escapeIndex when nothing is queued.
+void queueOptionAnswer(int index);
 void queueFileName(const QString &path); // open, save and folder pickers
 // Password boxes; none (or nothing queued) is a cancel.
 void queuePassword(const std::optional<QString> &password);
 
 // Everything shown since the last clear(), in order.
 const QList<Shown> &shown();
-// Texts of the shown boxes and messages only, in order.
+// Texts of the shown boxes, messages and option questions only, in order.
 QStringList shownTexts();
 // Forgets the record and any answer still queued.
 void clear();

@@ -5,7 +5,10 @@
 #include "common/records.h"
 #include "core/invoice_fixture.h"
 #include "core/testdb.h"
+#include "customers/core/customer_store.h"
 #include "invoices/core/invoice_store.h"
+#include "money/core/balances.h"
+#include "money/core/dayreport.h"
 #include "money/core/payments.h"
 
 #include <QtTest>
@@ -55,6 +58,11 @@ Mark mark(qint64 factorId) {
 }
 
 int count(const char *sql, const QVariantList &params = {}) { return TLib::ScalarQuery(sql, params).toInt(); }
+
+// Returns `quantity` of the sale's only line, today.
+ReturnResult giveBack(qint64 saleId, qint64 quantity) {
+  return MakeReturn(saleId, {{LoadInvoice(saleId)->lines.at(0).FactorDetailsId, quantity}});
+}
 
 
 } // namespace
@@ -196,6 +204,95 @@ private slots:
       QCOMPARE(mark(inv.header.FactorId).payDate, c.paid ? QStringLiteral("1404/05/12") : QString());
       QCOMPARE(count("SELECT COUNT(*) FROM FactorPayment WHERE FactorId = ?", {inv.header.FactorId}), c.paid ? 1 : 0);
     }
+    CONSISTENT(start);
+  }
+
+  // A return lowers what its sale asks; what was paid beyond that is owed to
+  // the customer until it is paid back on the return, and every sum follows.
+  void returnsAndRefunds() {
+    TestDb db;
+    fillShop();
+    const auto start = stockSnapshot();
+    TodayDate = QStringLiteral("1404/05/02");
+    const qint64 paidUp = saleOf(Cable, "8", "12500").header.FactorId; // 100,000
+    QVERIFY(RecordPayment(part(paidUp, 100000, Cash)).ok);
+    const qint64 part20 = saleOf(Cable, "4", "12500").header.FactorId; // 50,000
+    QVERIFY(RecordPayment(part(part20, 20000, Cash)).ok);
+    const qint64 mixed = saleOf(Cable, "8", "12500").header.FactorId; // 100,000
+    QVERIFY(RecordPayment(part(mixed, 60000, Cash)).ok);
+    QVERIFY(RecordPayment(part(mixed, 40000, ByCheque)).ok);
+    const qint64 owedBefore = PersonBalance(UnofficialPerson).salesOwed();
+    QCOMPARE(owedBefore, qint64(30000));
+
+    TodayDate = QStringLiteral("1404/05/10");
+    // Fully paid, 25,000 comes back: still paid, 25,000 owed to him.
+    const ReturnResult back = giveBack(paidUp, 2);
+    QCOMPARE(back.outcome, ReturnResult::Returned);
+    QCOMPARE(back.refundable, qint64(25000));
+    QCOMPARE(mark(paidUp), (Mark{true, QStringLiteral("1404/05/10")}));
+    QCOMPARE(mark(back.FactorId).pay, false); // owed back
+    QCOMPARE(ReadPaidState(paidUp).remaining(), qint64(-25000));
+    QCOMPARE(PersonBalance(UnofficialPerson).salesOwed(), owedBefore - 25000);
+    QVERIFY(!RecordPayment(part(paidUp, 1, Cash)).ok);           // nothing left to pay
+    QVERIFY(!RecordRefund(back.FactorId, ByCheque).ok);          // not by cheque
+    QVERIFY(!RecordPayment(part(back.FactorId, 25001, Cash)).ok); // not above what is owed back
+    const PayResult refund = RecordRefund(back.FactorId, Card);
+    QVERIFY2(refund.ok, qPrintable(refund.message));
+    QCOMPARE(Payments(back.FactorId).at(0).Amount, qint64(25000));
+    QCOMPARE(Refundable(back.FactorId), qint64(0));
+    QVERIFY(!RecordRefund(back.FactorId, Cash).ok);
+    QCOMPARE(mark(back.FactorId), (Mark{true, QStringLiteral("1404/05/10")}));
+    QCOMPARE(PersonBalance(UnofficialPerson).salesOwed(), owedBefore);
+
+    // Partly paid: the first return only lowers the debt, the second goes past
+    // what was paid and leaves 7,500 owed to him.
+    const ReturnResult lower = giveBack(part20, 1); // 12,500
+    QCOMPARE(lower.refundable, qint64(0));
+    QCOMPARE(ReadPaidState(part20).remaining(), qint64(17500));
+    QCOMPARE(mark(part20).pay, false);
+    QCOMPARE(mark(lower.FactorId).pay, true);
+    QCOMPARE(Customers::UnpaidTotal(UnofficialPerson), qint64(17500));
+    QCOMPARE(Debtors({}, TodayDate).value(0).owed, qint64(30000 - 25000 + 25000 - 12500)); // 17,500
+    const ReturnResult past = giveBack(part20, 2); // 25,000
+    QCOMPARE(past.refundable, qint64(7500));
+    QCOMPARE(mark(part20), (Mark{true, QStringLiteral("1404/05/10")}));
+    QCOMPARE(Customers::UnpaidTotal(UnofficialPerson), qint64(0));
+    QCOMPARE(PersonBalance(UnofficialPerson).salesOwed(), qint64(-7500));
+    QVERIFY(Debtors({}, TodayDate).isEmpty());
+
+    // The statement shows each return and refund as its own line.
+    QStringList shown;
+    for (const StatementRow &r : PersonStatement(UnofficialPerson))
+      if (r.date == TodayDate)
+        shown << QStringLiteral("%1|%2|%3|%4").arg(r.text).arg(r.debit).arg(r.credit).arg(r.balance);
+    const auto no = [](qint64 id) { return QString::number(LoadInvoice(id)->header.FactorNo); };
+    QCOMPARE(shown, (QStringList{
+                        "برگشت از فروش ش " + no(back.FactorId) + "|0|25000|5000",
+                        "برگشت از فروش ش " + no(lower.FactorId) + "|0|12500|-7500",
+                        "برگشت از فروش ش " + no(past.FactorId) + "|0|25000|-32500",
+                        "پس دادن کارت بابت برگشت از فروش ش " + no(back.FactorId) + "|25000|0|-7500",
+                    }));
+
+    // The day: returns counted, the refund off the card takings.
+    const DayReport day = ReadDayReport(TodayDate);
+    QCOMPARE(day.returnsCount, 3);
+    QCOMPARE(day.returnsTotal, qint64(62500));
+    QCOMPARE(day.refunded, (std::array<qint64, 5>{0, 0, 25000, 0, 0}));
+    QCOMPARE(ReadDayReport(QStringLiteral("1404/05/02")).onCredit, qint64(0)); // what those sales still ask
+
+    // Deleting a return puts what it took off back on the sale.
+    QCOMPARE(RemoveInvoice(past.FactorId).outcome, RemoveResult::Deleted);
+    QCOMPARE(ReadPaidState(part20).remaining(), qint64(17500));
+    QCOMPARE(mark(part20).pay, false);
+
+    // Settled net of the returns counted: 60,000 cash and 40,000 by cheque,
+    // 25,000 back and paid back in cash leaves 35,000 cash of 75,000.
+    const ReturnResult mixedBack = giveBack(mixed, 2);
+    QVERIFY(RecordRefund(mixedBack.FactorId, Cash).ok);
+    const Settlement whole = SettlementOf(mixed, TodayDate);
+    QCOMPARE(std::tuple(whole.setm, whole.cap, whole.insp), std::tuple(3, qint64(60000), qint64(40000)));
+    const Settlement net = SettlementOf(mixed, TodayDate, {mixedBack.FactorId});
+    QCOMPARE(std::tuple(net.setm, net.cap, net.insp), std::tuple(3, qint64(35000), qint64(40000)));
     CONSISTENT(start);
   }
 

@@ -23,6 +23,7 @@
 #include "invoices/factorpreviewform.h"
 #include "invoices/salereturnform.h"
 #include "controls/shamsidateedit.h"
+#include "money/core/moneytext.h"
 #include "money/core/payments.h"
 #include "core/taxtestkeys.h"
 #include "taxpayers/core/taxkeys.h"
@@ -717,6 +718,67 @@ private slots:
     QVERIFY(driver.idle());
     QCOMPARE(field(returned, "Cancelled").toInt(), 1);
     QCOMPARE(stockOf(Pen), qint64(10 - 2));
+    QCOMPARE(consistencyProblems({{Pen, 10}, {Book, 5}, {Cable, 1000}}), QStringList());
+  }
+
+  // After the return the sale asks less than was paid: the window asks
+  // whether the difference went back now and by which kind, and records it.
+  void returnAsksAboutRefund() {
+    prepare();
+    struct Case {
+      const char *name;
+      qint64 paid;
+      int answer; // queued option; -1 none
+      std::optional<int> refundKind;
+      qint64 refunded;
+    };
+    const Case cases[] = {
+        {"paid in full, card", 375000, 1, Money::Card, 125000},
+        {"paid in full, not now", 375000, 3, std::nullopt, 0},
+        {"paid 300,000, part back in cash", 300000, 0, Money::Cash, 50000},
+        {"unpaid: no question", 0, -1, std::nullopt, 0},
+    };
+    for (const Case &c : cases) {
+      const qint64 sale = addInvoice(Sale, {{Cable, "3"}}, UnofficialPerson); // 375,000
+      if (c.paid > 0) {
+        Money::PaymentEntry p;
+        p.FactorId = sale;
+        p.Amount = c.paid;
+        QVERIFY(Money::RecordPayment(p).ok);
+      }
+      TSaleReturnForm form(sale);
+      form.show();
+      form.quantityAt(0)->setValue(1);
+      Seams::clear();
+      Seams::queueMessageAnswer(true);
+      if (c.answer >= 0)
+        Seams::queueOptionAnswer(c.answer);
+      form.save();
+      QCOMPARE(form.result().outcome, ReturnResult::Returned);
+      const qint64 back = form.result().FactorId;
+      const bool asked = c.paid > 250000;
+      const auto questions = std::count_if(Seams::shown().cbegin(), Seams::shown().cend(),
+                                           [](const Seams::Shown &s) { return s.kind == Seams::Shown::Option; });
+      QVERIFY2(questions == (asked ? 1 : 0), c.name);
+      if (asked) {
+        const Seams::Shown &q = *std::find_if(Seams::shown().cbegin(), Seams::shown().cend(),
+                                              [](const Seams::Shown &s) { return s.kind == Seams::Shown::Option; });
+        QVERIFY2(q.text.contains(Money::GroupedAmount(c.paid - 250000)), qPrintable(q.text));
+        QCOMPARE(q.options, (QStringList{"پس داده شد: نقد", "پس داده شد: کارت", "پس داده شد: حواله بانکی",
+                                         "پس داده نشد"}));
+      }
+      const QVector<Money::Payment> refunds = Money::Payments(back);
+      QCOMPARE(form.refunded(), c.refunded);
+      QCOMPARE(refunds.size(), c.refundKind ? 1 : 0);
+      if (c.refundKind) {
+        QCOMPARE(refunds.at(0).PayKind, *c.refundKind);
+        QCOMPARE(refunds.at(0).Amount, c.refunded);
+      }
+      if (asked && !c.refundKind)
+        QVERIFY2(Seams::shownTexts().last().contains(QStringLiteral("بستانکار مشتری")), c.name);
+      // Left on the sale: 250,000 less what was paid, plus what went back.
+      QCOMPARE(Money::ReadPaidState(sale).remaining(), 250000 - c.paid + c.refunded);
+    }
     QCOMPARE(consistencyProblems({{Pen, 10}, {Book, 5}, {Cable, 1000}}), QStringList());
   }
 
