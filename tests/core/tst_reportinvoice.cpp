@@ -460,26 +460,33 @@ private slots:
     QTest::addColumn<int>("kind");
     QTest::addColumn<int>("printType");
     QTest::addColumn<int>("layout");
-    QTest::newRow("official sale") << 1 << 1 << int(InvoiceLayout::Standard);
-    QTest::newRow("official pro-forma") << 3 << 1 << int(InvoiceLayout::Standard);
-    QTest::newRow("unofficial sale") << 1 << 2 << int(InvoiceLayout::Standard);
-    QTest::newRow("official purchase") << 2 << 1 << int(InvoiceLayout::Standard);
-    QTest::newRow("unofficial purchase") << 2 << 2 << int(InvoiceLayout::Standard);
-    QTest::newRow("unofficial sale A5") << 1 << 2 << int(InvoiceLayout::A5);
-    QTest::newRow("receipt") << 1 << 1 << int(InvoiceLayout::Receipt);
+    QTest::addColumn<bool>("cancelled");
+    QTest::newRow("official sale") << 1 << 1 << int(InvoiceLayout::Standard) << false;
+    QTest::newRow("official pro-forma") << 3 << 1 << int(InvoiceLayout::Standard) << false;
+    QTest::newRow("unofficial sale") << 1 << 2 << int(InvoiceLayout::Standard) << false;
+    QTest::newRow("official purchase") << 2 << 1 << int(InvoiceLayout::Standard) << false;
+    QTest::newRow("unofficial purchase") << 2 << 2 << int(InvoiceLayout::Standard) << false;
+    QTest::newRow("unofficial sale A5") << 1 << 2 << int(InvoiceLayout::A5) << false;
+    QTest::newRow("receipt") << 1 << 1 << int(InvoiceLayout::Receipt) << false;
+    QTest::newRow("cancelled official sale") << 1 << 1 << int(InvoiceLayout::Standard) << true;
+    QTest::newRow("cancelled unofficial A5") << 1 << 2 << int(InvoiceLayout::A5) << true;
+    QTest::newRow("cancelled receipt") << 1 << 1 << int(InvoiceLayout::Receipt) << true;
   }
   void pdfHoldsThePrintedWords() {
     QFETCH(int, kind);
     QFETCH(int, printType);
     QFETCH(int, layout);
+    QFETCH(bool, cancelled);
     const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
     const QString pdfinfo = QStandardPaths::findExecutable(QStringLiteral("pdfinfo"));
     if (pdftotext.isEmpty() || pdfinfo.isEmpty())
       QSKIP("poppler-utils is not installed");
     ReportFixture f;
     f.fillSettings();
-    const PreparedInvoice p =
-        PrepareInvoicePrintById(f.addHardInvoice(kind, printType), f.folder(), kToday, InvoiceLayout(layout));
+    const qint64 id = f.addHardInvoice(kind, printType);
+    if (cancelled)
+      TLib::ExecSql("UPDATE Factor SET Cancelled = 1 WHERE FactorId = ?", {id});
+    const PreparedInvoice p = PrepareInvoicePrintById(id, f.folder(), kToday, InvoiceLayout(layout));
     const QString pdf = QDir(m_work.path()).filePath(QStringLiteral("words.pdf"));
     ReportDocument document(p.tpl, p.data);
     QString error;
@@ -502,10 +509,12 @@ private slots:
     for (const QString &word : wordsOf(printedForm(p.data.variable(QStringLiteral("Horof")), DigitStyle::Persian)))
       QVERIFY2(inPdf.contains(word), qPrintable(word));
     QVERIFY(inPdf.contains(QStringLiteral("کاغذ")));
+    // A cancelled sale carries the stamp on the page and in its title.
+    QCOMPARE(inPdf.contains(QStringLiteral("ابطال")), cancelled);
+    const QString title = InvoiceTitle(kind, printType) + (cancelled ? QStringLiteral(" (ابطال شده)") : QString());
     const QString info = run(pdfinfo, {pdf}, &code);
-    QVERIFY2(info.contains(QStringLiteral("Title:") + QString(16 - 6, u' ') + InvoiceTitle(kind, printType)) ||
-                 info.contains(QRegularExpression(QStringLiteral("Title:\\s+") + InvoiceTitle(kind, printType) +
-                                                  QStringLiteral("\\n"))),
+    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Title:\\s+") + QRegularExpression::escape(title) +
+                                              QStringLiteral("\\n"))),
              qPrintable(info));
   }
 

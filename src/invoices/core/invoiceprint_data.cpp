@@ -70,16 +70,19 @@ QString TemplatePath(const QString &programFolder, const QString &fileName) {
 Report::ReportDataset ReadHeader(qint64 factorId) {
   // The tax system's unique number arrives with a later database version: until
   // then the column is absent and the field prints empty.
-  const bool hasTaxId = SQLConn().record(QStringLiteral("Factor")).contains(QStringLiteral("TaxId"));
+  const QSqlRecord columns = SQLConn().record(QStringLiteral("Factor"));
+  const bool hasTaxId = columns.contains(QStringLiteral("TaxId"));
+  const bool hasCancelled = columns.contains(QStringLiteral("Cancelled"));
   auto query = TLib::RunQuery(
       QStringLiteral("SELECT Factor.FactorId, Factor.FactorTypeId, Factor.FactorPrintTypeId, Factor.FactorDate, "
                      "Factor.PersonId, Factor.PersonFullName, Factor.SabtNo, Factor.CodeEghtesadi, Factor.Address, "
                      "Factor.CityId, Factor.CodePosty, Factor.NationalCode, Factor.Mobile, Factor.Phone, "
                      "Factor.NaghdPay, Factor.SumPrice, Factor.Cmnt, Factor.SumTakhfif, Factor.SumTax, "
                      "Factor.RowNumber, Factor.TotalPrice, Factor.PayDate, Factor.RelationNo, Factor.FactorNo, "
-                     "Factor.Pay, Person.PersonGroupId, %1 AS TaxId "
+                     "Factor.Pay, Person.PersonGroupId, %1 AS TaxId, %2 AS Cancelled "
                      "FROM Factor LEFT OUTER JOIN Person ON Person.PersonId = Factor.PersonId WHERE Factor.FactorId = ?")
-          .arg(hasTaxId ? QStringLiteral("Factor.TaxId") : QStringLiteral("NULL")),
+          .arg(hasTaxId ? QStringLiteral("Factor.TaxId") : QStringLiteral("NULL"),
+               hasCancelled ? QStringLiteral("COALESCE(Factor.Cancelled, 0)") : QStringLiteral("0")),
       {factorId});
   return Report::ReportDataset::fromQuery(kHeaderDataset, *query);
 }

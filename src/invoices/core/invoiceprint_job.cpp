@@ -81,6 +81,39 @@ void addComputedFields(Report::ReportDataset &header, Report::ReportDataset &lin
   }
 }
 
+const QString kCancelled = QStringLiteral("ابطال شده");
+
+bool isCancelled(const Report::ReportDataset &header) {
+  return header.rowCount() > 0 && header.value(0, QStringLiteral("Cancelled")).toInt() != 0;
+}
+
+// A red framed "ابطال شده" on the title line, beside the title, so the paper
+// of a cancelled sale cannot pass for a valid invoice.
+void stampCancelled(Report::ReportTemplate &tpl) {
+  const Report::ReportObject *title = tpl.findObject(QStringLiteral("Memo1"));
+  for (Report::Band &band : tpl.bands) {
+    const bool holdsTitle = title && std::any_of(band.objects.cbegin(), band.objects.cend(),
+                                                 [](const Report::ReportObject &o) { return o.name == QLatin1String("Memo1"); });
+    if (!(title ? holdsTitle : band.type == Report::BandType::ReportTitle))
+      continue;
+    Report::ReportObject stamp;
+    stamp.name = tpl.uniqueObjectName(QStringLiteral("CancelledStamp"));
+    stamp.text = kCancelled;
+    stamp.bold = true;
+    stamp.fontSize = 13;
+    stamp.color = stamp.frameColor = QColor(0xc0, 0x10, 0x10);
+    stamp.frameSides = Report::FrameAll;
+    stamp.frameWidth = 0.6;
+    stamp.hAlign = Report::HAlign::Center;
+    stamp.w = 28;
+    stamp.h = title ? qMax(6.0, title->h) : 8;
+    stamp.x = title ? title->x + 1 : 1;
+    stamp.y = title ? title->y : 0;
+    band.objects.append(stamp);
+    return;
+  }
+}
+
 } // namespace
 
 PreparedInvoice PrepareInvoicePrint(const Report::ReportDataset &header, const Report::ReportDataset &lines,
@@ -105,8 +138,9 @@ PreparedInvoice PrepareInvoicePrint(const Report::ReportDataset &header, const R
   out.data.addDataset(std::move(headerData));
   out.data.addDataset(std::move(lineData));
 
-  // Each kind prints its own title, and the PDF carries it.
-  const QString title = InvoiceTitle(kind, printType);
+  // Each kind prints its own title, and the PDF carries it; a cancelled one says so.
+  const bool cancelled = isCancelled(header);
+  const QString title = InvoiceTitle(kind, printType) + (cancelled ? QStringLiteral(" (") + kCancelled + QLatin1Char(')') : QString());
   out.data.setVariable(QStringLiteral("FactorTitle"), title);
   if (!out.tpl.isEmpty())
     out.tpl.title = title;
@@ -139,6 +173,8 @@ PreparedInvoice PrepareInvoicePrint(const Report::ReportDataset &header, const R
     out.tpl.setObjectVisible(QStringLiteral("PishFactor"), true);
     out.tpl.setObjectVisible(QStringLiteral("Memo1"), false);
   }
+  if (cancelled)
+    stampCancelled(out.tpl);
   return out;
 }
 
@@ -185,6 +221,8 @@ PreparedInvoice PrepareInvoicePreview(qint64 factorId, const Report::ReportTempl
     prepared.tpl.setObjectVisible(QStringLiteral("PishFactor"), true);
     prepared.tpl.setObjectVisible(QStringLiteral("Memo1"), false);
   }
+  if (isCancelled(*prepared.data.dataset(kHeaderDataset)))
+    stampCancelled(prepared.tpl);
   return prepared;
 }
 
