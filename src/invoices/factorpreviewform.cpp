@@ -272,10 +272,17 @@ void TFactorPreviewForm::setActions() {
   m_pay->setText(m_invoice.header.Pay ? kUnpayCaption : kPayCaption);
   m_payPart->setVisible(!proForma && !m_invoice.header.Pay);
   Money::PaidState state;
-  if (!proForma && storeOrRecord([&] { state = Money::ReadPaidState(m_factorId); }) && state.exists)
-    m_paid->setText(QStringLiteral("پرداخت شده: %1 ریال — مانده: %2 ریال")
-                        .arg(Money::GroupedAmount(state.paid), Money::GroupedAmount(state.remaining())));
-  else
+  if (!proForma && storeOrRecord([&] { state = Money::ReadPaidState(m_factorId); }) && state.exists) {
+    const QString paid = Money::GroupedAmount(state.paid);
+    if (state.FactorTypeId == SaleReturn)
+      m_paid->setText(QStringLiteral("پس داده شده به مشتری: %1 ریال").arg(paid));
+    else if (state.remaining() < 0) // returns took it below what was paid
+      m_paid->setText(QStringLiteral("پرداخت شده: %1 ریال — بستانکار مشتری: %2 ریال")
+                          .arg(paid, Money::GroupedAmount(-state.remaining())));
+    else
+      m_paid->setText(QStringLiteral("پرداخت شده: %1 ریال — مانده: %2 ریال")
+                          .arg(paid, Money::GroupedAmount(state.remaining())));
+  } else
     m_paid->clear();
   QVector<Money::Payment> list;
   if (!proForma)

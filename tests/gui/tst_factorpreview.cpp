@@ -746,16 +746,17 @@ private slots:
         p.Amount = c.paid;
         QVERIFY(Money::RecordPayment(p).ok);
       }
-      TSaleReturnForm form(sale);
-      form.show();
-      form.quantityAt(0)->setValue(1);
+      auto *form = new TSaleReturnForm(sale); // closes itself when saved
+      form->show();
+      form->quantityAt(0)->setValue(1);
       Seams::clear();
       Seams::queueMessageAnswer(true);
       if (c.answer >= 0)
         Seams::queueOptionAnswer(c.answer);
-      form.save();
-      QCOMPARE(form.result().outcome, ReturnResult::Returned);
-      const qint64 back = form.result().FactorId;
+      form->save();
+      QCOMPARE(form->result().outcome, ReturnResult::Returned);
+      const qint64 back = form->result().FactorId;
+      QCOMPARE(form->refunded(), c.refunded);
       const bool asked = c.paid > 250000;
       const auto questions = std::count_if(Seams::shown().cbegin(), Seams::shown().cend(),
                                            [](const Seams::Shown &s) { return s.kind == Seams::Shown::Option; });
@@ -768,14 +769,17 @@ private slots:
                                          "پس داده نشد"}));
       }
       const QVector<Money::Payment> refunds = Money::Payments(back);
-      QCOMPARE(form.refunded(), c.refunded);
       QCOMPARE(refunds.size(), c.refundKind ? 1 : 0);
       if (c.refundKind) {
         QCOMPARE(refunds.at(0).PayKind, *c.refundKind);
         QCOMPARE(refunds.at(0).Amount, c.refunded);
       }
-      if (asked && !c.refundKind)
+      if (asked && !c.refundKind) {
         QVERIFY2(Seams::shownTexts().last().contains(QStringLiteral("بستانکار مشتری")), c.name);
+        QPointer<TFactorPreviewForm> preview = open(sale); // the sale shows what is owed to him
+        QVERIFY(child<QLabel>(preview, "PaidLabel")->text().endsWith(QStringLiteral("بستانکار مشتری: 125,000 ریال")));
+        preview->close();
+      }
       // Left on the sale: 250,000 less what was paid, plus what went back.
       QCOMPARE(Money::ReadPaidState(sale).remaining(), 250000 - c.paid + c.refunded);
     }
