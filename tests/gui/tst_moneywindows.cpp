@@ -70,11 +70,16 @@ private slots:
     TestDb db;
     TodayDate = QStringLiteral("1404/05/10");
     fillShop();
-    TLib::ExecSql("UPDATE KalaOption SET MinNumber = 8 WHERE KalaOptionId = ?", {Pen});
+    TLib::ExecSql("UPDATE KalaOption SET MinNumber = 9 WHERE KalaOptionId = ?", {Pen});
     sale(Invoices::Purchase, CompanyWithId, "1404/05/01", Pen, "5", true);
     sale(Invoices::Sale, UnofficialPerson, "1404/05/03", Pen, "4", false);
-    sale(Invoices::Sale, UnofficialPerson, "1404/05/10", Pen, "3", true);
+    const qint64 cashSale = sale(Invoices::Sale, UnofficialPerson, "1404/05/10", Pen, "3", true);
     sale(Invoices::Sale, OfficialPerson, "1404/05/10", Cable, "2", false);
+    // One pen of the cash sale comes back and its 10,000 goes back in cash.
+    const Invoices::ReturnResult back =
+        Invoices::MakeReturn(cashSale, {{Invoices::LoadInvoice(cashSale)->lines.at(0).FactorDetailsId, 1}});
+    QCOMPARE(back.refundable, qint64(10000));
+    QVERIFY(Money::RecordRefund(back.FactorId, Money::Cash).ok);
 
     auto *day = new TDayReportForm;
     day->setAttribute(Qt::WA_DeleteOnClose);
@@ -82,7 +87,18 @@ private slots:
     showActive(day, "day report");
     QCOMPARE(day->report().salesCount, 2);
     QCOMPARE(day->report().received[Money::Cash], qint64(30000));
-    QCOMPARE(day->grid()->displayText(day->grid()->rowCount() - 1, "Amount"), QStringLiteral("30,000"));
+    QCOMPARE(day->report().returnsCount, 1);
+    const auto amountOf = [day](const QString &title) {
+      for (int row = 0; row < day->grid()->rowCount(); ++row)
+        if (day->grid()->displayText(row, "Title") == title)
+          return day->grid()->displayText(row, "Amount");
+      return QStringLiteral("missing");
+    };
+    QCOMPARE(amountOf(QStringLiteral("جمع برگشت از فروش")), QStringLiteral("10,000"));
+    QCOMPARE(amountOf(QStringLiteral("فروش خالص")), QStringLiteral("40,000"));
+    QCOMPARE(amountOf(QStringLiteral("پس دادن نقد بابت برگشت")), QStringLiteral("10,000"));
+    QCOMPARE(day->grid()->displayText(day->grid()->rowCount() - 1, "Amount"), QStringLiteral("20,000")); // in the till
+    screenshot(day, "day-report-return-1024.png");
     QTemporaryDir dir;
     Seams::clear();
     Seams::queueFileName(dir.filePath(QStringLiteral("day")));
@@ -111,8 +127,8 @@ private slots:
     low->setAttribute(Qt::WA_DeleteOnClose);
     low->resize(1024, 768);
     showActive(low, "low stock");
-    QCOMPARE(low->grid()->rowCount(), 1); // Pen: 10 + 5 - 4 - 3 = 8, at its minimum
-    QCOMPARE(low->grid()->value(0, "Stock").toLongLong(), qint64(8));
+    QCOMPARE(low->grid()->rowCount(), 1); // Pen: 10 + 5 - 4 - 3 + 1 back = 9, at its minimum
+    QCOMPARE(low->grid()->value(0, "Stock").toLongLong(), qint64(9));
     screenshot(low, "low-stock-1024.png");
     {
       // Enter on the row opens its stock card.
@@ -128,8 +144,8 @@ private slots:
     auto *card = new TStockCardForm;
     card->setAttribute(Qt::WA_DeleteOnClose);
     showActive(card, "stock card");
-    QCOMPARE(card->grid()->rowCount(), 3);
-    QCOMPARE(card->grid()->value(2, "Stock").toLongLong(), qint64(8));
+    QCOMPARE(card->grid()->rowCount(), 4); // the return's row last
+    QCOMPARE(card->grid()->value(3, "Stock").toLongLong(), qint64(9));
     QVERIFY(child<QLabel>(card, "StartLabel")->text().endsWith(QStringLiteral("10")));
     screenshot(card, "stock-card.png");
     card->close();
