@@ -620,20 +620,20 @@ SaveResult SaveInvoice(Invoice &invoice, const QVector<PaymentOnSave> &payOnSave
   }
   const int newSign = StockSign(h.FactorTypeId);
   QHash<qint64, qint64> newQuantities;
+  QHash<qint64, std::optional<qint64>> figures; // goods option -> its stock figure (none: no figure)
   {
-    // Which of the lines' options are goods, in one statement: the ids go in
-    // as one bound JSON array.
+    // Which of the lines' options are goods, and their stock, in one
+    // statement under the write lock: the ids go in as one bound JSON array.
     QStringList ids;
     for (const InvoiceLine &line : lines)
       ids << QString::number(line.KalaOptionId);
-    QSet<qint64> goods;
-    TLib::FastQuery q(QStringLiteral("SELECT KalaOptionId FROM KalaOption WHERE KalaOrKhadamat = 1 AND "
+    TLib::FastQuery q(QStringLiteral("SELECT KalaOptionId, Number FROM KalaOption WHERE KalaOrKhadamat = 1 AND "
                                      "KalaOptionId IN (SELECT value FROM json_each(?))"),
                       {QStringLiteral("[") + ids.join(QLatin1Char(',')) + QStringLiteral("]")});
     while (q.next())
-      goods.insert(q.intValue(0));
+      figures.insert(q.intValue(0), q.isNull(1) ? std::nullopt : std::optional<qint64>(q.intValue(1)));
     for (const InvoiceLine &line : lines)
-      if (goods.contains(line.KalaOptionId))
+      if (figures.contains(line.KalaOptionId))
         newQuantities[line.KalaOptionId] += line.Number;
   }
   for (auto it = newQuantities.cbegin(); it != newQuantities.cend(); ++it)
@@ -655,11 +655,10 @@ SaveResult SaveInvoice(Invoice &invoice, const QVector<PaymentOnSave> &payOnSave
       const qint64 needed = newQuantities.value(option);
       if (!isNew && storedType == h.FactorTypeId && needed <= held.value(option))
         continue; // no more than this invoice already had
-      const QVariant figure =
-          TLib::ScalarQuery(QStringLiteral("SELECT Number FROM KalaOption WHERE KalaOptionId = ?"), {option});
-      if (figure.isNull())
+      const std::optional<qint64> figure = figures.value(option);
+      if (!figure)
         continue; // no stock figure limits nothing
-      const qint64 available = figure.toLongLong() - oldSign * held.value(option);
+      const qint64 available = *figure - oldSign * held.value(option);
       if (needed <= available)
         continue;
       Shortage shortage;
