@@ -32,6 +32,8 @@ CREATE INDEX IX_City_Ostan ON City (OstanId, CityName);
 -- BuyerType: the buyer kind of the tax system where the group does not say it:
 -- NULL = from PersonGroupId, 3 civil partnership, 4 foreign national (whose
 -- 12-digit ID is kept in NationalCode).
+-- RowVersion: one more at every save of the customer's particulars; the
+-- customer editor's save is refused when it moved since the editor opened.
 CREATE TABLE Person (
   PersonId       INTEGER PRIMARY KEY NOT NULL,
   PersonGroupId  INTEGER REFERENCES PersonGroup (PersonGroupId),
@@ -50,7 +52,8 @@ CREATE TABLE Person (
   Pic            VARCHAR(100),
   Sex            BOOLEAN,
   RasmiOrNot     BOOLEAN,
-  BuyerType      INTEGER
+  BuyerType      INTEGER,
+  RowVersion     INTEGER NOT NULL DEFAULT 0
 );
 CREATE INDEX IX_Person_NationalCode ON Person (NationalCode);
 -- The customer report's city filter.
@@ -137,6 +140,9 @@ CREATE TABLE FactorPrintType (
 -- Pay: 1 exactly when the payments (FactorPayment) add up to TotalPrice; PayDate
 -- is then the date of the last payment. Kept in step by every payment write and save.
 -- UserId: the user who made the invoice (no reference: users may be deleted).
+-- RowVersion: 0 when stored, one more at every save or conversion of the
+-- invoice; a save of an invoice opened at another version is refused, so a
+-- window never overwrites what another window or station stored meanwhile.
 CREATE TABLE Factor (
   FactorId          INTEGER PRIMARY KEY NOT NULL,
   FactorTypeId      INTEGER REFERENCES FactorType (FactorTypeId),
@@ -166,7 +172,8 @@ CREATE TABLE Factor (
   TaxId             VARCHAR(22),
   TaxSerial         BIGINT,
   TaxIndatim        BIGINT,
-  UserId            INTEGER
+  UserId            INTEGER,
+  RowVersion        INTEGER NOT NULL DEFAULT 0
 );
 -- Number allocation reads MAX(FactorNo) of one (kind, print type) pair.
 CREATE INDEX IX_Factor_Type_No ON Factor (FactorTypeId, FactorPrintTypeId, FactorNo);

@@ -480,6 +480,7 @@ bool TPersonDocForm::save() {
   changes.CityId = m_fields->chosenCity();
   changes.Sex = m_fields->chosenSex();
   changes.RasmiOrNot = m_fields->chosenRasmi();
+  changes.openedRowVersion = m_person->RowVersion;
 
   Customers::UpdateOutcome outcome = Customers::UpdateOutcome::Missing;
   if (!storeOrRecord([&] { outcome = Customers::UpdatePerson(m_person->PersonId, changes); })) {
@@ -489,6 +490,11 @@ bool TPersonDocForm::save() {
   if (outcome == Customers::UpdateOutcome::DuplicateNationalCode) {
     m_fields->checks().markInvalid(m_fields->nationalCode);
     TLib::InformationLabel(m_info, QStringLiteral("کد ملی تکراری است!"), TLib::FailureColor(), true);
+    return false;
+  }
+  if (outcome == Customers::UpdateOutcome::ChangedElsewhere) {
+    // The typed values stay; the other save is not overwritten.
+    TLib::InformationLabel(m_info, Customers::kChangedElsewhere, TLib::FailureColor(), true);
     return false;
   }
   if (outcome == Customers::UpdateOutcome::Missing) {

@@ -502,6 +502,71 @@ private slots:
     QCOMPARE(stockOf(Pen), qint64(-3));
   }
 
+  // An invoice open in one window while another window or station saves,
+  // converts or deletes it: the first window's save is refused, writes
+  // nothing and keeps what was typed; a payment meanwhile does not block it.
+  void saveOfAnInvoiceChangedSinceOpened_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("elsewhere");
+    QTest::addColumn<QString>("refusal"); // empty: saved
+    QTest::newRow("saved elsewhere") << int(Sale) << "save" << Msg::ChangedElsewhere;
+    QTest::newRow("converted elsewhere") << int(ProForma) << "convert" << Msg::ChangedElsewhere;
+    QTest::newRow("deleted elsewhere") << int(Sale) << "delete" << Msg::DeletedElsewhere;
+    QTest::newRow("paid elsewhere") << int(Sale) << "pay" << QString();
+  }
+  void saveOfAnInvoiceChangedSinceOpened() {
+    QFETCH(int, kind);
+    QFETCH(QString, elsewhere);
+    QFETCH(QString, refusal);
+    TestDb db;
+    fillShop();
+    Invoice first = NewInvoice(kind);
+    add(first, Book, "2", "250,000");
+    save(first);
+    const qint64 id = first.header.FactorId;
+
+    Invoice here = *LoadInvoice(id);
+    Invoice there = *LoadInvoice(id);
+    if (elsewhere == "save") {
+      there.header.Cmnt = QStringLiteral("از ایستگاه دیگر");
+      save(there);
+    } else if (elsewhere == "convert") {
+      QVERIFY(ConvertProForma(id).converted);
+    } else if (elsewhere == "delete") {
+      QVERIFY(DeleteInvoice(id));
+    } else {
+      QVERIFY(SetPaid(id, true));
+    }
+    const int rowsBefore = count("SELECT COUNT(*) FROM FactorDetails");
+    const qint64 bookBefore = stockOf(Book);
+    here.header.Cmnt = QStringLiteral("تایپ شده");
+    add(here, Book, "1", "250,000");
+    const SaveResult r = SaveInvoice(here);
+    if (refusal.isEmpty()) {
+      QVERIFY2(r.saved, qPrintable(r.message));
+      QCOMPARE(TLib::ScalarQuery("SELECT Cmnt FROM Factor WHERE FactorId = ?", {id}).toString(),
+               QStringLiteral("تایپ شده"));
+      // Saved again from the same window: its own save moved the version on with it.
+      here.header.Cmnt = QStringLiteral("دوباره");
+      save(here);
+      return;
+    }
+    QVERIFY(!r.saved);
+    QCOMPARE(r.kind, MessageKind::Error);
+    QCOMPARE(r.message, refusal);
+    QCOMPARE(here.header.Cmnt, QStringLiteral("تایپ شده"));
+    QCOMPARE(here.lines.size(), 2);
+    QCOMPARE(count("SELECT COUNT(*) FROM FactorDetails"), rowsBefore);
+    QCOMPARE(stockOf(Book), bookBefore);
+    QVERIFY(TLib::ScalarQuery("SELECT Cmnt FROM Factor WHERE FactorId = ?", {id}).toString() != here.header.Cmnt);
+    if (elsewhere != "delete") {
+      // Opened again, the invoice saves.
+      Invoice reopened = *LoadInvoice(id);
+      reopened.header.Cmnt = QStringLiteral("تایپ شده");
+      save(reopened);
+    }
+  }
+
   // A pro-forma opened in the editor and saved as a sale: the conversion's stock
   // check and its date of today.
   void editedProFormaSavedAsSale() {

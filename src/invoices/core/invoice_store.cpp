@@ -251,6 +251,7 @@ std::optional<Invoice> LoadInvoice(qint64 factorId) {
   invoice.storedTypeId = hd.FactorTypeId;
   invoice.storedPrintTypeId = v("FactorPrintTypeId").toInt();
   invoice.storedFactorNo = hd.FactorNo;
+  invoice.storedRowVersion = v("RowVersion").toLongLong();
 
   TLib::FastQuery d(
       QStringLiteral("SELECT d.*, v.VahedName FROM FactorDetails d LEFT JOIN Vahed v ON v.VahedId = d.VahedId "
@@ -529,10 +530,15 @@ SaveResult SaveInvoice(Invoice &invoice, const QVector<PaymentOnSave> &payOnSave
   int storedType = 0, storedPrint = 0;
   qint64 storedNo = 0;
   if (!isNew) {
-    TLib::FastQuery s(QStringLiteral("SELECT FactorTypeId, FactorPrintTypeId, FactorNo FROM Factor WHERE FactorId = ?"),
-                      {h.FactorId});
+    // Saved over only as it was opened: another window's or station's save,
+    // conversion or delete since then is not overwritten.
+    TLib::FastQuery s(
+        QStringLiteral("SELECT FactorTypeId, FactorPrintTypeId, FactorNo, RowVersion FROM Factor WHERE FactorId = ?"),
+        {h.FactorId});
     if (!s.next())
-      return refuse(MessageKind::Error, QStringLiteral("این فاکتور دیگر وجود ندارد."));
+      return refuse(MessageKind::Error, Msg::DeletedElsewhere);
+    if (s.intValue(3) != invoice.storedRowVersion)
+      return refuse(MessageKind::Error, Msg::ChangedElsewhere);
     storedType = int(s.intValue(0));
     storedPrint = int(s.intValue(1));
     storedNo = s.intValue(2);
@@ -715,7 +721,7 @@ SaveResult SaveInvoice(Invoice &invoice, const QVector<PaymentOnSave> &payOnSave
                                  "PersonId = ?, PersonFullName = ?, SabtNo = ?, CodeEghtesadi = ?, Address = ?, "
                                  "CityId = ?, CodePosty = ?, NationalCode = ?, Mobile = ?, Phone = ?, NaghdPay = ?, "
                                  "SumPrice = ?, Cmnt = ?, SumTakhfif = ?, SumTax = ?, RowNumber = ?, TotalPrice = ?, "
-                                 "FactorNo = ? WHERE FactorId = ?"),
+                                 "FactorNo = ?, RowVersion = RowVersion + 1 WHERE FactorId = ?"),
                   headerValues);
   }
   // A cash invoice is paid by its save: what remains becomes one cash payment
@@ -793,6 +799,7 @@ SaveResult SaveInvoice(Invoice &invoice, const QVector<PaymentOnSave> &payOnSave
   invoice.storedPrintTypeId = h.FactorPrintTypeId;
   invoice.storedFactorNo = h.FactorNo;
   invoice.storedQuantities = newQuantities;
+  invoice.storedRowVersion = isNew ? 0 : invoice.storedRowVersion + 1;
   SaveResult result;
   result.saved = true;
   if (!note.isEmpty()) {
@@ -893,7 +900,8 @@ ConvertResult ConvertProForma(qint64 factorId) {
       moveStock(update, need.option, -need.quantity);
   }
   result.FactorNo = TLib::NewMaxKey(QStringLiteral("FactorNo"), QStringLiteral("Factor"), pairCondition(Sale, printType));
-  TLib::ExecSql(QStringLiteral("UPDATE Factor SET FactorTypeId = ?, FactorDate = ?, FactorNo = ? WHERE FactorId = ?"),
+  TLib::ExecSql(QStringLiteral("UPDATE Factor SET FactorTypeId = ?, FactorDate = ?, FactorNo = ?, "
+                               "RowVersion = RowVersion + 1 WHERE FactorId = ?"),
                 {int(Sale), Today(), result.FactorNo, factorId});
   Money::InTransaction::SyncPaid(factorId);
   Taxpayers::QueueLocked(factorId, nullptr); // a new official sale, as at a save
