@@ -371,6 +371,53 @@ private slots:
     Transaction::setWriteLockWaitMs(wait);
   }
 
+  // Another program on the same file saves or deletes the invoice while it is
+  // open here: the save is refused with the reason, nothing of it is written,
+  // and the window keeps what was typed.
+  void invoiceChangedUnderTheEditor() {
+    const std::pair<const char *, QString> cases[] = {
+        {"UPDATE Factor SET Cmnt = 'other station', RowVersion = RowVersion + 1 WHERE FactorId = ?",
+         Invoices::Msg::ChangedElsewhere},
+        {"DELETE FROM Factor WHERE FactorId = ?", Invoices::Msg::DeletedElsewhere}};
+    for (const auto &[otherSql, refusal] : cases) {
+      TestDb db;
+      fillShop();
+      Invoices::Invoice stored = Invoices::NewInvoice(Invoices::Sale);
+      Invoices::LineEntry e;
+      e.kalaOptionId = Pen;
+      e.kalaOptionName = QStringLiteral("خودكار");
+      e.quantity = QStringLiteral("2");
+      e.price = QStringLiteral("33333");
+      QVERIFY(Invoices::EnterLine(stored, e).ok);
+      QVERIFY(Invoices::SaveInvoice(stored).saved);
+      const qint64 id = stored.header.FactorId;
+
+      QPointer<TFactorOutEditForm> form = openExisting(id);
+      type(child<ZvEdit>(form, "CmntEdit"), "typed here");
+      {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("OtherProgram"));
+        other.setDatabaseName(TConnectionForm::databasePath());
+        QVERIFY(other.open());
+        QSqlQuery write(other);
+        QVERIFY(write.prepare(QString::fromLatin1(otherSql)));
+        write.addBindValue(id);
+        QVERIFY(write.exec());
+        other.close();
+      }
+      QSqlDatabase::removeDatabase(QStringLiteral("OtherProgram"));
+      const qint64 penBefore = stockOf(Pen);
+      Seams::clear();
+      QTest::keyClick(child<ZvEdit>(form, "CmntEdit"), Qt::Key_S, Qt::ControlModifier);
+      QCOMPARE(Seams::shownTexts(), QStringList{refusal});
+      QVERIFY(form && form->isVisible());
+      QCOMPARE(child<ZvEdit>(form, "CmntEdit")->text(), QStringLiteral("typed here"));
+      QCOMPARE(form->grid()->rowCount(), 1);
+      QCOMPARE(stockOf(Pen), penBefore);
+      QCOMPARE(TLib::ScalarQuery("SELECT COUNT(*) FROM Factor WHERE Cmnt = 'typed here'").toInt(), 0);
+      delete form;
+    }
+  }
+
   // A stray letter typed in the number box is dropped; the digits stay the number.
   void numberBoxKeepsItsDigits() {
     TestDb db;
