@@ -1,0 +1,120 @@
+// Windows that follow what another station stored: the customer report reads
+// its report again when an invoice or customer changes elsewhere (the rows
+// the user ticked stay, and the report says it is out of date), a hidden
+// report when it is shown again; the home page reads its figures again. The
+// server's announcement is given to the windows as ServerChanges gives it;
+// the change itself is written on the shop's database beforehand.
+#include "common/appvalues.h"
+#include "common/serverchanges.h"
+#include "controls/checkedcontrols.h"
+#include "controls/zvgrid.h"
+#include "core/invoice_fixture.h"
+#include "core/testdb.h"
+#include "customers/personoprationform.h"
+#include "gui/catalogue_fixture.h"
+#include "gui/modaldriver.h"
+#include "gui/person_fixture.h"
+#include "gui/shell_fixture.h"
+#include "invoices/core/invoice_store.h"
+#include "security/core/securityvalues.h"
+#include "shell/mainform.h"
+#include "shell/mainmenuform.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QPointer>
+#include <QtTest>
+
+using namespace CatalogueTest;
+using namespace PersonTest;
+
+namespace {
+
+// A sale of one line stored as another station stores it.
+void sell(qint64 personId, qint64 option) {
+  using namespace Invoices;
+  Invoice invoice = NewInvoice(Sale, personId);
+  LineEntry e;
+  e.kalaOptionId = option;
+  e.kalaOptionName = QStringLiteral("كالا");
+  e.quantity = QStringLiteral("1");
+  e.price = QStringLiteral("1000");
+  if (!EnterLine(invoice, e).ok || !SaveInvoice(invoice).saved)
+    qFatal("invoice refused");
+}
+
+void announce(const char *table) { emit ServerChanges::instance()->changed(QString::fromLatin1(table)); }
+
+} // namespace
+
+class TestOtherStations : public CatalogueWindowTest {
+  Q_OBJECT
+
+private slots:
+  void customerReportFollows() {
+    TestDb db;
+    InvoiceFixture::fillShop();
+    sell(3, InvoiceFixture::Repair);
+    QPointer<TPersonOprationForm> form = new TPersonOprationForm;
+    showActive(form, "customer report");
+    ZvGrid *grid = form->grid();
+    // Who bought a service: customer 3.
+    choose(child<ZvCombo>(form, "KalaGroupCombo"), QStringLiteral("خدمات"));
+    child<QAction>(form, "aFilterData")->trigger();
+    QCOMPARE(columnOf(grid, "PersonId"), QVariantList{3});
+
+    // Customer 1 buys one elsewhere; the filter box typed meanwhile is not applied by itself.
+    type(child<ZvEdit>(form, "FullNameFilterEdit"), QStringLiteral("ناموجود"));
+    sell(1, InvoiceFixture::Repair);
+    announce("KalaOption"); // not what the report shows
+    QTest::qWait(400);
+    QCOMPARE(columnOf(grid, "PersonId"), QVariantList{3});
+    announce("Factor");
+    QTRY_COMPARE(columnOf(grid, "PersonId"), (QVariantList{1, 3}));
+    QCOMPARE(child<QLabel>(form, "CountLabel")->text(), QStringLiteral("تعداد : 2"));
+
+    // Ticked rows stay as they are; the report says it is out of date.
+    grid->setTicked(0, true);
+    sell(2, InvoiceFixture::Repair);
+    announce("Factor");
+    QTRY_VERIFY(child<QLabel>(form, "CountLabel")->text().contains(QStringLiteral("به‌روز نیست")));
+    QCOMPARE(columnOf(grid, "PersonId"), (QVariantList{1, 3}));
+    QCOMPARE(grid->tickedCount(), 1);
+
+    // Hidden, it reads the report again when it is shown.
+    grid->untickAll();
+    form->hide();
+    announce("Person");
+    QTest::qWait(400);
+    QCOMPARE(columnOf(grid, "PersonId"), (QVariantList{1, 3}));
+    form->show();
+    QTRY_COMPARE(columnOf(grid, "PersonId"), (QVariantList{1, 2, 3}));
+    delete form;
+  }
+
+  void homePageFollows() {
+    ShellTestSettings settings;
+    QVERIFY(settings.install());
+    TestDb db;
+    InvoiceFixture::fillShop();
+    TodayDate = Invoices::Today();
+    // The main window with a user who may open the day report: the home page shows its figures.
+    MainForm = new TMainForm;
+    CurrentUserId = 1;
+    child<QAction>(MainForm, "aDayReport")->setEnabled(true);
+    QPointer<TMainMenuForm> home = new TMainMenuForm;
+    home->show();
+    QCOMPARE(home->figures().salesCount, 0);
+    sell(1, InvoiceFixture::Pen);
+    sell(2, InvoiceFixture::Repair);
+    announce("Factor");
+    QTRY_COMPARE(home->figures().salesCount, 2);
+    QVERIFY(child<QWidget>(home, "SalesTile"));
+    delete home;
+    CurrentUserId = 0;
+    destroyMainForm();
+  }
+};
+
+QTEST_MAIN(TestOtherStations)
+#include "tst_otherstations.moc"
