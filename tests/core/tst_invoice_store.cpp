@@ -502,6 +502,37 @@ private slots:
     QCOMPARE(stockOf(Pen), qint64(-3));
   }
 
+  // A long invoice is written in batches of lines and stock moves: every line
+  // lands once, in its row, and the stock moves by the whole invoice, also
+  // when it is saved again with a line dropped and when it is deleted.
+  void longInvoiceSavedWhole() {
+    TestDb db;
+    fillShop();
+    TLib::ExecSql("UPDATE KalaOption SET Number = 100 WHERE KalaOptionId IN (?, ?)", {qint64(Pen), qint64(Book)});
+    const qint64 options[] = {Pen, Book, Lamp, Repair};
+    Invoice inv = NewInvoice(Sale);
+    for (int i = 0; i < 71; ++i)
+      add(inv, options[i % 4], "1", QString::number(1000 + i));
+    save(inv);
+    QCOMPARE(count("SELECT COUNT(*) FROM FactorDetails WHERE FactorId = ?", {inv.header.FactorId}), 71);
+    QCOMPARE(count("SELECT COUNT(DISTINCT FactorDetailsId) FROM FactorDetails"), 71);
+    const Invoice stored = *LoadInvoice(inv.header.FactorId);
+    for (int i = 0; i < 71; ++i)
+      QCOMPARE(stored.lines.at(i).Price, qint64(1000 + i));
+    QCOMPARE(stockOf(Pen), qint64(100 - 18));
+    QCOMPARE(stockOf(Book), qint64(100 - 18));
+    QCOMPARE(stockOf(Lamp), qint64(-18)); // no figure counts from 0
+
+    Invoice fewer = stored;
+    fewer.lines.removeFirst(); // one pen less
+    save(fewer);
+    QCOMPARE(stockOf(Pen), qint64(100 - 17));
+    QVERIFY(DeleteInvoice(inv.header.FactorId));
+    QCOMPARE(stockOf(Pen), qint64(100));
+    QCOMPARE(stockOf(Book), qint64(100));
+    QCOMPARE(stockOf(Lamp), qint64(0));
+  }
+
   // An invoice open in one window while another window or station saves,
   // converts or deletes it: the first window's save is refused, writes
   // nothing and keeps what was typed; a payment meanwhile does not block it.

@@ -18,6 +18,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStringList>
+
+#include <algorithm>
 #include <limits>
 
 namespace Invoices {
@@ -68,14 +71,71 @@ QHash<qint64, qint64> storedGoodsQuantities(qint64 factorId) {
   return result;
 }
 
-// Moves the option's stock by delta; a NULL stock counts as 0.
-void moveStock(Prepared &update, qint64 kalaOptionId, qint64 delta) {
-  if (delta != 0)
-    update.run({delta, kalaOptionId});
+// Statements that write many rows take them in batches of 2^k rows, the
+// largest first (100 lines: 64 + 32 + 4), so a save is a few statements and
+// only a few texts are kept prepared.
+constexpr int kLargestBatch = 64;
+int batchAt(int at, int count) {
+  int batch = kLargestBatch;
+  while (batch > count - at)
+    batch /= 2;
+  return batch;
 }
 
-const QString kMoveStockSql =
-    QStringLiteral("UPDATE KalaOption SET Number = IFNULL(Number,0) + ? WHERE KalaOptionId = ?");
+// Moves each option's stock by its delta (zero moves nothing); a NULL stock counts as 0.
+void moveStock(const QHash<qint64, qint64> &deltas) {
+  QList<qint64> options;
+  for (auto it = deltas.cbegin(); it != deltas.cend(); ++it)
+    if (it.value() != 0)
+      options << it.key();
+  std::sort(options.begin(), options.end());
+  static QHash<int, QString> texts;
+  for (int at = 0; at < options.size();) {
+    const int batch = batchAt(at, int(options.size()));
+    QString &sql = texts[batch];
+    if (sql.isEmpty()) {
+      QStringList cases, ids;
+      for (int i = 0; i < batch; ++i) {
+        cases << QStringLiteral("WHEN ? THEN CAST(? AS BIGINT)");
+        ids << QStringLiteral("?");
+      }
+      sql = QStringLiteral("UPDATE KalaOption SET Number = IFNULL(Number,0) + CASE KalaOptionId ") +
+            cases.join(QLatin1Char(' ')) + QStringLiteral(" END WHERE KalaOptionId IN (") +
+            ids.join(QLatin1Char(',')) + QStringLiteral(")");
+    }
+    QVariantList params;
+    for (int i = 0; i < batch; ++i)
+      params << options.at(at + i) << deltas.value(options.at(at + i));
+    for (int i = 0; i < batch; ++i)
+      params << options.at(at + i);
+    TLib::ExecSql(sql, params);
+    at += batch;
+  }
+}
+
+// New invoice lines, each row its 15 values in the columns' order.
+void insertLines(const QVector<QVariantList> &rows) {
+  static QHash<int, QString> texts;
+  for (int at = 0; at < rows.size();) {
+    const int batch = batchAt(at, int(rows.size()));
+    QString &sql = texts[batch];
+    if (sql.isEmpty()) {
+      QStringList values;
+      for (int i = 0; i < batch; ++i)
+        values << QStringLiteral("(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+      sql = QStringLiteral("INSERT INTO FactorDetails (Row, KalaOptionId, KalaOptionCode, KalaOptionName, Number, "
+                           "VahedId, Price, Takhfif, Tax, SumPrice, Details, TotalPrice, TaxRate, FactorId, "
+                           "FactorDetailsId) VALUES ") +
+            values.join(QLatin1Char(','));
+    }
+    QVariantList params;
+    params.reserve(batch * 15);
+    for (int i = 0; i < batch; ++i)
+      params << rows.at(at + i);
+    TLib::ExecSql(sql, params);
+    at += batch;
+  }
+}
 
 // Column positions of a result by name, looked up once per query rather
 // than for every value of every row.
@@ -744,7 +804,8 @@ SaveResult SaveInvoice(Invoice &invoice, const QVector<PaymentOnSave> &payOnSave
     const QString columns = QStringLiteral("Row = ?, KalaOptionId = ?, KalaOptionCode = ?, KalaOptionName = ?, "
                                            "Number = ?, VahedId = ?, Price = ?, Takhfif = ?, Tax = ?, "
                                            "SumPrice = ?, Details = ?, TotalPrice = ?, TaxRate = ?");
-    std::optional<Prepared> update, insert;
+    std::optional<Prepared> update;
+    QVector<QVariantList> inserts;
     qint64 nextDetailsId = 0;
     for (InvoiceLine &line : lines) {
       const QVariantList values{line.Row,     line.KalaOptionId, line.KalaOptionCode, line.KalaOptionName,
@@ -762,17 +823,13 @@ SaveResult SaveInvoice(Invoice &invoice, const QVector<PaymentOnSave> &payOnSave
                          QStringLiteral(" WHERE FactorDetailsId = ?"));
         update->run(QVariantList(values) << line.FactorDetailsId);
       } else {
-        if (!insert) {
-          insert.emplace(QStringLiteral("INSERT INTO FactorDetails (Row, KalaOptionId, KalaOptionCode, "
-                                        "KalaOptionName, Number, VahedId, Price, Takhfif, Tax, SumPrice, Details, "
-                                        "TotalPrice, TaxRate, FactorId, FactorDetailsId) "
-                                        "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
+        if (inserts.isEmpty())
           nextDetailsId = TLib::NewMaxKey(QStringLiteral("FactorDetailsId"), QStringLiteral("FactorDetails"));
-        }
         line.FactorDetailsId = nextDetailsId++;
-        insert->run(QVariantList(values) << h.FactorId << line.FactorDetailsId);
+        inserts.append(QVariantList(values) << h.FactorId << line.FactorDetailsId);
       }
     }
+    insertLines(inserts);
     if (!storedLines.isEmpty()) {
       Prepared drop(QStringLiteral("DELETE FROM FactorDetails WHERE FactorDetailsId = ?"));
       for (auto it = storedLines.cbegin(); it != storedLines.cend(); ++it)
@@ -781,11 +838,7 @@ SaveResult SaveInvoice(Invoice &invoice, const QVector<PaymentOnSave> &payOnSave
   }
 
   // Stock: only the difference to what the invoice held before.
-  {
-    Prepared update(kMoveStockSql);
-    for (auto it = stock.cbegin(); it != stock.cend(); ++it)
-      moveStock(update, it.key(), it.value());
-  }
+  moveStock(stock);
   // An official sale goes on the tax system's send queue with the save (its
   // tax ID and serial taken here); one that cannot have a tax ID is still
   // saved, and the preview's check says why.
@@ -818,10 +871,10 @@ bool DeleteInvoice(qint64 factorId, Money::ChequeFate chequeFate) {
     return false;
   const int sign = StockSign(kind.toInt());
   if (sign != 0) {
-    Prepared update(kMoveStockSql);
-    const QHash<qint64, qint64> held = storedGoodsQuantities(factorId);
-    for (auto it = held.cbegin(); it != held.cend(); ++it)
-      moveStock(update, it.key(), -sign * it.value());
+    QHash<qint64, qint64> back = storedGoodsQuantities(factorId);
+    for (auto it = back.begin(); it != back.end(); ++it)
+      it.value() = -sign * it.value();
+    moveStock(back);
   }
   Money::InTransaction::DeletePayments(factorId, chequeFate);
   Taxpayers::ForgetUnsentLocked(factorId);
@@ -895,9 +948,10 @@ ConvertResult ConvertProForma(qint64 factorId) {
     return result; // rolled back: nothing was written
 
   {
-    Prepared update(kMoveStockSql);
+    QHash<qint64, qint64> taken;
     for (const Need &need : needs)
-      moveStock(update, need.option, -need.quantity);
+      taken[need.option] -= need.quantity;
+    moveStock(taken);
   }
   result.FactorNo = TLib::NewMaxKey(QStringLiteral("FactorNo"), QStringLiteral("Factor"), pairCondition(Sale, printType));
   TLib::ExecSql(QStringLiteral("UPDATE Factor SET FactorTypeId = ?, FactorDate = ?, FactorNo = ?, "
