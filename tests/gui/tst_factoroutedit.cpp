@@ -382,15 +382,7 @@ private slots:
     for (const auto &[otherSql, refusal] : cases) {
       TestDb db;
       fillShop();
-      Invoices::Invoice stored = Invoices::NewInvoice(Invoices::Sale);
-      Invoices::LineEntry e;
-      e.kalaOptionId = Pen;
-      e.kalaOptionName = QStringLiteral("خودكار");
-      e.quantity = QStringLiteral("2");
-      e.price = QStringLiteral("33333");
-      QVERIFY(Invoices::EnterLine(stored, e).ok);
-      QVERIFY(Invoices::SaveInvoice(stored).saved);
-      const qint64 id = stored.header.FactorId;
+      const qint64 id = storeInvoice(Invoices::Sale, 0, Pen, "2", "33333");
 
       QPointer<TFactorOutEditForm> form = openExisting(id);
       type(child<ZvEdit>(form, "CmntEdit"), "typed here");

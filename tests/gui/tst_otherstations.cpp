@@ -31,17 +31,7 @@ using namespace PersonTest;
 namespace {
 
 // A sale of one line stored as another station stores it.
-void sell(qint64 personId, qint64 option) {
-  using namespace Invoices;
-  Invoice invoice = NewInvoice(Sale, personId);
-  LineEntry e;
-  e.kalaOptionId = option;
-  e.kalaOptionName = QStringLiteral("كالا");
-  e.quantity = QStringLiteral("1");
-  e.price = QStringLiteral("1000");
-  if (!EnterLine(invoice, e).ok || !SaveInvoice(invoice).saved)
-    qFatal("invoice refused");
-}
+void sell(qint64 personId, qint64 option) { InvoiceFixture::storeInvoice(Invoices::Sale, personId, option, "1", "1000"); }
 
 void announce(const char *table) { emit ServerChanges::instance()->changed(QString::fromLatin1(table)); }
 
