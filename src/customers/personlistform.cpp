@@ -10,13 +10,13 @@
 #include "customers/persondocform.h"
 #include "windowservices/dialogservices.h"
 #include "windowservices/editorparts.h"
+#include "windowservices/listkeys.h"
 #include "windowservices/mainwindowhost.h"
 #include "windowservices/messagedialog.h"
 
 #include <QAction>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -138,22 +138,13 @@ TPersonListForm::TPersonListForm(QWidget *parent) : QWidget(parent) {
     connect(filter, &QLineEdit::textChanged, &m_pause, qOverload<>(&QTimer::start));
   for (ZvCombo *filter : {m_kind, m_state})
     connect(filter, &QComboBox::currentIndexChanged, &m_pause, qOverload<>(&QTimer::start));
-  // Enter in a filter searches at once; Insert enters a customer.
-  new KeyPreview(this, [this, newCommand](QKeyEvent *event, QWidget *receiver) {
-    if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
-      return false;
-    if (event->key() == Qt::Key_Insert) {
-      if (newCommand->isEnabled())
-        newCommand->trigger();
-      return true;
-    }
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        (receiver == m_name || receiver == m_nationalCode || receiver == m_mobile || receiver == m_phone)) {
-      search();
-      return true;
-    }
-    return false;
-  });
+  // Enter in a filter searches at once; Insert enters a customer wherever the
+  // focus is; in the list Enter and a double-click open the customer's file and
+  // Delete deletes him.
+  (new ListKeys(this))
+      ->addGrid(m_grid, {nullptr, m_showDoc, deleteCommand})
+      .setSearch(searchCommand)
+      .addKey(Qt::Key_Insert, newCommand);
 
   search();
 }

@@ -22,6 +22,7 @@
 #include "report/reportpreviewform.h"
 #include "windowservices/dialogservices.h"
 #include "windowservices/editorparts.h"
+#include "windowservices/listkeys.h"
 #include "windowservices/mainwindowhost.h"
 #include "windowservices/messagedialog.h"
 #include "windowservices/otherstations.h"
@@ -31,7 +32,6 @@
 #include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -179,7 +179,6 @@ TPersonOprationForm::TPersonOprationForm(QWidget *parent) : QWidget(parent) {
   m_grid->setTickBoxes(true);
   layout->addWidget(m_grid, 1);
   connect(m_grid, &ZvGrid::dataLoaded, this, &TPersonOprationForm::showCount);
-  connect(m_grid, &ZvGrid::rowDoubleClicked, this, [showDocCommand] { showDocCommand->trigger(); });
 
   m_count = new QLabel(this);
   m_count->setObjectName(QStringLiteral("CountLabel"));
@@ -208,28 +207,14 @@ TPersonOprationForm::TPersonOprationForm(QWidget *parent) : QWidget(parent) {
   connect(m_kalaGroup, &QComboBox::currentIndexChanged, this, &TPersonOprationForm::fillKalas);
   connect(m_kala, &QComboBox::currentIndexChanged, this, &TPersonOprationForm::fillOptions);
 
-  // Enter searches (the default button's key) and so does Insert; Esc goes home.
-  // A focused command button keeps its own Enter.
-  new KeyPreview(this, [filter, back](QKeyEvent *event, QWidget *receiver) {
-    if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
-      return false;
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-      if (qobject_cast<QAbstractButton *>(receiver))
-        return false;
-      filter->trigger();
-      return true;
-    case Qt::Key_Insert:
-      filter->trigger();
-      return true;
-    case Qt::Key_Escape:
-      back->trigger();
-      return true;
-    default:
-      return false;
-    }
-  });
+  // Enter searches (the default button's key) and so does Insert; Esc goes home;
+  // a double-click on a customer opens his file. A focused command button keeps
+  // its own Enter.
+  (new ListKeys(this))
+      ->addGrid(m_grid, {nullptr, filter, nullptr, showDocCommand})
+      .setSearch(filter)
+      .addKey(Qt::Key_Insert, filter)
+      .addKey(Qt::Key_Escape, back);
   TLib::InstallLetterNormalizer(this);
 
   fillWithAny(m_ostan, Customers::Provinces());

@@ -18,19 +18,16 @@
 #include "taxpayers/taxstatusindicator.h"
 #include "windowservices/dialogservices.h"
 #include "windowservices/editorparts.h"
+#include "windowservices/listkeys.h"
 #include "windowservices/mainwindowhost.h"
 #include "windowservices/messagedialog.h"
 
-#include <QAbstractButton>
-#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -50,8 +47,6 @@ const char *const kGridNames[] = {"GridAll", "GridSale", "GridPurchase", "GridPr
 const char *const kSelectionNames[] = {"SelectionAll", "SelectionSale", "SelectionPurchase", "SelectionProForma"};
 
 const QString kNoSelection = QStringLiteral("انتخاب شده : 0 , جمع مبلغ : 0");
-
-bool isEnter(const QKeyEvent *event) { return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter; }
 
 } // namespace
 
@@ -173,7 +168,6 @@ TFactorOutListForm::TFactorOutListForm(QWidget *parent) : QWidget(parent) {
     }
     pageLayout->addWidget(selection);
     connect(grid, &ZvGrid::tickedChanged, this, &TFactorOutListForm::showSelection);
-    connect(grid, &ZvGrid::rowDoubleClicked, m_preview, &QAction::trigger);
     m_grids << grid;
     m_selection << selection;
     m_tabs->addTab(page, titles[i]);
@@ -190,37 +184,14 @@ TFactorOutListForm::TFactorOutListForm(QWidget *parent) : QWidget(parent) {
   buttons->addStretch();
   layout->addLayout(buttons);
 
-  // Enter anywhere runs the filter; Insert a new invoice; F1-F3 the kinds' tabs; Esc goes home.
-  new KeyPreview(this, [this](QKeyEvent *event, QWidget *receiver) {
-    if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
-      return false;
-    switch (event->key()) {
-    case Qt::Key_F1: m_tabs->setCurrentIndex(1); return true;
-    case Qt::Key_F2: m_tabs->setCurrentIndex(2); return true;
-    case Qt::Key_F3: m_tabs->setCurrentIndex(3); return true;
-    case Qt::Key_Insert:
-      if (m_new->isEnabled())
-        m_new->trigger();
-      return true;
-    case Qt::Key_Escape:
-      if (qobject_cast<ShamsiDateEdit *>(receiver))
-        return false; // closes its calendar first
-      m_return->trigger();
-      return true;
-    default: break;
-    }
-    if (!isEnter(event))
-      return false;
-    if (auto *combo = qobject_cast<QComboBox *>(receiver); combo && combo->view()->isVisible())
-      return false; // the open list takes its Enter
-    if (qobject_cast<QAbstractButton *>(receiver) && !qobject_cast<QCheckBox *>(receiver) &&
-        !qobject_cast<QRadioButton *>(receiver))
-      return false; // Enter on a button presses it
-    if (!isAncestorOf(receiver) && receiver != this)
-      return false; // a popup (the date's calendar)
-    m_filter->trigger();
-    return true;
-  });
+  // Enter runs the filter (on a focused button it presses the button); Insert a
+  // new invoice; F1-F3 the kinds' tabs; Esc goes home; a double-click previews.
+  auto *keys = new ListKeys(this);
+  for (ZvGrid *grid : m_grids)
+    keys->addGrid(grid, {nullptr, m_filter, nullptr, m_preview});
+  keys->setSearch(m_filter).addKey(Qt::Key_Insert, m_new).addKey(Qt::Key_Escape, m_return);
+  for (int tab = 1; tab <= 3; ++tab)
+    keys->addKey(Qt::Key_F1 + tab - 1, [this, tab] { m_tabs->setCurrentIndex(tab); });
 
   filter();
   grid()->view()->setFocus();

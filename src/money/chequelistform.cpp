@@ -12,6 +12,7 @@
 #include "money/core/moneyvalues.h"
 #include "windowservices/dialogservices.h"
 #include "windowservices/editorparts.h"
+#include "windowservices/listkeys.h"
 #include "windowservices/mainwindowhost.h"
 #include "windowservices/messagedialog.h"
 #include "windowservices/seams.h"
@@ -115,6 +116,10 @@ TChequeListForm::TChequeListForm(QWidget *parent) : QWidget(parent) {
   m_ticked->setObjectName(QStringLiteral("TickedLabel"));
   layout->addWidget(m_ticked);
   connect(m_grid, &ZvGrid::tickedChanged, this, [this] { showTicked(); });
+
+  // Enter in a filter shows the cheques it chooses; Esc goes home. A cheque has
+  // no command to open it: Enter and a double-click in the list do nothing.
+  (new ListKeys(this))->addGrid(m_grid, {}).setSearch(show).addKey(Qt::Key_Escape, m_return);
 
   auto *commands = new QHBoxLayout;
   for (QAction *a : {deposit, clear, bounce, back, endorse, excel})

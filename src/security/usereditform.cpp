@@ -301,24 +301,35 @@ void TUserEditForm::loadPicture() {
                              TLib::FailureColor());
     return;
   }
-  if (!UsersStore::StoreUserPicture(m_userId, bytes)) {
-    m_picture->clear();
-    TLib::InformationLabel_2(m_info, QStringLiteral("تصویر ذخيره نشد."), 3000, TLib::FailureColor());
+  if (!storePicture(bytes))
     return;
-  }
   showPicture(bytes);
   TLib::InformationLabel_2(m_info, QStringLiteral("تصویر ذخيره شد."), 3000, TLib::SuccessColor());
   refreshSignedInUser(m_userId);
 }
 
+bool TUserEditForm::storePicture(const QByteArray &bytes) {
+  switch (UsersStore::StoreUserPicture(m_userId, bytes)) {
+  case UsersStore::StorePictureResult::Stored:
+    return true;
+  case UsersStore::StorePictureResult::AdministratorsOnly:
+    // Refused before anything was written: the box keeps the stored picture.
+    TLib::Message(UsersStore::AdministratorsOnlyText(), ZvMsgType::Error, ZvMsgButton::Ok);
+    return false;
+  case UsersStore::StorePictureResult::Failed:
+    break;
+  }
+  m_picture->clear();
+  TLib::InformationLabel_2(m_info, QStringLiteral("تصویر ذخيره نشد."), 3000, TLib::FailureColor());
+  return false;
+}
+
 void TUserEditForm::deletePicture() {
   if (isNew())
     return;
-  m_picture->clear();
-  if (!UsersStore::StoreUserPicture(m_userId, QByteArray())) {
-    TLib::InformationLabel_2(m_info, QStringLiteral("تصویر ذخيره نشد."), 3000, TLib::FailureColor());
+  if (!storePicture(QByteArray()))
     return;
-  }
+  m_picture->clear();
   TLib::InformationLabel_2(m_info, QStringLiteral("تصویر حذف شد."), 3000, TLib::SuccessColor());
   refreshSignedInUser(m_userId);
 }

@@ -37,6 +37,8 @@ private:
   bool checkDuplicateUserName();
   void showPicture(const QByteArray &bytes);
   void enablePictureCommands(bool on);
+  // Stores the picture (empty: none) in the user's row; a refusal or a failure is shown.
+  bool storePicture(const QByteArray &bytes);
   // After a change of the signed-in user's own record: his values and the main window.
   void refreshSignedInUser(qint64 previousId);
 

@@ -140,6 +140,9 @@ void TUserForm::deleteUser() {
   case UsersStore::DeleteUserResult::LocksOut:
     TLib::Message(UsersStore::LockOutText(), ZvMsgType::Error, ZvMsgButton::Ok);
     return;
+  case UsersStore::DeleteUserResult::AdministratorsOnly:
+    TLib::Message(UsersStore::AdministratorsOnlyText(), ZvMsgType::Error, ZvMsgButton::Ok);
+    return;
   case UsersStore::DeleteUserResult::Deleted:
     break;
   }

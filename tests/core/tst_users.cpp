@@ -96,21 +96,24 @@ private slots:
   }
 
   void refusedChangesWriteNothing_data() {
+    QTest::addColumn<Operation>("setup"); // before the tables are read (may be empty)
     QTest::addColumn<Operation>("operation");
     QTest::addColumn<int>("expected");
     using P = PermissionsStore::ToggleResult;
-    auto row = [](const char *name, Operation op, int expected) { QTest::newRow(name) << op << expected; };
+    auto row = [](const char *name, Operation op, int expected, Operation setup = {}) {
+      QTest::newRow(name) << setup << op << expected;
+    };
 
     row("delete the signed-in user", [] { return int(DeleteUser(1, 1)); }, int(DeleteUserResult::SignedIn));
     row("delete the last administrator", [] { return int(DeleteUser(1, 2)); }, int(DeleteUserResult::LocksOut));
     row("the administrator moves himself to another group",
         [] { return int(SaveUser(user(1, "admin", 2), 1, QString())); }, int(SaveUserResult::OwnGroup));
     // What a clerk (user 2, group 2) asks for, whatever window let him.
-    auto asClerk = [](std::function<SaveUserResult()> save) {
-      return [save] {
+    auto asClerk = [](auto change) {
+      return Operation([change] {
         CurrentUserId = 2;
-        return int(save());
-      };
+        return int(change());
+      });
     };
     const int adminsOnly = int(SaveUserResult::AdministratorsOnly);
     row("a clerk moves himself into the administrators",
@@ -127,6 +130,28 @@ private slots:
         asClerk([] { return SaveUser(user(1, "admin", 1), 1, "mine"); }), adminsOnly);
     row("a clerk sets another clerk's password", asClerk([] { return SaveUser(user(3, "neda", 2), 3, "mine"); }),
         adminsOnly);
+    // A second administrator, so that the last-administrator rule is not what refuses.
+    const Operation secondAdministrator = [] {
+      TLib::ExecSql("INSERT INTO Users (UserId, UserName, Password, GroupUserId, Name, Family) "
+                    "VALUES (4, 'root', ?, 1, 'رضا', 'محمدي')",
+                    {digest()});
+      return 0;
+    };
+    row("a clerk deletes an administrator who is not the last", asClerk([] { return DeleteUser(4, 2); }), int(DeleteUserResult::AdministratorsOnly), secondAdministrator);
+    row("a clerk renames an administrator",
+        asClerk([] { return SaveUser(user(4, "boss", 1), 4, QString()); }), adminsOnly, secondAdministrator);
+    row("a clerk changes an administrator's name",
+        asClerk([] { return SaveUser({4, "root", 1, QStringLiteral("علي"), QStringLiteral("محمدي")}, 4, QString()); }),
+        adminsOnly, secondAdministrator);
+    row("a clerk moves an administrator onto a free code",
+        asClerk([] { return SaveUser({9, "root", 1, QStringLiteral("رضا"), QStringLiteral("محمدي")}, 4, QString()); }),
+        adminsOnly, secondAdministrator);
+    row("a clerk gives an administrator a picture", asClerk([] { return StoreUserPicture(4, encodedPicture("JPEG", Qt::blue)); }), int(StorePictureResult::AdministratorsOnly), secondAdministrator);
+    row("a clerk takes an administrator's picture away", asClerk([] { return StoreUserPicture(1, QByteArray()); }), int(StorePictureResult::AdministratorsOnly));
+    row("nobody signed in deletes an administrator who is not the last", [] {
+          CurrentUserId = 0;
+          return int(DeleteUser(4, 0));
+        }, int(DeleteUserResult::AdministratorsOnly), secondAdministrator);
     row("nobody signed in adds an administrator", [] {
           CurrentUserId = 0;
           return int(SaveUser(user(4, "root", 1), 0, "pw"));
@@ -173,8 +198,11 @@ private slots:
   }
 
   void refusedChangesWriteNothing() {
+    QFETCH(Operation, setup);
     QFETCH(Operation, operation);
     QFETCH(int, expected);
+    if (setup)
+      setup();
     const QString before = snapshot();
     QCOMPARE(operation(), expected);
     QCOMPARE(snapshot(), before);
@@ -205,6 +233,9 @@ private slots:
              SaveUserResult::Saved);
     QCOMPARE(SaveUser(user(2, "sara", 2), 2, "mine"), SaveUserResult::Saved);
     QVERIFY(PasswordDigest::verify("mine", storedPassword(2)));
+    // The administrator's row saved as stored changes nothing and is not refused.
+    const std::optional<UserRecord> admin = LoadUser(1);
+    QCOMPARE(SaveUser(*admin, 1, QString()), SaveUserResult::Saved);
   }
 
   // A broken database (nobody can administer already) is not made a prisoner of the rule.
@@ -360,12 +391,12 @@ private slots:
 
   void picturesStoredOnExistingUsersOnly() {
     const QByteArray jpeg = encodedPicture("JPEG", Qt::blue);
-    QVERIFY(StoreUserPicture(2, jpeg));
+    QCOMPARE(StoreUserPicture(2, jpeg), StorePictureResult::Stored);
     QCOMPARE(TLib::LoadPicBytes("Users", "Pic", "UserId", 2), jpeg);
-    QVERIFY(StoreUserPicture(2, QByteArray()));
+    QCOMPARE(StoreUserPicture(2, QByteArray()), StorePictureResult::Stored);
     QVERIFY(!TLib::LoadPic("Users", "Pic", "UserId", 2));
     const int users = TLib::ScalarQuery("SELECT COUNT(*) FROM Users").toInt();
-    QVERIFY(!StoreUserPicture(99, jpeg));
+    QCOMPARE(StoreUserPicture(99, jpeg), StorePictureResult::Failed);
     QCOMPARE(TLib::ScalarQuery("SELECT COUNT(*) FROM Users").toInt(), users);
   }
 

@@ -1,6 +1,7 @@
-// The cheques window: filters, the ticked total, state changes asked and
-// recorded with the date box's date (No changes nothing), a bounce taking the
-// payment off its invoice, a refused change reported. With
+// The cheques window: filters (Enter in them shows), the ticked total kept by
+// Enter and a double-click in the list, state changes asked and recorded with
+// the date box's date (No changes nothing), a bounce taking the payment off its
+// invoice, a refused change reported, Esc going home. With
 // PELARIN_SCREENSHOT_DIR set, a 1024x768 screenshot is written there.
 #include "common/appvalues.h"
 #include "common/records.h"
@@ -17,6 +18,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QTableView>
 #include <QtTest>
 
 using namespace CatalogueTest;
@@ -64,16 +66,23 @@ private slots:
     QCOMPARE(grid->rowCount(), 3);
     auto *direction = child<ZvCombo>(form, "DirectionCombo");
     direction->setValue(QString::number(Received));
-    child<ShamsiDateEdit>(form, "DueToEdit")->setText(QStringLiteral("1404/05/20"));
-    child<QAction>(form, "aShow")->trigger();
+    auto *dueTo = child<ShamsiDateEdit>(form, "DueToEdit");
+    dueTo->setText(QStringLiteral("1404/05/20"));
+    QTest::keyClick(dueTo, Qt::Key_Return);
     QCOMPARE(grid->rowCount(), 1);
+    dueTo->clear();
     direction->setValue(QStringLiteral("0"));
-    child<ShamsiDateEdit>(form, "DueToEdit")->clear();
-    child<QAction>(form, "aShow")->trigger();
+    QTest::keyClick(direction, Qt::Key_Return);
     QCOMPARE(grid->rowCount(), 3);
 
     grid->setTicked(0, true);
     grid->setTicked(1, true);
+    // A cheque has no command to open: Enter and a double-click in the list keep the ticks.
+    Seams::clear();
+    QTest::keyClick(grid->view(), Qt::Key_Return);
+    doubleClickRow(grid, 0);
+    QCOMPARE(grid->tickedCount(), 2);
+    QVERIFY(Seams::shown().isEmpty());
     QVERIFY(child<QLabel>(form, "TickedLabel")->text().contains(QStringLiteral("400,000")));
 
     child<ShamsiDateEdit>(form, "ChangeDateEdit")->setText(QStringLiteral("1404/05/11"));
@@ -102,6 +111,9 @@ private slots:
       QApplication::processEvents();
       form->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/cheques-1024.png"));
     }
+    HomeRecorder host;
+    QTest::keyClick(grid->view(), Qt::Key_Escape);
+    QCOMPARE(host.homePages, 1);
     form->close();
   }
 };

@@ -8,6 +8,7 @@
 #include "common/records.h"
 #include "common/settings.h"
 #include "controls/checkedcontrols.h"
+#include "controls/shamsicalendar.h"
 #include "controls/shamsidateedit.h"
 #include "controls/zvgrid.h"
 #include "core/invoice_fixture.h"
@@ -156,6 +157,22 @@ private slots:
     doubleClickRow(grid, 0, 3);
     QVERIFY(driver.idle());
     QCOMPARE(previewed, grid->value(0, QStringLiteral("FactorId")).toLongLong());
+  }
+
+  // Esc in an open calendar closes it; Esc in the list goes home.
+  void escapeClosesTheCalendarThenGoesHome() {
+    TFactorOutListForm *list = openList();
+    HomeRecorder host;
+    auto *from = child<ShamsiDateEdit>(list, "FromDateEdit");
+    from->setFocus();
+    QTest::keyClick(from, Qt::Key_F4);
+    QWidget *calendar = from->popup();
+    QVERIFY(calendar->isVisible());
+    QTest::keyClick(calendar, Qt::Key_Escape);
+    QVERIFY(!calendar->isVisible());
+    QCOMPARE(host.homePages, 0);
+    QTest::keyClick(list->grid()->view(), Qt::Key_Escape);
+    QCOMPARE(host.homePages, 1);
   }
 
   void tabsByKeysWhileTheGridHasTheFocus() {

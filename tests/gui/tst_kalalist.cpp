@@ -184,6 +184,23 @@ private slots:
     QCOMPARE(info->palette().color(QPalette::WindowText), QColor(255, 0, 0));
   }
 
+  // Enter on a focused button presses that button, not the list's Enter command.
+  void enterOnAButtonPressesIt() {
+    TestDb db;
+    fillCatalogue();
+    QPointer<TKalaListForm> form = openList();
+    form->groupGrid()->setCurrentRow(1);
+    auto *remove = child<QPushButton>(form, "KalaGroupDeleteButton");
+    remove->setFocus();
+    ModalDriver driver(1000);
+    Seams::clear();
+    Seams::queueMessageAnswer(false);
+    QTest::keyClick(remove, Qt::Key_Return);
+    QCOMPARE(driver.seenCount(), 0); // no editor
+    QCOMPARE(Seams::shown().size(), 1); // the delete's question, answered No
+    QCOMPARE(count("KalaGroup"), form->groupGrid()->rowCount());
+  }
+
   void enterEditsTheFocusedGroup() {
     TestDb db;
     fillCatalogue();

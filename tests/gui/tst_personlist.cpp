@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QtTest>
+#include <functional>
 
 using namespace CatalogueTest;
 using namespace PersonTest;
@@ -39,13 +40,6 @@ void clickTitle(ZvGrid *grid, int column) {
   const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
   QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(x, header->height() / 2));
 }
-
-class HomeRecorder : public TMainWindowHost {
-public:
-  void showHomePage() override { ++homePages; }
-  void dressForSignedInUser() override {}
-  int homePages = 0;
-};
 
 } // namespace
 
@@ -233,28 +227,40 @@ private slots:
     QCOMPARE(form->grid()->currentValue("PersonId").toInt(), 6);
   }
 
+  // The button, Enter in the list and a double-click open the current customer's file.
   void customerFileOpensAndReturnGoesHome() {
     TestDb db;
     fillPeople();
     HomeRecorder host;
-    TLib::SetMainWindowHost(&host);
     QPointer<TPersonListForm> form = openList();
-    QVERIFY(form->grid()->locate("PersonId", 3));
-    ModalDriver driver;
-    QString shownName;
-    driver.then([&](QWidget *modal) {
-      QCOMPARE(modal->objectName(), QStringLiteral("PersonDocForm"));
-      shownName = modal->findChild<QLabel *>("PersonNameLabel")->text();
-      modal->close();
-    });
-    child<QPushButton>(form, "ShowDocButton")->click();
-    QVERIFY(!driver.timedOut());
-    QCOMPARE(DocPersonId, qint64(3));
-    QCOMPARE(shownName, QStringLiteral("مريم قزويني"));
-    QCOMPARE(form->grid()->currentValue("PersonId").toInt(), 3); // the list keeps its place
+    const std::pair<const char *, std::function<void()>> ways[] = {
+        {"button", [&] { child<QPushButton>(form, "ShowDocButton")->click(); }},
+        {"Enter", [&] { QTest::keyClick(form->grid()->view(), Qt::Key_Return); }},
+        {"double-click", [&] { doubleClickRow(form->grid(), 2); }},
+    };
+    for (const auto &[way, open] : ways) {
+      QVERIFY(form->grid()->locate("PersonId", 3));
+      DocPersonId = 0;
+      ModalDriver driver;
+      QString shownName;
+      driver.then([&](QWidget *modal) {
+        QCOMPARE(modal->objectName(), QStringLiteral("PersonDocForm"));
+        shownName = modal->findChild<QLabel *>("PersonNameLabel")->text();
+        modal->close();
+      });
+      open();
+      QVERIFY2(!driver.timedOut(), way);
+      QCOMPARE(DocPersonId, qint64(3));
+      QCOMPARE(shownName, QStringLiteral("مريم قزويني"));
+      QCOMPARE(form->grid()->currentValue("PersonId").toInt(), 3); // the list keeps its place
+    }
+    // The Delete key asks as the command does.
+    Seams::queueMessageAnswer(false);
+    QTest::keyClick(form->grid()->view(), Qt::Key_Delete);
+    QCOMPARE(Seams::shownTexts(), QStringList{QStringLiteral("آيا از حذف این ردیف مطمئن هستيد ؟")});
+    QCOMPARE(count("Person"), 5);
     child<QPushButton>(form, "ReturnButton")->click();
     QCOMPARE(host.homePages, 1);
-    TLib::SetMainWindowHost(nullptr);
   }
 };
 

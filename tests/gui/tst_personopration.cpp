@@ -2,7 +2,7 @@
 // them (Enter searches, goods boxes that follow each other), ticks, the state
 // switch of the ticked customers, the export (nothing ticked, cancelled,
 // failed, written; the workbook read back), printing the ticked customers
-// through the title dialog, and the way home. With PELARIN_SCREENSHOT_DIR set,
+// through the title dialog, the customer's file and the way home. With PELARIN_SCREENSHOT_DIR set,
 // a picture of the print preview.
 #include "common/appvalues.h"
 #include "common/programfolder.h"
@@ -13,6 +13,7 @@
 #include "core/sheetcells.h"
 #include "core/testdb.h"
 #include "core/ziptestfiles.h"
+#include "customers/core/customervalues.h"
 #include "customers/personoprationform.h"
 #include "gui/modaldriver.h"
 #include "gui/person_fixture.h"
@@ -30,6 +31,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -58,13 +60,6 @@ void fillShopWithSales() {
   sell(1, InvoiceFixture::Pen);
   sell(3, InvoiceFixture::Repair);
 }
-
-class HomeRecorder : public TMainWindowHost {
-public:
-  void showHomePage() override { ++homePages; }
-  void dressForSignedInUser() override {}
-  int homePages = 0;
-};
 
 } // namespace
 
@@ -262,14 +257,26 @@ private slots:
     QCOMPARE(grid->rowCount(), 4); // the full list is back
   }
 
-  void returnGoesHome() {
+  // A double-click opens the customer's file; Enter in the list searches; Esc goes home.
+  void customerFileAndTheWayHome() {
     TestDb db;
+    fillShopWithSales();
     HomeRecorder host;
-    TLib::SetMainWindowHost(&host);
     QPointer<TPersonOprationForm> form = openReport();
-    QTest::keyClick(form->grid(), Qt::Key_Escape);
+    ZvGrid *grid = form->grid();
+    ModalDriver driver;
+    driver.then([](QWidget *modal) {
+      QCOMPARE(modal->objectName(), QStringLiteral("PersonDocForm"));
+      modal->close();
+    });
+    doubleClickRow(grid, 2);
+    QVERIFY(!driver.timedOut());
+    QCOMPARE(DocPersonId, qint64(3));
+    type(child<ZvEdit>(form, "FullNameFilterEdit"), QStringLiteral("شركت"));
+    QTest::keyClick(grid->view(), Qt::Key_Return);
+    QCOMPARE(columnOf(grid, "PersonId"), QVariantList{3});
+    QTest::keyClick(grid->view(), Qt::Key_Escape);
     QCOMPARE(host.homePages, 1);
-    TLib::SetMainWindowHost(nullptr);
   }
 };
 

@@ -12,12 +12,14 @@
 #include "customers/core/customervalues.h"
 #include "customers/persondocform.h"
 #include "customers/personlistform.h"
+#include "customers/personoprationform.h"
 #include "invoices/core/invoicevalues.h"
 #include "invoices/factorouteditform.h"
 #include "invoices/factoroutlistform.h"
 #include "gui/modaldriver.h"
 #include "gui/security_fixture.h"
 #include "invoices/core/invoice_store.h"
+#include "money/chequelistform.h"
 #include "security/core/securityvalues.h"
 #include "security/groupuserform.h"
 #include "security/userform.h"
@@ -102,6 +104,15 @@ Step keyIn(const char *gridName, int key, Qt::KeyboardModifiers modifiers = Qt::
     QTableView *view = grid(window, gridName)->view();
     view->setFocus();
     QTest::keyClick(view, Qt::Key(key), modifiers);
+  };
+}
+
+// The user presses the key in the named control (it has the focus).
+Step keyOn(const char *name, int key) {
+  return [name, key](QWidget *window) {
+    QWidget *control = child<QWidget>(window, name);
+    control->setFocus();
+    QTest::keyClick(control, Qt::Key(key));
   };
 }
 
@@ -245,6 +256,30 @@ private slots:
         steps({keyIn("GridAll", Qt::Key_Insert), doubleClick("GridAll")}), {"aNew", "aPreview"});
     row("invoices: buttons", invoices, nothing(), steps({clickButton("NewButton"), clickButton("PreviewButton")}),
         {"aNew", "aPreview"});
+    row("customers: Enter, Delete and double-click in the list", customers, nothing(),
+        steps({keyIn("PersonGrid", Qt::Key_Return), keyIn("PersonGrid", Qt::Key_Delete), doubleClick("PersonGrid")}),
+        customerCommands);
+    row("customers: Insert in a filter box", customers, nothing(), keyOn("NameFilterEdit", Qt::Key_Insert),
+        customerCommands);
+    row("invoices: Insert in a filter box, Esc", invoices, nothing(),
+        steps({keyOn("FiscalYearEdit", Qt::Key_Insert), keyIn("GridAll", Qt::Key_Escape)}), {"aNew", "aReturn"});
+    row("invoices: double-click on the sales tab", invoices, keyIn("GridAll", Qt::Key_F1), doubleClick("GridSale"),
+        {"aPreview"});
+    // The customer report and the cheques list.
+    const Opener report = openDocked([] { return new TPersonOprationForm; });
+    const Opener cheques = openDocked([] { return new TChequeListForm; });
+    const QStringList reportCommands{"aShowDoc",     "aPrintReport", "aExportExcel",
+                                     "aStateChange", "aReportEdit",  "aReturn"};
+    row("customer report: double-click and Esc", report, nothing(),
+        steps({doubleClick("PersonGrid"), keyIn("PersonGrid", Qt::Key_Escape), keyOn("FromDateEdit", Qt::Key_Escape)}),
+        reportCommands);
+    row("customer report: buttons", report, nothing(),
+        steps({clickButton("ShowDocButton"), clickButton("ReportEditButton")}), reportCommands);
+    row("cheques: Esc and buttons", cheques, nothing(),
+        steps({clickButton("DepositButton"), clickButton("ClearButton"), clickButton("BounceButton"),
+               clickButton("ReturnDrawerButton"), clickButton("EndorseButton"), clickButton("ExportExcelButton"),
+               keyOn("DueToEdit", Qt::Key_Escape), keyIn("ChequeGrid", Qt::Key_Escape)}),
+        {"aDeposit", "aClear", "aBounce", "aReturnDrawer", "aEndorse", "aExportExcel", "aReturn"});
     // The customer file: whatever moves to another customer, the refused commands stay refused.
     const Step fileCommands =
         steps({numberKey(Qt::Key_Delete, Qt::ControlModifier), clickButton("StateChangeButton"), invoicesPage(),

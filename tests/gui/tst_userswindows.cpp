@@ -258,6 +258,37 @@ private slots:
     QCOMPARE(QColor(shown.pixel(shown.width() / 2, shown.height() / 2)).red() > 100, true);
   }
 
+  // A user of another group, in the editor of an administrator: neither the
+  // rename nor the picture is stored, and each says why.
+  void administratorsEditorRefusesAClerk() {
+    addSalesGroup();
+    TUserForm *list = openUserList();
+    QVERIFY(list);
+    writeFile(workFile("other.jpg"), encodedPicture("JPEG", Qt::darkBlue, QSize(150, 200)));
+    QVERIFY(list->grid()->locate("UserId", 1));
+    const QString stored = TLib::ScalarQuery("SELECT UserName || Name || Family || COALESCE(hex(Pic), '') "
+                                             "FROM Users WHERE UserId = 1").toString();
+    CurrentUserId = 2;
+    ModalDriver driver;
+    QStringList shown;
+    driver.then([&](QWidget *modal) {
+      Seams::clear();
+      Seams::queueFileName(workFile("other.jpg"));
+      child<QPushButton>(modal, "PictureLoadButton")->click();
+      fill(modal, "NameEdit", QStringLiteral("كاوه"));
+      child<QPushButton>(modal, "SaveButton")->click();
+      shown = Seams::shownTexts();
+      QVERIFY(modal->isVisible());
+      child<QPushButton>(modal, "ReturnButton")->click();
+    });
+    trigger(list, "aEdit");
+    QVERIFY(!driver.timedOut());
+    QCOMPARE(shown, QStringList(2, UsersStore::AdministratorsOnlyText()));
+    QCOMPARE(TLib::ScalarQuery("SELECT UserName || Name || Family || COALESCE(hex(Pic), '') "
+                               "FROM Users WHERE UserId = 1").toString(),
+             stored);
+  }
+
   void deleteRefusals() {
     addSalesGroup();
     TUserForm *list = openUserList();
@@ -269,13 +300,28 @@ private slots:
     QCOMPARE(Seams::shownTexts().value(1), QStringLiteral("کاربری که اکنون وارد برنامه شده است حذف نمی‌شود."));
     QVERIFY(UsersStore::LoadUser(1));
 
-    // The last administrator, while another user is signed in.
+    // An administrator, while a user of another group is signed in.
     CurrentUserId = 2;
     Seams::clear();
     Seams::queueMessageAnswer(true);
     trigger(list, "aDelete");
-    QCOMPARE(Seams::shownTexts().value(1), UsersStore::LockOutText());
+    QCOMPARE(Seams::shownTexts().value(1), UsersStore::AdministratorsOnlyText());
     QVERIFY(UsersStore::LoadUser(1));
+
+    // The last user who can administer: the sales group was given the user
+    // administration the administrators' group no longer has.
+    CurrentUserId = 1;
+    TLib::ExecSql("INSERT INTO SecurityForm (FormId, GroupUserId, Security) "
+                  "SELECT FormId, 2, Security FROM SecurityForm WHERE GroupUserId = 1");
+    TLib::ExecSql("INSERT INTO SecurityAction (ActionId, GroupUserId, Security) "
+                  "SELECT ActionId, 2, Security FROM SecurityAction WHERE GroupUserId = 1");
+    TLib::ExecSql("UPDATE SecurityForm SET Security = 0 WHERE GroupUserId = 1 AND FormId = "
+                  "(SELECT FormId FROM Form WHERE FormName = 'PermissionForm')");
+    QVERIFY(list->grid()->locate("UserId", 2));
+    Seams::clear();
+    Seams::queueMessageAnswer(true);
+    trigger(list, "aDelete");
+    QCOMPARE(Seams::shownTexts().value(1), UsersStore::LockOutText());
     QCOMPARE(column(list->grid(), "UserId"), (QVariantList{1, 2}));
   }
 

@@ -34,6 +34,18 @@ std::optional<qint64> storedGroupOf(qint64 userId) {
   return group.toLongLong();
 }
 
+bool sameRow(const UserRecord &a, const UserRecord &b) {
+  return a.UserId == b.UserId && a.UserName == b.UserName && a.GroupUserId == b.GroupUserId && a.Name == b.Name &&
+         a.Family == b.Family;
+}
+
+// A user of the administrators' group, as stored, is changed by administrators
+// only; so is a user put into that group.
+bool storedAdministrator(qint64 userId) {
+  const std::optional<qint64> group = storedGroupOf(userId);
+  return group && *group == kAdministratorsGroup;
+}
+
 // Who may make the change, decided on the stored rows of the signed-in user and
 // the user changed, whatever the window allowed.
 SaveUserResult mayChange(const UserRecord &user, qint64 editUserId, bool newPassword) {
@@ -41,13 +53,17 @@ SaveUserResult mayChange(const UserRecord &user, qint64 editUserId, bool newPass
   const bool intoAdministrators = user.GroupUserId == kAdministratorsGroup;
   if (editUserId == 0)
     return intoAdministrators && !administrator ? SaveUserResult::AdministratorsOnly : SaveUserResult::Saved;
-  const std::optional<qint64> stored = storedGroupOf(editUserId);
+  const std::optional<UserRecord> stored = LoadUser(editUserId);
   const bool self = CurrentUserId != 0 && editUserId == CurrentUserId;
-  if (self && stored && *stored != user.GroupUserId)
+  if (self && stored && stored->GroupUserId != user.GroupUserId)
     return SaveUserResult::OwnGroup;
   if (administrator)
     return SaveUserResult::Saved;
-  if (intoAdministrators != (stored && *stored == kAdministratorsGroup))
+  if (stored && stored->GroupUserId == kAdministratorsGroup) {
+    // Saving his row unchanged changes nothing and stays allowed.
+    return newPassword || !sameRow(*stored, user) ? SaveUserResult::AdministratorsOnly : SaveUserResult::Saved;
+  }
+  if (intoAdministrators)
     return SaveUserResult::AdministratorsOnly;
   if (newPassword && !self)
     return SaveUserResult::AdministratorsOnly;
@@ -57,10 +73,7 @@ SaveUserResult mayChange(const UserRecord &user, qint64 editUserId, bool newPass
 } // namespace
 
 bool SignedInIsAdministrator() {
-  if (CurrentUserId == 0)
-    return false;
-  const std::optional<qint64> group = storedGroupOf(CurrentUserId);
-  return group && *group == kAdministratorsGroup;
+  return CurrentUserId != 0 && storedAdministrator(CurrentUserId);
 }
 
 QString AdministratorsOnlyText() {
@@ -156,9 +169,15 @@ SaveUserResult SaveUser(const UserRecord &user, qint64 editUserId, const QString
 DeleteUserResult DeleteUser(qint64 userId, qint64 signedInUserId) {
   if (userId == signedInUserId && signedInUserId != 0)
     return DeleteUserResult::SignedIn;
-  const bool kept = PermissionsStore::WriteKeepingAdministration(
-      [&] { TLib::ExecSql(QStringLiteral("DELETE FROM Users WHERE UserId = ?"), {userId}); });
-  return kept ? DeleteUserResult::Deleted : DeleteUserResult::LocksOut;
+  DeleteUserResult result = DeleteUserResult::Deleted;
+  const bool kept = PermissionsStore::WriteKeepingAdministration([&] {
+    if (storedAdministrator(userId) && !SignedInIsAdministrator()) {
+      result = DeleteUserResult::AdministratorsOnly;
+      return;
+    }
+    TLib::ExecSql(QStringLiteral("DELETE FROM Users WHERE UserId = ?"), {userId});
+  });
+  return kept ? result : DeleteUserResult::LocksOut;
 }
 
 void RefreshCurrentUser() {
@@ -177,15 +196,19 @@ void RefreshCurrentUser() {
 
 // ---- User pictures ------------------------------------------------------------
 
-bool StoreUserPicture(qint64 userId, const QByteArray &bytes) {
+StorePictureResult StoreUserPicture(qint64 userId, const QByteArray &bytes) {
   // SavePic would insert a row for a missing user; a user's picture needs the user.
   try {
     if (!TLib::CheckExistValue(QStringLiteral("UserId"), QStringLiteral("Users"), userId))
-      return false;
+      return StorePictureResult::Failed;
+    if (storedAdministrator(userId) && !SignedInIsAdministrator())
+      return StorePictureResult::AdministratorsOnly;
   } catch (const ZvError &) {
-    return false;
+    return StorePictureResult::Failed;
   }
-  return TLib::SavePic(bytes, QStringLiteral("Users"), QStringLiteral("Pic"), QStringLiteral("UserId"), userId);
+  return TLib::SavePic(bytes, QStringLiteral("Users"), QStringLiteral("Pic"), QStringLiteral("UserId"), userId)
+             ? StorePictureResult::Stored
+             : StorePictureResult::Failed;
 }
 
 // ---- Groups -------------------------------------------------------------------

@@ -43,8 +43,9 @@ struct Statement {
 // and the permission editor.
 QString LockOutText();
 
-// The administrators' group ("مدير سيستم"): only its members move a user into
-// or out of it, or set another user's password.
+// The administrators' group ("مدير سيستم"): only its members change a user of
+// that group in any way (delete, rename, move, password, picture), put a user
+// into it, or set another user's password.
 constexpr qint64 kAdministratorsGroup = 1;
 // The signed-in user's stored group is the administrators' group.
 bool SignedInIsAdministrator();
@@ -74,18 +75,22 @@ enum class SaveUserResult {
   PasswordRequired, // a new user without a password
   LocksOut,
   OwnGroup,           // the signed-in user changing his own group
-  AdministratorsOnly, // into or out of the administrators, or another's password, by a non-administrator
+  AdministratorsOnly, // an administrator's row, a user put into the administrators, or another's password,
+                      // by a non-administrator
 };
 
 // Stores a new user (editUserId 0) or changes the user editUserId, whose code
 // may change too. An empty password keeps the stored digest of an existing user.
 // Whatever the window allowed, nobody changes his own group, and only a member
-// of the administrators' group (as stored for CurrentUserId) puts a user into
-// or takes one out of that group or sets another user's password.
+// of the administrators' group (as stored for CurrentUserId) changes a user of
+// that group, puts a user into it or sets another user's password. A row saved
+// as stored, without a password, changes nothing and is not refused.
 SaveUserResult SaveUser(const UserRecord &user, qint64 editUserId, const QString &password);
 
-enum class DeleteUserResult { Deleted, SignedIn, LocksOut };
-// Deletes the user unless it is the signed-in one or the last who can administer.
+enum class DeleteUserResult { Deleted, SignedIn, LocksOut, AdministratorsOnly };
+// Deletes the user unless it is the signed-in one, the last who can administer,
+// or a user of the administrators' group while the signed-in user (as stored
+// for CurrentUserId) is not one.
 DeleteUserResult DeleteUser(qint64 userId, qint64 signedInUserId);
 
 // Reads the signed-in user's row again into the signed-in user values (after
@@ -106,9 +111,11 @@ inline PictureCheck ReadPictureFile(const QString &path, QByteArray *bytes) {
 // The reason shown to the user for a refused file (empty for Ok).
 inline QString PictureCheckText(PictureCheck check) { return TLib::PictureCheckText(check, "JPEG"); }
 
-// Stores the picture bytes (empty = no picture) in the user's row; false when
-// the row is missing or the write fails.
-bool StoreUserPicture(qint64 userId, const QByteArray &bytes);
+enum class StorePictureResult { Stored, Failed, AdministratorsOnly };
+// Stores the picture bytes (empty = no picture) in the user's row. Failed when
+// the row is missing or the write fails; an administrator's picture is changed
+// by administrators only.
+StorePictureResult StoreUserPicture(qint64 userId, const QByteArray &bytes);
 
 // ---- Groups -------------------------------------------------------------------
 

@@ -4,6 +4,8 @@
 // controls, grids and tables.
 #pragma once
 
+#include "windowservices/mainwindowhost.h"
+
 #include <QObject>
 #include <QString>
 #include <QTemporaryDir>
@@ -50,5 +52,15 @@ QVariantList columnOf(ZvGrid *grid, const char *field);
 // with the double-click, release (QTest's own leaves out the second press,
 // which the list needs to see its row).
 void doubleClickRow(ZvGrid *grid, int row, int column = 1);
+
+// Stands in for the main window while it lives and counts the home pages asked for.
+class HomeRecorder : public TMainWindowHost {
+public:
+  HomeRecorder() { TLib::SetMainWindowHost(this); }
+  ~HomeRecorder() override { TLib::SetMainWindowHost(nullptr); }
+  void showHomePage() override { ++homePages; }
+  void dressForSignedInUser() override {}
+  int homePages = 0;
+};
 
 } // namespace CatalogueTest
