@@ -1,9 +1,10 @@
-// Windows that follow what another station stored: the customer report reads
-// its report again when an invoice or customer changes elsewhere (the rows
-// the user ticked stay, and the report says it is out of date), a hidden
-// report when it is shown again; the home page reads its figures again. The
-// server's announcement is given to the windows as ServerChanges gives it;
-// the change itself is written on the shop's database beforehand.
+// Windows that follow what another station stored: the invoice list and the
+// customer report read their rows again when an invoice or customer changes
+// elsewhere (a burst of announcements is one read; rows the user ticked in
+// the report stay, and it says it is out of date), a hidden one when it is
+// shown again; the home page reads its figures again. The server's
+// announcement is given to the windows as ServerChanges gives it; the change
+// itself is written on the shop's database beforehand.
 #include "common/appvalues.h"
 #include "common/serverchanges.h"
 #include "controls/checkedcontrols.h"
@@ -16,6 +17,7 @@
 #include "gui/person_fixture.h"
 #include "gui/shell_fixture.h"
 #include "invoices/core/invoice_store.h"
+#include "invoices/factoroutlistform.h"
 #include "security/core/securityvalues.h"
 #include "shell/mainform.h"
 #include "shell/mainmenuform.h"
@@ -80,6 +82,28 @@ private slots:
     form->show();
     QTRY_COMPARE(columnOf(grid, "PersonId"), (QVariantList{1, 2, 3}));
     delete form;
+  }
+
+  // The lists take a burst of announcements as one read, and a hidden list reads on its next show.
+  void invoiceListFollows() {
+    TestDb db;
+    InvoiceFixture::fillShop();
+    QPointer<TFactorOutListForm> list = new TFactorOutListForm;
+    showActive(list, "invoice list");
+    const int before = list->grid()->rowCount();
+    sell(1, InvoiceFixture::Pen);
+    announce("Factor");
+    sell(2, InvoiceFixture::Repair);
+    announce("Person");
+    QTRY_COMPARE(list->grid()->rowCount(), before + 2);
+    list->hide();
+    sell(3, InvoiceFixture::Repair);
+    announce("Factor");
+    QTest::qWait(400);
+    QCOMPARE(list->grid()->rowCount(), before + 2);
+    list->show();
+    QTRY_COMPARE(list->grid()->rowCount(), before + 3);
+    delete list;
   }
 
   void homePageFollows() {
