@@ -1,6 +1,7 @@
 #include "windowservices/otherstations.h"
 
 #include "common/serverchanges.h"
+#include "controls/zvgrid.h"
 
 #include <QEvent>
 #include <QWidget>
@@ -33,4 +34,13 @@ bool OtherStations::eventFilter(QObject *watched, QEvent *event) {
   if (watched == m_window && event->type() == QEvent::Show && m_pending && !m_quiet.isActive())
     m_quiet.start(0);
   return QObject::eventFilter(watched, event);
+}
+
+std::function<void()> ReloadKeepingRow(ZvGrid *grid, const QString &keyField, std::function<void()> load) {
+  return [grid, keyField, load = std::move(load)] {
+    const QVariant current = grid->currentValue(keyField);
+    load();
+    if (current.isValid())
+      grid->locate(keyField, current);
+  };
 }

@@ -13,6 +13,7 @@
 #include <functional>
 
 class QWidget;
+class ZvGrid;
 
 class OtherStations : public QObject {
 public:
@@ -34,3 +35,7 @@ private:
   QTimer m_quiet;
   bool m_pending = false;
 };
+
+// The refresh of a window that shows one grid: `load` again, standing on the
+// row of the same key as before.
+std::function<void()> ReloadKeepingRow(ZvGrid *grid, const QString &keyField, std::function<void()> load);

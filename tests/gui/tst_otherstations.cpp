@@ -2,7 +2,8 @@
 // customer report read their rows again when an invoice or customer changes
 // elsewhere (a burst of announcements is one read; rows the user ticked in
 // the report stay, and it says it is out of date), a hidden one when it is
-// shown again; the home page reads its figures again. The server's
+// shown again; the debtors and the day's report read again on the same row,
+// and the home page reads its figures again. The server's
 // announcement is given to the windows as ServerChanges gives it; the change
 // itself is written on the shop's database beforehand.
 #include "common/appvalues.h"
@@ -18,6 +19,8 @@
 #include "gui/shell_fixture.h"
 #include "invoices/core/invoice_store.h"
 #include "invoices/factoroutlistform.h"
+#include "money/dayreportform.h"
+#include "money/debtorsform.h"
 #include "security/core/securityvalues.h"
 #include "shell/mainform.h"
 #include "shell/mainmenuform.h"
@@ -104,6 +107,41 @@ private slots:
     list->show();
     QTRY_COMPARE(list->grid()->rowCount(), before + 3);
     delete list;
+  }
+
+  // The debtors and the day's report read again, standing on the same debtor.
+  void moneyWindowsFollow() {
+    TestDb db;
+    InvoiceFixture::fillShop();
+    TodayDate = QStringLiteral("1404/05/10");
+    const qint64 first = InvoiceFixture::storeInvoice(Invoices::Sale, InvoiceFixture::OfficialPerson,
+                                                      InvoiceFixture::Repair, "1", "1000");
+    sell(InvoiceFixture::UnofficialPerson, InvoiceFixture::Repair);
+    QPointer<TDebtorsForm> debtors = new TDebtorsForm;
+    showActive(debtors, "debtors");
+    QPointer<TDayReportForm> day = new TDayReportForm;
+    day->show();
+    QCOMPARE(debtors->grid()->rowCount(), 2);
+    QCOMPARE(day->report().salesCount, 2);
+    QVERIFY(debtors->grid()->locate(QStringLiteral("PersonId"), InvoiceFixture::UnofficialPerson));
+    const auto debtorIds = [&debtors] {
+      QList<qint64> ids;
+      for (const QVariant &id : columnOf(debtors->grid(), "PersonId"))
+        ids << id.toLongLong();
+      std::sort(ids.begin(), ids.end());
+      return ids;
+    };
+    // The first customer pays elsewhere, and a third sale is made there.
+    QVERIFY(Invoices::SetPaid(first, true));
+    sell(InvoiceFixture::CompanyWithId, InvoiceFixture::Repair);
+    announce("Factor");
+    QTRY_COMPARE(day->report().salesCount, 3);
+    // The payer gone, the new one in.
+    QTRY_COMPARE(debtorIds(), (QList<qint64>{InvoiceFixture::UnofficialPerson, InvoiceFixture::CompanyWithId}));
+    QCOMPARE(debtors->grid()->currentValue(QStringLiteral("PersonId")).toLongLong(),
+             qint64(InvoiceFixture::UnofficialPerson));
+    delete debtors;
+    delete day;
   }
 
   void homePageFollows() {
