@@ -3,6 +3,7 @@
 #include "common/serverchanges.h"
 #include "controls/zvgrid.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QWidget>
 
@@ -26,6 +27,13 @@ void OtherStations::arrived(const QString &table) {
 void OtherStations::due() {
   if (!m_pending || !m_window->isVisible())
     return; // shown again later: eventFilter
+  // A question or dialog open over the window (a delete's confirmation, a
+  // payment) is answered first: the rows or the invoice it was asked about
+  // stay as they were until then.
+  if (QWidget *modal = QApplication::activeModalWidget(); modal && modal != m_window) {
+    m_quiet.start();
+    return;
+  }
   m_pending = false;
   m_refresh();
 }

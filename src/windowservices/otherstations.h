@@ -2,8 +2,9 @@
 // another station's saving transaction names one of the window's tables
 // (ServerChanges), the window's refresh runs — at most once per quiet moment,
 // so a burst of saves elsewhere is one refresh, and only while the window is
-// shown: a hidden window refreshes when it is shown again. On the file there
-// are no announcements and nothing happens.
+// shown: a hidden window refreshes when it is shown again, and not while a
+// dialog or question of its own (any other modal window) is open over it. On
+// the file there are no announcements and nothing happens.
 #pragma once
 
 #include <QObject>

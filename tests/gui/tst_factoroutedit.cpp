@@ -5,6 +5,7 @@
 #include "catalogue/core/cataloguevalues.h"
 #include "common/connection.h"
 #include "common/records.h"
+#include "common/serverchanges.h"
 #include "controls/checkedcontrols.h"
 #include "controls/zvgrid.h"
 #include "core/invoice_fixture.h"
@@ -372,14 +373,18 @@ private slots:
   }
 
   // Another program on the same file saves or deletes the invoice while it is
-  // open here: the save is refused with the reason, nothing of it is written,
-  // and the window keeps what was typed.
+  // open here: announced by a server, the window says so at once; the save is
+  // refused with the reason, nothing of it is written, and the window keeps
+  // what was typed.
   void invoiceChangedUnderTheEditor() {
-    const std::pair<const char *, QString> cases[] = {
-        {"UPDATE Factor SET Cmnt = 'other station', RowVersion = RowVersion + 1 WHERE FactorId = ?",
-         Invoices::Msg::ChangedElsewhere},
-        {"DELETE FROM Factor WHERE FactorId = ?", Invoices::Msg::DeletedElsewhere}};
-    for (const auto &[otherSql, refusal] : cases) {
+    const struct {
+      const char *otherSql;
+      QString notice, refusal;
+    } cases[] = {{"UPDATE Factor SET Cmnt = 'other station', RowVersion = RowVersion + 1 WHERE FactorId = ?",
+                  Invoices::Msg::ChangedWhileOpen, Invoices::Msg::ChangedElsewhere},
+                 {"DELETE FROM Factor WHERE FactorId = ?", Invoices::Msg::DeletedWhileOpen,
+                  Invoices::Msg::DeletedElsewhere}};
+    for (const auto &[otherSql, notice, refusal] : cases) {
       TestDb db;
       fillShop();
       const qint64 id = storeInvoice(Invoices::Sale, 0, Pen, "2", "33333");
@@ -397,6 +402,8 @@ private slots:
         other.close();
       }
       QSqlDatabase::removeDatabase(QStringLiteral("OtherProgram"));
+      emit ServerChanges::instance()->changed(QStringLiteral("Factor"));
+      QTRY_COMPARE(child<QLabel>(form, "InfoLabel")->text(), notice);
       const qint64 penBefore = stockOf(Pen);
       Seams::clear();
       QTest::keyClick(child<ZvEdit>(form, "CmntEdit"), Qt::Key_S, Qt::ControlModifier);

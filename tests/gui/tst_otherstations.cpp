@@ -1,11 +1,13 @@
-// Windows that follow what another station stored: the invoice list and the
+// Windows that follow what another station stored. The invoice list and the
 // customer report read their rows again when an invoice or customer changes
-// elsewhere (a burst of announcements is one read; rows the user ticked in
-// the report stay, and it says it is out of date), a hidden one when it is
-// shown again; the debtors and the day's report read again on the same row,
-// and the home page reads its figures again. The server's
-// announcement is given to the windows as ServerChanges gives it; the change
-// itself is written on the shop's database beforehand.
+// elsewhere: a burst of announcements is one read, a hidden window reads when
+// it is shown again, none reads while a dialog is open over it, and rows the
+// user ticked in the report stay (it says it is out of date). The invoice
+// preview reads its invoice again and closes when it is gone; the debtors and
+// the day's report read again on the same row; the home page reads its
+// figures again. The server's announcement is given to the windows as
+// ServerChanges gives it; the change itself is written on the shop's database
+// beforehand.
 #include "common/appvalues.h"
 #include "common/serverchanges.h"
 #include "controls/checkedcontrols.h"
@@ -18,7 +20,9 @@
 #include "gui/person_fixture.h"
 #include "gui/shell_fixture.h"
 #include "invoices/core/invoice_store.h"
+#include "invoices/core/invoicevalues.h"
 #include "invoices/factoroutlistform.h"
+#include "invoices/factorpreviewform.h"
 #include "money/dayreportform.h"
 #include "money/debtorsform.h"
 #include "security/core/securityvalues.h"
@@ -26,6 +30,7 @@
 #include "shell/mainmenuform.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QLabel>
 #include <QPointer>
 #include <QtTest>
@@ -106,7 +111,36 @@ private slots:
     QCOMPARE(list->grid()->rowCount(), before + 2);
     list->show();
     QTRY_COMPARE(list->grid()->rowCount(), before + 3);
+    // Not while a dialog is open over it: the rows it was opened on stay until it is answered.
+    {
+      QDialog question;
+      question.setModal(true);
+      question.show();
+      sell(4, InvoiceFixture::Repair);
+      announce("Factor");
+      QTest::qWait(400);
+      QCOMPARE(list->grid()->rowCount(), before + 3);
+    }
+    QTRY_COMPARE(list->grid()->rowCount(), before + 4);
     delete list;
+  }
+
+  // The preview of an invoice paid and then deleted elsewhere: read again, then closed.
+  void previewFollows() {
+    TestDb db;
+    InvoiceFixture::fillShop();
+    const qint64 id = InvoiceFixture::storeInvoice(Invoices::Sale, 1, InvoiceFixture::Repair, "1", "1000");
+    PreviewFactorId = id;
+    QPointer<TFactorPreviewForm> preview = new TFactorPreviewForm;
+    preview->setAttribute(Qt::WA_DeleteOnClose);
+    showActive(preview, "invoice preview");
+    QVERIFY(!preview->invoice().header.Pay);
+    QVERIFY(Invoices::SetPaid(id, true));
+    announce("Factor");
+    QTRY_VERIFY(preview->invoice().header.Pay);
+    QVERIFY(Invoices::DeleteInvoice(id));
+    announce("Factor");
+    QTRY_VERIFY(preview.isNull());
   }
 
   // The debtors and the day's report read again, standing on the same debtor.

@@ -273,6 +273,13 @@ Invoice NewInvoice(int factorTypeId, qint64 presetPersonId) {
   return invoice;
 }
 
+std::optional<qint64> StoredRowVersion(qint64 factorId) {
+  const QVariant v = TLib::ScalarQuery(QStringLiteral("SELECT RowVersion FROM Factor WHERE FactorId = ?"), {factorId});
+  if (!v.isValid())
+    return std::nullopt;
+  return v.toLongLong();
+}
+
 std::optional<Invoice> LoadInvoice(qint64 factorId) {
   TLib::FastQuery h(QStringLiteral("SELECT * FROM Factor WHERE FactorId = ?"), {factorId});
   if (!h.next())
