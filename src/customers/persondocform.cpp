@@ -21,6 +21,7 @@
 #include "windowservices/editorparts.h"
 #include "windowservices/mainwindowhost.h"
 #include "windowservices/messagedialog.h"
+#include "windowservices/otherstations.h"
 #include "windowservices/windowopeners.h"
 
 #include <QAction>
@@ -171,6 +172,7 @@ TPersonDocForm::TPersonDocForm(QWidget *parent) : QWidget(parent) {
   if (DocPersonId <= 0)
     DocPersonId = 1;
   load();
+  new OtherStations(this, {QStringLiteral("Factor"), QStringLiteral("Person")}, [this] { followOtherStations(); });
   m_number->setFocus();
 }
 
@@ -446,6 +448,18 @@ void TPersonDocForm::load() {
     m_dirty = false;
   } catch (...) {
   }
+}
+
+void TPersonDocForm::followOtherStations() {
+  if (!m_dirty || !m_person) {
+    ReloadKeepingRow(m_invoices, QStringLiteral("FactorId"), [this] { load(); })();
+    return;
+  }
+  std::optional<Customers::PersonFile> now;
+  if (!storeOrRecord([&] { now = Customers::LoadPersonFile(m_person->PersonId); }))
+    return;
+  if (!now || now->RowVersion != m_person->RowVersion)
+    TLib::InformationLabel(m_info, Customers::kChangedWhileOpen, TLib::FailureColor(), true);
 }
 
 void TPersonDocForm::clearDetails() {

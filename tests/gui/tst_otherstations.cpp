@@ -2,18 +2,22 @@
 // customer report read their rows again when an invoice or customer changes
 // elsewhere: a burst of announcements is one read, a hidden window reads when
 // it is shown again, none reads while a dialog is open over it, and rows the
-// user ticked in the report stay (it says it is out of date). The invoice
-// preview reads its invoice again and closes when it is gone; the debtors and
-// the day's report read again on the same row; the home page reads its
-// figures again. The server's announcement is given to the windows as
-// ServerChanges gives it; the change itself is written on the shop's database
-// beforehand.
+// user ticked in the report stay (it says it is out of date). The customer
+// file reads again unless particulars are being typed (then it warns). The
+// invoice preview reads its invoice again and closes when it is gone; the
+// debtors and the day's report read again on the same row; the home page
+// reads its figures again. The server's announcement is given to the windows
+// as ServerChanges gives it; the change itself is written on the shop's
+// database beforehand.
 #include "common/appvalues.h"
 #include "common/serverchanges.h"
 #include "controls/checkedcontrols.h"
 #include "controls/zvgrid.h"
 #include "core/invoice_fixture.h"
 #include "core/testdb.h"
+#include "customers/core/customer_store.h"
+#include "customers/core/customervalues.h"
+#include "customers/persondocform.h"
 #include "customers/personoprationform.h"
 #include "gui/catalogue_fixture.h"
 #include "gui/modaldriver.h"
@@ -90,6 +94,35 @@ private slots:
     form->show();
     QTRY_COMPARE(columnOf(grid, "PersonId"), (QVariantList{1, 2, 3}));
     delete form;
+  }
+
+  // The customer file reads the customer again, unless particulars are being
+  // typed: then it only says that this customer changed elsewhere.
+  void customerFileFollows() {
+    TestDb db;
+    InvoiceFixture::fillShop();
+    DocPersonId = 1;
+    QPointer<TPersonDocForm> file = new TPersonDocForm;
+    showActive(file, "customer file");
+    ZvEdit *name = child<ZvEdit>(file, "PersonFullNameEdit");
+    const auto renameElsewhere = [](const QString &newName) {
+      Customers::PersonChanges c;
+      c.texts = Customers::LoadPersonFile(1)->record;
+      c.texts.PersonFullName = newName;
+      QCOMPARE(Customers::UpdatePerson(1, c), Customers::UpdateOutcome::Stored);
+    };
+    renameElsewhere(QStringLiteral("نام از ایستگاه دیگر"));
+    announce("Person");
+    QTRY_COMPARE(name->text(), QStringLiteral("نام از ایستگاه دیگر"));
+
+    name->clear();
+    type(name, QStringLiteral("تایپ شده"));
+    const QString typed = name->text();
+    renameElsewhere(QStringLiteral("نام دوم"));
+    announce("Person");
+    QTRY_COMPARE(child<QLabel>(file, "InfoLabel")->text(), Customers::kChangedWhileOpen);
+    QCOMPARE(name->text(), typed);
+    delete file;
   }
 
   // The lists take a burst of announcements as one read, and a hidden list reads on its next show.

@@ -173,6 +173,10 @@ struct PersonChanges {
 };
 
 enum class UpdateOutcome { Stored, DuplicateNationalCode, Missing, ChangedElsewhere };
+// Said in the open file as soon as another window or station saved the customer.
+inline const QString kChangedWhileOpen =
+    QStringLiteral("اطلاعات این مشتری در پنجره یا ایستگاه دیگری تغییر کرد؛ ذخیرهٔ این پرونده پذیرفته نمی‌شود. "
+                   "پرونده را دوباره باز کنید.");
 inline const QString kChangedElsewhere =
     QStringLiteral("اطلاعات این مشتری از وقتی باز شد در پنجره یا ایستگاه دیگری تغییر کرده است؛ ذخیره نشد تا آن "
                    "تغییر از بین نرود. پرونده را دوباره باز کنید.");
