@@ -7,7 +7,8 @@
 #include <QEvent>
 #include <QWidget>
 
-OtherStations::OtherStations(QWidget *window, const QStringList &tables, std::function<void()> refresh, int quietMs)
+OtherStations::OtherStations(QWidget *window, const QStringList &tables, std::function<void()> refresh,
+                             int quietMs)
     : QObject(window), m_window(window), m_tables(tables), m_refresh(std::move(refresh)) {
   m_quiet.setSingleShot(true);
   m_quiet.setInterval(quietMs);

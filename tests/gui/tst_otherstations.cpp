@@ -45,9 +45,13 @@ using namespace PersonTest;
 namespace {
 
 // A sale of one line stored as another station stores it.
-void sell(qint64 personId, qint64 option) { InvoiceFixture::storeInvoice(Invoices::Sale, personId, option, "1", "1000"); }
+void sell(qint64 personId, qint64 option) {
+  InvoiceFixture::storeInvoice(Invoices::Sale, personId, option, "1", "1000");
+}
 
-void announce(const char *table) { emit ServerChanges::instance()->changed(QString::fromLatin1(table)); }
+void announce(const char *table) {
+  emit ServerChanges::instance()->changed(QString::fromLatin1(table));
+}
 
 } // namespace
 
@@ -204,7 +208,8 @@ private slots:
     announce("Factor");
     QTRY_COMPARE(day->report().salesCount, 3);
     // The payer gone, the new one in.
-    QTRY_COMPARE(debtorIds(), (QList<qint64>{InvoiceFixture::UnofficialPerson, InvoiceFixture::CompanyWithId}));
+    QTRY_COMPARE(debtorIds(),
+                 (QList<qint64>{InvoiceFixture::UnofficialPerson, InvoiceFixture::CompanyWithId}));
     QCOMPARE(debtors->grid()->currentValue(QStringLiteral("PersonId")).toLongLong(),
              qint64(InvoiceFixture::UnofficialPerson));
     delete debtors;
