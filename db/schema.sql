@@ -140,7 +140,11 @@ CREATE TABLE FactorPrintType (
 -- Pay: 1 exactly when the payments (FactorPayment) add up to TotalPrice; PayDate
 -- is then the date of the last payment. Kept in step by every payment write and save.
 -- UserId: the user who made the invoice (no reference: users may be deleted).
--- RowVersion: 0 when stored, one more at every save or conversion of the
+-- Cancelled: 1 on a sale cancelled after the tax system accepted it; it stays
+-- listed, moves no stock and counts in no sum, balance or unpaid list.
+-- ReturnOf: on a return (kind 4), the sale it returns goods of; its lines name
+-- the sale's lines in ReturnOfDetailsId.
+-- RowVersion: 0 when stored, one more at every save, conversion or cancellation of the
 -- invoice; a save of an invoice opened at another version is refused, so a
 -- window never overwrites what another window or station stored meanwhile.
 CREATE TABLE Factor (
@@ -172,6 +176,8 @@ CREATE TABLE Factor (
   TaxId             VARCHAR(22),
   TaxSerial         BIGINT,
   TaxIndatim        BIGINT,
+  Cancelled         BOOLEAN,
+  ReturnOf          BIGINT,
   UserId            INTEGER,
   RowVersion        INTEGER NOT NULL DEFAULT 0
 );
@@ -184,6 +190,8 @@ CREATE INDEX IX_Factor_Date ON Factor (FactorDate);
 CREATE INDEX IX_Factor_Person ON Factor (PersonId);
 -- No two invoices carry one tax ID (NULLs, the invoices without one, are all distinct).
 CREATE UNIQUE INDEX UX_Factor_TaxId ON Factor (TaxId);
+-- A return finds what was already returned of its sale without a scan.
+CREATE INDEX IX_Factor_ReturnOf ON Factor (ReturnOf);
 
 -- TaxRate: the VAT rate in per cent the line's tax was taken at; NULL on an
 -- unofficial line.
@@ -202,7 +210,8 @@ CREATE TABLE FactorDetails (
   SumPrice        BIGINT,
   Details         VARCHAR(100),
   TotalPrice      BIGINT,
-  TaxRate         VARCHAR(12)
+  TaxRate         VARCHAR(12),
+  ReturnOfDetailsId BIGINT
 );
 CREATE INDEX IX_FactorDetails_Factor ON FactorDetails (FactorId, Row);
 -- Lets the database refuse deleting a goods option used on lines without a scan,
@@ -279,12 +288,17 @@ CREATE TABLE TaxQueue (
   QueuedAt        BIGINT NOT NULL,
   SentAt          BIGINT,
   AnsweredAt      BIGINT,
-  Attempts        INTEGER NOT NULL
+  Attempts        INTEGER NOT NULL,
+  IrTaxId         VARCHAR(22)
 );
+-- IrTaxId: on a correction (Ins 2), cancellation (3) or return (4), the tax ID
+-- it refers to; it is sent only once that one is accepted.
 CREATE UNIQUE INDEX UX_TaxQueue_TaxId ON TaxQueue (TaxId);
 CREATE UNIQUE INDEX UX_TaxQueue_RequestTraceId ON TaxQueue (RequestTraceId);
 CREATE INDEX IX_TaxQueue_Factor ON TaxQueue (FactorId, TaxQueueId);
 CREATE INDEX IX_TaxQueue_Status ON TaxQueue (Status, TaxQueueId);
+-- The sender finds what else refers to an entry's reference without a scan.
+CREATE INDEX IX_TaxQueue_IrTaxId ON TaxQueue (IrTaxId);
 
 CREATE TABLE Setting (
   SettingId    INTEGER PRIMARY KEY,

@@ -18,7 +18,7 @@ mode="${1:-run}"
 packages=(qt6-base-dev libqt6sql6-sqlite qt6-qpa-plugins libsqlite3-dev libzip-dev libxlsxwriter-dev
           libsodium-dev libssl-dev qt6-translations-l10n cmake g++ ninja-build ccache pkg-config poppler-utils
           xvfb xdotool strace postgresql-15 libpq-dev libqt6sql6-psql qt6-charts-dev libqt6opengl6-dev
-          python3-cryptography)
+          python3-cryptography openssl)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -167,6 +167,8 @@ start_test_server() {
   fi
   (cd / && "${runner[@]}" "$pg_bin/initdb" -D "$test_server_dir/data" -E UTF8 --locale=C.UTF-8 -A trust \
      -U pelarin_admin >"$test_server_dir/initdb.log" 2>&1) || { cat "$test_server_dir/initdb.log" >&2; return 1; }
+  # One user signs in with a password (the start-up's prompt is tried with it); every other is trusted.
+  sed -i '1i local all pelarin_password scram-sha-256' "$test_server_dir/data/pg_hba.conf"
   (cd / && "${runner[@]}" "$pg_bin/pg_ctl" -D "$test_server_dir/data" -l "$test_server_dir/server.log" -w \
      -o "-c listen_addresses='' -k $test_server_dir -p 5432 -c fsync=off -c synchronous_commit=off -c full_page_writes=off" \
      start >/dev/null) || { cat "$test_server_dir/server.log" >&2; return 1; }
@@ -174,6 +176,11 @@ start_test_server() {
   local psql=(psql -X -q -v ON_ERROR_STOP=1 -h "$test_server_dir" -p 5432 -U pelarin_admin -d postgres)
   # The tests connect as a user that owns its databases and nothing else.
   "${psql[@]}" -c "CREATE ROLE pelarin_test LOGIN CREATEDB" -c "CREATE DATABASE pelarin_template OWNER pelarin_test"
+  # The password user has the test user's rights on its databases; its password is new on every run.
+  export PELARIN_TEST_PASSWORD_USER=pelarin_password
+  PELARIN_TEST_PASSWORD="$(od -An -N12 -tx1 /dev/urandom | tr -d ' \n')"
+  export PELARIN_TEST_PASSWORD
+  "${psql[@]}" -c "CREATE ROLE pelarin_password LOGIN PASSWORD '$PELARIN_TEST_PASSWORD' IN ROLE pelarin_test"
   export PELARIN_TEST_SERVER="postgresql://pelarin_test@/postgres?host=$test_server_dir&port=5432"
   export PELARIN_TEST_TEMPLATE=pelarin_template
   "$build/bin/pelarin-admin" server-init "postgresql://pelarin_test@/pelarin_template?host=$test_server_dir&port=5432"

@@ -6,7 +6,8 @@
 INSERT INTO FactorType (FactorTypeId, FactorTypeName) VALUES
   (1, 'فروش'),
   (2, 'خريد'),
-  (3, 'پيش‌فاكتور');
+  (3, 'پيش‌فاكتور'),
+  (4, 'برگشت از فروش');
 
 -- Official (taxed) or unofficial invoice.
 INSERT INTO FactorPrintType (FactorPrintTypeId, FactorPrintTypeName) VALUES

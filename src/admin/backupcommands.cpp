@@ -44,46 +44,10 @@ int backup(const QStringList &args, const QString &folder) {
   return succeed(QStringLiteral("backup"), QDir::toNativeSeparators(result.archivePath));
 }
 
-// A server shop's archive (its entry Pelarin.sql): extracted by the same rules
-// and checked whole; restored in place of the server's schema when asked.
-int serverArchive(const QString &command, const QString &archive, const QString &folder, bool restore) {
-  QTemporaryDir work;
-  if (!work.isValid())
-    return fail(command, QStringLiteral("no working folder"));
-  const QString dump = QDir(work.path()).filePath(QLatin1String(Backup::kServerDumpEntry));
-  QString error;
-  if (!ServerDatabase::ExtractDump(archive, dump, &error))
-    return fail(command, error);
-  if (!restore)
-    return succeed(command, QStringLiteral("ok %1 (a server database's snapshot, %2 bytes)")
-                                .arg(QDir::toNativeSeparators(archive))
-                                .arg(QFileInfo(dump).size()));
-  ServerAddress address;
-  try {
-    address = ConnectionFile::read(folder).server;
-  } catch (const ZvError &e) {
-    return fail(command, e.message());
-  }
-  const QString keptAs = QStringLiteral("pelarin_before_restore_") +
-                         Clock::now().toString(QStringLiteral("yyyyMMdd_HHmmss"));
-  if (!ServerDatabase::RestoreDump(address, dump, keptAs, &error))
-    return fail(command, error + QStringLiteral("; the server database was left as it was"));
-  return succeed(command, QStringLiteral("restored %1 on %2; the previous database is the schema %3")
-                              .arg(QDir::toNativeSeparators(archive), address.display(), keptAs));
-}
-
-bool holdsServerDump(const QString &archive) {
-  SafeExtract::Archive a;
-  return a.open(archive).ok() && a.find(QLatin1String(Backup::kServerDumpEntry)) &&
-         !a.find(QLatin1String(Backup::kDatabaseEntry));
-}
-
 int verify(const QStringList &args) {
   if (args.size() != 2)
     return usage();
   const QString archive = QFileInfo(args.at(1)).absoluteFilePath();
-  if (holdsServerDump(archive))
-    return serverArchive(QStringLiteral("verify"), archive, QString(), false);
   Restore::Candidate candidate;
   Restore::Result result = Restore::Inspect(archive, &candidate);
   if (!result.ok())
@@ -99,9 +63,11 @@ int verify(const QStringList &args) {
   result = Restore::Extract(&candidate, work->path());
   if (!result.ok())
     return fail(QStringLiteral("verify"), result.text);
-  return succeed(QStringLiteral("verify"), QStringLiteral("ok %1 (DBVersion %2, taken %3, %4 bytes)")
-                                               .arg(QDir::toNativeSeparators(archive), candidate.dbVersion,
-                                                    takenText(candidate))
+  return succeed(QStringLiteral("verify"), QStringLiteral("ok %1 (%2DBVersion %3, taken %4, %5 bytes)")
+                                               .arg(QDir::toNativeSeparators(archive),
+                                                    candidate.serverDump ? QStringLiteral("a server database's snapshot, ")
+                                                                         : QString(),
+                                                    candidate.dbVersion, takenText(candidate))
                                                .arg(candidate.inflatedSize));
 }
 
@@ -120,16 +86,12 @@ int restore(QStringList args, const QString &folder) {
   } catch (const ZvError &e) {
     return fail(QStringLiteral("restore"), e.message());
   }
-  if (server != holdsServerDump(archive))
-    return fail(QStringLiteral("restore"), server ? QStringLiteral("this shop is on a server: the archive holds no server snapshot")
-                                                  : QStringLiteral("the archive is a server database's snapshot"));
-  if (server)
-    return serverArchive(QStringLiteral("restore"), archive, folder, true);
-  if (!QFileInfo::exists(TConnectionForm::defaultDatabasePath(folder)))
+  if (!server && !QFileInfo::exists(TConnectionForm::defaultDatabasePath(folder)))
     return fail(QStringLiteral("restore"), QStringLiteral("no database in %1").arg(QDir::toNativeSeparators(folder)));
-  // Pelarin must not have the database open while it is replaced; it stays out while this runs.
+  // Pelarin must not have the database file open while it is replaced; it stays
+  // out while this runs. A server refuses the switch itself while any station is connected.
   RunningLock::Holder lock;
-  if (!lock.acquire(folder))
+  if (!server && !lock.acquire(folder))
     return fail(QStringLiteral("restore"), QStringLiteral("Pelarin is running on %1; close it first")
                                               .arg(QDir::toNativeSeparators(folder)));
   Restore::Candidate candidate;
@@ -139,12 +101,15 @@ int restore(QStringList args, const QString &folder) {
   if (!result.ok()) {
     if (result.failure == Restore::Failure::OtherVersion)
       return fail(QStringLiteral("restore"), result.text + QStringLiteral(" (--any-version restores it anyway)"));
+    if (server && result.failure != Restore::Failure::OtherEngine)
+      return fail(QStringLiteral("restore"), result.text + QStringLiteral("; the server database was left as it was"));
     return fail(QStringLiteral("restore"), result.text);
   }
   return succeed(QStringLiteral("restore"),
-                 QStringLiteral("restored %1 (DBVersion %2, taken %3); the previous database is in %4")
+                 QStringLiteral("restored %1 (DBVersion %2, taken %3); the previous database is %4")
                      .arg(QDir::toNativeSeparators(archive), candidate.dbVersion, takenText(candidate),
-                          QDir::toNativeSeparators(safety)));
+                          server ? QStringLiteral("the schema ") + safety
+                                 : QStringLiteral("in ") + QDir::toNativeSeparators(safety)));
 }
 
 } // namespace

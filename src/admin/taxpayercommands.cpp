@@ -9,6 +9,7 @@
 #include "taxpayers/core/taxpacket.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTextStream>
@@ -130,17 +131,69 @@ int enqueue(const QStringList &args, const QString &folder) {
   return failed == 0 ? 0 : 1;
 }
 
+// The key's password as the command line gives it: --password-file FILE (a
+// file of the user's own, mode 0600) or --password-stdin (the first line of
+// the standard input: the program hands the password to its background run
+// through a pipe, so it is never on a disk). Takes the option out of args.
+// False after saying why when the option is wrong or the file is refused.
+bool takePassword(QStringList *args, const char *command, QByteArray *password) {
+  const qsizetype fileAt = args->indexOf(QLatin1String("--password-file"));
+  const qsizetype stdinAt = args->indexOf(QLatin1String("--password-stdin"));
+  if (fileAt >= 0 && stdinAt >= 0) {
+    QTextStream(stderr) << command << ": --password-file and --password-stdin cannot go together\n";
+    return false;
+  }
+  if (fileAt >= 0) {
+    if (fileAt + 1 >= args->size()) {
+      QTextStream(stderr) << command << ": --password-file needs the name of the file\n";
+      return false;
+    }
+    QString why;
+    const auto read = Taxpayers::ReadPasswordFile(args->at(fileAt + 1), &why);
+    if (!read) {
+      QTextStream(stderr) << command << ": password file refused: " << why << "\n";
+      return false;
+    }
+    *password = *read;
+    args->remove(fileAt, 2);
+  } else if (stdinAt >= 0) {
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly)) {
+      QTextStream(stderr) << command << ": cannot read the standard input\n";
+      return false;
+    }
+    *password = in.readLine(4096);
+    while (password->endsWith('\n') || password->endsWith('\r'))
+      password->chop(1);
+    args->remove(stdinAt);
+  }
+  return true;
+}
+
 // send: sends what waits and asks about what is in progress; status: asks only.
 // One line per queue entry of the last 30 days: TAXID STATUS [first error].
-int sendOrStatus(const QStringList &args, const QString &folder, bool send) {
+int sendOrStatus(QStringList args, const QString &folder, bool send) {
+  QByteArray password;
+  if (!takePassword(&args, "taxpayers", &password))
+    return 1;
   if (!args.isEmpty())
     return usage();
   try {
     if (!openShop(folder, "taxpayers"))
       return 1;
     Taxpayers::QtTaxTransport transport;
-    const Taxpayers::SendRun run = Taxpayers::RunQueue(folder, transport, send);
+    const Taxpayers::SendRun run = Taxpayers::RunQueue(folder, transport, send, password);
     TConnectionForm::destroy();
+    if (run.keyProblem == Taxpayers::KeyProblem::NeedsPassword) {
+      QTextStream(stderr) << "taxpayers: the key is protected by a password: run it with --password-file FILE "
+                             "(FILE holding the password, chmod 600), or keep the key without a password "
+                             "(settings, the tax system page)\n";
+      return 1;
+    }
+    if (run.keyProblem == Taxpayers::KeyProblem::WrongPassword) {
+      QTextStream(stderr) << "taxpayers: the password given does not open the key\n";
+      return 1;
+    }
     QTextStream out(stdout);
     for (const Taxpayers::QueueLine &line : run.lines)
       out << line.text() << "\n";
@@ -154,11 +207,14 @@ int sendOrStatus(const QStringList &args, const QString &folder, bool send) {
   }
 }
 
-int setKey(const QStringList &args, const QString &folder) {
+int setKey(QStringList args, const QString &folder) {
+  QByteArray password;
+  if (!takePassword(&args, "set-key", &password))
+    return 1;
   if (args.size() != 2)
     return usage();
   const QString why = Taxpayers::StoreKeyAndCertificate(QFileInfo(args.at(0)).absoluteFilePath(),
-                                                        QFileInfo(args.at(1)).absoluteFilePath(), folder);
+                                                        QFileInfo(args.at(1)).absoluteFilePath(), folder, password);
   if (!why.isEmpty()) {
     QTextStream(stderr) << "set-key: " << why << "\n";
     return 1;
@@ -174,8 +230,10 @@ bool Handles(const QString &command) { return command == QLatin1String("taxpayer
 
 QString Usage() {
   return QStringLiteral(
-      "taxpayers taxid MEMORY UNIX_MS SERIAL\ntaxpayers packet FACTORID\ntaxpayers set-key KEYFILE CERTFILE\n"
-      "taxpayers enqueue FACTORID...\ntaxpayers send\ntaxpayers status\n");
+      "taxpayers taxid MEMORY UNIX_MS SERIAL\ntaxpayers packet FACTORID\n"
+      "taxpayers set-key KEYFILE CERTFILE [--password-file FILE | --password-stdin]\n"
+      "taxpayers enqueue FACTORID...\ntaxpayers send [--password-file FILE | --password-stdin]\n"
+      "taxpayers status [--password-file FILE | --password-stdin]\n");
 }
 
 int Run(const QStringList &args, const QString &programFolder) {

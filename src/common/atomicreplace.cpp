@@ -150,10 +150,15 @@ QString UnusedName(const QString &path) {
   return candidate;
 }
 
-bool WriteFile(const QString &target, const QByteArray &data, QString *errorText) {
+namespace {
+
+bool writeFile(const QString &target, const QByteArray &data, const QFileDevice::Permissions *permissions,
+               QString *errorText) {
   const QString part = BesidePath(target, QStringLiteral("part"));
   QFile file(part);
-  bool ok = file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.flush();
+  bool ok = (permissions ? file.open(QIODevice::WriteOnly | QIODevice::NewOnly, *permissions)
+                         : file.open(QIODevice::WriteOnly)) &&
+            file.write(data) == data.size() && file.flush();
 #ifdef Q_OS_WIN
   ok = ok && _commit(file.handle()) == 0;
 #else
@@ -173,6 +178,17 @@ bool WriteFile(const QString &target, const QByteArray &data, QString *errorText
   }
   SyncFolder(QFileInfo(target).absolutePath());
   return true;
+}
+
+} // namespace
+
+bool WriteFile(const QString &target, const QByteArray &data, QString *errorText) {
+  return writeFile(target, data, nullptr, errorText);
+}
+
+bool WriteFile(const QString &target, const QByteArray &data, QFileDevice::Permissions permissions,
+               QString *errorText) {
+  return writeFile(target, data, &permissions, errorText);
 }
 
 // ---- Replacement -----------------------------------------------------------------

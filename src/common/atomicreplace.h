@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFileDevice>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -21,7 +22,11 @@ bool SyncFolder(const QString &folder);
 
 // Writes the bytes to a temporary file beside target, fsyncs it and renames it
 // over target. False with errorText when anything failed; target is untouched then.
+// With permissions the file has them from the moment it is made (e.g. owner
+// only for a secret), so it is never readable by others on the way.
 bool WriteFile(const QString &target, const QByteArray &data, QString *errorText);
+bool WriteFile(const QString &target, const QByteArray &data, QFileDevice::Permissions permissions,
+               QString *errorText);
 
 // Renames from over to in one step of the file system (to may exist). False
 // with errorText on failure.

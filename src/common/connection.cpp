@@ -30,6 +30,7 @@ sqlite3 *s_handle = nullptr;
 PGconn *s_server = nullptr;
 ServerAddress s_address;
 bool s_needsPassword = false;
+bool s_passwordRefused = false;
 
 const QString kFileDriver = QStringLiteral("QSQLITE");
 const QString kServerDriver = QStringLiteral("QPSQL");
@@ -140,6 +141,7 @@ void TConnectionForm::openServer(const ServerAddress &address) {
   QSqlDatabase db = registered(kServerDriver);
   dropHandles();
   s_needsPassword = false;
+  s_passwordRefused = false;
   if (db.isOpen())
     db.close();
   db.setHostName(address.host);
@@ -154,8 +156,8 @@ void TConnectionForm::openServer(const ServerAddress &address) {
   if (!db.open()) {
     const QString text = db.lastError().text();
     s_needsPassword = text.contains(QLatin1String("no password supplied"));
-    const bool refused = text.contains(QLatin1String("password authentication failed")) ||
-                         text.contains(QLatin1String("no pg_hba.conf entry"));
+    s_passwordRefused = text.contains(QLatin1String("password authentication failed"));
+    const bool refused = s_passwordRefused || text.contains(QLatin1String("no pg_hba.conf entry"));
     throw databaseError(
         ServerQuery::messageFor(s_needsPassword || refused ? QStringLiteral("28P01") : QStringLiteral("08001"), text) +
         QStringLiteral(" (%1)").arg(address.display()));
@@ -200,6 +202,8 @@ void TConnectionForm::openProgramFolder(const QString &programFolder) {
 
 bool TConnectionForm::needsPassword() { return s_needsPassword; }
 
+bool TConnectionForm::passwordRefused() { return s_passwordRefused; }
+
 double TConnectionForm::knownDbVersion() {
   double newest = 0;
   for (const ProgramSchema::Upgrade &u : ProgramSchema::Upgrades())
@@ -215,6 +219,13 @@ DbEngine TConnectionForm::engine() {
 }
 
 ServerAddress TConnectionForm::serverAddress() { return s_address; }
+
+ServerAddress TConnectionForm::withRunPassword(ServerAddress address) {
+  if (address.password.isEmpty() && s_address.host == address.host && s_address.port == address.port &&
+      s_address.database == address.database && s_address.user == address.user)
+    address.password = s_address.password;
+  return address;
+}
 
 pg_conn *TConnectionForm::serverHandle() { return s_server; }
 

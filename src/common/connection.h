@@ -35,6 +35,9 @@ public:
   static void openProgramFolder(const QString &programFolder);
   // After a failed openServer: the server asked for a password that was not given.
   static bool needsPassword();
+  // After a failed openServer: the server refused the password it was given
+  // (typed, or from libpq's password file).
+  static bool passwordRefused();
   // The newest DBVersion this program knows (its last upgrade script). A server
   // database past it is refused: a station with an older program must be updated.
   static double knownDbVersion();
@@ -47,6 +50,9 @@ public:
   static QString databasePath();
   // The open server's address (with the password typed for this run).
   static ServerAddress serverAddress();
+  // address with the password typed for this run when it names the server
+  // SQLConn was last opened on (as user and database), else as it is.
+  static ServerAddress withRunPassword(ServerAddress address);
   // Removes the registration (tests; the end of the program).
   static void destroy();
 

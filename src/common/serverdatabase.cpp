@@ -12,9 +12,11 @@
 #include <QHash>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
 #include <QSet>
 
 #include <libpq-fe.h>
+#include <memory>
 #include <sqlite3.h>
 
 namespace ServerDatabase {
@@ -469,77 +471,214 @@ bool DumpComplete(const QString &dumpFile) {
   return file.readAll().contains("PostgreSQL database dump complete");
 }
 
-bool ExtractDump(const QString &archivePath, const QString &targetFile, QString *errorText) {
-  SafeExtract::Archive archive;
-  SafeExtract::Result r = archive.open(archivePath);
-  if (r.ok()) {
-    SafeExtract::Limits limits;
-    limits.requiredStart = "--\n-- PostgreSQL database dump";
-    r = archive.extract(QStringLiteral("Pelarin.sql"), targetFile, limits);
+namespace {
+// The connections of other programs and stations to the database (the
+// caller's own not counted).
+const char *const kOthersQuery =
+    "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND pid <> pg_backend_pid() "
+    "AND backend_type = 'client backend'";
+// What the switch's last check raises when someone connected meanwhile.
+const char *const kInUseMark = "pelarin-restore: database in use";
+
+// COPY's text form of a value: backslash escapes, \N for NULL.
+QString copyValue(const QByteArray &field) {
+  if (field == "\\N")
+    return QString();
+  QByteArray out;
+  out.reserve(field.size());
+  for (int i = 0; i < field.size(); ++i) {
+    const char c = field.at(i);
+    if (c != '\\' || i + 1 == field.size()) {
+      out += c;
+      continue;
+    }
+    const char next = field.at(++i);
+    switch (next) {
+    case 't': out += '\t'; break;
+    case 'n': out += '\n'; break;
+    case 'r': out += '\r'; break;
+    default: out += next; break;
+    }
   }
-  if (!r.ok()) {
-    *errorText = r.text;
-    return false;
+  return QString::fromUtf8(out);
+}
+} // namespace
+
+QString DumpVersion(const QString &dumpFile) {
+  QFile file(dumpFile);
+  if (!file.open(QIODevice::ReadOnly))
+    return {};
+  const QByteArray head = QByteArray("COPY ") + kSchema + ".setting (";
+  int nameColumn = -1, valueColumn = -1;
+  bool inSetting = false;
+  while (!file.atEnd()) {
+    QByteArray line = file.readLine();
+    if (line.endsWith('\n'))
+      line.chop(1);
+    if (!inSetting) {
+      if (!line.startsWith(head))
+        continue;
+      const int close = line.indexOf(')');
+      if (close < 0)
+        return {};
+      const QList<QByteArray> columns = line.mid(head.size(), close - head.size()).split(',');
+      for (int i = 0; i < columns.size(); ++i) {
+        const QByteArray column = columns.at(i).trimmed().toLower();
+        if (column == "settingname")
+          nameColumn = i;
+        else if (column == "settingvalue")
+          valueColumn = i;
+      }
+      if (nameColumn < 0 || valueColumn < 0)
+        return {};
+      inSetting = true;
+      continue;
+    }
+    if (line == "\\.")
+      return {};
+    const QList<QByteArray> fields = line.split('\t');
+    if (fields.size() > std::max(nameColumn, valueColumn) && copyValue(fields.at(nameColumn)) == QLatin1String("DBVersion"))
+      return copyValue(fields.at(valueColumn));
   }
-  if (!DumpComplete(targetFile)) {
-    *errorText = QStringLiteral("The archive's dump is cut short");
-    return false;
-  }
-  return true;
+  return {};
 }
 
-bool RestoreDump(const ServerAddress &address, const QString &dumpFile, const QString &keptAs, QString *errorText) {
-  const QString tool = serverTool(QStringLiteral("psql"));
-  if (tool.isEmpty()) {
-    *errorText = QStringLiteral("psql is not installed (postgresql-client-15)");
-    return false;
-  }
-  try {
-    Link link(address);
-    const QString others = link.scalar(QStringLiteral(
-        "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND pid <> pg_backend_pid() "
-        "AND backend_type = 'client backend'"));
-    if (others != QLatin1String("0")) {
-      *errorText = QStringLiteral("%1 other connections use the database: close Pelarin on every station first").arg(others);
-      return false;
+namespace {
+
+// Loads a dump's statements and rows on the link, inside the caller's
+// transaction: the statements go to the server as they are, COPY's rows through
+// libpq's copy calls. Nothing reads the text as client commands (psql would run
+// a "\\!" line as a shell command): the only client lines of pg_dump's own output,
+// its \\restrict and \\unrestrict guards, are left out; any other reaches the
+// server as SQL and fails there. Throws ZvError.
+void loadDump(pg_conn *connection, QFile &dump, const LoadProgress &progress) {
+  QByteArray statements;
+  qint64 told = 0;
+  const auto tell = [&] {
+    // About every megabyte read.
+    if (progress && dump.pos() - told >= (1 << 20)) {
+      told = dump.pos();
+      progress(told, dump.size());
     }
-  } catch (const ZvError &e) {
-    *errorText = e.message();
-    return false;
+  };
+  const auto runStatements = [&] {
+    if (statements.trimmed().isEmpty())
+      return;
+    PGresult *r = PQexec(connection, statements.constData());
+    const ExecStatusType status = PQresultStatus(r);
+    const QString text = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+    PQclear(r);
+    // Comments alone are an empty query.
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && status != PGRES_EMPTY_QUERY)
+      throw databaseError(text);
+    statements.clear();
+  };
+  while (!dump.atEnd()) {
+    const QByteArray line = dump.readLine();
+    if (line.startsWith("\\restrict ") || line.startsWith("\\unrestrict "))
+      continue;
+    if (!(line.startsWith("COPY ") && line.trimmed().endsWith("FROM stdin;"))) {
+      statements += line;
+      continue;
+    }
+    runStatements();
+    PGresult *r = PQexec(connection, line.constData());
+    const bool copying = PQresultStatus(r) == PGRES_COPY_IN;
+    const QString refused = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+    PQclear(r);
+    if (!copying)
+      throw databaseError(refused.isEmpty() ? QStringLiteral("Not a COPY: ") + QString::fromUtf8(line.left(200)) : refused);
+    bool ended = false;
+    while (!dump.atEnd()) {
+      const QByteArray row = dump.readLine();
+      if (row == "\\.\n" || row == "\\.") {
+        ended = true;
+        break;
+      }
+      if (PQputCopyData(connection, row.constData(), int(row.size())) != 1)
+        throw databaseError(QString::fromUtf8(PQerrorMessage(connection)).trimmed());
+      tell();
+    }
+    if (PQputCopyEnd(connection, ended ? nullptr : "the dump ends inside its rows") != 1)
+      throw databaseError(QString::fromUtf8(PQerrorMessage(connection)).trimmed());
+    QString failed;
+    while (PGresult *done = PQgetResult(connection)) {
+      if (PQresultStatus(done) != PGRES_COMMAND_OK && failed.isEmpty())
+        failed = QString::fromUtf8(PQresultErrorMessage(done)).trimmed();
+      PQclear(done);
+    }
+    if (!failed.isEmpty())
+      throw databaseError(failed);
   }
-  // The dump between the rename and the checks, all of it one transaction.
+  runStatements();
+}
+
+} // namespace
+
+SwitchResult RestoreDump(const ServerAddress &address, const QString &dumpFile, const QString &keptAs,
+                         QString *errorText, const LoadProgress &progress) {
   QFile dump(dumpFile);
   if (!dump.open(QIODevice::ReadOnly)) {
     *errorText = QStringLiteral("Cannot read %1").arg(dumpFile);
-    return false;
+    return SwitchResult::Failed;
   }
-  QByteArray script = "ALTER SCHEMA " + QByteArray(kSchema) + " RENAME TO " + keptAs.toUtf8() + ";\n";
-  script += dump.readAll();
-  script += "\nDO $$ BEGIN\n"
-            "  IF NOT EXISTS (SELECT 1 FROM pelarin.Setting WHERE SettingName = 'DBVersion') THEN\n"
-            "    RAISE EXCEPTION 'the restored database has no DBVersion';\n"
-            "  END IF;\n"
-            "  PERFORM 1 FROM pelarin.Users LIMIT 1;\n"
-            "  PERFORM 1 FROM pelarin.Factor LIMIT 1;\n"
-            "END $$;\n";
-  ServerAddress withoutPassword = address;
-  withoutPassword.password.clear();
-  QProcess psql;
-  psql.setProcessEnvironment(passwordEnvironment(address));
-  psql.start(tool, {QStringLiteral("--dbname=") + withoutPassword.conninfo(), QStringLiteral("--no-psqlrc"),
-                    QStringLiteral("--quiet"), QStringLiteral("--single-transaction"),
-                    QStringLiteral("--set=ON_ERROR_STOP=1"), QStringLiteral("--file=-")});
-  if (!psql.waitForStarted()) {
-    *errorText = QStringLiteral("psql did not start");
-    return false;
+  std::unique_ptr<Link> link;
+  try {
+    link = std::make_unique<Link>(address);
+    // A connection just closed (this program's own, before its restore) leaves
+    // the server's list a moment later: a short wait before counting it.
+    QString others = link->scalar(QLatin1String(kOthersQuery));
+    for (int wait = 0; wait < 20 && others != QLatin1String("0"); ++wait) {
+      QThread::msleep(100);
+      others = link->scalar(QLatin1String(kOthersQuery));
+    }
+    if (others != QLatin1String("0")) {
+      *errorText = QStringLiteral("%1 other connections use the database: close Pelarin on every station first").arg(others);
+      return SwitchResult::InUse;
+    }
+  } catch (const ZvError &e) {
+    *errorText = e.message();
+    return SwitchResult::Unreachable;
   }
-  psql.write(script);
-  psql.closeWriteChannel();
-  if (!psql.waitForFinished(60 * 60 * 1000) || psql.exitStatus() != QProcess::NormalExit || psql.exitCode() != 0) {
-    *errorText = QStringLiteral("The restore was rolled back: ") + QString::fromUtf8(psql.readAllStandardError()).trimmed();
-    return false;
+  // The rename, the dump and the checks, all of it one transaction. A station
+  // that connected while the dump loaded would keep using the renamed tables:
+  // the last check counts the connections again, inside the transaction.
+  try {
+    link->exec(QStringLiteral("BEGIN"));
+    link->exec(QStringLiteral("ALTER SCHEMA %1 RENAME TO %2").arg(QLatin1String(kSchema), keptAs));
+    loadDump(link->handle(), dump, progress);
+    if (progress)
+      progress(dump.size(), dump.size());
+    // The dump's own settings (an empty search_path) are undone for the checks.
+    link->exec(QStringLiteral("SET LOCAL search_path TO pelarin, public"));
+    link->exec(QStringLiteral("DO $$ BEGIN\n"
+                              "  IF NOT EXISTS (SELECT 1 FROM pelarin.Setting WHERE SettingName = 'DBVersion') THEN\n"
+                              "    RAISE EXCEPTION 'the restored database has no DBVersion';\n"
+                              "  END IF;\n"
+                              "  PERFORM 1 FROM pelarin.Users LIMIT 1;\n"
+                              "  PERFORM 1 FROM pelarin.Factor LIMIT 1;\n"
+                              "  FOR i IN 1..20 LOOP\n"
+                              "    EXIT WHEN (%1) = 0;\n"
+                              "    PERFORM pg_sleep(0.1);\n"
+                              "  END LOOP;\n"
+                              "  IF (%1) > 0 THEN\n"
+                              "    RAISE EXCEPTION '%2';\n"
+                              "  END IF;\n"
+                              "END $$")
+                   .arg(QLatin1String(kOthersQuery), QLatin1String(kInUseMark)));
+    link->exec(QStringLiteral("COMMIT"));
+  } catch (const ZvError &e) {
+    // Closing the link without a commit rolls everything back.
+    link.reset();
+    if (e.message().contains(QLatin1String(kInUseMark))) {
+      *errorText = QStringLiteral("Another connection began to use the database during the restore: close Pelarin "
+                                  "on every station first");
+      return SwitchResult::InUse;
+    }
+    *errorText = QStringLiteral("The restore was rolled back: ") + e.message();
+    return SwitchResult::Failed;
   }
-  return true;
+  return SwitchResult::Done;
 }
 
 } // namespace ServerDatabase

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 
 struct pg_conn;
 
@@ -66,21 +67,29 @@ void Create(const ServerAddress &address, const QString &adminUser, const QStrin
 // with errorText when pg_dump is missing or fails. The password, when one was
 // typed, goes to pg_dump through its environment, never its command line.
 bool Dump(const ServerAddress &address, const QString &outFile, QString *errorText);
+// The first bytes of every dump Dump writes.
+inline const char *const kDumpStart = "--\n-- PostgreSQL database dump";
 // The dump was written to its end (pg_dump's closing line is there).
 bool DumpComplete(const QString &dumpFile);
 
-// The dump of a server shop's archive out of the archive, with the hostile-
-// archive rules of every extraction (common/safeextract.h), checked whole.
-// False with errorText when the archive holds none or a bad one.
-bool ExtractDump(const QString &archivePath, const QString &targetFile, QString *errorText);
+
+// The DBVersion setting a dump holds (read from its Setting rows); empty when
+// it holds none.
+QString DumpVersion(const QString &dumpFile);
 
 // Puts a dump in place of the shop's schema within the owner's rights: in one
 // transaction the current schema is renamed to keptAs, the dump builds a new
 // one, and its Setting (DBVersion), Users and Factor are checked; only then
-// does it commit, else everything stays as it was. Refused while another
-// connection uses the database (another station or program). The old schema
-// stays under keptAs until the owner drops it.
-bool RestoreDump(const ServerAddress &address, const QString &dumpFile, const QString &keptAs, QString *errorText);
+// does it commit, else everything stays as it was. Refused (InUse) while
+// another connection uses the database (another station or program), also
+// when one connected while the dump was loading. The old schema stays under
+// keptAs until the owner drops it. errorText says what went wrong (English,
+// for the log and pelarin-admin).
+// progress, when given, hears the bytes of the dump loaded so far of its size.
+enum class SwitchResult { Done, InUse, Unreachable, Failed };
+using LoadProgress = std::function<void(qint64 done, qint64 total)>;
+SwitchResult RestoreDump(const ServerAddress &address, const QString &dumpFile, const QString &keptAs,
+                         QString *errorText, const LoadProgress &progress = LoadProgress());
 
 struct TableCheck {
   QString table;

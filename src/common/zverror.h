@@ -29,6 +29,9 @@ inline const char *const InputOutput = "EInOutError";
 // The database file was held for writing by another program (another station,
 // pelarin-admin, a restore) longer than a write waits.
 inline const char *const Busy = "EDatabaseBusy";
+// The user chose not to go on (the server's password box cancelled): the
+// program ends without an error to report.
+inline const char *const Abort = "EAbort";
 } // namespace ZvErrorClass
 
 // The error of a write that found the file held by another program; its

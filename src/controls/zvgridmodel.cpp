@@ -473,6 +473,15 @@ void ZvGridModel::rebuildView() {
 
 void ZvGridModel::computeFooters() {
   m_footers.assign(m_columns.size(), QVariant());
+  // The rows a sum runs over: those the search matched, less the excluded ones.
+  std::vector<quint8> counted;
+  const int excluded = m_footerExclusion.isEmpty() ? -1 : m_store.fieldIndex(m_footerExclusion);
+  if (excluded >= 0) {
+    counted.resize(std::size_t(m_store.rowCount()));
+    for (int r = 0; r < m_store.rowCount(); ++r)
+      counted[std::size_t(r)] = (!m_searching || m_match[std::size_t(r)]) &&
+                                (m_store.isNull(r, excluded) || m_store.intValue(r, excluded) == 0);
+  }
   for (int c = 0; c < m_columns.size(); ++c) {
     const ZvFooterKind kind = m_columns[c].footer;
     if (kind == ZvFooterKind::Count) {
@@ -487,7 +496,7 @@ void ZvGridModel::computeFooters() {
       continue;
     }
     // Sums do not depend on the order: they run over the records as read.
-    const quint8 *mask = m_searching ? m_match.data() : nullptr;
+    const quint8 *mask = excluded >= 0 ? counted.data() : m_searching ? m_match.data() : nullptr;
     switch (m_store.kind(f)) {
     case ZvGridData::Kind::Empty: m_footers[c] = qint64(0); break;
     case ZvGridData::Kind::Integer: m_footers[c] = m_store.intSum(f, mask); break;

@@ -576,17 +576,22 @@ void TPersonDocForm::deleteInvoice() {
   if (!TLib::Message(QStringLiteral("آيا از حذف این ردیف مطمئن هستيد ؟"), ZvMsgType::Warning, ZvMsgButton::YesNo))
     return;
   const Money::ChequeFate fate = MoneyWindows::AskChequeFate(factorId);
-  bool deleted = false;
+  Invoices::RemoveResult removed;
   try {
-    // Lines, payments and stock go back with the invoice, all or nothing.
-    deleted = Invoices::DeleteInvoice(factorId, fate);
+    // Lines, payments and stock go back with the invoice, all or nothing; a
+    // sale the tax system accepted is cancelled instead.
+    removed = Invoices::RemoveInvoice(factorId, fate);
   } catch (...) {
-    deleted = false;
+    removed = {};
   }
-  if (deleted)
+  if (removed.outcome == Invoices::RemoveResult::Deleted)
     TLib::Message(QStringLiteral("ردیف مورد نظر حذف شد"), ZvMsgType::Information, ZvMsgButton::Ok);
+  else if (removed.outcome == Invoices::RemoveResult::Cancelled)
+    TLib::Message(QStringLiteral("این فاکتور در سامانه مودیان پذیرفته شده بود؛ حذف نشد و ابطال شد."),
+                  ZvMsgType::Information, ZvMsgButton::Ok);
   else
-    TLib::Message(QStringLiteral("امکان حذف ردیف مورد نظر وجود ندارد."), ZvMsgType::Warning, ZvMsgButton::Ok);
+    TLib::Message(removed.message.isEmpty() ? QStringLiteral("امکان حذف ردیف مورد نظر وجود ندارد.") : removed.message,
+                  ZvMsgType::Warning, ZvMsgButton::Ok);
   load();
 }
 

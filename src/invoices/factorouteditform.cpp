@@ -59,6 +59,9 @@ const QString kWriteLockHeld = QStringLiteral(
     "برنامه دیگری (ایستگاه دیگر، ابزار مدیریت یا بازگردانی پشتیبان) در حال نوشتن در پایگاه داده است؛ "
     "فاکتور ذخیره نشد. آنچه وارد کرده‌اید در همین پنجره مانده است؛ چند لحظه بعد دوباره ذخیره کنید.");
 const QString kMissing = QStringLiteral("این فاکتور دیگر وجود ندارد.");
+const QString kOfferCancellation =
+    QStringLiteral("\n\nفاکتور پذیرفته‌شده ابطال شود و آنچه وارد کرده‌اید فاکتور تازه‌ای شود؟");
+const QString kReissued = QStringLiteral("فاکتور قبلی ابطال شد؛ این فاکتور تازه است، آن را بررسی و ذخیره کنید.");
 
 ZvEdit *edit(QWidget *parent, const char *name, int maxLength = 32767) {
   auto *e = new ZvEdit(parent);
@@ -388,6 +391,10 @@ void TFactorOutEditForm::openInvoice() {
     }
     if (loaded)
       m_invoice = *loaded;
+    if (const auto refused = loaded ? NotEditable(*loaded) : std::nullopt) {
+      TLib::Message(*refused, ZvMsgType::Information, ZvMsgButton::Ok);
+      ok = false;
+    }
     setEntryEnabled(true);
   }
   m_opened = m_invoice;
@@ -744,6 +751,10 @@ void TFactorOutEditForm::save() {
                   ZvMsgType::Error, ZvMsgButton::Ok);
     return;
   }
+  if (result.correctionRefused) {
+    offerCancellation(result.message);
+    return;
+  }
   if (!result.saved) {
     TLib::Message(result.message,
                   result.kind == MessageKind::Information ? ZvMsgType::Information : ZvMsgType::Error,
@@ -762,6 +773,26 @@ void TFactorOutEditForm::save() {
   m_opened = m_invoice;
   m_closing = true;
   accept();
+}
+
+// The accepted sale cannot take this change: cancel it and keep what was typed
+// as a new invoice, which the user checks and saves.
+void TFactorOutEditForm::offerCancellation(const QString &refusal) {
+  if (!TLib::Message(refusal + kOfferCancellation, ZvMsgType::Warning, ZvMsgButton::YesNo))
+    return;
+  RemoveResult removed;
+  if (!storeOrRecord([&] { removed = RemoveInvoice(m_invoice.header.FactorId); }))
+    return;
+  if (removed.outcome != RemoveResult::Cancelled) {
+    TLib::Message(removed.message, ZvMsgType::Error, ZvMsgButton::Ok);
+    return;
+  }
+  storeOrRecord([this] { AsNewInvoice(m_invoice); });
+  IsNewFactor = true;
+  EditFactorId = 0;
+  showHeader();
+  showLines(-1);
+  message(kReissued, false);
 }
 
 bool TFactorOutEditForm::hasUnsavedChanges() const {

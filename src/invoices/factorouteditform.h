@@ -68,6 +68,7 @@ private:
   void goodsEntered(); // Enter in the goods box: a code or barcode adds its line, else the search
   void message(const QString &text, bool error);
   void moveLine(int delta);
+  void offerCancellation(const QString &refusal);
   bool hasUnsavedChanges() const;
 
   Invoices::Invoice m_invoice;

@@ -109,7 +109,7 @@ TFactorOutListForm::TFactorOutListForm(QWidget *parent) : QWidget(parent) {
   m_taxState->setObjectName(QStringLiteral("TaxStateCombo"));
   m_taxState->addValueItem(QStringLiteral("همه"), QStringLiteral("0"));
   for (TaxState state : {TaxState::NotSent, TaxState::Queued, TaxState::InProgress, TaxState::Accepted,
-                         TaxState::Rejected, TaxState::Warnings})
+                         TaxState::Rejected, TaxState::Warnings, TaxState::Cancelled})
     m_taxState->addValueItem(TaxStateText(state), QString::number(int(state)));
   m_taxState->addValueItem(QStringLiteral("در انتظار یا رد شده"), QString::number(int(TaxFilter::Attention)));
   m_taxState->setCurrentIndex(0);
@@ -217,7 +217,7 @@ ZvGrid *TFactorOutListForm::makeGrid(const char *name, bool everyKind) {
   };
   QVector<ZvGridColumn> columns{ZvGridColumn("FactorNo", QStringLiteral("ش فاکتور"), 80).withFooter(ZvFooterKind::Count)};
   if (everyKind)
-    columns << ZvGridColumn("FactorTypeName", QStringLiteral("نوع"), 80);
+    columns << ZvGridColumn("FactorTypeName", QStringLiteral("نوع"), 105); // "برگشت از فروش" whole
   columns << ZvGridColumn("FactorDate", QStringLiteral("تاریخ"), 90).withDirection(Qt::LeftToRight)
           << ZvGridColumn("PersonFullName", QStringLiteral("مشتری"), 200)
           << ZvGridColumn("FactorPrintTypeName", QStringLiteral("نوع فاکتور"), 80)
@@ -227,6 +227,7 @@ ZvGrid *TFactorOutListForm::makeGrid(const char *name, bool everyKind) {
           << ZvGridColumn("PayStr", QStringLiteral("وضعیت پرداخت"), 100)
           << ZvGridColumn("TaxStateName", QStringLiteral("وضعیت سامانه مودیان"), 150);
   grid->setColumns(columns);
+  grid->model()->setFooterExclusion(QStringLiteral("Cancelled")); // a cancelled sale counts in no sum
   grid->setTickBoxes(true);
   grid->setTickSumField(QStringLiteral("TotalPrice"));
   grid->setSearchPanel(true);

@@ -11,6 +11,7 @@
 #include "invoices/core/invoicevalues.h"
 #include "invoices/factorouteditform.h"
 #include "invoices/invoicelinesgrid.h"
+#include "invoices/salereturnform.h"
 #include "money/chequefate.h"
 #include "money/core/moneytext.h"
 #include "money/core/moneyvalues.h"
@@ -97,6 +98,12 @@ TFactorPreviewForm::TFactorPreviewForm(QWidget *parent) : QDialog(parent), m_fac
   m_grid->view()->setFocus();
 }
 
+namespace {
+const QString kCancelQuestion = QStringLiteral(
+    "این فاکتور در سامانه مودیان پذیرفته شده است و حذف نمی‌شود: ابطال می‌شود، در فهرست با وضعیت «ابطال شده» "
+    "می‌ماند، کالاهای آن به انبار برمی‌گردد و در جمع فروش و مانده مشتری حساب نمی‌شود. ابطال شود؟");
+} // namespace
+
 void TFactorPreviewForm::buildControls() {
   m_personDoc = addCommand(this, "aPersonDoc", QStringLiteral("پرونده مشتری"), [this] { personDoc(); });
   m_exchange = addCommand(this, "aExchange", QStringLiteral("تبدیل به فاکتور"), [this] { exchange(); });
@@ -110,6 +117,7 @@ void TFactorPreviewForm::buildControls() {
   m_printEdit = addCommand(this, "aPrintEdit", QStringLiteral("..."), [this] { printEdit(); });
   m_taxSend = addCommand(this, "aTaxSend", QStringLiteral("ارسال به سامانه"), [this] { taxSend(); });
   m_taxResend = addCommand(this, "aTaxResend", QStringLiteral("ارسال دوباره"), [this] { taxResend(); });
+  m_saleReturn = addCommand(this, "aSaleReturn", QStringLiteral("برگشت از فروش"), [this] { saleReturn(); });
   m_return = addCommand(this, "aReturn", QStringLiteral("بازگشت"), [this] { close(); });
   m_return->setToolTip(QStringLiteral("كليد ميانبر Esc"));
 
@@ -137,6 +145,7 @@ void TFactorPreviewForm::buildControls() {
   m_kind->addValueItem(QStringLiteral("فروش"), QStringLiteral("1"));
   m_kind->addValueItem(QStringLiteral("خرید"), QStringLiteral("2"));
   m_kind->addValueItem(QStringLiteral("پیش فاکتور"), QStringLiteral("3"));
+  m_kind->addValueItem(QStringLiteral("برگشت از فروش"), QStringLiteral("4"));
   m_kind->setEnabled(false);
   m_date = shownEdit(this, "FactorDateEdit");
   m_date->setLayoutDirection(Qt::LeftToRight); // a date
@@ -285,6 +294,17 @@ void TFactorPreviewForm::setActions() {
   m_personDoc->setVisible(!customerFileVisible());
   m_taxSend->setVisible(m_taxStatus->standing().state == TaxState::NotSent);
   m_taxResend->setVisible(m_taxStatus->standing().state == TaxState::Rejected);
+  const InvoiceHeader &h = m_invoice.header;
+  m_saleReturn->setVisible(h.FactorTypeId == Sale && !h.Cancelled);
+  if (h.Cancelled || h.FactorTypeId == SaleReturn) { // no money moves on these here
+    m_pay->setVisible(false);
+    m_payPart->setVisible(false);
+    m_payDelete->setVisible(false);
+  }
+  m_edit->setVisible(!h.Cancelled && h.FactorTypeId != SaleReturn);
+  m_delete->setVisible(!h.Cancelled);
+  if (h.Cancelled)
+    message(QStringLiteral("این فاکتور ابطال شده است."), true);
 }
 
 void TFactorPreviewForm::message(const QString &text, bool error) {
@@ -347,8 +367,25 @@ void TFactorPreviewForm::edit() {
 }
 
 void TFactorPreviewForm::remove() {
-  if (m_invoice.isNew())
+  if (m_invoice.isNew() || m_invoice.header.Cancelled)
     return;
+  const TaxState taxState = m_taxStatus->standing().state;
+  if (m_invoice.header.FactorTypeId == Sale && (taxState == TaxState::Accepted || taxState == TaxState::Warnings)) {
+    // Registered with the tax system: it is cancelled, not deleted; its payments stay with it.
+    if (!TLib::Message(kCancelQuestion, ZvMsgType::Warning, ZvMsgButton::YesNo))
+      return;
+    RemoveResult removed;
+    if (!storeOrRecord([&] { removed = RemoveInvoice(m_factorId); }))
+      return;
+    TaxQueueNotice::notify();
+    if (removed.outcome == RemoveResult::Refused)
+      TLib::Message(removed.message, ZvMsgType::Error, ZvMsgButton::Ok);
+    else
+      TaxBackgroundSend::instance()->start();
+    if (reload() && removed.outcome == RemoveResult::Cancelled)
+      message(QStringLiteral("فاکتور ابطال شد و ابطال آن در صف ارسال به سامانه مودیان است."), false);
+    return;
+  }
   if (!TLib::Message(QStringLiteral("از حذف فاکتور اطمینان دارید؟"), ZvMsgType::Warning, ZvMsgButton::YesNo))
     return;
   // Paid money is on this invoice: one more question before it goes.
@@ -358,9 +395,31 @@ void TFactorPreviewForm::remove() {
   if (state.paid > 0 && !TLib::Message(kPaidDeleteQuestion, ZvMsgType::Warning, ZvMsgButton::YesNo))
     return;
   const Money::ChequeFate fate = MoneyWindows::AskChequeFate(m_factorId);
-  if (!storeOrRecord([&] { DeleteInvoice(m_factorId, fate); }))
+  RemoveResult removed;
+  if (!storeOrRecord([&] { removed = RemoveInvoice(m_factorId, fate); }))
     return;
+  if (removed.outcome == RemoveResult::Refused && !removed.message.isEmpty())
+    TLib::Message(removed.message, ZvMsgType::Error, ZvMsgButton::Ok);
   reload(); // gone: closes
+}
+
+void TFactorPreviewForm::saleReturn() {
+  if (m_invoice.header.FactorTypeId != Sale || m_invoice.header.Cancelled)
+    return;
+  auto *form = new TSaleReturnForm(m_factorId, this);
+  if (!form->opened()) {
+    delete form;
+    return;
+  }
+  ReturnResult result;
+  connect(form, &QDialog::accepted, this, [&result, form] { result = form->result(); });
+  TLib::ShowDialog(form); // the window goes when closed
+  if (result.outcome == ReturnResult::Refused)
+    return;
+  TaxQueueNotice::notify();
+  TaxBackgroundSend::instance()->start();
+  if (reload() && result.outcome == ReturnResult::Returned)
+    message(QStringLiteral("برگشت از فروش ثبت شد."), false);
 }
 
 void TFactorPreviewForm::deletePayment() {
@@ -463,7 +522,7 @@ void TFactorPreviewForm::putOnTaxQueue(const std::function<bool(QString *why)> &
     return;
   TaxQueueNotice::notify();
   if (queued)
-    TaxBackgroundSend::instance()->start(); // the user asked: sent now, if the key allows it unattended
+    TaxBackgroundSend::instance()->start(true); // the user asked: sent now (a protected key asks its password once)
   if (!reload())
     return;
   if (queued)

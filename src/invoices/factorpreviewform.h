@@ -46,6 +46,7 @@ public slots:
   void personDoc();  // aPersonDoc
   void taxSend();    // aTaxSend: an official sale not on the tax system's queue goes on it
   void taxResend();  // aTaxResend: a rejected one, corrected, goes again
+  void saleReturn(); // aSaleReturn: what came back of a sale, in the return window
 
 private:
   void buildControls();
@@ -74,6 +75,7 @@ private:
 
   QAction *m_personDoc = nullptr;
   QAction *m_exchange = nullptr;
+  QAction *m_saleReturn = nullptr;
   QAction *m_pay = nullptr;
   QAction *m_payPart = nullptr;
   QAction *m_payDelete = nullptr;

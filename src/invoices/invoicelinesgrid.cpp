@@ -37,7 +37,8 @@ void ShowLines(ZvGrid *grid, const QVector<Invoices::InvoiceLine> &lines, int cu
 Invoices::KindSums KindSumsOf(ZvGrid *invoices) {
   Invoices::KindSums sums;
   for (int row = 0; row < invoices->rowCount(); ++row)
-    sums.add(invoices->value(row, QStringLiteral("FactorTypeId")).toInt(),
+    if (invoices->value(row, QStringLiteral("Cancelled")).toInt() == 0) // a cancelled sale counts nowhere
+      sums.add(invoices->value(row, QStringLiteral("FactorTypeId")).toInt(),
              invoices->value(row, QStringLiteral("TotalPrice")).toLongLong());
   return sums;
 }

@@ -4,6 +4,7 @@
 #include "common/bidi.h"
 #include "common/calendar.h"
 #include "common/clock.h"
+#include "common/connection.h"
 #include "common/programfolder.h"
 #include "common/settings.h"
 #include "maintenance/core/backup.h"
@@ -35,11 +36,29 @@ const QString kBackupDone = QStringLiteral("پشتيبان‌گيري با مو�
 const QString kBackupFailed = QStringLiteral("پشتيبان‌گيري انجام نشد !!!");
 const QString kRestoreFailed = QStringLiteral("!!! اطلاعات بدرستي برگردانده نشده است");
 
+// The entry of this shop's archives: the file, or the server's snapshot.
+QString archiveEntry() {
+  return TConnectionForm::engine() == DbEngine::PostgreSQL ? QStringLiteral("Pelarin.sql") : QStringLiteral("Pelarin.db");
+}
+
 // The user's reason for a refused or failed restore.
 QString restoreReason(const Restore::Result &result) {
   switch (result.failure) {
   case Restore::Failure::Missing:
+    if (TConnectionForm::engine() == DbEngine::PostgreSQL)
+      return QStringLiteral("فایل Pelarin.sql (پشتیبان پایگاه داده روی سرور) در فایل پشتیبان انتخاب شده وجود ندارد.");
     return QStringLiteral("فایل Pelarin.db در فایل پشتیبان انتخاب شده وجود ندارد.");
+  case Restore::Failure::OtherEngine:
+    if (TConnectionForm::engine() == DbEngine::PostgreSQL)
+      return QStringLiteral("اطلاعات این برنامه روی سرور است و این فایل، پشتیبان یک فایل پایگاه داده است.");
+    return QStringLiteral("این فایل، پشتیبان پایگاه داده روی سرور است و اطلاعات این برنامه در فایل پایگاه داده است.");
+  case Restore::Failure::InUse:
+    return QStringLiteral("ایستگاه یا برنامهٔ دیگری به پایگاه داده روی سرور وصل است. برنامه را در ایستگاه‌های دیگر "
+                          "ببندید و دوباره تلاش کنید.") +
+           QLatin1Char('\n') + QStringLiteral("اطلاعات روی سرور دست‌نخورده ماند.");
+  case Restore::Failure::Server:
+    return QStringLiteral("برگرداندن پشتیبان روی سرور انجام نشد (سرور در دسترس نبود یا پشتیبان بار نشد).") +
+           QLatin1Char('\n') + QStringLiteral("اطلاعات روی سرور دست‌نخورده ماند.");
   case Restore::Failure::WorkingFolder:
     return QStringLiteral("ساخت پوشه موقت برای استخراج پشتیبان انجام نشد.");
   case Restore::Failure::Replace:
@@ -48,11 +67,11 @@ QString restoreReason(const Restore::Result &result) {
   case Restore::Failure::Unsafe:
     return QStringLiteral("فایل پشتیبان معتبر نیست یا فایل‌های ناامن دارد.");
   case Restore::Failure::NotDatabase:
-    return QStringLiteral("فایل Pelarin.db درون پشتیبان پایگاه داده نیست.");
+    return QStringLiteral("فایل %1 درون پشتیبان پایگاه داده نیست.").arg(archiveEntry());
   case Restore::Failure::Foreign:
     if (!result.object.isEmpty())
       return QStringLiteral("پایگاه داده درون پشتیبان بخشی دارد که از این نرم‌افزار نیست: ") + result.object;
-    return QStringLiteral("فایل Pelarin.db درون پشتیبان پایگاه داده این نرم‌افزار نیست.");
+    return QStringLiteral("فایل %1 درون پشتیبان پایگاه داده این نرم‌افزار نیست.").arg(archiveEntry());
   case Restore::Failure::Corrupt:
     return QStringLiteral("پایگاه داده درون پشتیبان آسیب دیده است.");
   case Restore::Failure::NoSpace:
@@ -102,6 +121,16 @@ TBackUpRestoreForm::TBackUpRestoreForm(QWidget *parent) : QWidget(parent) {
   explanation->setObjectName(QStringLiteral("BackUpLabel"));
   explanation->setWordWrap(true);
   backupLayout->addWidget(explanation);
+  if (TConnectionForm::engine() == DbEngine::PostgreSQL) {
+    auto *server = new QLabel(
+        QStringLiteral("اطلاعات این برنامه روی سرور است:") + QLatin1Char('\n') +
+            TLib::IsolateLtr(TConnectionForm::serverAddress().display()) + QLatin1Char('\n') +
+            QStringLiteral("پشتیبان، تصویری یکپارچه از پایگاه داده سرور است، حتی وقتی ایستگاه‌های دیگر کار می‌کنند."),
+        backupGroup);
+    server->setObjectName(QStringLiteral("ServerLabel"));
+    server->setWordWrap(true);
+    backupLayout->addWidget(server);
+  }
   m_chooseFolder = addCommand(this, "aChooseFolder", QStringLiteral("انتخاب پوشه…"));
   connect(m_chooseFolder, &QAction::triggered, this, &TBackUpRestoreForm::chooseFolder);
   m_programFolder = addCommand(this, "aProgramFolder", QStringLiteral("پوشه برنامه"));
@@ -137,6 +166,11 @@ TBackUpRestoreForm::TBackUpRestoreForm(QWidget *parent) : QWidget(parent) {
                                        ".پس از اتمام كار برنامه بسته ") +
                         QLatin1Char('\n') + QStringLiteral("خواهد شد ."));
   warning->setMaximumHeight(90);
+  if (TConnectionForm::engine() == DbEngine::PostgreSQL) {
+    warning->appendPlainText(QStringLiteral("روی سرور، برگرداندن پشتیبان تا وقتی ایستگاه دیگری به پایگاه داده وصل است "
+                                            "انجام نمی‌شود؛ اطلاعات قبلی روی سرور نگه داشته می‌شود."));
+    warning->setMaximumHeight(110);
+  }
   QPalette red = warning->palette();
   red.setColor(QPalette::Text, QColor(200, 0, 0));
   warning->setPalette(red);
@@ -247,6 +281,8 @@ bool TBackUpRestoreForm::restore() {
   // What the archive holds decides the room needed: the database's real size.
   Restore::Candidate candidate;
   Restore::Result result = Restore::Inspect(archive, &candidate);
+  if (result.ok())
+    result = Restore::SuitsShop(candidate, programFolder);
   if (!result.ok())
     return refuse(result);
   // The archive's own date, before anything is replaced.
@@ -302,7 +338,16 @@ bool TBackUpRestoreForm::restore() {
       QDir().rmdir(Restore::WorkArea(programFolder));
       return false;
     }
-    result = Restore::Apply(candidate, programFolder, &safety);
+    // A server loads the snapshot for a while: on the worker, behind the progress dialog.
+    const Restore::LongPart onWorker = [this](const std::function<void(const Restore::PartProgress &)> &part) {
+      TLib::HidePleaseWait();
+      TLib::RunInBackground(this, QStringLiteral("برگرداندن پشتیبان روی سرور…"), false,
+                            [&](TLib::BackgroundProgress &shown) {
+                              part([&shown](qint64 done, qint64 total) { shown.report(done, total); });
+                            });
+      TLib::ShowPleaseWait();
+    };
+    result = Restore::Apply(candidate, programFolder, &safety, onWorker);
   }
   TLib::HidePleaseWait();
   QDir(work).removeRecursively();
@@ -312,7 +357,10 @@ bool TBackUpRestoreForm::restore() {
 
   TLib::Message(QStringLiteral("عملیات برگرداندن پشتیبان با موفقیت به پایان رسید.") + QLatin1Char('\n') +
                     QStringLiteral("تاریخ پشتیبان: ") + takenText(candidate) + QStringLiteral("، نسخه پایگاه داده: ") +
-                    candidate.dbVersion,
+                    candidate.dbVersion +
+                    (candidate.serverDump ? QLatin1Char('\n') + QStringLiteral("اطلاعات پیشین روی سرور به نام ") +
+                                                TLib::IsolateLtr(safety) + QStringLiteral(" نگه داشته شد.")
+                                          : QString()),
                 ZvMsgType::Information, ZvMsgButton::Ok);
   AskBackupOnExit = false;
   // After the message has gone: the program ends with the restored database.

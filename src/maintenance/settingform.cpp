@@ -89,6 +89,8 @@ TSettingForm::TSettingForm(QWidget *parent) : QDialog(parent) {
   connect(m_saveTax, &QAction::triggered, this, [this] { saveTax(); });
   m_saveTaxpayers = addCommand(this, "aTaxpayersSave", QStringLiteral("ذخیره"));
   connect(m_saveTaxpayers, &QAction::triggered, this, [this] { saveTaxpayers(); });
+  auto *chooseKey = addCommand(this, "aTaxKeyChoose", QStringLiteral("انتخاب کلید و گواهی…"));
+  auto *unprotectKey = addCommand(this, "aTaxKeyUnprotect", QStringLiteral("نگه‌داشتن کلید بدون گذرواژه…"));
   m_saveCounter = addCommand(this, "aCounterSave", QStringLiteral("ذخیره"));
   auto *connectionTest = addCommand(this, "aConnectionTest", QStringLiteral("آزمون اتصال"));
   auto *connectionSave = addCommand(this, "aConnectionSave", QStringLiteral("ذخیره"));
@@ -115,7 +117,7 @@ TSettingForm::TSettingForm(QWidget *parent) : QDialog(parent) {
   m_pages->addTab(buildParticularsPage(), QStringLiteral("اطلاعات فردی"));
   m_pages->addTab(buildLogoPage(), QStringLiteral("لوگوی کسب و کار"));
   m_pages->addTab(buildGeneralPage(), QStringLiteral("تنظیمات عمومی"));
-  m_taxpayers = new TTaxSettingsPage(m_saveTaxpayers);
+  m_taxpayers = new TTaxSettingsPage(m_saveTaxpayers, chooseKey, unprotectKey);
   m_pages->addTab(m_taxpayers, QStringLiteral("سامانه مودیان"));
   m_counter = new TCounterSettingsPage(m_saveCounter);
   m_pages->addTab(m_counter, QStringLiteral("صندوق و چک"));

@@ -107,6 +107,10 @@ bool TGroupUserEditForm::save() {
     m_code->setFocus();
     return false;
   }
+  if (result == UsersStore::SaveGroupResult::AdministratorsOnly) {
+    TLib::Message(UsersStore::AdministratorsOnlyText(), ZvMsgType::Error, ZvMsgButton::Ok);
+    return false;
+  }
   if (result == UsersStore::SaveGroupResult::CodeNotPositive) {
     m_code->setFrameColor(TLib::InvalidFrameColor());
     return false;

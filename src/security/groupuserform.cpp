@@ -111,6 +111,10 @@ void TGroupUserForm::deleteGroup() {
                   ZvMsgType::Error, ZvMsgButton::Ok);
     return;
   }
+  if (result == UsersStore::DeleteGroupResult::AdministratorsOnly) {
+    TLib::Message(UsersStore::AdministratorsOnlyText(), ZvMsgType::Error, ZvMsgButton::Ok);
+    return;
+  }
   if (result == UsersStore::DeleteGroupResult::Deleted)
     TLib::InformationLabel_2(m_info, QStringLiteral("یک ردیف حذف شد."), 1000, TLib::SuccessColor());
   loadGroups();

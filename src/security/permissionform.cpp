@@ -267,8 +267,13 @@ void TPermissionForm::toggleCurrent() {
     rebuildTree();
     return;
   }
+  // A refused switch wrote nothing: the tree stays as it is.
   if (result == PermissionsStore::ToggleResult::LocksOut) {
     TLib::Message(UsersStore::LockOutText(), ZvMsgType::Error, ZvMsgButton::Ok);
+    return;
+  }
+  if (result == PermissionsStore::ToggleResult::AdministratorsOnly) {
+    TLib::Message(UsersStore::AdministratorsOnlyText(), ZvMsgType::Error, ZvMsgButton::Ok);
     return;
   }
   if (result == PermissionsStore::ToggleResult::Changed)

@@ -21,7 +21,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QCloseEvent>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMutexLocker>
@@ -120,13 +119,8 @@ void InitializeThread::run() {
 TSplashForm::TSplashForm(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
   // A server that asks for a password: asked here, kept for this run only.
-  Startup::SetServerPasswordPrompt([this](const QString &server) -> std::optional<QString> {
-    bool ok = false;
-    const QString text = QInputDialog::getText(this, QStringLiteral("رمز سرور پایگاه داده"),
-                                               QStringLiteral("رمز کاربر %1:").arg(TLib::IsolateLtr(server)),
-                                               QLineEdit::Password, QString(), &ok);
-    return ok ? std::optional<QString>(text) : std::nullopt;
-  });
+  Startup::SetServerPasswordPrompt(
+      [this](const ServerAddress &server, bool wrongBefore) { return Startup::AskServerPassword(this, server, wrongBefore); });
   TLib::InitPictureResources();
   setObjectName(QStringLiteral("SplashForm"));
   setLayoutDirection(Qt::RightToLeft);
@@ -299,6 +293,20 @@ StoppedWork FinishStoppedWork(RunningLock::Holder &running) {
   return StoppedWork::Ready;
 }
 
+QString ServerPasswordLabel(const ServerAddress &server, bool wrongBefore) {
+  QString label;
+  if (wrongBefore)
+    label = QStringLiteral("رمز واردشده درست نبود؛ دوباره وارد کنید.") + QStringLiteral("\n");
+  const QString host = server.host.isEmpty() || server.host.startsWith(QLatin1Char('/')) ? QStringLiteral("همین رایانه")
+                                                                                         : server.host;
+  return label + QStringLiteral("رمز کاربر %1 روی سرور %2 (پایگاه داده %3):")
+                     .arg(TLib::IsolateLtr(server.user), TLib::IsolateLtr(host), TLib::IsolateLtr(server.database));
+}
+
+std::optional<QString> AskServerPassword(QWidget *parent, const ServerAddress &server, bool wrongBefore) {
+  return Seams::askPassword(parent, QStringLiteral("رمز سرور پایگاه داده"), ServerPasswordLabel(server, wrongBefore));
+}
+
 bool Run(QStringList *shownSteps) {
   MainForm = new TMainForm;
   auto *splash = new TSplashForm;
@@ -317,6 +325,9 @@ bool Run(QStringList *shownSteps) {
   delete splash;
   DimBehindDialogs = savedDim;
 
+  // The server's password box cancelled: nothing went wrong, the program just ends.
+  if (failed && failure.className() == QLatin1String(ZvErrorClass::Abort))
+    return false;
   if (failed) {
     ErrorLog::append(ErrorLog::formatLine(failure, QString(), QString()));
     Seams::messageBox(nullptr, QMessageBox::Critical, ProgramTitle(),

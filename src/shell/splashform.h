@@ -2,6 +2,8 @@
 // whole (main window, splash, data module, first showing).
 #pragma once
 
+#include "common/connectionsettings.h"
+
 #include <QDialog>
 #include <QMutex>
 #include <QPointer>
@@ -9,6 +11,7 @@
 #include <QStringList>
 #include <QThread>
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QProgressBar;
@@ -114,12 +117,18 @@ StoppedWork FinishStoppedWork(RunningLock::Holder &running);
 QString UnfinishedUpdateText();
 QString LockedProgramText();
 
+// The box that asks for the server's password at start-up (a seam: tests
+// answer it): names the user, the server and its database, and says so when
+// the password typed before was wrong. The answer is nothing on a cancel.
+QString ServerPasswordLabel(const ServerAddress &server, bool wrongBefore);
+std::optional<QString> AskServerPassword(QWidget *parent, const ServerAddress &server, bool wrongBefore);
+
 // The program's start: creates the main window (its creation steps run), the
 // splash, and the data module's connection (closed); shows the splash modally
 // while the worker runs, with DimBehindDialogs off. True when every step ran
 // and the worker itself ended the splash;
 // otherwise the failure is recorded in Error.log, shown in a plain message box,
-// and the caller ends the program. The main window is not shown here.
+// and the caller ends the program (a cancelled password box ends it silently). The main window is not shown here.
 // shownSteps, when given, receives every caption and per cent the splash showed.
 bool Run(QStringList *shownSteps = nullptr);
 } // namespace Startup

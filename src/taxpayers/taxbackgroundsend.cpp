@@ -2,9 +2,10 @@
 
 #include "common/clock.h"
 #include "common/programfolder.h"
-#include "taxpayers/core/taxkeys.h"
+#include "taxpayers/taxkeyunlock.h"
 #include "taxpayers/taxstatusindicator.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QProcess>
 
@@ -15,11 +16,6 @@ TaxBackgroundSend *TaxBackgroundSend::instance() {
 
 TaxBackgroundSend::TaxBackgroundSend() = default;
 
-bool TaxBackgroundSend::keyReady(const QString &programFolder) {
-  QString why;
-  return Taxpayers::LoadSigner(programFolder, QByteArray(), &why) != nullptr;
-}
-
 void TaxBackgroundSend::setCommand(const QString &program, const QStringList &arguments) {
   m_program = program;
   m_arguments = arguments;
@@ -27,8 +23,13 @@ void TaxBackgroundSend::setCommand(const QString &program, const QStringList &ar
 
 bool TaxBackgroundSend::running() const { return m_process && m_process->state() != QProcess::NotRunning; }
 
-bool TaxBackgroundSend::start() {
-  if (running() || !keyReady(ProgramFolder::path()))
+bool TaxBackgroundSend::start(bool userAsked) {
+  if (running())
+    return false;
+  const std::optional<QByteArray> password =
+      TaxKeyUnlock::Password(QApplication::activeWindow(), ProgramFolder::path(),
+                             userAsked ? TaxKeyUnlock::Ask::Always : TaxKeyUnlock::Ask::UnlessRefused);
+  if (!password)
     return false;
   if (!m_process) {
     m_process = new QProcess(this);
@@ -46,14 +47,19 @@ bool TaxBackgroundSend::start() {
     });
   }
   m_startedAt = Clock::now().toMSecsSinceEpoch();
-  if (m_program.isEmpty()) {
-    // The program's own command, beside it in the program folder, on this folder's database.
-    const QString folder = ProgramFolder::path();
-    m_process->start(QDir(folder).filePath(QStringLiteral("pelarin-admin")),
-                     {QStringLiteral("taxpayers"), QStringLiteral("send"), QStringLiteral("--folder"), folder});
-    return true;
-  }
-  m_process->start(m_program, m_arguments);
+  // By default the program's own command, beside it in the program folder, on this folder's database.
+  const QString folder = ProgramFolder::path();
+  const QString program = m_program.isEmpty() ? QDir(folder).filePath(QStringLiteral("pelarin-admin")) : m_program;
+  QStringList arguments = m_program.isEmpty() ? QStringList{QStringLiteral("taxpayers"), QStringLiteral("send"),
+                                                             QStringLiteral("--folder"), folder}
+                                              : m_arguments;
+  if (!password->isEmpty())
+    arguments << QStringLiteral("--password-stdin");
+  m_process->start(program, arguments);
+  // The password through the pipe only: on no disk, in no argument another user could list.
+  if (!password->isEmpty())
+    m_process->write(*password + '\n');
+  m_process->closeWriteChannel();
   return true;
 }
 

@@ -17,11 +17,12 @@ class TaxBackgroundSend : public QObject {
 public:
   static TaxBackgroundSend *instance();
 
-  // The key and certificate are stored and open without a password, so a
-  // run needs nobody at the keyboard.
-  static bool keyReady(const QString &programFolder);
-  // Starts a run unless one is going or no key is ready; true when one started.
-  bool start();
+  // Starts a run unless one is going or the key cannot be used; true when one
+  // started. A key under a password needs the password of this run: asked for
+  // once (TaxKeyUnlock) and handed to the run through its standard input
+  // (--password-stdin), never through a file. userAsked: the user asked for a
+  // sending, so the password is asked for even after an earlier cancel.
+  bool start(bool userAsked = false);
   bool running() const;
   // The same, only when the last run started at least that long ago: the
   // periodic try while something waits, without a run every minute.

@@ -1,6 +1,7 @@
 #include "windowservices/seams.h"
 
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QQueue>
 
 namespace {
@@ -10,6 +11,7 @@ struct State {
   QQueue<bool> messageAnswers;
   QQueue<int> messageChoices;
   QQueue<QString> fileNames;
+  QQueue<std::optional<QString>> passwords;
   QList<Seams::Shown> shown;
 };
 
@@ -119,6 +121,34 @@ void queueFileName(const QString &path) {
   state().fileNames.enqueue(path);
 }
 
+void queuePassword(const std::optional<QString> &password) {
+  state().passwords.enqueue(password);
+}
+
+std::optional<QString> askPassword(QWidget *parent, const QString &title, const QString &label) {
+  if (state().testMode) {
+    Shown s;
+    s.kind = Shown::Password;
+    s.title = title;
+    s.text = label;
+    state().shown.append(s);
+    return state().passwords.isEmpty() ? std::nullopt : state().passwords.dequeue();
+  }
+  QInputDialog dialog(parent);
+  dialog.setObjectName(QStringLiteral("PasswordDialog"));
+  dialog.setLayoutDirection(Qt::RightToLeft);
+  // Without a mnemonic: its underline would break the joining of the letters.
+  dialog.setOkButtonText(QStringLiteral("تأیید"));
+  dialog.setCancelButtonText(QStringLiteral("انصراف"));
+  dialog.setWindowTitle(title);
+  dialog.setLabelText(label);
+  dialog.setTextEchoMode(QLineEdit::Password);
+  dialog.setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
+  if (dialog.exec() != QDialog::Accepted)
+    return std::nullopt;
+  return dialog.textValue();
+}
+
 const QList<Shown> &shown() {
   return state().shown;
 }
@@ -137,6 +167,7 @@ void clear() {
   state().messageAnswers.clear();
   state().messageChoices.clear();
   state().fileNames.clear();
+  state().passwords.clear();
 }
 
 bool answerMessage(const QString &text, int type, int buttons, bool *answer) {

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMessageBox>
 #include <QString>
+#include <optional>
 
 class QWidget;
 
@@ -23,16 +24,19 @@ QString getSaveFileName(QWidget *parent, const QString &caption, const QString &
                         const QString &filter = QString());
 QString getExistingDirectory(QWidget *parent, const QString &caption, const QString &dir = QString());
 
+// A password typed into a box that hides it; none when the user cancelled.
+std::optional<QString> askPassword(QWidget *parent, const QString &title, const QString &label);
+
 // ---- test mode ------------------------------------------------------------
 
 // What a box or picker would have shown.
 struct Shown {
-  enum Kind { Box, Message, OpenFile, SaveFile, Folder };
+  enum Kind { Box, Message, OpenFile, SaveFile, Folder, Password };
   Kind kind = Box;
   int icon = 0;    // QMessageBox::Icon for Box, ZvMsgType for Message
   int buttons = 0; // QMessageBox::StandardButtons for Box, ZvMsgButton for Message
   QString title;   // caption of a box or picker
-  QString text;    // the message text, or the picker's start folder
+  QString text;    // the message text, the picker's start folder, or the password box's label
   QString filter;  // pickers only
 };
 
@@ -50,6 +54,8 @@ void queueMessageAnswer(bool yes);
 // when nothing is queued.
 void queueMessageChoice(int choice);
 void queueFileName(const QString &path); // open, save and folder pickers
+// Password boxes; none (or nothing queued) is a cancel.
+void queuePassword(const std::optional<QString> &password);
 
 // Everything shown since the last clear(), in order.
 const QList<Shown> &shown();

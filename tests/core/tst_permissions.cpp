@@ -6,6 +6,7 @@
 #include "common/zverror.h"
 #include "core/testdb.h"
 #include "security/core/permissions_store.h"
+#include "security/core/securityvalues.h"
 
 #include <QtTest>
 #include <memory>
@@ -58,6 +59,7 @@ class TstPermissions : public QObject {
 private slots:
   void init() {
     m_db = std::make_unique<TestDb>();
+    CurrentUserId = 1; // the shipped administrator switches the rights
     TLib::ExecSql("INSERT INTO GroupUser (GroupUserId, GroupName) VALUES (5, 'فروش')");
     // Window 9001 at the top with child window 9002; ids past 1000 on purpose, so
     // that an action and a window of the same number would collide as "keys".
@@ -69,7 +71,10 @@ private slots:
                   "(9003, 9001, NULL, 'دسته', 0, 0, 3), (9004, 9001, 'aInner', 'درونی', 1, 9003, 1), "
                   "(9005, 9002, 'aChild', 'فرزند', 1, 0, 1)");
   }
-  void cleanup() { m_db.reset(); }
+  void cleanup() {
+    m_db.reset();
+    CurrentUserId = 0;
+  }
 
   void treeOrderAndStates() {
     const Node tree = BuildTree(kGroup);

@@ -94,7 +94,8 @@ private slots:
     QTest::newRow("unofficial pro-forma") << 3 << 2 << "FactorPrintGheyrRasmi.fr3";
     QTest::newRow("official purchase") << 2 << 1 << "BuyFactorPrintRasmi.fr3";
     QTest::newRow("unofficial purchase") << 2 << 2 << "BuyFactorPrintGheyrRasmi.fr3";
-    QTest::newRow("other kind") << 4 << 1 << "";
+    QTest::newRow("official return") << 4 << 1 << "FactorPrintRasmi.fr3";
+    QTest::newRow("other kind") << 5 << 1 << "";
     QTest::newRow("other print type") << 1 << 0 << "";
   }
   void templateChoice() {
@@ -316,6 +317,8 @@ private slots:
     QTest::newRow("unofficial pro-forma") << 3 << 2 << "پیش فاکتور" << "پیش فاکتور 1401.pdf";
     QTest::newRow("official purchase") << 2 << 1 << "صورتحساب خرید کالا و خدمات" << "خرید 1401.pdf";
     QTest::newRow("unofficial purchase") << 2 << 2 << "فاکتور خرید" << "خرید 1401.pdf";
+    QTest::newRow("official return") << 4 << 1 << "صورتحساب برگشت از فروش کالا و خدمات" << "برگشت از فروش 1401.pdf";
+    QTest::newRow("unofficial return") << 4 << 2 << "برگشت از فروش" << "برگشت از فروش 1401.pdf";
   }
   void kindTitles() {
     QFETCH(int, kind);

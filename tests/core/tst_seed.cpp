@@ -49,7 +49,7 @@ private slots:
   void codeTables_data() {
     QTest::addColumn<QString>("table");
     QTest::addColumn<QStringList>("names"); // by id 1, 2, ...
-    QTest::newRow("invoice kinds") << "FactorType" << QStringList{"فروش", "خرید", "پیش‌فاکتور"};
+    QTest::newRow("invoice kinds") << "FactorType" << QStringList{"فروش", "خرید", "پیش‌فاکتور", "برگشت از فروش"};
     QTest::newRow("print types") << "FactorPrintType" << QStringList{"رسمی", "غیر رسمی"};
     QTest::newRow("customer kinds") << "PersonGroup" << QStringList{"حقیقی", "حقوقی"};
   }
@@ -58,7 +58,7 @@ private slots:
     QFETCH(QString, table);
     QFETCH(QStringList, names);
     QCOMPARE(column(QStringLiteral("SELECT %1Id FROM %1 ORDER BY %1Id").arg(table)),
-             (QStringList{"1", "2", "3"}.mid(0, names.size())));
+             (QStringList{"1", "2", "3", "4"}.mid(0, names.size())));
     // Stored with the letters typed text is stored with, so searches find them.
     QStringList storedNames;
     for (const QString &name : names)

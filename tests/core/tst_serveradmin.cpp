@@ -19,7 +19,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
+#include <thread>
 
 namespace {
 
@@ -177,6 +179,58 @@ private slots:
     const QString hostile = db.folder() + "/hostile.zip";
     QVERIFY(writeZip(hostile, {{"Pelarin.sql", dump}, {"../Pelarin.sql", dump}}));
     QCOMPARE(run(binary("pelarin-admin"), {"--folder", db.folder(), "restore", hostile}).code, 1);
+    // A client command inside the snapshot is never run on the station: the load fails, nothing changed.
+    const QString marker = db.folder() + "/ran";
+    QByteArray commanded = dump;
+    commanded.insert(commanded.indexOf("\n\n") + 1, "\\! touch " + marker.toUtf8() + "\n"); // before any guard line
+    const QString withCommand = db.folder() + "/command.zip";
+    QVERIFY(writeZip(withCommand, {{"Pelarin.sql", commanded}}));
+    QCOMPARE(run(binary("pelarin-admin"), {"verify", withCommand}).code, 0); // a whole snapshot to the archive's rules
+    const Run commandRefused = run(binary("pelarin-admin"), {"--folder", db.folder(), "restore", withCommand});
+    QCOMPARE(commandRefused.code, 1);
+    QVERIFY2(commandRefused.err.contains("left as it was"), qPrintable(commandRefused.err));
+    QVERIFY(!QFileInfo::exists(marker));
+    db.open();
+    QCOMPARE(count("Person"), people);
+    QCOMPARE(TLib::ScalarQuery("SELECT COUNT(*) FROM pg_namespace WHERE nspname LIKE 'pelarin_before_restore_%'").toInt(), 1);
+  }
+
+  // A station that connects while the snapshot loads would go on with the
+  // renamed tables: the switch is rolled back then, nothing changed.
+  void restoreRefusedWhenAStationConnectsMidway() {
+    SKIP_ON_SERVER_ONLY();
+    TestDb db;
+    InvoiceFixture::fillShop();
+    const ServerAddress address = TConnectionForm::serverAddress();
+    const qint64 people = count("Person");
+    const QString dumpFile = db.folder() + "/shop.sql";
+    QString error;
+    QVERIFY2(ServerDatabase::Dump(address, dumpFile, &error), qPrintable(error));
+    QByteArray slow = fileBytes(dumpFile);
+    slow.insert(slow.indexOf("\nSET "), "\nSELECT pg_sleep(3);\n"); // the time a large shop's load takes
+    QFile out(dumpFile);
+    QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(slow);
+    out.close();
+    TLib::ExecSql("DELETE FROM Person");
+    TConnectionForm::close();
+
+    ServerDatabase::SwitchResult result = ServerDatabase::SwitchResult::Done;
+    std::thread restore([&] { result = ServerDatabase::RestoreDump(address, dumpFile, "pelarin_before_restore_x", &error); });
+    QThread::msleep(1000); // past the first count, well inside the load
+    {
+      ServerDatabase::Link station(address); // connects mid-load and stays
+      restore.join();
+    }
+    QCOMPARE(int(result), int(ServerDatabase::SwitchResult::InUse));
+    QVERIFY2(error.contains("during the restore"), qPrintable(error));
+    db.open();
+    QCOMPARE(count("Person"), 0);
+    QCOMPARE(TLib::ScalarQuery("SELECT COUNT(*) FROM pg_namespace WHERE nspname LIKE 'pelarin_before_restore_%'").toInt(), 0);
+    TConnectionForm::close();
+    // Alone, the same snapshot goes in.
+    QCOMPARE(int(ServerDatabase::RestoreDump(address, dumpFile, "pelarin_before_restore_y", &error)),
+             int(ServerDatabase::SwitchResult::Done));
     db.open();
     QCOMPARE(count("Person"), people);
   }

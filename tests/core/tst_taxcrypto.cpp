@@ -14,6 +14,24 @@
 
 using namespace Taxpayers;
 
+namespace {
+
+QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes,
+                  QFileDevice::Permissions mode = QFile::ReadOwner | QFile::WriteOwner) {
+  QFile f(dir.filePath(name));
+  f.open(QIODevice::WriteOnly);
+  f.write(bytes);
+  f.close();
+  f.setPermissions(mode);
+  return f.fileName();
+}
+
+QFileDevice::Permissions othersMay(const QString &path) {
+  return QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther);
+}
+
+} // namespace
+
 class TestTaxCrypto : public QObject {
   Q_OBJECT
 
@@ -103,6 +121,110 @@ private slots:
     const auto signer = LoadSigner(folder.path(), {}, &why);
     QVERIFY2(signer, qPrintable(why));
     QVERIFY(!VerifyJws(signer->sign("{}", QDateTime::currentDateTimeUtc())).isEmpty());
+  }
+
+  // What the settings page and set-key take: a PEM key with its certificate or
+  // a PKCS#12 bundle, either under a password or not. The stored key stays
+  // under the password it came with; a wrong or missing one stores nothing.
+  void storeKeyOfEveryForm_data() {
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QByteArray>("password"); // the key's or the bundle's
+    QTest::addColumn<QByteArray>("given");
+    QTest::addColumn<int>("problem");
+    const int none = int(KeyProblem::None);
+    QTest::newRow("PEM") << "pem" << QByteArray() << QByteArray() << none;
+    QTest::newRow("PEM under a password") << "pem" << QByteArray("s3cret") << QByteArray("s3cret") << none;
+    QTest::newRow("PEM, password missing") << "pem" << QByteArray("s3cret") << QByteArray() << int(KeyProblem::NeedsPassword);
+    QTest::newRow("PEM, password wrong") << "pem" << QByteArray("s3cret") << QByteArray("secret") << int(KeyProblem::WrongPassword);
+    QTest::newRow("PKCS#12") << "p12" << QByteArray() << QByteArray() << none;
+    QTest::newRow("PKCS#12 under a password") << "p12" << QByteArray("رمز ۱۲") << QByteArray("رمز ۱۲") << none;
+    QTest::newRow("PKCS#12, password missing") << "p12" << QByteArray("s3cret") << QByteArray() << int(KeyProblem::NeedsPassword);
+    QTest::newRow("PKCS#12, password wrong") << "p12" << QByteArray("s3cret") << QByteArray("x") << int(KeyProblem::WrongPassword);
+    // As older tools (and many a Windows export) seal it: RC2 and triple DES, ciphers OpenSSL 3 keeps apart.
+    QTest::newRow("PKCS#12 of older tools") << "p12-legacy" << QByteArray("s3cret") << QByteArray("s3cret") << none;
+    QTest::newRow("PEM key, another's certificate") << "mismatch" << QByteArray() << QByteArray() << int(KeyProblem::Mismatch);
+    QTest::newRow("not a key") << "junk" << QByteArray() << QByteArray() << int(KeyProblem::NotKey);
+  }
+  void storeKeyOfEveryForm() {
+    QFETCH(QString, form);
+    QFETCH(QByteArray, password);
+    QFETCH(QByteArray, given);
+    QFETCH(int, problem);
+    QTemporaryDir folder, files;
+    const TaxTestKeys::Pair pair = TaxTestKeys::Make(password);
+    QString key, cert;
+    if (form == "p12") {
+      key = writeFile(files, "taxpayer.p12", TaxTestKeys::Pkcs12(pair, password, password));
+    } else if (form == "p12-legacy") {
+      key = files.filePath("old.p12");
+      QProcess openssl;
+      openssl.start("openssl", {"pkcs12", "-export", "-legacy", "-inkey", writeFile(files, "k.pem", pair.keyPem), "-in",
+                                writeFile(files, "c.pem", pair.certPem), "-passin", "pass:" + password, "-passout",
+                                "pass:" + password, "-out", key});
+      QVERIFY2(openssl.waitForFinished(30000) && openssl.exitCode() == 0, openssl.readAllStandardError().constData());
+    } else {
+      key = writeFile(files, "key.pem", form == "junk" ? QByteArray("-----BEGIN PRIVATE KEY-----\nAAAA\n") : pair.keyPem);
+      cert = writeFile(files, "cert.pem", form == "mismatch" ? TaxTestKeys::Make().certPem : pair.certPem);
+    }
+    const KeyResult result = StoreKey(key, cert, folder.path(), given);
+    QCOMPARE(int(result.problem), problem);
+    const StoredKey stored = ReadStoredKey(folder.path());
+    if (!result.ok()) {
+      QVERIFY(!result.persian().isEmpty());
+      QVERIFY(!stored.stored);
+      return;
+    }
+    QVERIFY(stored.stored);
+    QCOMPARE(stored.protectedByPassword, !password.isEmpty());
+    QCOMPARE(stored.subject, QStringLiteral("Test Taxpayer"));
+    QVERIFY(stored.expiry > QDateTime::currentDateTimeUtc().addDays(300));
+    for (const char *name : {"key.pem", "cert.pem"})
+      QCOMPARE(othersMay(PrivateFolder(folder.path()) + "/" + name), QFileDevice::Permissions());
+    KeyResult opened;
+    QCOMPARE(LoadSigner(folder.path(), {}, nullptr, &opened) != nullptr, password.isEmpty());
+    const auto signer = LoadSigner(folder.path(), password, nullptr, &opened);
+    QVERIFY(signer);
+    QCOMPARE(signer->certificatePem(), Signer::FromPem(pair.keyPem, pair.certPem, password, nullptr)->certificatePem());
+  }
+
+  // For runs nobody attends the stored key is rewritten without its password:
+  // only with the right password, whole, and the owner's only.
+  void keyKeptWithoutItsPassword() {
+    QTemporaryDir folder, files;
+    const TaxTestKeys::Pair pair = TaxTestKeys::Make("s3cret");
+    QVERIFY(StoreKey(writeFile(files, "k.pem", pair.keyPem), writeFile(files, "c.pem", pair.certPem), folder.path(),
+                     "s3cret").ok());
+    const QString stored = PrivateFolder(folder.path()) + "/key.pem";
+    QFile::setPermissions(stored, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup); // put right by the rewrite
+    QCOMPARE(int(UnprotectStoredKey(folder.path(), "wrong").problem), int(KeyProblem::WrongPassword));
+    QCOMPARE(int(UnprotectStoredKey(folder.path(), {}).problem), int(KeyProblem::NeedsPassword));
+    QVERIFY(ReadStoredKey(folder.path()).protectedByPassword);
+    QVERIFY(UnprotectStoredKey(folder.path(), "s3cret").ok());
+    QVERIFY(!ReadStoredKey(folder.path()).protectedByPassword);
+    QCOMPARE(othersMay(stored), QFileDevice::Permissions());
+    QVERIFY(LoadSigner(folder.path(), {}, nullptr));
+    QCOMPARE(QDir(PrivateFolder(folder.path())).entryList(QDir::Files), (QStringList{"cert.pem", "key.pem"}));
+    QTemporaryDir empty;
+    QCOMPARE(int(UnprotectStoredKey(empty.path(), "s3cret").problem), int(KeyProblem::NotStored));
+  }
+
+  // --password-file takes a regular file of the user's own that nobody else may use.
+  void passwordFile() {
+    QTemporaryDir dir;
+    const QString good = writeFile(dir, "good", "s3cret\nignored\n");
+    QString why;
+    QCOMPARE(ReadPasswordFile(good, &why).value_or("-"), QByteArray("s3cret"));
+    QCOMPARE(ReadPasswordFile(writeFile(dir, "crlf", "pa ss\r\n", QFile::ReadOwner), &why).value_or("-"),
+             QByteArray("pa ss"));
+    const QString groupReads = writeFile(dir, "group", "s3cret", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+    const QString othersRead = writeFile(dir, "others", "s3cret", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+    QFile::link(good, dir.filePath("link"));
+    for (const QString &refused : {groupReads, othersRead, dir.filePath("link"), dir.path(), dir.filePath("missing")}) {
+      QVERIFY2(!ReadPasswordFile(refused, &why), qPrintable(refused));
+      QVERIFY(why.startsWith(refused + ": "));
+    }
+    ReadPasswordFile(groupReads, &why);
+    QVERIFY2(why.endsWith("chmod 600 it"), qPrintable(why));
   }
 
   void encryptedInvoiceOpensWithTheServersKeyOnly() {

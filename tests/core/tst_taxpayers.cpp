@@ -1,7 +1,8 @@
 // The tax system's tax ID and packet: the published worked examples and a
 // table of tax IDs, the refused inputs, the packets of a table of invoices
 // compared field by field, the problems an invoice that cannot go shows, the
-// commands of pelarin-admin, and serials taken by two processes at once.
+// commands of pelarin-admin, serials taken by two processes at once, and the
+// corrections, cancellations and returns of accepted sales.
 #include "common/appvalues.h"
 #include "common/clock.h"
 #include "common/connection.h"
@@ -10,6 +11,8 @@
 #include "core/invoice_fixture.h"
 #include "core/testdb.h"
 #include "invoices/core/invoice_store.h"
+#include "catalogue/core/stock.h"
+#include "money/core/balances.h"
 #include "money/core/payments.h"
 #include "taxpayers/core/taxid.h"
 #include "taxpayers/core/taxpacket.h"
@@ -185,6 +188,29 @@ int serialWorker() {
   TConnectionForm::destroy();
   QTextStream(stdout) << taken;
   return 0;
+}
+
+// The latest queue entry of the invoice as the system would leave it: accepted.
+void accept(qint64 factorId) {
+  TLib::ExecSql("UPDATE TaxQueue SET Status = 'SUCCESS', SentAt = 1, AnsweredAt = 1 WHERE TaxQueueId = "
+                "(SELECT MAX(TaxQueueId) FROM TaxQueue WHERE FactorId = ?)",
+                {factorId});
+}
+
+qint64 queueRows() { return TLib::ScalarQuery("SELECT COUNT(*) FROM TaxQueue").toLongLong(); }
+
+// Rewrites line `index` of the stored invoice with another quantity (and option).
+Invoices::SaveResult saveWithLine(qint64 factorId, int index, qint64 option, const char *quantity) {
+  Invoices::Invoice invoice = *Invoices::LoadInvoice(factorId);
+  Invoices::LineEntry e;
+  e.kalaOptionId = option;
+  e.kalaOptionName = QStringLiteral("كالا %1").arg(option);
+  e.quantity = QString::fromLatin1(quantity);
+  e.price = QString::number(invoice.lines.value(index).Price ? invoice.lines.value(index).Price : 1000);
+  const Invoices::LineResult r = Invoices::EnterLine(invoice, e, index);
+  if (!r.ok)
+    qFatal("line refused: %s", qPrintable(r.message));
+  return Invoices::SaveInvoice(invoice);
 }
 
 } // namespace
@@ -588,11 +614,13 @@ private slots:
     QCOMPARE(EntryOf(sale.header.FactorId)->TaxId, first->TaxId);
     QCOMPARE(NextSerial("DEF5GH"), qint64(2));
 
-    // Deleted before it was sent: gone; sent: its row stays.
+    // Deleted before it was sent: gone; sent and awaiting its answer: the delete is refused.
     const qint64 sent = officialSale(0, true, {{InvoiceFixture::Pen, "1", "1000", "", U::Rial}});
     TLib::ExecSql("UPDATE TaxQueue SET Status = 'IN_PROGRESS', SentAt = 1 WHERE FactorId = ?", {sent});
     QVERIFY(Invoices::DeleteInvoice(sale.header.FactorId));
-    QVERIFY(Invoices::DeleteInvoice(sent));
+    const Invoices::RemoveResult refused = Invoices::RemoveInvoice(sent);
+    QCOMPARE(refused.outcome, Invoices::RemoveResult::Refused);
+    QVERIFY(refused.message.contains(QStringLiteral("پاسخ آن هنوز نرسیده")));
     QVERIFY(!EntryOf(sale.header.FactorId));
     QCOMPARE(EntryOf(sent)->Status, Status::InProgress);
 
@@ -609,6 +637,184 @@ private slots:
     QCOMPARE(admin({"taxpayers", "enqueue", QString::number(before), "--folder", db.folder()}).code, 0); // once only
     db.open();
     QCOMPARE(TLib::ScalarQuery("SELECT COUNT(*) FROM TaxQueue WHERE FactorId = ?", {before}).toInt(), 1);
+  }
+
+  // An accepted sale is corrected by an entry of its own; what a correction
+  // may not change is refused, naming it, and nothing is written.
+  void corrections_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("named"); // empty: allowed, a correction
+    QTest::newRow("quantity") << "quantity" << "";
+    QTest::newRow("added line of a product on it") << "add same" << "";
+    QTest::newRow("buyer") << "buyer" << "خریدار";
+    QTest::newRow("product ID") << "product" << "شناسه کالا";
+    QTest::newRow("VAT rate") << "rate" << "نرخ مالیات";
+    QTest::newRow("kind") << "unofficial" << "نوع فاکتور";
+  }
+  void corrections() {
+    QFETCH(QString, change);
+    QFETCH(QString, named);
+    using U = Invoices::DiscountUnit;
+    TestDb db;
+    fillTaxShop();
+    setUpMemory();
+    const qint64 id = officialSale(InvoiceFixture::OfficialPerson, false,
+                                   {{InvoiceFixture::Pen, "3", "1000", "", U::Rial},
+                                    {InvoiceFixture::Cable, "2", "500", "", U::Rial}});
+    const QueueEntry original = *EntryOf(id);
+    accept(id);
+    const auto stock = InvoiceFixture::stockSnapshot();
+    Invoices::Invoice invoice = *Invoices::LoadInvoice(id);
+    QString message;
+    Invoices::SaveResult r;
+    if (change == "quantity") {
+      r = saveWithLine(id, 0, InvoiceFixture::Pen, "2");
+    } else if (change == "add same") {
+      r = saveWithLine(id, 2, InvoiceFixture::Cable, "1");
+    } else if (change == "buyer") {
+      invoice.header.PersonId = InvoiceFixture::CompanyWithId;
+      invoice.header.NationalCode = "10101010101";
+      r = Invoices::SaveInvoice(invoice);
+    } else if (change == "product") {
+      r = saveWithLine(id, 1, InvoiceFixture::Book, "1");
+    } else if (change == "rate") {
+      TLib::ExecSql("UPDATE KalaOption SET TaxRate = '5' WHERE KalaOptionId = ?", {InvoiceFixture::Pen});
+      r = saveWithLine(id, 0, InvoiceFixture::Pen, "3");
+    } else {
+      QVERIFY(Invoices::SetOfficial(invoice, false, &message));
+      r = Invoices::SaveInvoice(invoice);
+    }
+    if (!named.isEmpty()) {
+      QVERIFY(!r.saved);
+      QVERIFY(r.correctionRefused);
+      QVERIFY2(r.message.contains(named), qPrintable(r.message));
+      QVERIFY(r.message.contains(QStringLiteral("ابطال")));
+      QCOMPARE(queueRows(), qint64(1));
+      QCOMPARE(InvoiceFixture::stockSnapshot(), stock);
+      QCOMPARE(Invoices::LoadInvoice(id)->lines.size(), 2);
+      return;
+    }
+    QVERIFY2(r.saved, qPrintable(r.message));
+    const QueueEntry correction = *EntryOf(id);
+    QCOMPARE(correction.Ins, 2);
+    QCOMPARE(correction.IrTaxId, original.TaxId);
+    QVERIFY(correction.TaxId != original.TaxId && correction.RequestTraceId != original.RequestTraceId);
+    QCOMPARE(TLib::ScalarQuery("SELECT TaxId FROM Factor WHERE FactorId = ?", {id}).toString(), correction.TaxId);
+    // Saved again before it is sent: the same entry carries the change.
+    QVERIFY(saveWithLine(id, 0, InvoiceFixture::Pen, "1").saved);
+    QCOMPARE(queueRows(), qint64(2));
+    const QJsonObject header = InvoicePacket(id).packet.value("header").toObject();
+    QCOMPARE(header.value("ins").toInt(), 2);
+    QCOMPARE(header.value("irtaxid").toString(), original.TaxId);
+    QCOMPARE(header.value("taxid").toString(), correction.TaxId);
+    for (const char *left : {"inty", "inp", "tob", "bid", "tinb", "bpc"})
+      QVERIFY2(!header.contains(left), left);
+    // Once sent, nothing changes until the answer comes.
+    TLib::ExecSql("UPDATE TaxQueue SET Status = 'IN_PROGRESS', SentAt = 2 WHERE TaxQueueId = ?", {correction.TaxQueueId});
+    const Invoices::SaveResult waiting = saveWithLine(id, 0, InvoiceFixture::Pen, "2");
+    QVERIFY(!waiting.saved && !waiting.correctionRefused);
+    QVERIFY(waiting.message.contains(QStringLiteral("پاسخ آن هنوز نرسیده")));
+    QCOMPARE(Invoices::RemoveInvoice(id).outcome, Invoices::RemoveResult::Refused);
+    // Accepted: the next edit refers to the correction.
+    accept(id);
+    QVERIFY(saveWithLine(id, 0, InvoiceFixture::Pen, "2").saved);
+    QCOMPARE(EntryOf(id)->IrTaxId, correction.TaxId);
+    QVERIFY(InvoiceFixture::consistencyProblems({}).filter("header").isEmpty());
+  }
+
+  // Deleting an accepted sale cancels it: it stays, out of every sum, its stock
+  // back; it cannot be edited. A return lists what came back; the sale less its
+  // returns is what is sent; everything back is a cancellation.
+  void cancellationsAndReturns() {
+    using U = Invoices::DiscountUnit;
+    TestDb db;
+    fillTaxShop();
+    setUpMemory();
+    const auto start = InvoiceFixture::stockSnapshot();
+    const qint64 cancelled = officialSale(InvoiceFixture::OfficialPerson, false, {{InvoiceFixture::Pen, "2", "1000", "", U::Rial}});
+    const qint64 unsent = officialSale(InvoiceFixture::OfficialPerson, false, {{InvoiceFixture::Pen, "1", "1000", "", U::Rial}});
+    const qint64 kept = officialSale(InvoiceFixture::OfficialPerson, false,
+                                     {{InvoiceFixture::Pen, "3", "1000", "10", U::Percent},
+                                      {InvoiceFixture::Cable, "5", "333", "", U::Rial},
+                                      {InvoiceFixture::Repair, "1", "2000", "", U::Rial}});
+    const QString acceptedTaxId = EntryOf(cancelled)->TaxId;
+    accept(cancelled);
+    accept(kept);
+    // No serial left for a correction: the accepted sale does not change.
+    TLib::ExecSql("UPDATE TaxSerial SET LastSerial = ?", {kMaxSerial});
+    const Invoices::SaveResult noSerial = saveWithLine(kept, 0, InvoiceFixture::Pen, "2");
+    QVERIFY(!noSerial.saved && noSerial.message.contains(QStringLiteral("سریال")));
+    QCOMPARE(Invoices::LoadInvoice(kept)->lines.at(0).Number, qint64(3));
+    TLib::ExecSql("UPDATE TaxSerial SET LastSerial = 10");
+
+    // Not yet sent: deleted as before. Accepted: cancelled instead.
+    QCOMPARE(Invoices::RemoveInvoice(unsent).outcome, Invoices::RemoveResult::Deleted);
+    const qint64 owedBefore = Money::PersonBalance(InvoiceFixture::OfficialPerson).salesOwed();
+    QCOMPARE(Invoices::RemoveInvoice(cancelled).outcome, Invoices::RemoveResult::Cancelled);
+    QCOMPARE(TLib::ScalarQuery("SELECT Cancelled FROM Factor WHERE FactorId = ?", {cancelled}).toInt(), 1);
+    const QueueEntry cancellation = *EntryOf(cancelled);
+    QCOMPARE(cancellation.Ins, 3);
+    QCOMPARE(cancellation.IrTaxId, acceptedTaxId);
+    QCOMPARE(Money::PersonBalance(InvoiceFixture::OfficialPerson).salesOwed(),
+             owedBefore - TLib::ScalarQuery("SELECT TotalPrice FROM Factor WHERE FactorId = ?", {cancelled}).toLongLong());
+    QCOMPARE(Invoices::LoadInvoice(cancelled)->lines.size(), 1);
+    const Invoices::SaveResult edit = saveWithLine(cancelled, 0, InvoiceFixture::Pen, "1");
+    QVERIFY(!edit.saved && edit.message.contains(QStringLiteral("ابطال شده")));
+    QCOMPARE(Invoices::RemoveInvoice(cancelled).outcome, Invoices::RemoveResult::Refused);
+    QString message;
+    QVERIFY(!Invoices::SetPaid(cancelled, true));
+    QVERIFY(!Enqueue(cancelled, &message) && message.contains(QStringLiteral("ابطال")));
+    QVERIFY(!Invoices::ReturnableLines(cancelled, &message));
+
+    // A return: never more than is left; its lines the share of what came back.
+    const QVector<Invoices::ReturnableLine> lines = *Invoices::ReturnableLines(kept, &message);
+    QCOMPARE(lines.size(), 3);
+    const qint64 pen = lines.at(0).FactorDetailsId, cable = lines.at(1).FactorDetailsId, repair = lines.at(2).FactorDetailsId;
+    QCOMPARE(Invoices::MakeReturn(kept, {{pen, 4}}).outcome, Invoices::ReturnResult::Refused);
+    QCOMPARE(Invoices::MakeReturn(kept, {}).outcome, Invoices::ReturnResult::Refused);
+    const Invoices::ReturnResult first = Invoices::MakeReturn(kept, {{pen, 1}, {cable, 2}});
+    QCOMPARE(first.outcome, Invoices::ReturnResult::Returned);
+    const QueueEntry returned = *EntryOf(first.FactorId);
+    QCOMPARE(returned.Ins, 4);
+    QCOMPARE(returned.IrTaxId, EntryOf(kept)->TaxId);
+    QCOMPARE(TLib::ScalarQuery("SELECT FactorTypeId FROM Factor WHERE FactorId = ?", {first.FactorId}).toInt(), 4);
+    const QJsonObject packet = InvoicePacket(first.FactorId).packet;
+    const QJsonObject header = packet.value("header").toObject();
+    QCOMPARE(header.value("ins").toInt(), 4);
+    QCOMPARE(header.value("taxid").toString(), returned.TaxId);
+    QVERIFY(!header.contains("inty") && !header.contains("tob"));
+    const QJsonArray body = packet.value("body").toArray();
+    QCOMPARE(body.size(), 3);
+    QCOMPARE(body.at(0).toObject().value("am").toInt(), 2);
+    QCOMPARE(body.at(0).toObject().value("fee").toInt(), 1000); // the unit price never changes
+    QCOMPARE(body.at(1).toObject().value("am").toInt(), 3);
+    // The stock card shows the return coming in.
+    const auto card = Catalogue::ReadStockCard(InvoiceFixture::Pen);
+    QVERIFY(std::any_of(card->rows.cbegin(), card->rows.cend(), [&](const auto &row) {
+      return row.FactorId == first.FactorId && row.in == 1 && row.text.startsWith(QStringLiteral("برگشت از فروش ش"));
+    }));
+    // The sale's own entry still sends the whole sale.
+    QCOMPARE(InvoicePacket(kept).packet.value("body").toArray().at(0).toObject().value("am").toInt(), 3);
+
+    // While that return waits, the sale does not change; once accepted, the rest comes back: a cancellation.
+    QVERIFY(!saveWithLine(kept, 0, InvoiceFixture::Pen, "3").saved);
+    accept(first.FactorId);
+    const Invoices::ReturnResult second = Invoices::MakeReturn(kept, {{pen, 1}});
+    QCOMPARE(second.outcome, Invoices::ReturnResult::Returned);
+    QCOMPARE(Invoices::LoadInvoice(second.FactorId)->header.FactorNo,
+             Invoices::LoadInvoice(first.FactorId)->header.FactorNo + 1); // numbered in their own pair
+    accept(second.FactorId);
+    const Invoices::ReturnResult rest = Invoices::MakeReturn(kept, {{pen, 1}, {cable, 3}, {repair, 1}});
+    QCOMPARE(rest.outcome, Invoices::ReturnResult::Cancelled);
+    QVERIFY(rest.message.contains(QStringLiteral("ابطال")));
+    QCOMPARE(EntryOf(kept)->Ins, 3);
+    QCOMPARE(EntryOf(kept)->IrTaxId, EntryOf(second.FactorId)->TaxId);
+    // Every sale cancelled: the stock is where it started, and no sale counts.
+    QCOMPARE(InvoiceFixture::stockSnapshot(), start);
+    QCOMPARE(InvoiceFixture::consistencyProblems(start), QStringList());
+    QCOMPARE(Money::PersonBalance(InvoiceFixture::OfficialPerson).sales, qint64(0));
+    QVERIFY(Catalogue::ReadStockCard(InvoiceFixture::Pen)->rows.isEmpty()); // a cancelled deal moves nothing
+    QCOMPARE(Catalogue::ReadStockCard(InvoiceFixture::Pen)->start, start.value(InvoiceFixture::Pen));
   }
 
   void serialsUnderTwoConnections() {

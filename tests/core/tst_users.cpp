@@ -73,6 +73,30 @@ constexpr int kSecurityMenuForm = 22;
 constexpr int kUserForm = 23;
 constexpr int kPermissionForm = 27;
 constexpr int kUsersGroupingForm = 21;
+constexpr int kKalaListForm = 16;
+constexpr int kKalaGroupForm = 17;
+constexpr int kKalaGroupNew = 53;  // commands of the goods list
+constexpr int kKalaGroupEdit = 54;
+constexpr int kKalaNew = 57;
+constexpr int kKalaDelete = 59;
+
+// The clerks (group 2) may add goods groups and goods in the goods list, and
+// may not open the goods groups window; a stock keepers' group 3 has no rights.
+int clerkRights() {
+  TLib::ExecSql("INSERT INTO GroupUser (GroupUserId, GroupName) VALUES (3, 'انبار')");
+  TLib::ExecSql("INSERT INTO SecurityAction (ActionId, GroupUserId, Security) VALUES (?, 2, 1), (?, 2, 1)",
+                {kKalaGroupNew, kKalaNew});
+  TLib::ExecSql("INSERT INTO SecurityForm (FormId, GroupUserId, Security) VALUES (?, 2, 0), (?, 3, 0)",
+                {kKalaGroupForm, kKalaGroupForm});
+  return 0;
+}
+
+// The group's right on the command: 1, 0, or -1 without a row.
+int actionRight(qint64 actionId, qint64 groupId) {
+  const QVariant v = TLib::ScalarQuery(
+      "SELECT Security FROM SecurityAction WHERE ActionId = ? AND GroupUserId = ?", {actionId, groupId});
+  return v.isValid() ? v.toInt() : -1;
+}
 } // namespace
 
 Q_DECLARE_METATYPE(Operation)
@@ -156,6 +180,64 @@ private slots:
           CurrentUserId = 0;
           return int(SaveUser(user(4, "root", 1), 0, "pw"));
         }, adminsOnly);
+    // The administrators' group itself, and the rights a clerk hands out.
+    row("a clerk renames the administrators' group",
+        asClerk([] { return SaveGroup({1, QStringLiteral("مديران"), QString()}, 1); }),
+        int(SaveGroupResult::AdministratorsOnly));
+    row("a clerk deletes the administrators' group once it has no users",
+        asClerk([] { return DeleteGroup(1); }), int(DeleteGroupResult::AdministratorsOnly), [] {
+          TLib::ExecSql("UPDATE Users SET GroupUserId = 2 WHERE GroupUserId = 1");
+          return 0;
+        });
+    // A user made or moved into a group that holds more than the clerk's own.
+    const Operation strongerStockGroup = [] {
+      clerkRights();
+      TLib::ExecSql("INSERT INTO SecurityAction (ActionId, GroupUserId, Security) VALUES (?, 3, 1)", {kKalaGroupEdit});
+      return 0;
+    };
+    row("a clerk adds a user to a group with a command he lacks",
+        asClerk([] { return SaveUser(user(5, "omid", 3), 0, "pw"); }), adminsOnly, strongerStockGroup);
+    row("a clerk moves another clerk into a group with a command he lacks",
+        asClerk([] { return SaveUser(user(3, "neda", 3), 3, QString()); }), adminsOnly, strongerStockGroup);
+    row("a clerk adds a user to a group with a window refused to him",
+        asClerk([] { return SaveUser(user(5, "omid", 3), 0, "pw"); }), adminsOnly, [] {
+          clerkRights();
+          TLib::ExecSql("DELETE FROM SecurityForm WHERE GroupUserId = 3");
+          return 0;
+        });
+    const int rightsAdminsOnly = int(P::AdministratorsOnly);
+    row("a clerk refuses a window to the administrators",
+        asClerk([] { return PermissionsStore::ToggleForm(kKalaListForm, 1); }), rightsAdminsOnly);
+    row("a clerk takes a command from the administrators",
+        asClerk([] { return PermissionsStore::ToggleAction(actionId(kMainForm, "aKalaList"), 1); }),
+        rightsAdminsOnly);
+    row("a clerk takes a command from his own group",
+        asClerk([] { return PermissionsStore::ToggleAction(kKalaGroupNew, 2); }), rightsAdminsOnly, clerkRights);
+    row("a clerk refuses a window to his own group",
+        asClerk([] { return PermissionsStore::ToggleForm(kKalaListForm, 2); }), rightsAdminsOnly, clerkRights);
+    row("a clerk gives another group a command he lacks",
+        asClerk([] { return PermissionsStore::ToggleAction(kKalaGroupEdit, 3); }), rightsAdminsOnly, clerkRights);
+    row("a clerk gives another group a window refused to him",
+        asClerk([] { return PermissionsStore::ToggleForm(kKalaGroupForm, 3); }), rightsAdminsOnly, clerkRights);
+    row("nobody signed in changes the rights that apply to nobody", [] {
+          CurrentUserId = 0;
+          return int(PermissionsStore::ToggleAction(kKalaGroupNew, 0));
+        }, rightsAdminsOnly);
+    row("a clerk takes the last way into administration from another group",
+        asClerk([] { return PermissionsStore::ToggleForm(kPermissionForm, 3); }), int(P::LocksOut), [] {
+          // Only the stock keeper (group 3) administers; the administrators lost the permission editor.
+          TLib::ExecSql("INSERT INTO GroupUser (GroupUserId, GroupName) VALUES (3, 'انبار')");
+          TLib::ExecSql("INSERT INTO Users (UserId, UserName, Password, GroupUserId, Name, Family) "
+                        "VALUES (5, 'omid', ?, 3, 'اميد', 'رضايي')",
+                        {digest()});
+          TLib::ExecSql("INSERT INTO SecurityForm (FormId, GroupUserId, Security) "
+                        "SELECT FormId, 3, Security FROM SecurityForm WHERE GroupUserId = 1");
+          TLib::ExecSql("INSERT INTO SecurityAction (ActionId, GroupUserId, Security) "
+                        "SELECT ActionId, 3, Security FROM SecurityAction WHERE GroupUserId = 1");
+          TLib::ExecSql("UPDATE SecurityForm SET Security = 0 WHERE GroupUserId = 1 AND FormId = ?",
+                        {kPermissionForm});
+          return 0;
+        });
     row("refuse the main window's users command",
         [] { return int(PermissionsStore::ToggleAction(actionId(kMainForm, "Users"), 1)); }, int(P::LocksOut));
     row("refuse the whole main window (cascade)",
@@ -236,6 +318,42 @@ private slots:
     // The administrator's row saved as stored changes nothing and is not refused.
     const std::optional<UserRecord> admin = LoadUser(1);
     QCOMPARE(SaveUser(*admin, 1, QString()), SaveUserResult::Saved);
+  }
+
+  // A clerk gives another group what he has himself and takes away anything.
+  void clerkGrantsWhatHeHas() {
+    clerkRights();
+    CurrentUserId = 2;
+    using PermissionsStore::ToggleAction;
+    using PermissionsStore::ToggleForm;
+    using PermissionsStore::ToggleResult;
+    QCOMPARE(ToggleAction(kKalaGroupNew, 3), ToggleResult::Changed);
+    QCOMPARE(actionRight(kKalaGroupNew, 3), 1);
+
+    // Refusing the goods list takes every command of it away, those he lacks too;
+    // allowing it again gives back the two he has and leaves the others as stored.
+    TLib::ExecSql("INSERT INTO SecurityAction (ActionId, GroupUserId, Security) VALUES (?, 3, 1)", {kKalaDelete});
+    QCOMPARE(ToggleForm(kKalaListForm, 3), ToggleResult::Changed);
+    for (qint64 action : {kKalaGroupNew, kKalaNew, kKalaDelete})
+      QCOMPARE(actionRight(action, 3), 0);
+    TLib::ExecSql("UPDATE SecurityAction SET Security = 1 WHERE ActionId = ? AND GroupUserId = 3", {kKalaGroupEdit});
+    QCOMPARE(ToggleForm(kKalaListForm, 3), ToggleResult::Changed);
+    QCOMPARE(TLib::ScalarQuery("SELECT Security FROM SecurityForm WHERE FormId = ? AND GroupUserId = 3",
+                               {kKalaListForm})
+                 .toInt(),
+             1);
+    QCOMPARE(actionRight(kKalaGroupNew, 3), 1);
+    QCOMPARE(actionRight(kKalaNew, 3), 1);
+    QCOMPARE(actionRight(kKalaGroupEdit, 3), 1); // stored allowed, kept
+    QCOMPARE(actionRight(kKalaDelete, 3), 0);    // stored refused, kept
+
+    // The administrators' group saved by him as stored changes nothing and is not refused.
+    QCOMPARE(SaveGroup(*LoadGroup(1), 1), SaveGroupResult::Saved);
+
+    // A user put into a group holding no more than his own is his to make and move.
+    TLib::ExecSql("DELETE FROM SecurityAction WHERE GroupUserId = 3");
+    QCOMPARE(SaveUser(user(5, "omid", 3), 0, "pw"), SaveUserResult::Saved);
+    QCOMPARE(SaveUser(user(3, "neda", 3), 3, QString()), SaveUserResult::Saved);
   }
 
   // A broken database (nobody can administer already) is not made a prisoner of the rule.

@@ -21,6 +21,7 @@
 #include "invoices/factoroutlistform.h"
 #include "invoices/factorouteditform.h"
 #include "invoices/factorpreviewform.h"
+#include "invoices/invoicelinesgrid.h"
 #include "windowservices/seams.h"
 
 #include <QAction>
@@ -72,6 +73,23 @@ QList<qint64> listed(ZvGrid *grid) {
 }
 
 QAction *action(QWidget *w, const char *name) { return child<QAction>(w, name); }
+
+// With PELARIN_SCREENSHOT_DIR set: every invoice listed, written there at two widths as NAME-WIDTH.png.
+void screenshots(TFactorOutListForm *list, const char *name) {
+  const QByteArray dir = qgetenv("PELARIN_SCREENSHOT_DIR");
+  if (dir.isEmpty())
+    return;
+  QFontDatabase::addApplicationFont(sourcePath(QStringLiteral("resources/fonts/Vazirmatn-Regular.ttf")));
+  list->setFont(QFont(QStringLiteral("Vazirmatn"), 9));
+  child<ZvCombo>(list, "TaxStateCombo")->setCurrentIndex(0);
+  action(list, "aFilter")->trigger();
+  for (const QSize size : {QSize(1366, 700), QSize(1024, 700)}) {
+    list->resize(size);
+    QApplication::processEvents();
+    QVERIFY(list->grab().save(QString::fromLocal8Bit(dir) +
+                              QStringLiteral("/%1-%2.png").arg(QLatin1String(name)).arg(size.width())));
+  }
+}
 
 } // namespace
 
@@ -303,18 +321,47 @@ private slots:
     QVERIFY(child<ShamsiDateEdit>(list, "FromDateEdit")->text().isEmpty());
     QCOMPARE(listed(list->grid()), (QList<qint64>{rejected, queued}));
 
-    const QByteArray dir = qgetenv("PELARIN_SCREENSHOT_DIR");
-    if (!dir.isEmpty()) {
-      QFontDatabase::addApplicationFont(sourcePath(QStringLiteral("resources/fonts/Vazirmatn-Regular.ttf")));
-      list->setFont(QFont(QStringLiteral("Vazirmatn"), 9));
-      combo->setCurrentIndex(0);
-      action(list, "aFilter")->trigger();
-      for (const QSize size : {QSize(1366, 700), QSize(1024, 700)}) {
-        list->resize(size);
-        QApplication::processEvents();
-        QVERIFY(list->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/invoice-list-taxstate-%1.png").arg(size.width())));
-      }
-    }
+    screenshots(list, "invoice-list-taxstate");
+  }
+
+  // A cancelled sale stays listed as cancelled and out of the kind sums; a
+  // return is an invoice of its own kind. With PELARIN_SCREENSHOT_DIR set, the
+  // list is written there at two widths.
+  void cancelledSaleAndReturnListed() {
+    TFactorOutListForm *list = openList();
+    QVERIFY(TLib::WriteSetting("TaxMemoryId", "DEF5GH"));
+    const qint64 cancelled = addInvoice(Sale, "1404/05/03", 8000, 1, 1, true);
+    const qint64 sold = addInvoice(Sale, "1404/05/04", 9000, 1, 2, true);
+    TLib::ExecSql("UPDATE TaxQueue SET Status = 'SUCCESS', SentAt = 1");
+    QCOMPARE(RemoveInvoice(cancelled).outcome, RemoveResult::Cancelled);
+    TLib::ExecSql("UPDATE TaxQueue SET Status = 'SUCCESS', SentAt = 1 WHERE Ins = 3");
+    const ReturnResult back = MakeReturn(sold, {{LoadInvoice(sold)->lines.at(0).FactorDetailsId, 1}});
+    QCOMPARE(back.outcome, ReturnResult::Returned);
+    ZvGrid *grid = list->grid();
+    action(list, "aFilter")->trigger();
+    auto shown = [&grid](qint64 id, const char *column) {
+      return grid->locate("FactorId", id) ? grid->displayText(grid->currentRow(), column) : QStringLiteral("?");
+    };
+    QCOMPARE(shown(cancelled, "TaxStateName"), QStringLiteral("ابطال شده"));
+    QCOMPARE(shown(back.FactorId, "TaxStateName"), QStringLiteral("در صف ارسال"));
+    QCOMPARE(shown(back.FactorId, "FactorTypeName"), QStringLiteral("برگشت از فروش"));
+    const qint64 counted =
+        TLib::ScalarQuery("SELECT SUM(TotalPrice) FROM Factor WHERE FactorTypeId = 1 AND IFNULL(Cancelled, 0) = 0 "
+                          "AND FactorDate <= '1404/05/10'")
+            .toLongLong();
+    QCOMPARE(InvoiceLinesGrid::KindSumsOf(grid).sale, counted);
+    list->tabs()->setCurrentIndex(1); // the sales: listed, but not in the footer's sum
+    QVERIFY(listed(list->grid()).contains(cancelled));
+    QCOMPARE(counted, qint64(1000 + 40000 + 9000));
+    QCOMPARE(list->grid()->footerText("TotalPrice"), QStringLiteral("50,000"));
+    list->tabs()->setCurrentIndex(0);
+    grid = list->grid();
+    auto *combo = child<ZvCombo>(list, "TaxStateCombo");
+    combo->setCurrentIndex(combo->findText(QStringLiteral("ابطال شده")));
+    QTest::keyClick(combo, Qt::Key_Return);
+    QCOMPARE(listed(grid), QList<qint64>{cancelled});
+
+    screenshots(list, "invoice-list-cancelled-return");
   }
 
   void insertOnThePurchaseTabLandsOnTheNewInvoice() {

@@ -21,24 +21,30 @@
 #include "invoices/core/invoicevalues.h"
 #include "invoices/factorouteditform.h"
 #include "invoices/factorpreviewform.h"
+#include "invoices/salereturnform.h"
 #include "controls/shamsidateedit.h"
 #include "money/core/payments.h"
 #include "core/taxtestkeys.h"
 #include "taxpayers/core/taxkeys.h"
 #include "taxpayers/taxbackgroundsend.h"
+#include "taxpayers/taxkeyunlock.h"
 #include "windowservices/rights.h"
 #include "windowservices/seams.h"
 #include "windowservices/windowopeners.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDialog>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QDir>
+#include <QScreen>
 #include <QSignalSpy>
+#include <QSpinBox>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QStandardPaths>
 #include <QtTest>
@@ -87,14 +93,15 @@ class TestFactorPreview : public CatalogueWindowTest {
   static QAction *action(QWidget *w, const char *name) { return child<QAction>(w, name); }
 
   // A key and certificate made here, stored as the settings page stores them (no password).
-  void storeTestKey() {
-    const TaxTestKeys::Pair pair = TaxTestKeys::Make();
+  void storeTestKey(const QByteArray &password = QByteArray()) {
+    const TaxTestKeys::Pair pair = TaxTestKeys::Make(password);
     QFile key(m_fixture->folder() + "/k.pem"), cert(m_fixture->folder() + "/c.pem");
     QVERIFY(key.open(QIODevice::WriteOnly) && key.write(pair.keyPem) > 0);
     QVERIFY(cert.open(QIODevice::WriteOnly) && cert.write(pair.certPem) > 0);
     key.close();
     cert.close();
-    QCOMPARE(Taxpayers::StoreKeyAndCertificate(key.fileName(), cert.fileName(), m_fixture->folder()), QString());
+    QCOMPARE(Taxpayers::StoreKeyAndCertificate(key.fileName(), cert.fileName(), m_fixture->folder(), password),
+             QString());
   }
 
   // A fresh database in a program folder with the templates; no customer file opener.
@@ -234,6 +241,55 @@ private slots:
     QCOMPARE(ran.readAll().trimmed(), QByteArray("taxpayers send"));
     QVERIFY(!sender->startIfDue(TaxBackgroundSend::kRetryMs)); // just ran
     preview->close();
+  }
+
+  // A key under a password: its password is asked for once in the run (again
+  // after a wrong one) and goes to the background run through a pipe, never an
+  // argument or a file; after a cancel the program's own tries do not ask
+  // again, a sending the user asks for does.
+  void backgroundRunWithAProtectedKey() {
+    prepare();
+    TaxKeyUnlock::Forget();
+    storeTestKey("s3cret");
+    TaxBackgroundSend *sender = TaxBackgroundSend::instance();
+    const QString marker = m_fixture->folder() + QStringLiteral("/ran");
+    sender->setCommand(QStringLiteral("/bin/sh"),
+                       {QStringLiteral("-c"), QStringLiteral("read p; echo \"$0 $1 $2 [$p]\" > ") + marker,
+                        QStringLiteral("taxpayers"), QStringLiteral("send")});
+    QSignalSpy ended(sender, &TaxBackgroundSend::finished);
+    auto passwordBoxes = [] {
+      int n = 0;
+      for (const Seams::Shown &shown : Seams::shown())
+        n += shown.kind == Seams::Shown::Password;
+      return n;
+    };
+
+    {
+      QDialog busy; // the user is answering another window: not asked over it
+      busy.setModal(true);
+      busy.show();
+      QVERIFY(QApplication::activeModalWidget());
+      QVERIFY(!sender->start());
+      QCOMPARE(passwordBoxes(), 0);
+    }
+    QVERIFY(!sender->start()); // asked, and cancelled
+    QCOMPARE(passwordBoxes(), 1);
+    QVERIFY(!sender->start()); // the program's own try: not asked again
+    QCOMPARE(passwordBoxes(), 1);
+    Seams::queuePassword(QStringLiteral("wrong"));
+    Seams::queuePassword(QStringLiteral("s3cret"));
+    QVERIFY(sender->start(true)); // the user asked
+    QCOMPARE(passwordBoxes(), 3);
+    QVERIFY(ended.wait(5000));
+    QFile ran(marker);
+    QVERIFY(ran.open(QIODevice::ReadOnly));
+    QCOMPARE(ran.readAll().trimmed(), QByteArray("taxpayers send --password-stdin [s3cret]"));
+    ran.close();
+    QVERIFY(sender->start()); // known for the rest of the run
+    QCOMPARE(passwordBoxes(), 3);
+    QVERIFY(ended.wait(5000));
+    TaxKeyUnlock::Forget();
+    Seams::clear();
   }
 
   // The program's own command against the loopback stand-in of the tax
@@ -560,6 +616,108 @@ private slots:
     file->show();
     TFactorPreviewForm *second = open(addInvoice(Purchase, {{Pen, "1"}}));
     QVERIFY(!action(second, "aPersonDoc")->isVisible());
+  }
+
+  // Sales the tax system accepted: the editor refuses a change a correction
+  // cannot carry and offers a cancellation with a new invoice; the delete
+  // cancels; the return window takes back part of a sale. With
+  // PELARIN_SCREENSHOT_DIR set, the return window is written there, named by
+  // the screen's width.
+  void acceptedSaleCorrectedCancelledReturned() {
+    prepare();
+    QVERIFY(TLib::WriteSetting("TaxMemoryId", "DEF5GH"));
+    QVERIFY(TLib::WriteSetting("cCodeEghtesadi", "10100302746"));
+    TLib::ExecSql("UPDATE KalaOption SET TaxCode = '271000013861' || KalaOptionId");
+    auto accepted = [](qint64 id) {
+      TLib::ExecSql("UPDATE TaxQueue SET Status = 'SUCCESS', SentAt = 1 WHERE FactorId = ?", {id});
+      return id;
+    };
+    const qint64 edited = accepted(addInvoice(Sale, {{Pen, "2"}}));
+    const qint64 deleted = accepted(addInvoice(Sale, {{Pen, "1"}}));
+    const qint64 returned = accepted(addInvoice(Sale, {{Pen, "3"}, {Cable, "4"}}));
+    QCOMPARE(stockOf(Pen), qint64(4));
+
+    // Made unofficial in the editor: refused, naming it; No keeps everything,
+    // Yes cancels the sale and leaves the editor on a new invoice.
+    QPointer<TFactorPreviewForm> preview = open(edited);
+    ModalDriver driver;
+    driver.then([](QWidget *modal) {
+      auto *editor = qobject_cast<TFactorOutEditForm *>(modal);
+      QVERIFY(editor);
+      editor->findChild<QCheckBox *>("OfficialCheck")->setChecked(false);
+      Seams::queueMessageAnswer(false);
+      editor->save();
+      QVERIFY(Seams::shownTexts().last().contains(QStringLiteral("نوع فاکتور")));
+      QVERIFY(!editor->invoice().isNew());
+      Seams::queueMessageAnswer(true);
+      editor->save();
+      QVERIFY(editor->invoice().isNew());
+      editor->save(); // the new invoice, as typed
+    });
+    action(preview, "aFactorEdit")->trigger();
+    QVERIFY(driver.idle());
+    QCOMPARE(field(edited, "Cancelled").toInt(), 1);
+    QCOMPARE(TLib::ScalarQuery("SELECT COUNT(*) FROM Factor WHERE FactorPrintTypeId = 2 AND FactorTypeId = 1").toInt(), 1);
+    QVERIFY(waitUntil([&] { return !preview.isNull() && !action(preview, "aFactorEdit")->isVisible(); }));
+    QVERIFY(!action(preview, "aSaleReturn")->isVisible() && !action(preview, "aFactorDelete")->isVisible());
+    preview->close();
+
+    // The delete: asked, then cancelled; the window stays, showing it.
+    preview = open(deleted);
+    Seams::clear();
+    Seams::queueMessageAnswer(true);
+    action(preview, "aFactorDelete")->trigger();
+    QVERIFY(Seams::shownTexts().first().contains(QStringLiteral("ابطال")));
+    QCOMPARE(field(deleted, "Cancelled").toInt(), 1);
+    QVERIFY(!preview.isNull());
+    QVERIFY(child<QLabel>(preview, "TaxStateLabel")->text().contains(QStringLiteral("در صف ارسال")));
+    preview->close();
+
+    // The return window: at most what is left per line.
+    preview = open(returned);
+    driver.then([](QWidget *modal) {
+      auto *form = qobject_cast<TSaleReturnForm *>(modal);
+      QVERIFY(form);
+      QCOMPARE(form->table()->rowCount(), 2);
+      QCOMPARE(form->quantityAt(0)->maximum(), 3);
+      QCOMPARE(form->quantityAt(1)->maximum(), 4);
+      form->quantityAt(0)->setValue(1);
+      form->quantityAt(1)->setValue(2);
+      const QByteArray dir = qgetenv("PELARIN_SCREENSHOT_DIR");
+      if (!dir.isEmpty()) {
+        form->setFont(QFont(QStringLiteral("Vazirmatn"), 9));
+        QApplication::processEvents();
+        form->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/sale-return-window-%1.png")
+                                                             .arg(QGuiApplication::primaryScreen()->size().width()));
+      }
+      Seams::queueMessageAnswer(true);
+      form->save();
+    });
+    action(preview, "aSaleReturn")->trigger();
+    QVERIFY(driver.idle());
+    const qint64 back = TLib::ScalarQuery("SELECT FactorId FROM Factor WHERE ReturnOf = ?", {returned}).toLongLong();
+    QVERIFY(back > 0);
+    QCOMPARE(field(back, "FactorTypeId").toInt(), 4);
+    // Cancelled: the first (its two taken again by the new invoice) and the second; one returned.
+    QCOMPARE(stockOf(Pen), qint64(4 + 2 - 2 + 1 + 1));
+    QVERIFY(!preview.isNull());
+    // The rest comes back: the window says it is a cancellation instead.
+    driver.then([](QWidget *modal) {
+      auto *form = qobject_cast<TSaleReturnForm *>(modal);
+      QVERIFY(form);
+      QCOMPARE(form->quantityAt(0)->maximum(), 2);
+      form->allBack();
+      Seams::clear();
+      Seams::queueMessageAnswer(true);
+      form->save();
+      QVERIFY(Seams::shownTexts().first().contains(QStringLiteral("ابطال")));
+    });
+    TLib::ExecSql("UPDATE TaxQueue SET Status = 'SUCCESS', SentAt = 1 WHERE FactorId = ?", {back});
+    action(preview, "aSaleReturn")->trigger();
+    QVERIFY(driver.idle());
+    QCOMPARE(field(returned, "Cancelled").toInt(), 1);
+    QCOMPARE(stockOf(Pen), qint64(10 - 2));
+    QCOMPARE(consistencyProblems({{Pen, 10}, {Book, 5}, {Cable, 1000}}), QStringList());
   }
 
   void savedInvoicePreviewAndScreenshot() {

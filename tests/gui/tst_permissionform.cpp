@@ -1,8 +1,9 @@
 // The permission editor reached from the users menu: the groups with group 0,
 // the tree of the highlighted group, a switch by keyboard after moving in the
 // grid, a refused switch (the last way into user administration), a failed
-// switch that leaves the tree as the database holds it, and the menu rights
-// applied again when the editor is left.
+// switch that leaves the tree as the database holds it, a clerk refused the
+// administrators' rights, and the menu rights applied again when the editor is
+// left.
 #include "common/records.h"
 #include "controls/zvgrid.h"
 #include "core/testdb.h"
@@ -139,6 +140,26 @@ private slots:
     QCOMPARE(stateOf(findItem(tree, NodeKind::Action, 53)), NodeState::ActionRefused); // no row, as stored
     QCOMPARE(stateOf(findItem(tree, NodeKind::Action, 54)), NodeState::ActionAllowed);
     QCOMPARE(tree->currentItem(), findItem(tree, NodeKind::Form, kKalaListForm));
+  }
+
+  // A user of another group in the editor: the administrators' rights are not
+  // his to switch, and the tree and the rows stay as they were.
+  void administratorsRightsRefusedToAClerk() {
+    TLib::ExecSql("INSERT INTO GroupUser (GroupUserId, GroupName) VALUES (2, 'فروش')");
+    TLib::ExecSql("INSERT INTO Users (UserId, UserName, Password, GroupUserId, Name, Family) "
+                  "VALUES (2, 'sara', 'x', 2, 'سارا', 'احمدي')");
+    TPermissionForm *editor = openEditor();
+    QVERIFY(editor);
+    QCOMPARE(editor->shownGroup(), 1);
+    const char *rights = "SELECT (SELECT group_concat(FormId || ':' || Security) FROM SecurityForm) || '/' || "
+                         "(SELECT group_concat(ActionId || ':' || Security) FROM SecurityAction)";
+    const QString stored = TLib::ScalarQuery(rights).toString();
+    CurrentUserId = 2;
+    Seams::clear();
+    enterOn(editor->tree(), NodeKind::Form, kKalaListForm);
+    QCOMPARE(Seams::shownTexts(), QStringList{UsersStore::AdministratorsOnlyText()});
+    QCOMPARE(TLib::ScalarQuery(rights).toString(), stored);
+    QCOMPARE(stateOf(findItem(editor->tree(), NodeKind::Form, kKalaListForm)), NodeState::FormAllowed);
   }
 
   void leavingAppliesTheOwnGroupsMenuRights() {

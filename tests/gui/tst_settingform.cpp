@@ -8,10 +8,14 @@
 #include "controls/checkedcontrols.h"
 #include "core/pictures_encode.h"
 #include "core/testdb.h"
+#include "core/taxtestkeys.h"
 #include "core/ziptestfiles.h"
 #include "gui/catalogue_fixture.h"
 #include "gui/modaldriver.h"
 #include "maintenance/settingform.h"
+#include "taxpayers/core/taxkeys.h"
+#include "taxpayers/taxkeyunlock.h"
+#include "windowservices/rights.h"
 #include "windowservices/messagedialog.h"
 #include "windowservices/seams.h"
 
@@ -25,6 +29,7 @@
 #include "common/connectionsettings.h"
 #include "common/programfolder.h"
 
+#include <QAction>
 #include <QSpinBox>
 #include <QtTest>
 
@@ -97,6 +102,81 @@ private slots:
       QFontDatabase::addApplicationFont(sourcePath("resources/fonts/Vazirmatn-Bold.ttf"));
       QApplication::setFont(QFont(QFontDatabase::applicationFontFamilies(id).value(0), 9));
     }
+  }
+
+  // The key and certificate chosen on the tax system's page: a pair that does
+  // not belong together is refused with the reason and nothing is stored; a
+  // PKCS#12 bundle under a password asks for it (again after a wrong one) and
+  // needs no certificate file; keeping the key without its password says what
+  // it means first and uses the password already typed in this run.
+  void taxpayersKeyAndCertificate() {
+    TestDb db;
+    QTemporaryDir files;
+    const QString oldFolder = ProgramFolder::path();
+    ProgramFolder::setPath(db.folder());
+    TaxKeyUnlock::Forget();
+    auto write = [&files](const char *name, const QByteArray &bytes) {
+      QFile f(files.filePath(QString::fromLatin1(name)));
+      f.open(QIODevice::WriteOnly);
+      f.write(bytes);
+      return f.fileName();
+    };
+    const TaxTestKeys::Pair pair = TaxTestKeys::Make("s3cret"), other = TaxTestKeys::Make();
+    const QString p12 = write("taxpayer.p12", TaxTestKeys::Pkcs12(pair, "s3cret", "s3cret"));
+    auto *form = new TSettingForm;
+    form->show();
+    child<QTabWidget>(form, "PageControl")->setCurrentWidget(child<QWidget>(form, "TaxpayersPage"));
+    auto *state = child<QLabel>(form, "TaxKeyState");
+    QCOMPARE(state->text(), QStringLiteral("هنوز انتخاب نشده است."));
+    QVERIFY(!form->findChild<QAction *>("aTaxKeyUnprotect")->isEnabled());
+
+    Seams::queueFileName(write("other-key.pem", other.keyPem));
+    Seams::queueFileName(write("cert.pem", pair.certPem));
+    press(form, "TaxKeyChooseButton");
+    QCOMPARE(Seams::shownTexts().last(),
+             QStringLiteral("کلید و گواهی ذخیره نشد: کلید خصوصی با گواهی جور نیست: این کلید، کلید این گواهی نیست."));
+    QVERIFY(!Taxpayers::ReadStoredKey(db.folder()).stored);
+
+    Seams::clear();
+    Seams::queueFileName(p12);
+    Seams::queuePassword(QStringLiteral("wrong"));
+    Seams::queuePassword(QStringLiteral("s3cret"));
+    press(form, "TaxKeyChooseButton");
+    QList<Seams::Shown::Kind> kinds;
+    for (const Seams::Shown &shown : Seams::shown())
+      kinds << shown.kind;
+    QCOMPARE(kinds, (QList<Seams::Shown::Kind>{Seams::Shown::OpenFile, Seams::Shown::Password, Seams::Shown::Password,
+                                               Seams::Shown::Message}));
+    QVERIFY(Seams::shown().at(2).text.startsWith(QStringLiteral("گذرواژه نادرست است")));
+    QCOMPARE(Seams::shownTexts().last(), QStringLiteral("کلید و گواهی ذخیره شد."));
+    QVERIFY2(state->text().contains(QStringLiteral("Test Taxpayer")) &&
+                 state->text().endsWith(QStringLiteral("کلید با گذرواژه نگه داشته می‌شود.")),
+             qPrintable(state->text()));
+    QVERIFY(Taxpayers::ReadStoredKey(db.folder()).protectedByPassword);
+    saveShot(form, "settings-taxpayers-key.png");
+
+    Seams::clear();
+    Seams::queueMessageAnswer(false); // "No" keeps it as it is
+    press(form, "TaxKeyUnprotectButton");
+    QVERIFY(Seams::shownTexts().first().contains(QStringLiteral("هر کس بتواند آن پوشه را بخواند")));
+    QVERIFY(Taxpayers::ReadStoredKey(db.folder()).protectedByPassword);
+    Seams::queueMessageAnswer(true);
+    press(form, "TaxKeyUnprotectButton");
+    QCOMPARE(Seams::shownTexts().last(), QStringLiteral("کلید بدون گذرواژه ذخیره شد."));
+    for (const Seams::Shown &shown : Seams::shown())
+      QVERIFY(shown.kind != Seams::Shown::Password); // typed once in this run: not asked again
+    QVERIFY(Taxpayers::LoadSigner(db.folder(), {}, nullptr));
+    QVERIFY(state->text().endsWith(QStringLiteral("کلید بدون گذرواژه نگه داشته می‌شود.")));
+    QVERIFY(!form->findChild<QAction *>("aTaxKeyUnprotect")->isEnabled());
+
+    // A group without the rights finds the choice off.
+    QVERIFY(TLib::SecureForm(form, QStringLiteral("0")));
+    QVERIFY(!form->findChild<QAction *>("aTaxKeyChoose")->isEnabled());
+    Seams::clear();
+    form->findChild<QAction *>("aTaxKeyChoose")->trigger();
+    QVERIFY(Seams::shown().isEmpty());
+    TaxKeyUnlock::Forget();
+    ProgramFolder::setPath(oldFolder);
   }
 
   // The tax system's page: refused values are told together and nothing is

@@ -2,7 +2,7 @@
 // list with its group filter, a new user stored with his picture, an edit that
 // keeps the password, the signed-in user's own edit reaching the main window,
 // deletes (and the refused one of the signed-in user), and the group list and
-// editor.
+// editor, with the administrators' group kept from other users.
 #include "common/passworddigest.h"
 #include "common/pictures.h"
 #include "common/records.h"
@@ -323,6 +323,41 @@ private slots:
     trigger(list, "aDelete");
     QCOMPARE(Seams::shownTexts().value(1), UsersStore::LockOutText());
     QCOMPARE(column(list->grid(), "UserId"), (QVariantList{1, 2}));
+  }
+
+  // A user of another group renames and deletes the administrators' group:
+  // each is refused with the reason, and the group stays as stored.
+  void administratorsGroupRefusesAClerk() {
+    addSalesGroup();
+    trigger(MainForm, "Users");
+    trigger(DockedWindow, "aGroupUserList");
+    auto *groups = qobject_cast<TGroupUserForm *>(DockedWindow);
+    QVERIFY(groups);
+    QVERIFY(groups->grid()->locate("GroupUserId", 1));
+    const QString sql =
+        QStringLiteral("SELECT GroupName || '|' || COALESCE(Comment, '') FROM GroupUser WHERE GroupUserId = 1");
+    const QString stored = TLib::ScalarQuery(sql).toString();
+    CurrentUserId = 2;
+    ModalDriver driver;
+    QStringList shown;
+    driver.then([&](QWidget *modal) {
+      Seams::clear();
+      fill(modal, "GroupNameEdit", QStringLiteral("مديران"));
+      child<QPushButton>(modal, "SaveButton")->click();
+      shown = Seams::shownTexts();
+      QVERIFY(modal->isVisible());
+      child<QPushButton>(modal, "ReturnButton")->click();
+    });
+    trigger(groups, "aEdit");
+    QVERIFY(!driver.timedOut());
+    QCOMPARE(shown, QStringList{UsersStore::AdministratorsOnlyText()});
+
+    Seams::clear();
+    Seams::queueMessageAnswer(true);
+    trigger(groups, "aDelete");
+    QCOMPARE(Seams::shownTexts().value(1), UsersStore::AdministratorsOnlyText());
+    QCOMPARE(TLib::ScalarQuery(sql).toString(), stored);
+    QCOMPARE(groups->grid()->currentValue("GroupName").toString(), QStringLiteral("مدير سيستم"));
   }
 
   void groupListAndEditor() {

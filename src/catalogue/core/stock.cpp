@@ -72,7 +72,8 @@ std::optional<StockCard> ReadStockCard(qint64 kalaOptionId) {
   }
   TLib::FastQuery q(QStringLiteral("SELECT f.FactorDate, f.FactorTypeId, f.FactorNo, f.PersonFullName, f.FactorId, d.Number "
                                    "FROM FactorDetails d JOIN Factor f ON f.FactorId = d.FactorId "
-                                   "WHERE d.KalaOptionId = ? AND f.FactorTypeId IN (1, 2) "
+                                   "WHERE d.KalaOptionId = ? AND f.FactorTypeId IN (1, 2, 4) AND IFNULL(f.Cancelled, 0) = 0 "
+                                   "AND NOT EXISTS (SELECT 1 FROM Factor s WHERE s.FactorId = f.ReturnOf AND s.Cancelled = 1) "
                                    "ORDER BY f.FactorDate, f.FactorId, d.Row"),
                     {kalaOptionId});
   qint64 moved = 0;
@@ -80,7 +81,10 @@ std::optional<StockCard> ReadStockCard(qint64 kalaOptionId) {
     StockCardRow r;
     r.date = q.text(0);
     const bool sale = q.intValue(1) == 1;
-    r.text = (sale ? QStringLiteral("فروش ش ") : QStringLiteral("خرید ش ")) + QString::number(q.intValue(2)) +
+    const QString kind = sale                 ? QStringLiteral("فروش ش ")
+                         : q.intValue(1) == 2 ? QStringLiteral("خرید ش ")
+                                              : QStringLiteral("برگشت از فروش ش ");
+    r.text = kind + QString::number(q.intValue(2)) +
              (q.isNull(3) || q.text(3).isEmpty() ? QString() : QStringLiteral(" — ") + q.text(3));
     r.FactorId = q.intValue(4);
     (sale ? r.out : r.in) = q.intValue(5);

@@ -343,7 +343,8 @@ qint64 UnpaidTotal(qint64 personId) {
   // What remains of each sale not paid in full, after its part payments.
   return TLib::ScalarQuery(QStringLiteral("SELECT COALESCE(SUM(f.TotalPrice - COALESCE((SELECT SUM(p.Amount) FROM "
                                           "FactorPayment p WHERE p.FactorId = f.FactorId), 0)), 0) FROM Factor f "
-                                          "WHERE f.PersonId = ? AND f.FactorTypeId = 1 AND COALESCE(f.Pay, 0) <> 1"),
+                                          "WHERE f.PersonId = ? AND f.FactorTypeId = 1 AND COALESCE(f.Pay, 0) <> 1 "
+                                          "AND COALESCE(f.Cancelled, 0) = 0"),
                            {personId})
       .toLongLong();
 }

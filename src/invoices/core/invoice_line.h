@@ -12,7 +12,7 @@
 
 namespace Invoices {
 
-enum FactorKind : int { Sale = 1, Purchase = 2, ProForma = 3 };
+enum FactorKind : int { Sale = 1, Purchase = 2, ProForma = 3, SaleReturn = 4 };
 enum PrintType : int { Official = 1, Unofficial = 2 };
 enum class DiscountUnit : int { Rial = 1, Percent = 2 };
 

@@ -19,6 +19,7 @@ const QString kColumns = QStringLiteral(
     "SELECT Factor.FactorNo, Factor.FactorDate, Factor.PersonId, Factor.PersonFullName, "
     "Factor.FactorPrintTypeId, FactorPrintType.FactorPrintTypeName, Factor.NaghdPay, Factor.SumPrice, "
     "Factor.SumTakhfif, Factor.SumTax, Factor.TotalPrice, Factor.FactorId, Factor.Pay, Factor.FactorTypeId, "
+    "IFNULL(Factor.Cancelled, 0) AS Cancelled, "
     "CASE WHEN IFNULL(Factor.NaghdPay, 0) <> 0 THEN ? ELSE ? END AS NaghdPayStr, "
     "CASE WHEN IFNULL(Factor.Pay, 0) <> 0 THEN ? ELSE ? END AS PayStr, FactorType.FactorTypeName, "
     "%1 AS TaxState, CASE %1 %2 ELSE '' END AS TaxStateName "
@@ -28,7 +29,8 @@ const QString kColumns = QStringLiteral(
 
 // The tax system's states with their texts, bound in this order.
 constexpr TaxState kShownStates[] = {TaxState::NotSent,  TaxState::Queued,   TaxState::InProgress,
-                                     TaxState::Accepted, TaxState::Rejected, TaxState::Warnings};
+                                     TaxState::Accepted, TaxState::Rejected, TaxState::Warnings,
+                                     TaxState::Cancelled};
 
 QString columns() {
   QString whens;
@@ -77,7 +79,7 @@ ListStatement BuildListStatement(const ListFilter &filter) {
   if (const QString tax = TaxFilterCondition(filter.taxFilter); !tax.isEmpty())
     sql += QLatin1String(" AND (") + tax + QLatin1Char(')');
   if (filter.unpaidOnly)
-    sql += QLatin1String(" AND (Factor.FactorTypeId IN (1, 2)) AND (IFNULL(Factor.Pay, 0) = 0)");
+    sql += QLatin1String(" AND (Factor.FactorTypeId IN (1, 2)) AND (IFNULL(Factor.Pay, 0) = 0) AND (IFNULL(Factor.Cancelled, 0) = 0)");
   sql += QLatin1String(" ORDER BY Factor.FactorId DESC");
   s.sql = sql;
   return s;

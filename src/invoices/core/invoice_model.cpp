@@ -43,6 +43,7 @@ int StockSign(int factorTypeId) {
   case Sale:
     return -1;
   case Purchase:
+  case SaleReturn:
     return 1;
   default:
     return 0;

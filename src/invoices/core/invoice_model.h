@@ -54,6 +54,8 @@ struct InvoiceHeader {
   bool Pay = false;
   QString PayDate; // empty = NULL
   QString RelationNo;
+  bool Cancelled = false; // cancelled after the tax system accepted it: read only
+  qint64 ReturnOf = 0;    // a return: the sale it is of; read only
 
   bool official() const { return FactorPrintTypeId == Official; }
 };

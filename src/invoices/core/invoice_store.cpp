@@ -8,6 +8,7 @@
 #include "common/records.h"
 #include "common/settings.h"
 #include "common/zverror.h"
+#include "taxpayers/core/taxpacket.h"
 #include "taxpayers/core/taxqueue.h"
 #include "money/core/moneytext.h"
 #include "money/core/payments.h"
@@ -51,11 +52,13 @@ QString text(const QVariant &v) { return v.isNull() ? QString() : v.toString(); 
 bool flag(const QVariant &v) { return !v.isNull() && v.toLongLong() != 0; }
 
 QString pairCondition(int factorTypeId, int factorPrintTypeId) {
-  // Both are program integers checked to be 1..3 and 1..2.
+  // Both are program integers checked to be 1..4 and 1..2.
   return QStringLiteral("FactorPrintTypeId = %1 AND FactorTypeId = %2").arg(factorPrintTypeId).arg(factorTypeId);
 }
 
 bool validKind(int kind) { return kind == Sale || kind == Purchase || kind == ProForma; }
+// Returns are numbered in their pairs too, but only made by MakeReturn, never saved by the editor.
+bool numberedKind(int kind) { return validKind(kind) || kind == SaleReturn; }
 bool validPrintType(int type) { return type == Official || type == Unofficial; }
 
 // Goods quantity per option held by the stored lines of an invoice (services
@@ -243,14 +246,14 @@ bool OfficialFromSearch(const InvoicePerson &person) {
 // ---- Opening ----------------------------------------------------------------------
 
 qint64 NextFactorNo(int factorTypeId, int factorPrintTypeId) {
-  if (!validKind(factorTypeId) || !validPrintType(factorPrintTypeId))
+  if (!numberedKind(factorTypeId) || !validPrintType(factorPrintTypeId))
     return 0;
   return TLib::NewMaxKey(QStringLiteral("FactorNo"), QStringLiteral("Factor"),
                          pairCondition(factorTypeId, factorPrintTypeId));
 }
 
 bool FactorNoTaken(int factorTypeId, int factorPrintTypeId, qint64 factorNo, qint64 exceptFactorId) {
-  if (!validKind(factorTypeId) || !validPrintType(factorPrintTypeId))
+  if (!numberedKind(factorTypeId) || !validPrintType(factorPrintTypeId))
     return false;
   return TLib::ScalarQuery(QStringLiteral("SELECT COUNT(*) FROM Factor WHERE ") +
                                pairCondition(factorTypeId, factorPrintTypeId) +
@@ -315,6 +318,8 @@ std::optional<Invoice> LoadInvoice(qint64 factorId) {
   hd.Pay = flag(v("Pay"));
   hd.PayDate = text(v("PayDate"));
   hd.RelationNo = text(v("RelationNo"));
+  hd.Cancelled = flag(v("Cancelled"));
+  hd.ReturnOf = v("ReturnOf").toLongLong();
   invoice.storedTypeId = hd.FactorTypeId;
   invoice.storedPrintTypeId = v("FactorPrintTypeId").toInt();
   invoice.storedFactorNo = hd.FactorNo;
@@ -610,6 +615,15 @@ SaveResult SaveInvoice(Invoice &invoice, const QVector<PaymentOnSave> &payOnSave
     storedPrint = int(s.intValue(1));
     storedNo = s.intValue(2);
   }
+  // A sale the tax system has: nothing changes while an answer is awaited or
+  // once it is cancelled; an accepted one changes only what a correction may.
+  std::optional<Taxpayers::FixedParts> accepted;
+  if (!isNew) {
+    if (const auto blocked = Taxpayers::ChangeBlockedLocked(h.FactorId))
+      return refuse(MessageKind::Warning, *blocked);
+    if (Taxpayers::AcceptedOf(h.FactorId))
+      accepted = Taxpayers::FixedPartsOf(h.FactorId);
+  }
 
   // The number, inside the transaction: nobody else can take one until commit.
   const bool pairChanged = isNew || storedType != h.FactorTypeId || storedPrint != h.FactorPrintTypeId;
@@ -846,10 +860,21 @@ SaveResult SaveInvoice(Invoice &invoice, const QVector<PaymentOnSave> &payOnSave
 
   // Stock: only the difference to what the invoice held before.
   moveStock(stock);
+  if (accepted) {
+    const QStringList changes = Taxpayers::CorrectionChanges(*accepted, Taxpayers::FixedPartsOf(h.FactorId));
+    if (!changes.isEmpty()) {
+      SaveResult r = refuse(MessageKind::Warning, CorrectionRefusal(changes));
+      r.correctionRefused = true;
+      return r; // rolled back: nothing written
+    }
+  }
   // An official sale goes on the tax system's send queue with the save (its
   // tax ID and serial taken here); one that cannot have a tax ID is still
-  // saved, and the preview's check says why.
-  Taxpayers::QueueLocked(h.FactorId, nullptr);
+  // saved, and the preview's check says why. An accepted one never changes
+  // without its correction.
+  QString queueProblem;
+  if (!Taxpayers::QueueLocked(h.FactorId, &queueProblem) && accepted)
+    return refuse(MessageKind::Error, QStringLiteral("اصلاحیه این فاکتور ساخته نشد: ") + queueProblem); // rolled back
   tx.commit();
 
   h.FactorNoTyped = false;
@@ -871,24 +896,267 @@ SaveResult SaveInvoice(Invoice &invoice, const QVector<PaymentOnSave> &payOnSave
 
 // ---- Actions on a stored invoice -----------------------------------------------------
 
-bool DeleteInvoice(qint64 factorId, Money::ChequeFate chequeFate) {
-  Transaction tx;
-  const QVariant kind = TLib::ScalarQuery(QStringLiteral("SELECT FactorTypeId FROM Factor WHERE FactorId = ?"), {factorId});
-  if (!kind.isValid())
-    return false;
-  const int sign = StockSign(kind.toInt());
-  if (sign != 0) {
-    QHash<qint64, qint64> back = storedGoodsQuantities(factorId);
-    for (auto it = back.begin(); it != back.end(); ++it)
-      it.value() = -sign * it.value();
-    moveStock(back);
+namespace {
+
+// Gives back the stock the stored invoice moved.
+void giveStockBack(qint64 factorId, int factorTypeId) {
+  const int sign = StockSign(factorTypeId);
+  if (sign == 0)
+    return;
+  QHash<qint64, qint64> back = storedGoodsQuantities(factorId);
+  for (auto it = back.begin(); it != back.end(); ++it)
+    it.value() = -sign * it.value();
+  moveStock(back);
+}
+
+// The sale stays, marked cancelled, with its stock given back; the tax system
+// is told. The caller holds the transaction.
+bool cancelLocked(qint64 factorId, QString *message) {
+  // The sale's returns belong to the cancelled deal: together they move nothing.
+  giveStockBack(factorId, Sale);
+  {
+    TLib::FastQuery r(QStringLiteral("SELECT FactorId FROM Factor WHERE ReturnOf = ?"), {factorId});
+    QVector<qint64> returns;
+    while (r.next())
+      returns.append(r.intValue(0));
+    for (qint64 id : returns)
+      giveStockBack(id, SaleReturn);
   }
+  TLib::ExecSql(QStringLiteral("UPDATE Factor SET Cancelled = 1, RowVersion = RowVersion + 1 WHERE FactorId = ?"),
+                {factorId});
+  return Taxpayers::CancelLocked(factorId, message);
+}
+
+} // namespace
+
+QString CorrectionRefusal(const QStringList &changes) {
+  return QStringLiteral("این فاکتور در سامانه مودیان پذیرفته شده است و اصلاحیه آن نمی‌تواند این‌ها را تغییر "
+                        "دهد:\n") +
+         changes.join(QLatin1Char('\n')) +
+         QStringLiteral("\nبرای این تغییرها فاکتور را ابطال کنید و فاکتور تازه‌ای بسازید.");
+}
+
+std::optional<QString> NotEditable(const Invoice &invoice) {
+  if (invoice.header.Cancelled)
+    return QStringLiteral("این فاکتور ابطال شده است و ویرایش نمی‌شود.");
+  if (invoice.header.FactorTypeId == SaleReturn)
+    return QStringLiteral("برگشت از فروش ویرایش نمی‌شود؛ اگر اشتباه است آن را حذف کنید و دوباره بسازید.");
+  return std::nullopt;
+}
+
+void AsNewInvoice(Invoice &invoice) {
+  InvoiceHeader &h = invoice.header;
+  h.FactorId = 0;
+  h.FactorNoTyped = false;
+  h.FactorDate = Today();
+  h.FactorNo = NextFactorNo(h.FactorTypeId, h.FactorPrintTypeId);
+  h.Pay = false;
+  h.PayDate.clear();
+  h.Cancelled = false;
+  h.ReturnOf = 0;
+  for (InvoiceLine &line : invoice.lines)
+    line.FactorDetailsId = 0;
+  invoice.storedTypeId = invoice.storedPrintTypeId = 0;
+  invoice.storedFactorNo = 0;
+  invoice.storedQuantities.clear();
+  invoice.storedRowVersion = 0;
+}
+
+RemoveResult RemoveInvoice(qint64 factorId, Money::ChequeFate chequeFate) {
+  RemoveResult result;
+  Transaction tx;
+  TLib::FastQuery k(QStringLiteral("SELECT FactorTypeId, IFNULL(Cancelled, 0) FROM Factor WHERE FactorId = ?"),
+                    {factorId});
+  if (!k.next()) {
+    result.message = QStringLiteral("این فاکتور دیگر وجود ندارد.");
+    return result;
+  }
+  const int kind = int(k.intValue(0));
+  const bool cancelled = k.intValue(1) != 0;
+  if (kind == SaleReturn) {
+    // Only a return the tax system does not have goes; one accepted or
+    // awaiting its answer stays.
+    const auto entry = Taxpayers::EntryOf(factorId);
+    if (entry && (entry->Status == Taxpayers::Status::Success || entry->Status == Taxpayers::Status::InProgress ||
+                  entry->SentAt != 0)) {
+      result.message = QStringLiteral("این برگشت از فروش به سامانه مودیان فرستاده شده است و حذف نمی‌شود.");
+      return result;
+    }
+  } else if (const auto blocked = Taxpayers::ChangeBlockedLocked(factorId)) {
+    result.message = *blocked;
+    return result;
+  }
+  if (cancelled || (kind == Sale && Taxpayers::AcceptedOf(factorId))) {
+    // Registered with the tax system: it stays, cancelled.
+    if (cancelled || !cancelLocked(factorId, &result.message)) {
+      if (result.message.isEmpty())
+        result.message = QStringLiteral("این فاکتور ابطال شده است و حذف نمی‌شود.");
+      return result;
+    }
+    tx.commit();
+    result.outcome = RemoveResult::Cancelled;
+    return result;
+  }
+  giveStockBack(factorId, kind);
   Money::InTransaction::DeletePayments(factorId, chequeFate);
   Taxpayers::ForgetUnsentLocked(factorId);
   TLib::ExecSql(QStringLiteral("DELETE FROM FactorDetails WHERE FactorId = ?"), {factorId});
   TLib::ExecSql(QStringLiteral("DELETE FROM Factor WHERE FactorId = ?"), {factorId});
   tx.commit();
-  return true;
+  result.outcome = RemoveResult::Deleted;
+  return result;
+}
+
+bool DeleteInvoice(qint64 factorId, Money::ChequeFate chequeFate) {
+  return RemoveInvoice(factorId, chequeFate).outcome != RemoveResult::Refused;
+}
+
+// ---- Returns ---------------------------------------------------------------------------
+
+std::optional<QVector<ReturnableLine>> ReturnableLines(qint64 saleId, QString *message) {
+  auto refuse = [message](const QString &text) -> std::optional<QVector<ReturnableLine>> {
+    if (message)
+      *message = text;
+    return std::nullopt;
+  };
+  TLib::FastQuery h(QStringLiteral("SELECT FactorTypeId, IFNULL(Cancelled, 0) FROM Factor WHERE FactorId = ?"), {saleId});
+  if (!h.next())
+    return refuse(QStringLiteral("این فاکتور دیگر وجود ندارد."));
+  if (h.intValue(0) != Sale)
+    return refuse(QStringLiteral("برگشت از فروش تنها برای فاکتور فروش است."));
+  if (h.intValue(1) != 0)
+    return refuse(QStringLiteral("این فاکتور ابطال شده است."));
+  QVector<ReturnableLine> lines;
+  TLib::FastQuery q(QStringLiteral("SELECT d.FactorDetailsId, d.Row, d.KalaOptionName, d.Number, "
+                                   "(SELECT IFNULL(SUM(r.Number), 0) FROM FactorDetails r JOIN Factor f ON "
+                                   "f.FactorId = r.FactorId WHERE f.ReturnOf = ? AND r.ReturnOfDetailsId = "
+                                   "d.FactorDetailsId) FROM FactorDetails d WHERE d.FactorId = ? "
+                                   "ORDER BY d.Row, d.FactorDetailsId"),
+                    {saleId, saleId});
+  while (q.next()) {
+    ReturnableLine line;
+    line.FactorDetailsId = q.intValue(0);
+    line.Row = lines.size() + 1;
+    line.KalaOptionName = q.isNull(2) ? QString() : q.text(2);
+    line.sold = q.intValue(3);
+    line.returned = q.intValue(4);
+    lines.append(line);
+  }
+  return lines;
+}
+
+namespace {
+
+// A line's amounts for m of its n sold: gross at the unit price, the discount
+// and tax in proportion (the tax at the line's rate when it has one), so the
+// share of all n is the line itself.
+LineAmounts shareOf(const InvoiceLine &line, qint64 m) {
+  LineAmounts a;
+  if (m == line.Number)
+    return line.amounts();
+  a.SumPrice = line.Price * m;
+  a.Takhfif = qint64(__int128(line.Takhfif) * m / line.Number);
+  const qint64 base = a.SumPrice - a.Takhfif;
+  std::optional<qint64> tax;
+  if (const auto rate = TLib::ParseTaxRate(line.TaxRate); rate && !line.TaxRate.isEmpty())
+    tax = TaxOf(base, *rate);
+  a.Tax = tax ? *tax : qint64(__int128(line.Tax) * m / line.Number);
+  a.TotalPrice = base + a.Tax;
+  return a;
+}
+
+} // namespace
+
+ReturnResult MakeReturn(qint64 saleId, const QHash<qint64, qint64> &quantities) {
+  ReturnResult result;
+  Transaction tx;
+  if (const auto blocked = Taxpayers::ChangeBlockedLocked(saleId)) {
+    result.message = *blocked;
+    return result;
+  }
+  const auto lines = ReturnableLines(saleId, &result.message);
+  if (!lines)
+    return result;
+  bool any = false, all = true;
+  for (const ReturnableLine &l : *lines) {
+    const qint64 q = quantities.value(l.FactorDetailsId);
+    if (q < 0 || q > l.left()) {
+      result.message = QStringLiteral("از ردیف %1 بیش از %2 برنمی‌گردد.").arg(l.Row).arg(l.left());
+      return result;
+    }
+    any = any || q > 0;
+    all = all && q == l.left();
+  }
+  if (!any) {
+    result.message = QStringLiteral("هیچ کالایی برای برگشت انتخاب نشده است.");
+    return result;
+  }
+  if (all) {
+    if (!cancelLocked(saleId, &result.message))
+      return result;
+    tx.commit();
+    result.outcome = ReturnResult::Cancelled;
+    result.FactorId = saleId;
+    result.message = QStringLiteral("همه کالاهای این فاکتور برگشت خورد؛ به جای برگشت از فروش، فاکتور ابطال شد.");
+    return result;
+  }
+
+  const auto sale = LoadInvoice(saleId);
+  const qint64 returnId = TLib::NewMaxKey(QStringLiteral("FactorId"), QStringLiteral("Factor"));
+  QVector<InvoiceLine> back;
+  QVector<qint64> ofDetails;
+  for (const InvoiceLine &line : sale->lines) {
+    const qint64 k = quantities.value(line.FactorDetailsId);
+    if (k <= 0)
+      continue;
+    qint64 before = 0;
+    for (const ReturnableLine &l : *lines)
+      if (l.FactorDetailsId == line.FactorDetailsId)
+        before = l.left();
+    const LineAmounts from = shareOf(line, before), to = shareOf(line, before - k);
+    InvoiceLine r = line;
+    r.Number = k;
+    r.SumPrice = from.SumPrice - to.SumPrice;
+    r.Takhfif = from.Takhfif - to.Takhfif;
+    r.Tax = from.Tax - to.Tax;
+    r.TotalPrice = from.TotalPrice - to.TotalPrice;
+    r.Row = back.size() + 1;
+    back.append(r);
+    ofDetails.append(line.FactorDetailsId);
+  }
+  const std::optional<Totals> totals = ComputeTotals(back);
+  const int printType = sale->header.FactorPrintTypeId;
+  TLib::ExecSql(
+      QStringLiteral("INSERT INTO Factor (FactorId, FactorTypeId, FactorPrintTypeId, FactorDate, PersonId, "
+                     "PersonFullName, SabtNo, CodeEghtesadi, Address, CityId, CodePosty, NationalCode, Mobile, Phone, "
+                     "NaghdPay, SumPrice, Cmnt, SumTakhfif, SumTax, RowNumber, TotalPrice, FactorNo, Pay, UserId, "
+                     "ReturnOf) SELECT ?, ?, FactorPrintTypeId, ?, PersonId, PersonFullName, SabtNo, CodeEghtesadi, "
+                     "Address, CityId, CodePosty, NationalCode, Mobile, Phone, 0, ?, ?, ?, ?, ?, ?, ?, 0, ?, FactorId "
+                     "FROM Factor WHERE FactorId = ?"),
+      {returnId, int(SaleReturn), Today(), totals->SumPrice,
+       QStringLiteral("برگشت از فاکتور فروش ش ") + QString::number(sale->header.FactorNo), totals->SumTakhfif,
+       totals->SumTax, int(back.size()), totals->TotalPrice, NextFactorNo(SaleReturn, printType),
+       nullIfZero(CurrentUserId), saleId});
+  {
+    Prepared insert(QStringLiteral("INSERT INTO FactorDetails (FactorDetailsId, FactorId, Row, KalaOptionId, "
+                                   "KalaOptionCode, KalaOptionName, Number, VahedId, Price, Takhfif, Tax, SumPrice, "
+                                   "Details, TotalPrice, TaxRate, ReturnOfDetailsId) "
+                                   "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
+    qint64 id = TLib::NewMaxKey(QStringLiteral("FactorDetailsId"), QStringLiteral("FactorDetails"));
+    for (int i = 0; i < back.size(); ++i) {
+      const InvoiceLine &r = back.at(i);
+      insert.run({id++, returnId, r.Row, r.KalaOptionId, r.KalaOptionCode, r.KalaOptionName, r.Number,
+                  optionalId(r.VahedId), r.Price, r.Takhfif, r.Tax, r.SumPrice, r.Details, r.TotalPrice,
+                  r.TaxRate.isEmpty() ? QVariant() : QVariant(r.TaxRate), ofDetails.at(i)});
+    }
+  }
+  moveStock(storedGoodsQuantities(returnId)); // the goods come back
+  if (sale->header.FactorPrintTypeId == Official && !Taxpayers::QueueReturnLocked(returnId, saleId, &result.message))
+    return result;
+  tx.commit();
+  result.outcome = ReturnResult::Returned;
+  result.FactorId = returnId;
+  return result;
 }
 
 QString Shortage::text() const {
@@ -973,8 +1241,10 @@ ConvertResult ConvertProForma(qint64 factorId) {
 
 bool SetPaid(qint64 factorId, bool paid, Money::ChequeFate chequeFate) {
   const Money::PaidState state = Money::ReadPaidState(factorId);
-  if (!state.exists || state.FactorTypeId == ProForma)
+  if (!state.exists || state.FactorTypeId == ProForma || state.FactorTypeId == SaleReturn)
     return false;
+  if (TLib::ScalarQuery(QStringLiteral("SELECT IFNULL(Cancelled, 0) FROM Factor WHERE FactorId = ?"), {factorId}).toInt() != 0)
+    return false; // its payments stay as they were when it was cancelled
   if (paid)
     return Money::PayRemainder(factorId).ok;
   Money::ClearPayments(factorId, chequeFate);

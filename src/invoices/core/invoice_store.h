@@ -4,7 +4,8 @@
 //
 // Stock rule kept by every write here: the stock of a goods option equals its
 // stock before any invoice, moved by the lines of every stored invoice as last
-// saved (sale minus, purchase plus, pro-forma and services nothing). A save
+// saved (sale minus, purchase and return plus, pro-forma and services nothing;
+// a cancelled sale and its returns nothing). A save
 // applies only the difference to what the invoice held before; a delete gives
 // it back. Each write is one transaction (BEGIN IMMEDIATE), so a killed
 // process leaves either the old invoice and stock or the new ones.
@@ -136,7 +137,21 @@ struct SaveResult {
   MessageKind kind = MessageKind::None;
   QString message; // the refusal, or a note on success (a number taken meanwhile)
   QVector<Shortage> shortages; // a sale refused for stock: one per short option
+  // The sale is accepted by the tax system and the save changed what a
+  // correction may not (the message names it): the editor offers a cancellation.
+  bool correctionRefused = false;
 };
+
+// The refusal of such a save, naming each change.
+QString CorrectionRefusal(const QStringList &changes);
+
+// Why the stored invoice is not opened for editing (cancelled; a return), or none.
+std::optional<QString> NotEditable(const Invoice &invoice);
+
+// The invoice in memory becomes a new, unsaved one with the same customer and
+// lines, dated today with the next number of its pair: what the editor offers
+// after cancelling an accepted sale whose change a correction cannot carry.
+void AsNewInvoice(Invoice &invoice);
 
 // Checks and writes header, lines and stock difference in one transaction.
 // On success the invoice holds its keys, number, totals, the customer's
@@ -171,8 +186,46 @@ SaveResult SaveInvoice(Invoice &invoice, const QVector<PaymentOnSave> &payOnSave
 // ---- Actions on a stored invoice -----------------------------------------------
 
 // Deletes the invoice, its lines and payments (their cheques as chequeFate
-// says) and gives its stock back; false when missing.
+// says) and gives its stock back. A sale the tax system accepted is not
+// deleted but cancelled: it stays listed, marked Cancelled, its stock given
+// back, counting in no sum, and a cancellation goes on the queue. Refused with
+// the message while the system's answer to its chain is awaited, for a
+// cancelled one, and for a return the system has.
+struct RemoveResult {
+  enum Outcome { Refused, Deleted, Cancelled } outcome = Refused;
+  QString message;
+};
+RemoveResult RemoveInvoice(qint64 factorId, Money::ChequeFate chequeFate = Money::ChequeFate::Delete);
+// The same; false when refused or missing.
 bool DeleteInvoice(qint64 factorId, Money::ChequeFate chequeFate = Money::ChequeFate::Delete);
+
+// ---- Returns ---------------------------------------------------------------------
+
+// A line of a sale as the return window shows it.
+struct ReturnableLine {
+  qint64 FactorDetailsId = 0;
+  int Row = 0;
+  QString KalaOptionName;
+  qint64 sold = 0, returned = 0; // returned on earlier returns
+  qint64 left() const { return sold - returned; }
+};
+// The lines of a sale that can take a return; none when the invoice is not a
+// sale, is cancelled or missing (the message says which).
+std::optional<QVector<ReturnableLine>> ReturnableLines(qint64 saleId, QString *message);
+
+struct ReturnResult {
+  enum Outcome { Refused, Returned, Cancelled } outcome = Refused;
+  qint64 FactorId = 0; // the return's
+  QString message;     // the refusal, or what was done
+};
+// A return of a sale: quantity per FactorDetailsId, each at most what was
+// sold less what came back before. It is an invoice of its own (kind 4,
+// "برگشت از فروش", numbered in its pair, dated today, ReturnOf the sale) whose
+// lines are what came back at the sale's unit prices, its discount and tax the
+// share of those quantities, so the sale less all its returns is exactly what
+// is left; the stock comes back. An official sale on the tax queue sends a
+// return entry. When everything has come back the sale is cancelled instead.
+ReturnResult MakeReturn(qint64 saleId, const QHash<qint64, qint64> &quantities);
 
 
 struct ConvertResult {
@@ -190,8 +243,8 @@ struct ConvertResult {
 ConvertResult ConvertProForma(qint64 factorId);
 
 // Paid: one cash payment of what remains, dated today. Unpaid: every payment
-// is deleted (their cheques as chequeFate says). Pro-formas never; false when
-// nothing changed (missing, pro-forma).
+// is deleted (their cheques as chequeFate says). Pro-formas, returns and
+// cancelled sales never; false when nothing changed.
 bool SetPaid(qint64 factorId, bool paid, Money::ChequeFate chequeFate = Money::ChequeFate::Delete);
 
 } // namespace Invoices

@@ -27,6 +27,7 @@ QString TemplateFileName(int factorTypeId, int factorPrintTypeId, InvoiceLayout 
   switch (factorTypeId) {
   case 1:
   case 3:
+  case 4: // a return prints as the sale it comes from, under its own title
     return official ? QStringLiteral("FactorPrintRasmi.fr3") : QStringLiteral("FactorPrintGheyrRasmi.fr3");
   case 2:
     return official ? QStringLiteral("BuyFactorPrintRasmi.fr3") : QStringLiteral("BuyFactorPrintGheyrRasmi.fr3");
@@ -57,6 +58,7 @@ QString InvoiceTitle(int factorTypeId, int factorPrintTypeId) {
   switch (factorTypeId) {
   case 2: return official ? QStringLiteral("صورتحساب خرید کالا و خدمات") : QStringLiteral("فاکتور خرید");
   case 3: return QStringLiteral("پیش فاکتور");
+  case 4: return official ? QStringLiteral("صورتحساب برگشت از فروش کالا و خدمات") : QStringLiteral("برگشت از فروش");
   default: return official ? QStringLiteral("صورتحساب فروش کالا و خدمات") : QStringLiteral("فاکتور فروش");
   }
 }

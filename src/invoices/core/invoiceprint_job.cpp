@@ -198,6 +198,7 @@ QString TemplateProblem(const PreparedInvoice &prepared) {
 QString PdfFileName(int factorTypeId, qint64 factorNo) {
   const QString kind = factorTypeId == 2   ? QStringLiteral("خرید")
                        : factorTypeId == 3 ? QStringLiteral("پیش فاکتور")
+                       : factorTypeId == 4 ? QStringLiteral("برگشت از فروش")
                                            : QStringLiteral("فروش");
   return kind + u' ' + QString::number(factorNo) + QStringLiteral(".pdf");
 }

@@ -60,6 +60,7 @@ QString TaxStateText(TaxState state) {
   case TaxState::Accepted: return QStringLiteral("پذیرفته شده");
   case TaxState::Rejected: return QStringLiteral("رد شده");
   case TaxState::Warnings: return QStringLiteral("پذیرفته با هشدار");
+  case TaxState::Cancelled: return QStringLiteral("ابطال شده");
   case TaxState::None: break;
   }
   return QString();
@@ -71,7 +72,9 @@ QString TaxQueueJoin() {
 
 QString TaxStateExpression() {
   // A warning list holds at least one {code, message} object.
-  return QStringLiteral("(CASE WHEN TaxQueue.TaxQueueId IS NULL THEN "
+  return QStringLiteral("(CASE WHEN Factor.Cancelled = 1 AND (TaxQueue.TaxQueueId IS NULL OR "
+                        "(TaxQueue.Ins = 3 AND TaxQueue.Status = %6)) THEN 7 "
+                        "WHEN TaxQueue.TaxQueueId IS NULL THEN "
                         "(CASE WHEN Factor.FactorTypeId = %1 AND Factor.FactorPrintTypeId = %2 THEN 1 ELSE 0 END) "
                         "WHEN TaxQueue.Status = %3 THEN 2 WHEN TaxQueue.Status = %4 THEN 3 "
                         "WHEN TaxQueue.Status = %5 THEN 5 "
@@ -89,6 +92,8 @@ QString TaxFilterCondition(int filter) {
     return QStringLiteral("TaxQueue.TaxQueueId IS NULL AND Factor.FactorTypeId = %1 AND Factor.FactorPrintTypeId = %2")
         .arg(Sale)
         .arg(Official);
+  if (filter == int(TaxState::Cancelled))
+    return QStringLiteral("Factor.Cancelled = 1 AND ") + TaxStateExpression() + QStringLiteral(" = 7");
   if (filter < int(TaxState::Queued) || filter > int(TaxState::Warnings))
     return QString();
   return queuedWith({statusOf(TaxState(filter))}) + QStringLiteral(" AND ") + TaxStateExpression() +
@@ -157,7 +162,14 @@ TaxStanding ReadTaxStanding(qint64 factorId) {
     else if (entry->Status == St::Failed)
       s.state = TaxState::Rejected;
     else if (entry->Status == St::Success)
-      s.state = s.warnings.isEmpty() ? TaxState::Accepted : TaxState::Warnings;
+      s.state = entry->Ins == Taxpayers::Ins::Cancellation ? TaxState::Cancelled
+                : s.warnings.isEmpty()                      ? TaxState::Accepted
+                                                            : TaxState::Warnings;
+    return s;
+  }
+  if (TLib::ScalarQuery(QStringLiteral("SELECT COUNT(*) FROM Factor WHERE FactorId = ? AND Cancelled = 1"), {factorId})
+          .toLongLong() > 0) {
+    s.state = TaxState::Cancelled;
     return s;
   }
   QSqlQuery h = TLib::PrepareAndRun(QStringLiteral("SELECT FactorTypeId, FactorPrintTypeId FROM Factor WHERE FactorId = ?"),

@@ -17,12 +17,13 @@ enum class TaxState {
   Accepted = 4,
   Rejected = 5,
   Warnings = 6,     // accepted with warnings
+  Cancelled = 7,    // a cancelled sale: its cancellation accepted, or never registered
 };
 
 // The list's filter choices beyond the single states.
 enum class TaxFilter {
   Any = 0,
-  // 1..6: one TaxState each
+  // 1..7: one TaxState each
   Attention = 100, // waiting (queued or in progress) or rejected: what the main window counts
 };
 

@@ -111,13 +111,8 @@ Result MakeDatabaseBackup(const QString &programFolder, const Options &options) 
     return result;
   }
   const bool server = connection.engine == DbEngine::PostgreSQL;
-  if (server) {
-    // The password typed for this run, when the open connection is this server's.
-    const ServerAddress open = TConnectionForm::serverAddress();
-    if (open.host == connection.server.host && open.port == connection.server.port &&
-        open.database == connection.server.database && open.user == connection.server.user)
-      connection.server.password = open.password;
-  }
+  if (server) // the password typed for this run
+    connection.server = TConnectionForm::withRunPassword(connection.server);
   if (!server && !QFileInfo::exists(database)) {
     result.outcome = Outcome::DatabaseMissing;
     result.errorText = QStringLiteral("No database file at ") + QDir::toNativeSeparators(database);

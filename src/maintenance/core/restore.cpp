@@ -4,6 +4,8 @@
 #include "common/clock.h"
 #include "common/connection.h"
 #include "common/programschema.h"
+#include "common/serverchanges.h"
+#include "common/serverdatabase.h"
 #include "common/records.h"
 #include "common/settings.h"
 #include "common/snapshot.h"
@@ -107,9 +109,14 @@ Result Inspect(const QString &archivePath, Candidate *candidate) {
     return failure(Failure::Unsafe, opened.text);
   // Only the root entry counts: a database in a sub-folder is not this program's backup.
   const SafeExtract::Entry *entry = archive.find(QLatin1String(Backup::kDatabaseEntry));
-  if (!entry || entry->directory)
-    return failure(Failure::Missing, QStringLiteral("No %1 at the root of %2")
-                                         .arg(QLatin1String(Backup::kDatabaseEntry), archivePath));
+  if (!entry || entry->directory) {
+    // A server shop's archive holds the server's snapshot instead.
+    entry = archive.find(QLatin1String(Backup::kServerDumpEntry));
+    if (!entry || entry->directory)
+      return failure(Failure::Missing, QStringLiteral("No %1 at the root of %2")
+                                           .arg(QLatin1String(Backup::kDatabaseEntry), archivePath));
+    candidate->serverDump = true;
+  }
   candidate->inflatedSize = entry->size;
   candidate->taken = entry->modified;
   return {};
@@ -126,6 +133,8 @@ bool RoomToExtract(const Candidate &candidate, const QString &workFolder) {
 }
 
 bool RoomToPlace(const Candidate &candidate, const QString &workFolder, const QString &programFolder) {
+  if (candidate.serverDump)
+    return true; // the server holds the restored tables
   const QString dbFolder = QFileInfo(TConnectionForm::defaultDatabasePath(programFolder)).absolutePath();
   if (sameDisk(workFolder, dbFolder))
     return true; // renamed into place, no second copy
@@ -162,12 +171,13 @@ Result Extract(Candidate *candidate, const QString &workFolder, const SafeExtrac
   const SafeExtract::Result opened = archive.open(candidate->archivePath);
   if (!opened.ok())
     return failure(Failure::Unsafe, opened.text);
-  const QString target = QDir(workFolder).filePath(QLatin1String(Backup::kDatabaseEntry));
+  const QString entry = QLatin1String(candidate->serverDump ? Backup::kServerDumpEntry : Backup::kDatabaseEntry);
+  const QString target = QDir(workFolder).filePath(entry);
   SafeExtract::Limits checked = limits;
   // Not a database is seen on the first bytes, before a large entry is inflated.
-  checked.requiredStart = kSqliteHeader;
+  checked.requiredStart = candidate->serverDump ? QByteArray(ServerDatabase::kDumpStart) : kSqliteHeader;
   checked.archivePermissions = false;
-  const SafeExtract::Result extracted = archive.extract(QLatin1String(Backup::kDatabaseEntry), target, checked);
+  const SafeExtract::Result extracted = archive.extract(entry, target, checked);
   if (!extracted.ok()) {
     switch (extracted.error) {
     case SafeExtract::Error::Missing:
@@ -180,6 +190,19 @@ Result Extract(Candidate *candidate, const QString &workFolder, const SafeExtrac
       return failure(Failure::Unsafe, extracted.text);
     }
   }
+  if (candidate->serverDump) {
+    Result checkedDump;
+    if (!ServerDatabase::DumpComplete(target))
+      checkedDump = failure(Failure::Corrupt, QStringLiteral("The archive's server snapshot is cut short"));
+    else if ((candidate->dbVersion = ServerDatabase::DumpVersion(target)).isEmpty())
+      checkedDump = failure(Failure::Foreign, QStringLiteral("The server snapshot has no DBVersion setting"));
+    if (!checkedDump.ok()) {
+      QFile::remove(target);
+      return checkedDump;
+    }
+    candidate->extractedPath = target;
+    return {};
+  }
   const Result candidateChecked = CheckCandidate(target, &candidate->dbVersion);
   if (!candidateChecked.ok()) {
     QFile::remove(target);
@@ -189,10 +212,29 @@ Result Extract(Candidate *candidate, const QString &workFolder, const SafeExtrac
   return {};
 }
 
+Result SuitsShop(const Candidate &candidate, const QString &programFolder) {
+  bool server = false;
+  try {
+    server = ConnectionFile::read(programFolder).engine == DbEngine::PostgreSQL;
+  } catch (const ZvError &e) {
+    return failure(Failure::Server, e.message());
+  }
+  if (server == candidate.serverDump)
+    return {};
+  return failure(Failure::OtherEngine, server ? QStringLiteral("This shop is on a server: the archive holds no server snapshot")
+                                              : QStringLiteral("The archive is a server database's snapshot"));
+}
+
 QString CurrentVersion(const QString &programFolder) {
   try {
     if (TConnectionForm::isOpen())
       return TLib::ReadSetting(QStringLiteral("DBVersion"));
+    const ConnectionSettings settings = ConnectionFile::read(programFolder);
+    if (settings.engine == DbEngine::PostgreSQL) {
+      ServerDatabase::Link link(settings.server);
+      return link.scalar(QStringLiteral("SELECT SettingValue FROM %1.Setting WHERE SettingName = 'DBVersion'")
+                             .arg(QLatin1String(ServerDatabase::kSchema)));
+    }
   } catch (const ZvError &) {
     return {};
   }
@@ -232,7 +274,71 @@ bool FinishInterrupted(const QString &programFolder, QString *errorText) {
   return true;
 }
 
-Result Apply(const Candidate &candidate, const QString &programFolder, QString *safetyArchive) {
+namespace {
+
+// The switch on the server; SQLConn and the listener are let go for it and
+// taken again after it, on whichever database is then the shop's.
+Result applyOnServer(const Candidate &candidate, const QString &programFolder, QString *keptSchema,
+                     const LongPart &longPart) {
+  ServerAddress address;
+  try {
+    address = TConnectionForm::withRunPassword(ConnectionFile::read(programFolder).server);
+  } catch (const ZvError &e) {
+    return failure(Failure::Server, e.message());
+  }
+  const bool wasOpen = TConnectionForm::isOpen();
+  ServerChanges *listener = ServerChanges::instance();
+  const bool wasListening = listener->listening();
+  listener->stop();
+  TConnectionForm::close();
+
+  const QString keptAs = QStringLiteral("pelarin_before_restore_") +
+                         Clock::now().toString(QStringLiteral("yyyyMMdd_HHmmss"));
+  QString text;
+  ServerDatabase::SwitchResult switched = ServerDatabase::SwitchResult::Failed;
+  const auto part = [&](const PartProgress &progress) {
+    switched = ServerDatabase::RestoreDump(address, candidate.extractedPath, keptAs, &text, progress);
+  };
+  if (longPart)
+    longPart(part);
+  else
+    part(PartProgress());
+
+  Result result;
+  switch (switched) {
+  case ServerDatabase::SwitchResult::Done:
+    if (keptSchema)
+      *keptSchema = keptAs;
+    break;
+  case ServerDatabase::SwitchResult::InUse:
+    result = failure(Failure::InUse, text);
+    break;
+  default:
+    result = failure(Failure::Server, text);
+    break;
+  }
+  if (wasOpen) {
+    try {
+      TConnectionForm::openServer(address);
+    } catch (const ZvError &) {
+      // A restored database this program cannot open (a newer DBVersion) stands
+      // all the same: the next start says why; the program ends after a restore.
+    }
+  }
+  if (wasListening && TConnectionForm::isOpen())
+    listener->start(address);
+  return result;
+}
+
+} // namespace
+
+Result Apply(const Candidate &candidate, const QString &programFolder, QString *safetyArchive,
+             const LongPart &longPart) {
+  const Result suits = SuitsShop(candidate, programFolder);
+  if (!suits.ok())
+    return suits;
+  if (candidate.serverDump)
+    return applyOnServer(candidate, programFolder, safetyArchive, longPart);
   const QString target = TConnectionForm::defaultDatabasePath(programFolder);
   const bool wasOpen = TConnectionForm::isOpen();
   auto reopenOld = [&] {
@@ -312,6 +418,8 @@ Result Run(const QString &archivePath, const QString &programFolder, const RunOp
            Candidate *candidateOut, QString *safetyArchive) {
   Candidate candidate;
   Result result = Inspect(archivePath, &candidate);
+  if (result.ok())
+    result = SuitsShop(candidate, programFolder);
   const QString parent = WorkArea(programFolder);
   if (result.ok() && !QDir().mkpath(parent))
     result = failure(Failure::WorkingFolder, QStringLiteral("Cannot create the working folder %1").arg(parent));

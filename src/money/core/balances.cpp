@@ -14,7 +14,8 @@ Balance PersonBalance(qint64 personId) {
   Balance b;
   TLib::FastQuery q(QStringLiteral("SELECT f.FactorTypeId, COALESCE(SUM(f.TotalPrice), 0), "
                                    "COALESCE(SUM((SELECT SUM(p.Amount) FROM FactorPayment p WHERE p.FactorId = f.FactorId)), 0) "
-                                   "FROM Factor f WHERE f.PersonId = ? AND f.FactorTypeId IN (1, 2) GROUP BY f.FactorTypeId"),
+                                   "FROM Factor f WHERE f.PersonId = ? AND f.FactorTypeId IN (1, 2) AND IFNULL(f.Cancelled, 0) = 0 "
+                                   "GROUP BY f.FactorTypeId"),
                     {personId});
   while (q.next()) {
     if (q.intValue(0) == kSale) {
@@ -33,11 +34,11 @@ QVector<StatementRow> PersonStatement(qint64 personId) {
   // Invoices (order 0) and payments (order 1) of the person in one list.
   TLib::FastQuery q(QStringLiteral(
       "SELECT FactorDate, 0, FactorId, FactorTypeId, FactorNo, TotalPrice, 0 FROM Factor "
-      "WHERE PersonId = ? AND FactorTypeId IN (1, 2) "
+      "WHERE PersonId = ? AND FactorTypeId IN (1, 2) AND IFNULL(Cancelled, 0) = 0 "
       "UNION ALL "
       "SELECT p.PayDate, 1, f.FactorId, f.FactorTypeId, f.FactorNo, p.Amount, p.PayKind FROM FactorPayment p "
       "JOIN Factor f ON f.FactorId = p.FactorId WHERE f.PersonId = ? AND f.FactorTypeId IN (1, 2) "
-      "ORDER BY 1, 2, 3"),
+      "AND IFNULL(f.Cancelled, 0) = 0 ORDER BY 1, 2, 3"),
       {personId, personId});
   qint64 balance = 0;
   while (q.next()) {
@@ -93,7 +94,8 @@ QVector<Debtor> Debtors(const DebtorFilter &filter, const QString &today) {
                      "(SELECT f.PersonId, SUM(f.TotalPrice) AS total, SUM(COALESCE(x.paid, 0)) AS paid, "
                      " MIN(CASE WHEN COALESCE(x.paid, 0) < f.TotalPrice THEN f.FactorDate END) AS oldest "
                      " FROM Factor f LEFT JOIN (SELECT FactorId, SUM(Amount) AS paid FROM FactorPayment GROUP BY FactorId) x "
-                     " ON x.FactorId = f.FactorId WHERE f.FactorTypeId = 1 AND f.PersonId IS NOT NULL GROUP BY f.PersonId) s "
+                     " ON x.FactorId = f.FactorId WHERE f.FactorTypeId = 1 AND IFNULL(f.Cancelled, 0) = 0 AND f.PersonId IS NOT NULL "
+                     " GROUP BY f.PersonId) s "
                      "ON s.PersonId = p.PersonId ") +
           where + QStringLiteral(" ORDER BY s.oldest, p.PersonId"),
       params);

@@ -28,7 +28,8 @@ DayReport ReadDayReport(const QString &day, qint64 userId) {
                                      "IFNULL(SUM(f.SumTax), 0), IFNULL(SUM(f.SumTakhfif), 0), "
                                      "IFNULL(SUM((SELECT IFNULL(SUM(p.Amount), 0) FROM FactorPayment p "
                                      "WHERE p.FactorId = f.FactorId)), 0) "
-                                     "FROM Factor f WHERE f.FactorDate = ? AND f.FactorTypeId IN (1, 2)") +
+                                     "FROM Factor f WHERE f.FactorDate = ? AND f.FactorTypeId IN (1, 2) "
+                                     "AND IFNULL(f.Cancelled, 0) = 0") +
                           byInvoiceUser + QStringLiteral(" GROUP BY f.FactorTypeId"),
                       params({day}));
     while (q.next()) {
@@ -48,7 +49,7 @@ DayReport ReadDayReport(const QString &day, qint64 userId) {
     // The day's payments by kind, for sales (received) and purchases (paid out).
     TLib::FastQuery q(QStringLiteral("SELECT f.FactorTypeId, p.PayKind, SUM(p.Amount) FROM FactorPayment p "
                                      "JOIN Factor f ON f.FactorId = p.FactorId "
-                                     "WHERE p.PayDate = ? AND f.FactorTypeId IN (1, 2)") +
+                                     "WHERE p.PayDate = ? AND f.FactorTypeId IN (1, 2) AND IFNULL(f.Cancelled, 0) = 0") +
                           byPaymentUser + QStringLiteral(" GROUP BY f.FactorTypeId, p.PayKind"),
                       params({day}));
     while (q.next()) {

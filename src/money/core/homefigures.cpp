@@ -20,7 +20,8 @@ HomeFigures ReadHomeFigures(const QString &today) {
   QHash<QString, qint64> byDay;
   {
     TLib::FastQuery q(QStringLiteral("SELECT FactorDate, COUNT(*), SUM(TotalPrice) FROM Factor "
-                                     "WHERE FactorTypeId = 1 AND FactorDate >= ? AND FactorDate <= ? GROUP BY FactorDate"),
+                                     "WHERE FactorTypeId = 1 AND IFNULL(Cancelled, 0) = 0 AND FactorDate >= ? AND "
+                                     "FactorDate <= ? GROUP BY FactorDate"),
                       {first, today});
     while (q.next()) {
       byDay.insert(q.text(0), q.intValue(2));
@@ -36,7 +37,7 @@ HomeFigures ReadHomeFigures(const QString &today) {
   }
   {
     TLib::FastQuery q(QStringLiteral("SELECT p.PayKind, SUM(p.Amount) FROM FactorPayment p JOIN Factor f "
-                                     "ON f.FactorId = p.FactorId WHERE p.PayDate = ? AND f.FactorTypeId = 1 "
+                                     "ON f.FactorId = p.FactorId WHERE p.PayDate = ? AND f.FactorTypeId = 1 AND IFNULL(f.Cancelled, 0) = 0 "
                                      "GROUP BY p.PayKind"),
                       {today});
     while (q.next())

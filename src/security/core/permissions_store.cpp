@@ -3,6 +3,7 @@
 #include "common/connection.h"
 #include "common/records.h"
 #include "security/core/rightsstore.h"
+#include "security/core/users_store.h"
 
 #include <QHash>
 #include <QSet>
@@ -175,6 +176,37 @@ void setActionRight(qint64 actionId, qint64 groupId, bool allowed) {
                 {actionId, groupId, allowed ? 1 : 0});
 }
 
+// What the signed-in user may give, read under the write lock of the switch.
+class Grantor {
+public:
+  Grantor() : m_administrator(UsersStore::SignedInIsAdministrator()), m_group(UsersStore::SignedInGroup()) {
+    if (m_administrator)
+      return;
+    QSqlQuery held = TLib::PrepareAndRun(
+        QStringLiteral("SELECT ActionId FROM SecurityAction WHERE GroupUserId = ? AND Security = 1"), {m_group});
+    while (held.next())
+      m_actions.insert(held.value(0).toLongLong());
+  }
+
+  // The group's rights are his to change at all.
+  bool mayChange(qint64 groupId) const {
+    return m_administrator || (groupId != UsersStore::kAdministratorsGroup && groupId != m_group);
+  }
+  bool mayAllowAction(qint64 actionId) const { return m_administrator || m_actions.contains(actionId); }
+  bool mayAllowForm(qint64 formId) const {
+    if (m_administrator)
+      return true;
+    const QVariant security = TLib::ScalarQuery(
+        QStringLiteral("SELECT Security FROM SecurityForm WHERE FormId = ? AND GroupUserId = ?"), {formId, m_group});
+    return !security.isValid() || isTrue(security);
+  }
+
+private:
+  bool m_administrator;
+  qint64 m_group;
+  QSet<qint64> m_actions; // the commands his own group is allowed
+};
+
 } // namespace
 
 QString RootCaption() {
@@ -209,12 +241,19 @@ ToggleResult ToggleForm(qint64 formId, qint64 groupId) {
       return;
     }
     const bool allow = node->state == NodeState::FormRefused;
+    const Grantor grantor;
+    if (!grantor.mayChange(groupId) || (allow && !grantor.mayAllowForm(formId))) {
+      result = ToggleResult::AdministratorsOnly;
+      return;
+    }
     setFormRight(formId, groupId, allow);
     QVector<qint64> actions;
     for (const Node &child : node->children)
       securedActionsBelow(child, actions);
-    for (qint64 action : actions)
-      setActionRight(action, groupId, allow);
+    for (qint64 action : actions) {
+      if (!allow || grantor.mayAllowAction(action))
+        setActionRight(action, groupId, allow);
+    }
   });
   return kept ? result : ToggleResult::LocksOut;
 }
@@ -231,7 +270,13 @@ ToggleResult ToggleAction(qint64 actionId, qint64 groupId) {
     const QVariant current = TLib::ScalarQuery(
         QStringLiteral("SELECT Security FROM SecurityAction WHERE ActionId = ? AND GroupUserId = ?"),
         {actionId, groupId});
-    setActionRight(actionId, groupId, !(current.isValid() && isTrue(current)));
+    const bool allow = !(current.isValid() && isTrue(current));
+    const Grantor grantor;
+    if (!grantor.mayChange(groupId) || (allow && !grantor.mayAllowAction(actionId))) {
+      result = ToggleResult::AdministratorsOnly;
+      return;
+    }
+    setActionRight(actionId, groupId, allow);
   });
   return kept ? result : ToggleResult::LocksOut;
 }

@@ -54,14 +54,25 @@ QString GroupCaption(qint64 groupId, const QString &groupName);
 
 enum class ToggleResult {
   Changed,
-  NotSecurable, // a grouping node, or a node that no longer exists: nothing to switch
-  LocksOut,     // refused: nobody could reach the users and the permission editor any more
+  NotSecurable,       // a grouping node, or a node that no longer exists: nothing to switch
+  LocksOut,           // refused: nobody could reach the users and the permission editor any more
+  AdministratorsOnly, // refused: beyond what a non-administrator may give (see below)
 };
+
+// Who switches rights, decided on the stored rows of the signed-in user
+// (UsersStore::SignedInGroup), whatever the window allowed: an administrator
+// switches anything. Anyone else changes neither the administrators' rights
+// nor his own group's, and allows another group only a window and commands
+// his own group is allowed (a window without a right row counts as allowed, a
+// command without one as refused); taking rights away from another group is
+// his to do. The rule that someone can still administer holds on top.
 
 // Switches the group's right on the window (refused <-> allowed, a missing row
 // counting as allowed) and gives every secured command below it, in child
 // windows too, the window's new right, writing the rows that are missing. One
-// transaction: all of it is written or none.
+// transaction: all of it is written or none. A non-administrator who allows
+// the window allows with it only the commands his own group has; the others
+// keep their stored right.
 ToggleResult ToggleForm(qint64 formId, qint64 groupId);
 
 // Switches the group's right on the command (a missing row counting as refused).

@@ -46,13 +46,40 @@ bool storedAdministrator(qint64 userId) {
   return group && *group == kAdministratorsGroup;
 }
 
+// Whether every right of the group is one the signed-in user's own group has:
+// each command it is allowed, and each window his own group is refused is
+// refused to it too (a window without a row counts as allowed, a command
+// without a row as refused, as the rights apply).
+bool withinSignedInRights(qint64 groupId) {
+  const qint64 own = SignedInGroup();
+  if (groupId == own)
+    return true;
+  const QVariant extraCommand = TLib::ScalarQuery(
+      QStringLiteral("SELECT 1 FROM SecurityAction g WHERE g.GroupUserId = ? AND g.Security = 1 AND NOT EXISTS "
+                     "(SELECT 1 FROM SecurityAction m WHERE m.GroupUserId = ? AND m.ActionId = g.ActionId "
+                     "AND m.Security = 1) LIMIT 1"),
+      {groupId, own});
+  if (extraCommand.isValid())
+    return false;
+  const QVariant extraWindow = TLib::ScalarQuery(
+      QStringLiteral("SELECT 1 FROM SecurityForm m WHERE m.GroupUserId = ? AND m.Security = 0 AND NOT EXISTS "
+                     "(SELECT 1 FROM SecurityForm g WHERE g.GroupUserId = ? AND g.FormId = m.FormId "
+                     "AND g.Security = 0) LIMIT 1"),
+      {own, groupId});
+  return !extraWindow.isValid();
+}
+
 // Who may make the change, decided on the stored rows of the signed-in user and
 // the user changed, whatever the window allowed.
 SaveUserResult mayChange(const UserRecord &user, qint64 editUserId, bool newPassword) {
   const bool administrator = SignedInIsAdministrator();
   const bool intoAdministrators = user.GroupUserId == kAdministratorsGroup;
+  // A new user, or one moved to another group, is given no right beyond the
+  // signed-in user's own: else he could sign in as that user and have them.
   if (editUserId == 0)
-    return intoAdministrators && !administrator ? SaveUserResult::AdministratorsOnly : SaveUserResult::Saved;
+    return !administrator && (intoAdministrators || !withinSignedInRights(user.GroupUserId))
+               ? SaveUserResult::AdministratorsOnly
+               : SaveUserResult::Saved;
   const std::optional<UserRecord> stored = LoadUser(editUserId);
   const bool self = CurrentUserId != 0 && editUserId == CurrentUserId;
   if (self && stored && stored->GroupUserId != user.GroupUserId)
@@ -65,6 +92,8 @@ SaveUserResult mayChange(const UserRecord &user, qint64 editUserId, bool newPass
   }
   if (intoAdministrators)
     return SaveUserResult::AdministratorsOnly;
+  if (stored && stored->GroupUserId != user.GroupUserId && !withinSignedInRights(user.GroupUserId))
+    return SaveUserResult::AdministratorsOnly;
   if (newPassword && !self)
     return SaveUserResult::AdministratorsOnly;
   return SaveUserResult::Saved;
@@ -72,8 +101,14 @@ SaveUserResult mayChange(const UserRecord &user, qint64 editUserId, bool newPass
 
 } // namespace
 
+qint64 SignedInGroup() {
+  if (CurrentUserId == 0)
+    return 0;
+  return storedGroupOf(CurrentUserId).value_or(0);
+}
+
 bool SignedInIsAdministrator() {
-  return CurrentUserId != 0 && storedAdministrator(CurrentUserId);
+  return SignedInGroup() == kAdministratorsGroup;
 }
 
 QString AdministratorsOnlyText() {
@@ -250,6 +285,14 @@ SaveGroupResult SaveGroup(const GroupRecord &group, qint64 editGroupId) {
   Transaction transaction;
   if (GroupIdTaken(group.GroupUserId, isNew ? 0 : editGroupId))
     return SaveGroupResult::DuplicateCode;
+  const bool administrators = group.GroupUserId == kAdministratorsGroup || editGroupId == kAdministratorsGroup;
+  if (administrators && !SignedInIsAdministrator()) {
+    // Saving its row unchanged changes nothing and stays allowed.
+    const std::optional<GroupRecord> stored = isNew ? std::nullopt : LoadGroup(editGroupId);
+    if (!stored || stored->GroupUserId != group.GroupUserId || stored->GroupName != group.GroupName ||
+        stored->Comment != group.Comment)
+      return SaveGroupResult::AdministratorsOnly;
+  }
   if (isNew) {
     TLib::ExecSql(QStringLiteral("INSERT INTO GroupUser (GroupUserId, GroupName, Comment) VALUES (?, ?, ?)"),
                   {group.GroupUserId, group.GroupName, textOrNull(group.Comment)});
@@ -266,6 +309,8 @@ DeleteGroupResult DeleteGroup(qint64 groupId) {
   if (groupId == 0)
     return DeleteGroupResult::Reserved;
   Transaction transaction;
+  if (groupId == kAdministratorsGroup && !SignedInIsAdministrator())
+    return DeleteGroupResult::AdministratorsOnly;
   if (TLib::CheckExistValue(QStringLiteral("GroupUserId"), QStringLiteral("Users"), groupId))
     return DeleteGroupResult::HasUsers;
   TLib::ExecSql(QStringLiteral("DELETE FROM SecurityAction WHERE GroupUserId = ?"), {groupId});

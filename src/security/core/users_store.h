@@ -45,8 +45,12 @@ QString LockOutText();
 
 // The administrators' group ("مدير سيستم"): only its members change a user of
 // that group in any way (delete, rename, move, password, picture), put a user
-// into it, or set another user's password.
+// into it, set another user's password, or change the group itself (rename,
+// delete, its rights: see PermissionsStore).
 constexpr qint64 kAdministratorsGroup = 1;
+// The signed-in user's group as stored for CurrentUserId; 0, the group whose
+// rights apply while nobody is signed in, when nobody is or his row is gone.
+qint64 SignedInGroup();
 // The signed-in user's stored group is the administrators' group.
 bool SignedInIsAdministrator();
 // The refusals of AdministratorsOnly and OwnGroup.
@@ -83,7 +87,8 @@ enum class SaveUserResult {
 // may change too. An empty password keeps the stored digest of an existing user.
 // Whatever the window allowed, nobody changes his own group, and only a member
 // of the administrators' group (as stored for CurrentUserId) changes a user of
-// that group, puts a user into it or sets another user's password. A row saved
+// that group, puts a user into it or sets another user's password; nor puts a
+// new or moved user into a group with a right his own group lacks. A row saved
 // as stored, without a password, changes nothing and is not refused.
 SaveUserResult SaveUser(const UserRecord &user, qint64 editUserId, const QString &password);
 
@@ -128,13 +133,21 @@ std::optional<GroupRecord> LoadGroup(qint64 groupId);
 qint64 NextGroupId();
 bool GroupIdTaken(qint64 code, qint64 editGroupId);
 
-enum class SaveGroupResult { Saved, CodeNotPositive, DuplicateCode };
+enum class SaveGroupResult {
+  Saved,
+  CodeNotPositive,
+  DuplicateCode,
+  AdministratorsOnly, // the administrators' group changed, or a group put on its number, by a non-administrator
+};
 // Stores a new group (editGroupId 0 or less) or changes the group editGroupId.
+// Only an administrator changes the administrators' group or stores a group on
+// its number; its row saved as stored changes nothing and is not refused.
 SaveGroupResult SaveGroup(const GroupRecord &group, qint64 editGroupId);
 
-enum class DeleteGroupResult { Deleted, HasUsers, Reserved };
+enum class DeleteGroupResult { Deleted, HasUsers, Reserved, AdministratorsOnly };
 // Deletes a group no user belongs to, with its rights rows, so that a group
-// created later on the same number starts without rights. Group 0 is kept.
+// created later on the same number starts without rights. Group 0 is kept; the
+// administrators' group goes only at an administrator's hand.
 DeleteGroupResult DeleteGroup(qint64 groupId);
 
 } // namespace UsersStore

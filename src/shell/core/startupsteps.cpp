@@ -58,16 +58,22 @@ void DatabaseStep() {
     return;
   }
   ServerAddress address = settings.server;
-  try {
-    TConnectionForm::openServer(address);
-  } catch (const ZvError &) {
-    if (!TConnectionForm::needsPassword() || !s_passwordPrompt)
-      throw;
-    const std::optional<QString> typed = s_passwordPrompt(address.display());
-    if (!typed)
-      throw;
-    address.password = *typed;
-    TConnectionForm::openServer(address);
+  bool typedBefore = false;
+  for (;;) {
+    try {
+      TConnectionForm::openServer(address);
+      break;
+    } catch (const ZvError &) {
+      // Asked again after a wrong password, until the right one or a cancel;
+      // any other refusal (unreachable, not a shop's database) ends here.
+      if (!(TConnectionForm::needsPassword() || TConnectionForm::passwordRefused()) || !s_passwordPrompt)
+        throw;
+      const std::optional<QString> typed = s_passwordPrompt(address, typedBefore);
+      if (!typed)
+        throw ZvError(ZvErrorClass::Abort, QStringLiteral("ورود به سرور پایگاه داده لغو شد."));
+      address.password = *typed;
+      typedBefore = true;
+    }
   }
   ServerChanges::instance()->start(address);
 }

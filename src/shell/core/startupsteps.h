@@ -4,6 +4,8 @@
 // these in order; every step that can fail throws ZvError.
 #pragma once
 
+#include "common/connectionsettings.h"
+
 #include <QDir>
 #include <functional>
 #include <optional>
@@ -24,12 +26,16 @@ void FirstRunRenames(const QDir &workingFolder = QDir::current());
 void SettingsStep();
 // Opens SQLConn on what DB/Connection.ini names: DB/Pelarin.db below the
 // program folder (the default) or the shop's server; on a server that asks for
-// a password libpq's password file does not give, the prompt asks for it (for
-// this run only), and the lists start following other stations' changes.
+// a password libpq's password file does not give (or one it refuses), the
+// prompt asks for it, again after a wrong one, until the server takes it (kept
+// in memory for this run only, never written or logged) or the user cancels
+// (ZvError of class Abort: the program ends without an error), and the lists
+// start following other stations' changes.
 void DatabaseStep();
 // The question for the server's password: the text the user typed, or nothing
-// when he cancels. Set by the splash window; none in the tests.
-using PasswordPrompt = std::function<std::optional<QString>(const QString &server)>;
+// when he cancels; wrongBefore when the server refused the one typed before.
+// Set by the splash window.
+using PasswordPrompt = std::function<std::optional<QString>(const ServerAddress &server, bool wrongBefore)>;
 void SetServerPasswordPrompt(PasswordPrompt prompt);
 // CompanyName from the setting cFullName (empty when missing).
 void CompanyNameStep();

@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QThread>
 #include <QUrlQuery>
 
 namespace Taxpayers {
@@ -40,7 +41,10 @@ HttpAnswer QtTaxTransport::exchange(const QByteArray &method, const QUrl &url, c
   }
   if (VersionCheck::WaitForReply(reply, m_timeoutMs)) {
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    answer.answered = status.isValid();
+    // Errors below 100 are the connection's (refused, closed halfway, timed out):
+    // whatever came is not a whole answer. From 100 on the server did answer.
+    const QNetworkReply::NetworkError error = reply->error();
+    answer.answered = status.isValid() && (error == QNetworkReply::NoError || int(error) >= 100);
     answer.status = status.toInt();
     answer.body = reply->readAll();
   }
@@ -48,8 +52,24 @@ HttpAnswer QtTaxTransport::exchange(const QByteArray &method, const QUrl &url, c
   return answer;
 }
 
-TaxApiClient::TaxApiClient(QUrl base, QString memoryId, const Signer &signer, TaxTransport &transport)
-    : m_base(std::move(base)), m_memoryId(std::move(memoryId)), m_signer(signer), m_transport(transport) {
+int Pacing::pauseBefore(int retry) const {
+  qint64 ms = firstPauseMs;
+  for (int i = 1; i < retry && ms < maxPauseMs; ++i)
+    ms *= 2;
+  return int(std::min<qint64>(ms, maxPauseMs));
+}
+
+void Pacing::pause(int retry) const {
+  const int ms = pauseBefore(retry);
+  if (sleep)
+    sleep(ms);
+  else
+    QThread::msleep(ulong(ms));
+}
+
+TaxApiClient::TaxApiClient(QUrl base, QString memoryId, const Signer &signer, TaxTransport &transport, Pacing pacing)
+    : m_base(std::move(base)), m_memoryId(std::move(memoryId)), m_signer(signer), m_transport(transport),
+      m_pacing(std::move(pacing)) {
   if (!m_base.path().endsWith(QLatin1Char('/')))
     m_base.setPath(m_base.path() + QLatin1Char('/'));
 }
@@ -57,6 +77,20 @@ TaxApiClient::TaxApiClient(QUrl base, QString memoryId, const Signer &signer, Ta
 std::optional<QByteArray> TaxApiClient::call(const QByteArray &method, const QString &path,
                                              const QList<QPair<QString, QString>> &query, const QByteArray &body,
                                              QString *why) {
+  // A question may be asked again; an invoice is never sent twice from here.
+  const int tries = method == "GET" ? std::max(1, m_pacing.tries) : 1;
+  for (int attempt = 1;; ++attempt) {
+    auto answer = once(method, path, query, body, why);
+    if (answer || !m_passing || attempt >= tries)
+      return answer;
+    m_pacing.pause(attempt);
+  }
+}
+
+std::optional<QByteArray> TaxApiClient::once(const QByteArray &method, const QString &path,
+                                             const QList<QPair<QString, QString>> &query, const QByteArray &body,
+                                             QString *why) {
+  m_passing = false;
   QByteArray bearer;
   if (path != QLatin1String("nonce")) {
     const auto t = token(why);
@@ -71,11 +105,16 @@ std::optional<QByteArray> TaxApiClient::call(const QByteArray &method, const QSt
   url.setQuery(q);
   const HttpAnswer a = m_transport.exchange(method, url, bearer, body);
   if (!a.answered) {
+    m_passing = true;
     if (why)
       *why = QStringLiteral("no answer from %1").arg(url.toString(QUrl::RemoveQuery));
     return std::nullopt;
   }
   if (a.status != 200) {
+    // 401 passes too: when a connection closes before the answer the network
+    // layer sends the request again by itself, with the same one-use token,
+    // which the server then refuses; a fresh token may well be taken.
+    m_passing = a.status >= 500 || a.status == 429 || a.status == 401;
     if (why)
       *why = QStringLiteral("%1 answered %2").arg(path).arg(a.status);
     return std::nullopt;
@@ -84,7 +123,7 @@ std::optional<QByteArray> TaxApiClient::call(const QByteArray &method, const QSt
 }
 
 std::optional<QByteArray> TaxApiClient::token(QString *why) {
-  const auto body = call("GET", QStringLiteral("nonce"), {{QStringLiteral("timeToLive"), QStringLiteral("20")}}, {}, why);
+  const auto body = once("GET", QStringLiteral("nonce"), {{QStringLiteral("timeToLive"), QStringLiteral("20")}}, {}, why);
   if (!body)
     return std::nullopt;
   const QString nonce = QJsonDocument::fromJson(*body).object().value(QStringLiteral("nonce")).toString();
@@ -135,16 +174,25 @@ std::optional<QVector<Registered>> TaxApiClient::send(const QVector<QPair<QStrin
   const auto body = call("POST", QStringLiteral("invoice"), {}, QJsonDocument(items).toJson(QJsonDocument::Compact), why);
   if (!body)
     return std::nullopt;
+  const QJsonValue result = QJsonDocument::fromJson(*body).object().value(QStringLiteral("result"));
+  if (!result.isArray()) {
+    // Not the answer's shape: as good as none, the invoices may or may not be registered.
+    m_passing = true;
+    if (why)
+      *why = QStringLiteral("invoice answered without a result list");
+    return std::nullopt;
+  }
   QVector<Registered> out;
-  for (const QJsonValue &v : QJsonDocument::fromJson(*body).object().value(QStringLiteral("result")).toArray()) {
+  for (const QJsonValue &v : result.toArray()) {
     const QJsonObject o = v.toObject();
     Registered r;
     r.uid = o.value(QStringLiteral("uid")).toString();
     r.referenceNumber = o.value(QStringLiteral("referenceNumber")).toString();
     const QJsonObject error = o.value(QStringLiteral("error")).toObject();
-    if (!error.isEmpty())
-      r.error = error.value(QStringLiteral("code")).toString() + QLatin1Char(' ') +
-                error.value(QStringLiteral("message")).toString();
+    if (!error.isEmpty()) {
+      r.errorCode = error.value(QStringLiteral("code")).toString();
+      r.error = r.errorCode + QLatin1Char(' ') + error.value(QStringLiteral("message")).toString();
+    }
     out.append(r);
   }
   return out;

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <QVector>
+#include <functional>
 #include <optional>
 
 namespace Taxpayers {
@@ -24,7 +25,7 @@ inline const QString kDefaultServer = QStringLiteral("https://tp.tax.gov.ir/requ
 bool ServerAddressAllowed(const QUrl &base);
 
 struct HttpAnswer {
-  bool answered = false; // a whole answer arrived in time
+  bool answered = false; // a whole answer arrived in time (a connection closed halfway is none)
   int status = 0;
   QByteArray body;
 };
@@ -48,10 +49,25 @@ private:
   int m_timeoutMs;
 };
 
+// How a request that got no answer, or a passing refusal (5xx, 429, 401), is tried
+// again within one run: after a pause that starts at firstPauseMs and doubles
+// each time up to maxPauseMs, at most tries times in all. The pause is a seam
+// so the tests do not wait.
+struct Pacing {
+  int tries = 5;
+  int firstPauseMs = 1000;
+  int maxPauseMs = 30000;
+  std::function<void(int ms)> sleep; // empty: the thread sleeps
+  // The pause before the given retry (1 = the second try).
+  int pauseBefore(int retry) const;
+  void pause(int retry) const;
+};
+
 struct Registered {
   QString uid; // the requestTraceId
   QString referenceNumber;
-  QString error; // the server refused this one (e.g. a wrong key id)
+  QString error;     // the server refused this one: "code message"
+  QString errorCode; // its code alone (kWrongKey for a key id it no longer has)
 };
 
 struct Inquiry {
@@ -64,7 +80,10 @@ struct Inquiry {
 
 class TaxApiClient {
 public:
-  TaxApiClient(QUrl base, QString memoryId, const Signer &signer, TaxTransport &transport);
+  TaxApiClient(QUrl base, QString memoryId, const Signer &signer, TaxTransport &transport, Pacing pacing = {});
+
+  // The server's error code for an invoice encrypted to a key it no longer has.
+  static inline const QString kWrongKey = QStringLiteral("wrong-key");
 
   // None with the reason (English, for the command's log) when the server did not answer as expected.
   struct ServerKey {
@@ -73,6 +92,9 @@ public:
   };
   std::optional<ServerKey> serverKey(QString *why);
   // Up to 1000 invoices: (requestTraceId, packet JSON); each signed and encrypted here.
+  // Tried once only: whether the server registered them when no answer came
+  // is for the caller to find out (inquiryByUid) before it sends them again.
+  // The questions (GET) are tried again as pacing says.
   std::optional<QVector<Registered>> send(const QVector<QPair<QString, QByteArray>> &invoices, const ServerKey &key,
                                           QString *why);
   std::optional<QVector<Inquiry>> inquiryByReference(const QStringList &referenceNumbers, const QDateTime &start,
@@ -80,8 +102,14 @@ public:
   std::optional<QVector<Inquiry>> inquiryByUid(const QStringList &uids, const QDateTime &start, const QDateTime &end,
                                                QString *why);
 
+  // The last failure may pass: no answer, a 5xx / 429, or a 401 (a token spent).
+  bool lastFailurePasses() const { return m_passing; }
+  const Pacing &pacing() const { return m_pacing; }
+
 private:
   std::optional<QByteArray> token(QString *why);
+  std::optional<QByteArray> once(const QByteArray &method, const QString &path, const QList<QPair<QString, QString>> &query,
+                                 const QByteArray &body, QString *why);
   std::optional<QByteArray> call(const QByteArray &method, const QString &path, const QList<QPair<QString, QString>> &query,
                                  const QByteArray &body, QString *why);
   std::optional<QVector<Inquiry>> inquiry(const QString &path, const QList<QPair<QString, QString>> &query, QString *why);
@@ -90,6 +118,8 @@ private:
   QString m_memoryId;
   const Signer &m_signer;
   TaxTransport &m_transport;
+  Pacing m_pacing;
+  bool m_passing = false;
 };
 
 } // namespace Taxpayers

@@ -3,11 +3,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimeZone>
 
 #include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <openssl/pkcs12.h>
+#include <openssl/provider.h>
 #include <openssl/rand.h>
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
@@ -94,34 +97,185 @@ Signer::~Signer() = default;
 Signer::Signer(Signer &&) noexcept = default;
 Signer &Signer::operator=(Signer &&) noexcept = default;
 
+QString KeyProblemText(KeyProblem problem) {
+  switch (problem) {
+  case KeyProblem::None:
+    return QString();
+  case KeyProblem::NotKey:
+    return QStringLiteral("the key is not a readable PEM private key");
+  case KeyProblem::NeedsPassword:
+    return QStringLiteral("the key is protected by a password");
+  case KeyProblem::WrongPassword:
+    return QStringLiteral("the password does not open the key");
+  case KeyProblem::NotRsa:
+    return QStringLiteral("the key is not an RSA key");
+  case KeyProblem::NotCertificate:
+    return QStringLiteral("the certificate is not a readable PEM certificate");
+  case KeyProblem::Mismatch:
+    return QStringLiteral("the key does not match the certificate");
+  case KeyProblem::Unreadable:
+    return QStringLiteral("cannot read the file");
+  case KeyProblem::NotStored:
+    return QStringLiteral("no key and certificate stored");
+  case KeyProblem::CannotWrite:
+    return QStringLiteral("cannot write the private folder");
+  }
+  return QString();
+}
+
+bool KeyPemProtected(const QByteArray &keyPem) {
+  return keyPem.contains("-----BEGIN ENCRYPTED PRIVATE KEY-----") || keyPem.contains("Proc-Type: 4,ENCRYPTED");
+}
+
+bool LooksLikePkcs12(const QByteArray &bytes) {
+  // DER: a SEQUENCE first, where a PEM file starts with text.
+  return !bytes.isEmpty() && uchar(bytes.at(0)) == 0x30 && !bytes.contains("-----BEGIN");
+}
+
+namespace {
+
+std::unique_ptr<Signer> refuse(KeyProblem what, QString *why, KeyProblem *problem) {
+  if (why)
+    *why = KeyProblemText(what);
+  if (problem)
+    *problem = what;
+  ERR_clear_error();
+  return nullptr;
+}
+
+// Bundles made by older tools are sealed with ciphers OpenSSL 3 keeps in its
+// legacy provider; it is loaded (beside the default one) the first time a
+// bundle does not open without it.
+void loadLegacyCiphers() {
+  static const bool loaded = [] {
+    OSSL_PROVIDER_load(nullptr, "default");
+    return OSSL_PROVIDER_load(nullptr, "legacy") != nullptr;
+  }();
+  (void)loaded;
+}
+
+} // namespace
+
 std::unique_ptr<Signer> Signer::FromPem(const QByteArray &keyPem, const QByteArray &certPem, const QByteArray &password,
-                                        QString *why) {
-  auto fail = [why](const char *text) -> std::unique_ptr<Signer> {
-    if (why)
-      *why = QString::fromLatin1(text);
-    ERR_clear_error();
-    return nullptr;
-  };
+                                        QString *why, KeyProblem *problem) {
   std::unique_ptr<Signer> s(new Signer);
   {
     BioFromBytes bio(keyPem);
     QByteArray pass = password;
     s->d->key.reset(PEM_read_bio_PrivateKey(bio.bio, nullptr, passwordCallback, &pass));
+    OPENSSL_cleanse(pass.data(), size_t(pass.size()));
   }
-  if (!s->d->key)
-    return fail(password.isEmpty() ? "the key is not a readable PEM private key (or it needs its password)"
-                                   : "the key is not a readable PEM private key, or the password is wrong");
-  if (EVP_PKEY_get_base_id(s->d->key.get()) != EVP_PKEY_RSA)
-    return fail("the key is not an RSA key");
+  if (!s->d->key) {
+    if (KeyPemProtected(keyPem))
+      return refuse(password.isEmpty() ? KeyProblem::NeedsPassword : KeyProblem::WrongPassword, why, problem);
+    return refuse(KeyProblem::NotKey, why, problem);
+  }
   {
     BioFromBytes bio(certPem);
     s->d->cert.reset(PEM_read_bio_X509(bio.bio, nullptr, nullptr, nullptr));
   }
-  if (!s->d->cert)
-    return fail("the certificate is not a readable PEM certificate");
-  if (X509_check_private_key(s->d->cert.get(), s->d->key.get()) != 1)
-    return fail("the key does not match the certificate");
+  return checked(std::move(s), why, problem);
+}
+
+KeyProblem Signer::pairProblem() const {
+  if (!d->key)
+    return KeyProblem::NotKey;
+  if (EVP_PKEY_get_base_id(d->key.get()) != EVP_PKEY_RSA)
+    return KeyProblem::NotRsa;
+  if (!d->cert)
+    return KeyProblem::NotCertificate;
+  if (X509_check_private_key(d->cert.get(), d->key.get()) != 1)
+    return KeyProblem::Mismatch;
+  return KeyProblem::None;
+}
+
+std::unique_ptr<Signer> Signer::checked(std::unique_ptr<Signer> s, QString *why, KeyProblem *problem) {
+  const KeyProblem found = s->pairProblem();
+  if (found != KeyProblem::None)
+    return refuse(found, why, problem);
+  if (problem)
+    *problem = KeyProblem::None;
   return s;
+}
+
+std::unique_ptr<Signer> Signer::FromPkcs12(const QByteArray &bundle, const QByteArray &password, QString *why,
+                                           KeyProblem *problem) {
+  const auto *p = reinterpret_cast<const unsigned char *>(bundle.constData());
+  std::unique_ptr<PKCS12, decltype(&PKCS12_free)> p12(d2i_PKCS12(nullptr, &p, long(bundle.size())), &PKCS12_free);
+  if (!p12)
+    return refuse(KeyProblem::NotKey, why, problem);
+  const QByteArray pass = password; // NUL-terminated for OpenSSL
+  const char *passText = pass.isEmpty() ? nullptr : pass.constData();
+  const int passLength = int(pass.size());
+  if (PKCS12_mac_present(p12.get()) == 1 && PKCS12_verify_mac(p12.get(), passText, passLength) != 1 &&
+      !(pass.isEmpty() && PKCS12_verify_mac(p12.get(), "", 0) == 1))
+    return refuse(password.isEmpty() ? KeyProblem::NeedsPassword : KeyProblem::WrongPassword, why, problem);
+  EVP_PKEY *key = nullptr;
+  X509 *cert = nullptr;
+  int opened = PKCS12_parse(p12.get(), pass.constData(), &key, &cert, nullptr);
+  if (opened != 1) {
+    ERR_clear_error();
+    loadLegacyCiphers();
+    opened = PKCS12_parse(p12.get(), pass.constData(), &key, &cert, nullptr);
+  }
+  std::unique_ptr<Signer> s(new Signer);
+  s->d->key.reset(key);
+  s->d->cert.reset(cert);
+  if (opened != 1)
+    return refuse(KeyProblem::NotKey, why, problem);
+  return checked(std::move(s), why, problem);
+}
+
+QByteArray Signer::keyPem(const QByteArray &password) const {
+  BIO *bio = BIO_new(BIO_s_mem());
+  const bool ok = password.isEmpty()
+                      ? PEM_write_bio_PKCS8PrivateKey(bio, d->key.get(), nullptr, nullptr, 0, nullptr, nullptr) == 1
+                      : PEM_write_bio_PKCS8PrivateKey(bio, d->key.get(), EVP_aes_256_cbc(), password.constData(),
+                                                      int(password.size()), nullptr, nullptr) == 1;
+  char *data = nullptr;
+  const long n = BIO_get_mem_data(bio, &data);
+  QByteArray out = ok ? QByteArray(data, int(n)) : QByteArray();
+  OPENSSL_cleanse(data, size_t(n));
+  BIO_free(bio);
+  return out;
+}
+
+QByteArray Signer::certificatePem() const {
+  BIO *bio = BIO_new(BIO_s_mem());
+  PEM_write_bio_X509(bio, d->cert.get());
+  char *data = nullptr;
+  const long n = BIO_get_mem_data(bio, &data);
+  QByteArray out(data, int(n));
+  BIO_free(bio);
+  return out;
+}
+
+CertificateInfo ReadCertificate(const QByteArray &certPem) {
+  CertificateInfo info;
+  BioFromBytes bio(certPem);
+  Cert cert(PEM_read_bio_X509(bio.bio, nullptr, nullptr, nullptr));
+  if (!cert) {
+    ERR_clear_error();
+    return info;
+  }
+  info.ok = true;
+  X509_NAME *name = X509_get_subject_name(cert.get());
+  const int at = X509_NAME_get_index_by_NID(name, NID_commonName, -1);
+  unsigned char *text = nullptr;
+  const int n = at >= 0 ? ASN1_STRING_to_UTF8(&text, X509_NAME_ENTRY_get_data(X509_NAME_get_entry(name, at))) : -1;
+  if (n >= 0) {
+    info.subject = QString::fromUtf8(reinterpret_cast<const char *>(text), n);
+    OPENSSL_free(text);
+  } else {
+    char line[512];
+    X509_NAME_oneline(name, line, sizeof line);
+    info.subject = QString::fromUtf8(line);
+  }
+  struct tm t = {};
+  if (ASN1_TIME_to_tm(X509_get0_notAfter(cert.get()), &t) == 1)
+    info.expiry = QDateTime(QDate(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday), QTime(t.tm_hour, t.tm_min, t.tm_sec),
+                            QTimeZone::utc());
+  return info;
 }
 
 QByteArray Signer::certificateBase64() const { return certDer(d->cert.get()).toBase64(); }

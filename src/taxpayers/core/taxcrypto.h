@@ -19,6 +19,39 @@ namespace Taxpayers {
 QByteArray Base64Url(const QByteArray &data);
 QByteArray FromBase64Url(const QByteArray &text);
 
+// Why a key and certificate cannot be used (or stored).
+enum class KeyProblem {
+  None,
+  NotKey,         // not a readable private key
+  NeedsPassword,  // protected by a password and none was given
+  WrongPassword,  // the password given does not open it
+  NotRsa,
+  NotCertificate, // no readable certificate
+  Mismatch,       // the key does not belong to the certificate
+  Unreadable,     // a file cannot be read
+  NotStored,      // none in the private folder
+  CannotWrite,    // the private folder or a file in it cannot be written
+};
+
+// The English reason for the command line ("the key does not match the certificate", ...).
+QString KeyProblemText(KeyProblem problem);
+
+// A PEM private key kept under a password (PKCS#8 "ENCRYPTED PRIVATE KEY" or
+// the older "Proc-Type: 4,ENCRYPTED" form).
+bool KeyPemProtected(const QByteArray &keyPem);
+
+// A file that is not PEM text but a PKCS#12 bundle (.p12 / .pfx).
+bool LooksLikePkcs12(const QByteArray &bytes);
+
+// What a PEM certificate says of itself: its subject (the common name, else
+// the whole name) and the last instant it is valid. ok false when unreadable.
+struct CertificateInfo {
+  bool ok = false;
+  QString subject;
+  QDateTime expiry;
+};
+CertificateInfo ReadCertificate(const QByteArray &certPem);
+
 // A private key with its certificate.
 class Signer {
 public:
@@ -28,9 +61,17 @@ public:
 
   // From PEM texts; password for an encrypted key (empty for none). None with
   // the reason in English for the log-free command line ("the key does not
-  // match the certificate", ...).
+  // match the certificate", ...) and as a problem the caller can word.
   static std::unique_ptr<Signer> FromPem(const QByteArray &keyPem, const QByteArray &certPem, const QByteArray &password,
-                                         QString *why);
+                                         QString *why, KeyProblem *problem = nullptr);
+  // From a PKCS#12 bundle: its key and the certificate belonging to it.
+  static std::unique_ptr<Signer> FromPkcs12(const QByteArray &bundle, const QByteArray &password, QString *why,
+                                            KeyProblem *problem = nullptr);
+
+  // The key as PKCS#8 PEM, under the password with AES-256-CBC when one is
+  // given, else in the clear; and the certificate as PEM.
+  QByteArray keyPem(const QByteArray &password) const;
+  QByteArray certificatePem() const;
 
   // The certificate, DER in standard base64, as x5c carries it.
   QByteArray certificateBase64() const;
@@ -40,6 +81,10 @@ public:
 
 private:
   Signer();
+  // What keeps the key and certificate held from working together (None when nothing).
+  KeyProblem pairProblem() const;
+  // This signer when it may be used; else none, with the reason.
+  static std::unique_ptr<Signer> checked(std::unique_ptr<Signer> s, QString *why, KeyProblem *problem);
   struct Data;
   std::unique_ptr<Data> d;
 };

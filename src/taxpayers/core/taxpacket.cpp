@@ -9,6 +9,7 @@
 #include "common/taxrate.h"
 #include "invoices/core/invoice_line.h"
 #include "taxpayers/core/taxid.h"
+#include "taxpayers/core/taxqueue.h"
 #include "taxpayers/core/taxserial.h"
 #include "taxpayers/core/taxsettings.h"
 
@@ -36,6 +37,33 @@ std::optional<double> rateValue(const QString &rateText) {
 QTimeZone tehran() {
   const QTimeZone zone(QByteArrayLiteral("Asia/Tehran"));
   return zone.isValid() ? zone : QTimeZone(12600); // +03:30, Tehran's time without summer time
+}
+
+// The rate a line's tax was taken at: as stored with the line; a line of an
+// older file takes its option's rate when that gives the tax it holds.
+std::optional<QString> lineRate(const PacketLine &line) {
+  if (line.rate)
+    return line.rate;
+  if (line.currentRate) {
+    const auto rate = TLib::ParseTaxRate(*line.currentRate);
+    if (rate && Invoices::TaxOf(line.gross - line.discount, *rate) == line.tax)
+      return line.currentRate;
+  }
+  return std::nullopt;
+}
+
+int buyerKindOf(const PacketInvoice &inv) { return inv.hasBuyer ? inv.buyerKind : 0; }
+
+// Type 1 when the buyer is identified as the system asks, else 2.
+int invoiceTypeOf(const PacketInvoice &inv) {
+  const int kind = buyerKindOf(inv);
+  const bool hasTinb = !inv.buyerEconomicCode.isEmpty();
+  bool complete = false;
+  if (kind == LegalEntity || kind == CivilPartnership)
+    complete = hasTinb;
+  else if (kind == NaturalPerson || kind == ForeignNational)
+    complete = hasTinb || (!inv.buyerNationalCode.isEmpty() && !inv.buyerPostalCode.isEmpty());
+  return complete ? 1 : 2;
 }
 
 } // namespace
@@ -91,13 +119,14 @@ std::optional<PacketInvoice> LoadPacketInvoice(qint64 factorId) {
   const QString businessRate = TLib::ReadSetting(QStringLiteral("TaxValue")).trimmed();
   QSqlQuery d = TLib::PrepareAndRun(
       QStringLiteral("SELECT d.Row, o.TaxCode, d.KalaOptionName, d.Number, d.VahedId, d.Price, d.SumPrice, "
-                     "d.Takhfif, d.Tax, d.TotalPrice, d.TaxRate, o.TaxRate, o.KalaOptionId "
+                     "d.Takhfif, d.Tax, d.TotalPrice, d.TaxRate, o.TaxRate, o.KalaOptionId, d.FactorDetailsId "
                      "FROM FactorDetails d LEFT JOIN KalaOption o ON o.KalaOptionId = d.KalaOptionId "
                      "WHERE d.FactorId = ? ORDER BY d.Row, d.FactorDetailsId"),
       {factorId});
   while (d.next()) {
     PacketLine line;
     line.row = inv.lines.size() + 1;
+    line.detailsId = d.value(13).toLongLong();
     line.productId = text(d.value(1));
     line.name = text(d.value(2));
     line.quantity = d.value(3).toLongLong();
@@ -153,7 +182,7 @@ PacketResult BuildPacket(const PacketInvoice &inv, const Seller &seller, qint64 
       problems << *p;
 
   // The buyer: every code given must have its form; the identity decides the type.
-  const int kind = inv.hasBuyer ? inv.buyerKind : 0;
+  const int kind = buyerKindOf(inv);
   if (!inv.buyerEconomicCode.isEmpty())
     if (const auto p = CodeProblem(QStringLiteral("کد اقتصادی خریدار"), inv.buyerEconomicCode, {11, 14}))
       problems << *p;
@@ -179,12 +208,10 @@ PacketResult BuildPacket(const PacketInvoice &inv, const Seller &seller, qint64 
     if (const auto p = CodeProblem(QStringLiteral("کد پستی خریدار"), inv.buyerPostalCode, {10}))
       problems << *p;
   const bool hasTinb = !inv.buyerEconomicCode.isEmpty();
-  bool complete = false;
-  if (kind == LegalEntity || kind == CivilPartnership)
-    complete = hasTinb;
-  else if (kind == NaturalPerson || kind == ForeignNational)
-    complete = hasTinb || (!inv.buyerNationalCode.isEmpty() && !inv.buyerPostalCode.isEmpty());
-  const int inty = complete ? 1 : 2;
+  const int inty = invoiceTypeOf(inv);
+  const bool referring = inv.ins != 1;
+  if (referring && inv.irtaxid.isEmpty())
+    problems << QStringLiteral("شماره مالیاتی فاکتوری که به آن برمی‌گردد معلوم نیست");
 
   // The lines.
   QJsonArray body;
@@ -203,14 +230,7 @@ PacketResult BuildPacket(const PacketInvoice &inv, const Seller &seller, qint64 
     if (line.quantity <= 0 || __builtin_mul_overflow(line.fee, line.quantity, &gross) || gross != line.gross ||
         line.discount < 0 || line.discount > line.gross || line.tax < 0 || adis + line.tax != line.total)
       problems << row + QStringLiteral("مبالغ ردیف با هم نمی‌خوانند");
-    // The rate: as stored with the line; a line of an older file takes its
-    // option's rate when that gives the tax it holds.
-    std::optional<QString> rateText = line.rate;
-    if (!rateText && line.currentRate) {
-      const auto rate = TLib::ParseTaxRate(*line.currentRate);
-      if (rate && Invoices::TaxOf(adis, *rate) == line.tax)
-        rateText = line.currentRate;
-    }
+    const std::optional<QString> rateText = lineRate(line);
     std::optional<double> vra;
     if (!rateText)
       problems << row + QStringLiteral("نرخ مالیات این ردیف معلوم نیست؛ فاکتور را دوباره ذخیره کنید");
@@ -275,18 +295,25 @@ PacketResult BuildPacket(const PacketInvoice &inv, const Seller &seller, qint64 
   header.insert(QStringLiteral("taxid"), result.taxId);
   header.insert(QStringLiteral("indatim"), indatim);
   header.insert(QStringLiteral("inno"), SerialHex(serial));
-  header.insert(QStringLiteral("inty"), inty);
-  header.insert(QStringLiteral("inp"), 1);
-  header.insert(QStringLiteral("ins"), 1);
+  if (referring) {
+    // Type, pattern and buyer come from what it refers to; sending them draws warnings.
+    header.insert(QStringLiteral("irtaxid"), inv.irtaxid);
+  } else {
+    header.insert(QStringLiteral("inty"), inty);
+    header.insert(QStringLiteral("inp"), 1);
+  }
+  header.insert(QStringLiteral("ins"), inv.ins);
   header.insert(QStringLiteral("tins"), seller.economicCode);
-  if (kind != 0)
-    header.insert(QStringLiteral("tob"), kind);
-  if (!inv.buyerNationalCode.isEmpty())
-    header.insert(QStringLiteral("bid"), inv.buyerNationalCode);
-  if (hasTinb)
-    header.insert(QStringLiteral("tinb"), inv.buyerEconomicCode);
-  if (!inv.buyerPostalCode.isEmpty())
-    header.insert(QStringLiteral("bpc"), inv.buyerPostalCode);
+  if (!referring) {
+    if (kind != 0)
+      header.insert(QStringLiteral("tob"), kind);
+    if (!inv.buyerNationalCode.isEmpty())
+      header.insert(QStringLiteral("bid"), inv.buyerNationalCode);
+    if (hasTinb)
+      header.insert(QStringLiteral("tinb"), inv.buyerEconomicCode);
+    if (!inv.buyerPostalCode.isEmpty())
+      header.insert(QStringLiteral("bpc"), inv.buyerPostalCode);
+  }
   if (!seller.branchCode.isEmpty())
     header.insert(QStringLiteral("sbc"), seller.branchCode);
   header.insert(QStringLiteral("tprdis"), tprdis);
@@ -321,14 +348,117 @@ PacketResult BuildPacket(const PacketInvoice &inv, const Seller &seller, qint64 
 }
 
 PacketResult InvoicePacket(qint64 factorId) {
-  const auto invoice = LoadPacketInvoice(factorId);
+  if (const auto entry = EntryOf(factorId))
+    return EntryPacket(factorId, entry->Ins, entry->IrTaxId, entry->TaxQueueId);
+  return EntryPacket(factorId, 1, QString(), 0);
+}
+
+PacketResult EntryPacket(qint64 factorId, int ins, const QString &irtaxid, qint64 taxQueueId) {
+  const qint64 saleId = ChainSale(factorId);
+  auto invoice = LoadPacketInvoice(saleId);
   if (!invoice) {
     PacketResult result;
     result.problems << QStringLiteral("فاکتوری با این شماره وجود ندارد");
     return result;
   }
+  invoice->ins = ins;
+  invoice->irtaxid = irtaxid;
+  if (saleId != factorId) { // a return carries its own tax ID
+    const auto own = LoadPacketInvoice(factorId);
+    invoice->taxId = own ? own->taxId : QString();
+    invoice->serial = own ? own->serial : std::nullopt;
+    invoice->indatim = own ? own->indatim : std::nullopt;
+  }
+  // Less what came back on the returns queued up to this entry.
+  struct Back {
+    qint64 number = 0, gross = 0, discount = 0, tax = 0, total = 0;
+  };
+  QHash<qint64, Back> back;
+  if (taxQueueId > 0) {
+    QSqlQuery r = TLib::PrepareAndRun(
+        QStringLiteral("SELECT d.ReturnOfDetailsId, d.Number, d.SumPrice, d.Takhfif, d.Tax, d.TotalPrice "
+                       "FROM FactorDetails d JOIN Factor f ON f.FactorId = d.FactorId WHERE f.ReturnOf = ? AND "
+                       "f.FactorId IN (SELECT FactorId FROM TaxQueue WHERE Ins = 4 AND TaxQueueId <= ?)"),
+        {saleId, taxQueueId});
+    while (r.next()) {
+      Back &b = back[r.value(0).toLongLong()];
+      b.number += r.value(1).toLongLong();
+      b.gross += r.value(2).toLongLong();
+      b.discount += r.value(3).toLongLong();
+      b.tax += r.value(4).toLongLong();
+      b.total += r.value(5).toLongLong();
+    }
+  }
+  if (!back.isEmpty()) {
+    QVector<PacketLine> kept;
+    invoice->totalPrice = invoice->sumTax = 0;
+    for (PacketLine line : invoice->lines) {
+      const Back b = back.value(line.detailsId);
+      line.quantity -= b.number;
+      line.gross -= b.gross;
+      line.discount -= b.discount;
+      line.tax -= b.tax;
+      line.total -= b.total;
+      if (line.quantity <= 0)
+        continue;
+      line.row = kept.size() + 1;
+      invoice->totalPrice += line.total;
+      invoice->sumTax += line.tax;
+      kept.append(line);
+    }
+    invoice->lines = kept;
+    invoice->rowNumber = kept.size();
+  }
   const Seller seller = LoadSeller();
   return BuildPacket(*invoice, seller, NextSerial(seller.memoryId), Clock::now());
+}
+
+FixedParts FixedPartsOf(qint64 factorId) {
+  FixedParts parts;
+  const auto inv = LoadPacketInvoice(factorId);
+  if (!inv)
+    return parts;
+  parts.factorTypeId = inv->factorTypeId;
+  parts.factorPrintTypeId = inv->factorPrintTypeId;
+  parts.buyerKind = buyerKindOf(*inv);
+  parts.nationalCode = inv->buyerNationalCode;
+  parts.economicCode = inv->buyerEconomicCode;
+  parts.postalCode = inv->buyerPostalCode;
+  parts.inty = invoiceTypeOf(*inv);
+  for (const PacketLine &line : inv->lines) {
+    parts.rateOfProduct.insert(line.productId, lineRate(line).value_or(QString()));
+    parts.quantity.insert(line.detailsId, line.quantity);
+  }
+  QSqlQuery r = TLib::PrepareAndRun(QStringLiteral("SELECT d.ReturnOfDetailsId, SUM(d.Number) FROM FactorDetails d "
+                                                   "JOIN Factor f ON f.FactorId = d.FactorId WHERE f.ReturnOf = ? "
+                                                   "GROUP BY d.ReturnOfDetailsId"),
+                                    {factorId});
+  while (r.next())
+    parts.returned.insert(r.value(0).toLongLong(), r.value(1).toLongLong());
+  return parts;
+}
+
+QStringList CorrectionChanges(const FixedParts &accepted, const FixedParts &now) {
+  QStringList changes;
+  if (now.factorTypeId != accepted.factorTypeId || now.factorPrintTypeId != accepted.factorPrintTypeId)
+    changes << QStringLiteral("نوع فاکتور (فروش رسمی)");
+  if (now.buyerKind != accepted.buyerKind || now.nationalCode != accepted.nationalCode ||
+      now.economicCode != accepted.economicCode || now.postalCode != accepted.postalCode)
+    changes << QStringLiteral("خریدار (نوع، کد ملی یا شناسه ملی، کد اقتصادی، کد پستی)");
+  else if (now.inty != accepted.inty)
+    changes << QStringLiteral("نوع صورتحساب");
+  QStringList products = now.rateOfProduct.keys();
+  std::sort(products.begin(), products.end());
+  for (const QString &product : products) {
+    if (!accepted.rateOfProduct.contains(product))
+      changes << QStringLiteral("شناسه کالا (") + product + QStringLiteral(" در فاکتور پذیرفته‌شده نبود)");
+    else if (accepted.rateOfProduct.value(product) != now.rateOfProduct.value(product))
+      changes << QStringLiteral("نرخ مالیات کالای ") + product;
+  }
+  for (auto it = accepted.returned.cbegin(); it != accepted.returned.cend(); ++it)
+    if (now.quantity.value(it.key()) < it.value())
+      changes << QStringLiteral("تعداد ردیفی که %1 از آن برگشت خورده است").arg(PersianNumber(it.value()));
+  return changes;
 }
 
 QByteArray PacketJson(const QJsonObject &packet) { return QJsonDocument(packet).toJson(QJsonDocument::Compact); }

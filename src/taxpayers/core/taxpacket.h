@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
@@ -33,6 +34,7 @@ Seller LoadSeller();
 
 struct PacketLine {
   int row = 0;
+  qint64 detailsId = 0; // FactorDetailsId
   QString productId; // the option's product ID (sstid)
   QString name;      // sstt
   qint64 quantity = 0;
@@ -60,6 +62,11 @@ struct PacketInvoice {
   bool hasBuyer = false; // a customer record is attached
   int buyerKind = 0;     // BuyerKind, 0 = unknown
   QString buyerNationalCode, buyerEconomicCode, buyerPostalCode;
+  // What the packet is: an original (1), or a correction (2), cancellation (3)
+  // or return (4) referring to irtaxid; these leave out the invoice's type,
+  // pattern and buyer, which the system takes from what they refer to.
+  int ins = 1;
+  QString irtaxid;
   // Stored with the tax ID once the invoice was put on the send queue.
   QString taxId;
   std::optional<qint64> serial, indatim;
@@ -85,8 +92,29 @@ struct PacketResult {
 // it would get with nextSerial at now.
 PacketResult BuildPacket(const PacketInvoice &invoice, const Seller &seller, qint64 nextSerial, const QDateTime &now);
 
-// The packet of a stored invoice as it would be sent now; nothing is written.
+// The packet of a stored invoice as it would be sent now (its latest queue
+// entry's, an original when it has none); nothing is written.
 PacketResult InvoicePacket(qint64 factorId);
+
+// The packet of a queue entry: the sale's lines as stored, less what its
+// returns queued up to this entry took back, with the entry's subject and
+// reference; a return carries its own tax ID.
+PacketResult EntryPacket(qint64 factorId, int ins, const QString &irtaxid, qint64 taxQueueId);
+
+// What a correction may not change of an accepted sale: its kind, the buyer,
+// the invoice type the buyer gives, the product IDs and their VAT rates; and
+// a line may not go below what came back of it. One Persian text per change.
+struct FixedParts {
+  int factorTypeId = 0, factorPrintTypeId = 0;
+  int buyerKind = 0;
+  QString nationalCode, economicCode, postalCode;
+  int inty = 0;
+  QHash<QString, QString> rateOfProduct; // product ID -> VAT rate text
+  QHash<qint64, qint64> returned;        // FactorDetailsId -> quantity that came back
+  QHash<qint64, qint64> quantity;        // FactorDetailsId -> quantity
+};
+FixedParts FixedPartsOf(qint64 factorId);
+QStringList CorrectionChanges(const FixedParts &accepted, const FixedParts &now);
 
 // The packet as sent: compact UTF-8 JSON.
 QByteArray PacketJson(const QJsonObject &packet);

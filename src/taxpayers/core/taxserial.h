@@ -26,6 +26,12 @@ struct AssignedTaxId {
 // memory ID not set, a malformed date, serials used up); nothing is written then.
 std::optional<AssignedTaxId> AssignTaxIdLocked(qint64 factorId, QString *problem);
 
+// A new tax ID for an invoice that already had one (a correction, a
+// cancellation or a return is an invoice of its own for the tax system),
+// issued now: it must come after what it refers to. The caller holds the write
+// transaction; nothing is written when it fails.
+std::optional<AssignedTaxId> TakeNewTaxIdLocked(qint64 factorId, QString *problem);
+
 // The same in a transaction of its own.
 std::optional<AssignedTaxId> AssignTaxId(qint64 factorId, QString *problem);
 

@@ -119,9 +119,12 @@ QStringList consistencyProblems(const QHash<qint64, qint64> &startStock) {
 
   QHash<qint64, qint64> expected = startStock;
   QSqlQuery moves = TLib::PrepareAndRun(
-      "SELECT d.KalaOptionId, SUM(CASE f.FactorTypeId WHEN 1 THEN -d.Number WHEN 2 THEN d.Number ELSE 0 END) "
+      "SELECT d.KalaOptionId, SUM(CASE f.FactorTypeId WHEN 1 THEN -d.Number WHEN 2 THEN d.Number "
+      "WHEN 4 THEN d.Number ELSE 0 END) "
       "FROM FactorDetails d JOIN Factor f ON f.FactorId = d.FactorId "
-      "JOIN KalaOption o ON o.KalaOptionId = d.KalaOptionId WHERE o.KalaOrKhadamat = 1 GROUP BY d.KalaOptionId");
+      "JOIN KalaOption o ON o.KalaOptionId = d.KalaOptionId WHERE o.KalaOrKhadamat = 1 "
+      "AND IFNULL(f.Cancelled, 0) = 0 AND (f.ReturnOf IS NULL OR f.ReturnOf NOT IN "
+      "(SELECT FactorId FROM Factor WHERE Cancelled = 1)) GROUP BY d.KalaOptionId");
   while (moves.next())
     expected[moves.value(0).toLongLong()] += moves.value(1).toLongLong();
   const QHash<qint64, qint64> now = stockSnapshot();

@@ -3,6 +3,7 @@
 #include <openssl/bio.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <openssl/pkcs12.h>
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
 
@@ -50,6 +51,28 @@ Pair Make(const QByteArray &password) {
   X509_free(cert);
   EVP_PKEY_free(key);
   return pair;
+}
+
+QByteArray Pkcs12(const Pair &pair, const QByteArray &password, const QByteArray &keyPassword) {
+  BIO *keyBio = BIO_new_mem_buf(pair.keyPem.constData(), int(pair.keyPem.size()));
+  EVP_PKEY *key = PEM_read_bio_PrivateKey(keyBio, nullptr, nullptr, const_cast<char *>(keyPassword.constData()));
+  BIO_free(keyBio);
+  BIO *certBio = BIO_new_mem_buf(pair.certPem.constData(), int(pair.certPem.size()));
+  X509 *cert = PEM_read_bio_X509(certBio, nullptr, nullptr, nullptr);
+  BIO_free(certBio);
+  PKCS12 *p12 = PKCS12_create(password.constData(), "taxpayer", key, cert, nullptr, 0, 0,
+                              0, 0, 0);
+  QByteArray der;
+  if (p12) {
+    const int n = i2d_PKCS12(p12, nullptr);
+    der.resize(n);
+    auto *p = reinterpret_cast<unsigned char *>(der.data());
+    i2d_PKCS12(p12, &p);
+    PKCS12_free(p12);
+  }
+  X509_free(cert);
+  EVP_PKEY_free(key);
+  return der;
 }
 
 } // namespace TaxTestKeys

@@ -15,4 +15,8 @@ struct Pair {
 // A fresh pair; with a password the key PEM is encrypted (AES-256-CBC).
 Pair Make(const QByteArray &password = QByteArray());
 
+// The pair's key and certificate as a PKCS#12 bundle (DER) under the password
+// (none when empty). keyPassword opens the pair's key PEM.
+QByteArray Pkcs12(const Pair &pair, const QByteArray &password, const QByteArray &keyPassword = QByteArray());
+
 } // namespace TaxTestKeys

@@ -3,10 +3,22 @@
 # shapes of nonce, server-information, invoice, inquiry-by-reference-id and
 # inquiry-by-uid; tokens must carry an unused nonce and be signed by the
 # certificate in their x5c; invoices are decrypted with this server's key and
-# their inner signature checked; a few published checks (tax ID form, totals).
-# Every registration is counted by requestTraceId (GET /stats).
-#   taxserver.py PORTFILE KEYDIR [--lose-first-answer] [--fail-posts N]
-import base64, json, os, sys, threading, uuid
+# their inner signature checked; a few published checks (tax ID form, totals,
+# the reference of a correction, cancellation or return: registered, accepted,
+# not a cancellation, not open in another one; type, pattern and buyer on those
+# draw warnings).
+# Every registration is counted by requestTraceId (GET /stats), a second one
+# of the same requestTraceId too: the count shows an invoice sent twice.
+#   taxserver.py PORTFILE KEYDIR [FAULTS]
+# Faults, each on the first N invoice posts:
+#   --lose-first-answer   registers, then closes before answering (the first post)
+#   --fail-posts N        answers 500 without registering
+#   --stall-posts N       registers, then answers only after --stall-seconds S (3),
+#                         longer than the client waits
+#   --cut-posts N         registers, then closes halfway through the answer's body
+#   --stale-key           the first server-information gives a key id the server
+#                         has retired: invoices to it get the error "wrong-key"
+import base64, json, os, sys, threading, time, uuid
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import urlparse, parse_qs
 from cryptography import x509
@@ -16,15 +28,23 @@ from cryptography.hazmat.primitives.ciphers.aead import AESGCM
 
 port_file, key_dir = sys.argv[1], sys.argv[2]
 lose_first = '--lose-first-answer' in sys.argv
-fail_posts = int(sys.argv[sys.argv.index('--fail-posts') + 1]) if '--fail-posts' in sys.argv else 0
-KEY_ID = 'test-key-1'
+
+
+def flag(name, default=0):
+    return type(default)(sys.argv[sys.argv.index(name) + 1]) if name in sys.argv else default
+
+
+fail_posts, stall_posts, cut_posts = flag('--fail-posts'), flag('--stall-posts'), flag('--cut-posts')
+stall_seconds = flag('--stall-seconds', 3.0)
+stale_key = '--stale-key' in sys.argv
+KEY_ID, OLD_KEY_ID = 'test-key-1', 'test-key-0'
 key = rsa.generate_private_key(public_exponent=65537, key_size=2048)
 public_der = key.public_key().public_bytes(serialization.Encoding.DER, serialization.PublicFormat.SubjectPublicKeyInfo)
 lock = threading.Lock()
 nonces, used = set(), set()
 invoices = {}  # uid -> dict(referenceNumber, status, errors, fiscalId, seen)
 counts = {}    # requestTraceId -> registrations
-state = {'posts': 0, 'lost': False}
+state = {'posts': 0, 'lost': False, 'infos': 0}
 
 
 def b64d(s):
@@ -82,6 +102,41 @@ def taxid_errors(packet):
     return errors
 
 
+def decided(inv):
+    if inv['seen'] < 2:
+        return 'IN_PROGRESS'
+    return 'FAILED' if inv['errors'] else 'SUCCESS'
+
+
+def reference_errors(h):
+    """Called under the lock: the reference of a referring invoice."""
+    ins, ref = h.get('ins', 1), h.get('irtaxid')
+    if ins == 1 or not ref:
+        return []
+    found = [i for i in invoices.values() if i['taxid'] == ref]
+    if not found:
+        return [{'code': '010602', 'message': 'صورتحساب مرجع ثبت نشده است', 'errorType': 'ERROR'}]
+    if found[0]['ins'] == 3:
+        return [{'code': '010603', 'message': 'صورتحساب ابطالی نمی‌تواند مرجع باشد', 'errorType': 'ERROR'}]
+    if decided(found[0]) != 'SUCCESS':
+        return [{'code': '010604', 'message': 'وضعیت صورتحساب مرجع مشخص نشده یا رد شده است', 'errorType': 'ERROR'}]
+    for other in invoices.values():
+        if other['irtaxid'] != ref:
+            continue
+        if other['ins'] == 3 and decided(other) != 'FAILED':
+            return [{'code': '010605', 'message': 'صورتحساب مرجع ابطال شده است', 'errorType': 'ERROR'}]
+        if ins != 3 and other['ins'] in (2, 4) and decided(other) == 'IN_PROGRESS':
+            return [{'code': '010606', 'message': 'صورتحساب مرجع در صورتحساب دیگری در جریان است', 'errorType': 'ERROR'}]
+    return []
+
+
+def referring_warnings(h):
+    if h.get('ins', 1) == 1:
+        return []
+    return [{'code': '020601', 'message': 'فیلد ' + f + ' در صورتحساب ارجاعی لازم نیست', 'errorType': 'WARNING'}
+            for f in ('inty', 'inp', 'tob', 'bid', 'tinb', 'bpc') if f in h]
+
+
 class Handler(BaseHTTPRequestHandler):
     def log_message(self, *args):
         pass
@@ -120,12 +175,19 @@ class Handler(BaseHTTPRequestHandler):
             return self.answer(200, {'nonce': n, 'expDate': '2030-01-01T00:00:00Z'})
         if path == 'stats':
             with lock:
-                return self.answer(200, {'registrations': counts})
+                return self.answer(200, {'registrations': counts,
+                                         'invoices': {i['taxid']: {'ins': i['ins'], 'irtaxid': i['irtaxid'],
+                                                                   'status': decided(i), 'header': i['packet']['header'],
+                                                                   'body': i['packet']['body']}
+                                                      for i in invoices.values()}})
         if not self.authorized():
             return self.answer(401, {'error': 'unauthorized'})
         if path == 'server-information':
+            with lock:
+                state['infos'] += 1
+                kid = OLD_KEY_ID if stale_key and state['infos'] == 1 else KEY_ID
             return self.answer(200, {'serverTime': 0, 'publicKeys': [
-                {'key': base64.b64encode(public_der).decode(), 'id': KEY_ID, 'algorithm': 'RSA', 'purpose': 1}]})
+                {'key': base64.b64encode(public_der).decode(), 'id': kid, 'algorithm': 'RSA', 'purpose': 1}]})
         if path in ('inquiry-by-reference-id', 'inquiry-by-uid'):
             wanted = q.get('referenceIds', []) if path == 'inquiry-by-reference-id' else q.get('uidList', [])
             out = []
@@ -143,7 +205,8 @@ class Handler(BaseHTTPRequestHandler):
                     inv['seen'] += 1
                     status = 'IN_PROGRESS' if inv['seen'] == 1 else ('FAILED' if inv['errors'] else 'SUCCESS')
                     out.append({'referenceNumber': inv['referenceNumber'], 'uid': u, 'status': status,
-                                'data': {'error': inv['errors'] if status == 'FAILED' else [], 'warning': [],
+                                'data': {'error': inv['errors'] if status == 'FAILED' else [],
+                                         'warning': inv['warnings'] if status != 'IN_PROGRESS' else [],
                                          'success': status == 'SUCCESS'},
                                 'packetType': 'receive_invoice_confirm', 'fiscalId': inv['fiscalId'],
                                 'sign': 'confirmation-' + inv['referenceNumber'] if status == 'SUCCESS' else ''})
@@ -157,7 +220,8 @@ class Handler(BaseHTTPRequestHandler):
             return self.answer(401, {'error': 'unauthorized'})
         with lock:
             state['posts'] += 1
-            if state['posts'] <= fail_posts:
+            post = state['posts']
+            if post <= fail_posts:
                 return self.answer(500, {'error': 'internal'})
         items = json.loads(raw)
         result = []
@@ -171,10 +235,13 @@ class Handler(BaseHTTPRequestHandler):
                                'data': None, 'error': {'code': 'wrong-key', 'message': 'کلید رمزگذاری نادرست است'}})
                 continue
             with lock:
+                counts[trace] = counts.get(trace, 0) + 1
                 if trace not in invoices:
-                    counts[trace] = counts.get(trace, 0) + 1
-                    invoices[trace] = {'referenceNumber': str(uuid.uuid4()), 'errors': errors, 'seen': 0,
-                                       'fiscalId': item['header']['fiscalId']}
+                    h = packet['header']
+                    invoices[trace] = {'referenceNumber': str(uuid.uuid4()), 'seen': 0,
+                                       'errors': errors + reference_errors(h), 'warnings': referring_warnings(h),
+                                       'fiscalId': item['header']['fiscalId'], 'taxid': h.get('taxid'),
+                                       'ins': h.get('ins', 1), 'irtaxid': h.get('irtaxid'), 'packet': packet}
                 result.append({'uid': trace, 'packetType': None, 'referenceNumber': invoices[trace]['referenceNumber'],
                                'data': None})
         with lock:
@@ -184,7 +251,23 @@ class Handler(BaseHTTPRequestHandler):
             self.close_connection = True
             self.connection.shutdown(2)
             return
-        self.answer(200, {'timestamp': 0, 'result': result})
+        if post <= stall_posts:  # registered; the answer comes after the client stopped waiting
+            time.sleep(stall_seconds)
+        if post <= cut_posts:  # registered; the answer stops halfway
+            data = json.dumps({'timestamp': 0, 'result': result}).encode('utf-8')
+            self.send_response(200)
+            self.send_header('Content-Type', 'application/json')
+            self.send_header('Content-Length', str(len(data)))
+            self.end_headers()
+            self.wfile.write(data[:len(data) // 2])
+            self.wfile.flush()
+            self.close_connection = True
+            self.connection.shutdown(2)
+            return
+        try:
+            self.answer(200, {'timestamp': 0, 'result': result})
+        except OSError:
+            pass  # the client stopped waiting
 
 
 server = ThreadingHTTPServer(('127.0.0.1', 0), Handler)
