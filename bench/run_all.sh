@@ -19,7 +19,9 @@
 # Build them first:  cmake --build build -j2 --target bench_generate bench_grid ...
 # Nothing fails on a time; the script fails only when a program cannot run.
 # BENCH_SERVER_URI=postgresql://… (a server database filled with DB by
-# pelarin-admin server-import) adds bench_server's lists on the server.
+# pelarin-admin server-import) adds bench_server's table beside: the lists and
+# the save on the server, alone and with a second station writing meanwhile
+# (BENCH_SECOND_STATION=1), in wall times.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -73,14 +75,19 @@ for program in "$benchdir"/bench_*; do
   name="$(basename "$program")"
   [ -x "$program" ] && [ -f "$program" ] || continue
   [ "$name" = bench_generate ] && continue
+  [ "$name" = bench_server ] && continue # its own table below
   run "$program" "$db" ""
 done
+if [ -n "${BENCH_SERVER_URI:-}" ] && [ -x "$benchdir/bench_server" ]; then
+  run "$benchdir/bench_server" "$BENCH_SERVER_URI" .server
+  BENCH_SECOND_STATION=1 run "$benchdir/bench_server" "$BENCH_SERVER_URI" .server2
+fi
 if [ -n "$db10" ]; then
   for name in $at10x; do
     [ -x "$benchdir/$name" ] && run "$benchdir/$name" "$db10" .10x
   done
 fi
-touch "$out/ratios" "$out/ratios.10x" "$out/plans"
+touch "$out/ratios" "$out/ratios.10x" "$out/ratios.server" "$out/ratios.server2" "$out/plans"
 
 # The generated part of the document.
 {
@@ -102,6 +109,19 @@ touch "$out/ratios" "$out/ratios.10x" "$out/plans"
     while read -r program _ name mine raw ratio; do
       echo "| $program | \`$name\` | $mine | $raw | $ratio |"
     done <"$out/ratios"
+  fi
+  if [ -s "$out/ratios.server" ]; then
+    echo
+    echo "Server (\`bench_server\`, PostgreSQL on the same machine, DB imported with \`pelarin-admin server-import\`):"
+    echo "minimum wall times (the server does most of the work on both sides); raw = the same server statements"
+    echo "through libpq (the save: its statements replayed on a connection of its own, same transaction and lock);"
+    echo "second station = \`invoice_stress\` writing on the same database meanwhile."
+    echo
+    echo "| Measurement | Program ms | Raw ms | Ratio | Program ms, second station | Raw ms, second station | Ratio, second station |"
+    echo "|---|---:|---:|---:|---:|---:|---:|"
+    awk 'FNR == NR { busy[$3] = $4 " | " $5 " | " $6; next }
+         { tail = ($3 in busy) ? busy[$3] : " | | "
+           printf "| `%s` | %s | %s | %s | %s |\n", $3, $4, $5, $6, tail }' "$out/ratios.server2" "$out/ratios.server"
   fi
   if [ -s "$out/plans" ]; then
     echo

@@ -32,6 +32,8 @@ CREATE INDEX IX_City_Ostan ON City (OstanId, CityName);
 -- BuyerType: the buyer kind of the tax system where the group does not say it:
 -- NULL = from PersonGroupId, 3 civil partnership, 4 foreign national (whose
 -- 12-digit ID is kept in NationalCode).
+-- RowVersion: one more at every save of the customer's particulars; the
+-- customer editor's save is refused when it moved since the editor opened.
 CREATE TABLE Person (
   PersonId       INTEGER PRIMARY KEY NOT NULL,
   PersonGroupId  INTEGER REFERENCES PersonGroup (PersonGroupId),
@@ -50,7 +52,8 @@ CREATE TABLE Person (
   Pic            VARCHAR(100),
   Sex            BOOLEAN,
   RasmiOrNot     BOOLEAN,
-  BuyerType      INTEGER
+  BuyerType      INTEGER,
+  RowVersion     INTEGER NOT NULL DEFAULT 0
 );
 CREATE INDEX IX_Person_NationalCode ON Person (NationalCode);
 -- The customer report's city filter.
@@ -141,6 +144,9 @@ CREATE TABLE FactorPrintType (
 -- listed, moves no stock and counts in no sum, balance or unpaid list.
 -- ReturnOf: on a return (kind 4), the sale it returns goods of; its lines name
 -- the sale's lines in ReturnOfDetailsId.
+-- RowVersion: 0 when stored, one more at every save, conversion or cancellation of the
+-- invoice; a save of an invoice opened at another version is refused, so a
+-- window never overwrites what another window or station stored meanwhile.
 CREATE TABLE Factor (
   FactorId          INTEGER PRIMARY KEY NOT NULL,
   FactorTypeId      INTEGER REFERENCES FactorType (FactorTypeId),
@@ -172,7 +178,8 @@ CREATE TABLE Factor (
   TaxIndatim        BIGINT,
   Cancelled         BOOLEAN,
   ReturnOf          BIGINT,
-  UserId            INTEGER
+  UserId            INTEGER,
+  RowVersion        INTEGER NOT NULL DEFAULT 0
 );
 -- Number allocation reads MAX(FactorNo) of one (kind, print type) pair.
 CREATE INDEX IX_Factor_Type_No ON Factor (FactorTypeId, FactorPrintTypeId, FactorNo);

@@ -1,5 +1,4 @@
 #include "catalogue/kalalistform.h"
-#include "common/serverchanges.h"
 #include "catalogue/lowstockform.h"
 
 #include "catalogue/core/catalogue_store.h"
@@ -13,6 +12,7 @@
 #include "windowservices/listkeys.h"
 #include "windowservices/mainwindowhost.h"
 #include "windowservices/messagedialog.h"
+#include "windowservices/otherstations.h"
 
 #include <QAction>
 #include <QApplication>
@@ -138,7 +138,7 @@ TKalaListForm::TKalaListForm(QWidget *parent) : QWidget(parent) {
   // Only a click reloads the grid to the right; moving with the keys does not.
   connect(m_groups, &ZvGrid::cellClicked, this, &TKalaListForm::groupClick);
   connect(m_kalas, &ZvGrid::cellClicked, this, &TKalaListForm::kalaClick);
-  connect(ServerChanges::instance(), &ServerChanges::changed, this, &TKalaListForm::followOtherStations);
+  new OtherStations(this, {QStringLiteral("KalaOption")}, [this] { followOtherStations(); });
   // Insert, Enter and Delete act on the grid that has (or last had) the focus.
   m_keys = new ListKeys(this);
   m_keys->addGrid(m_groups, {groupNew, groupEdit, groupDelete})
@@ -186,8 +186,8 @@ void TKalaListForm::kalaClick() {
   }
 }
 
-void TKalaListForm::followOtherStations(const QString &table) {
-  if (table != QLatin1String("KalaOption") || m_options->rowCount() == 0)
+void TKalaListForm::followOtherStations() {
+  if (m_options->rowCount() == 0)
     return;
   const QVariant current = m_options->currentValue(QStringLiteral("KalaOptionId"));
   kalaClick();

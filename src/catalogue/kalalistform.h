@@ -47,7 +47,7 @@ private:
   void reportSaved(bool saved, bool isNew);
   // Another station changed goods options (a sale moved their stock): the
   // options shown are read again, standing on the same one.
-  void followOtherStations(const QString &table);
+  void followOtherStations();
 
   ZvGrid *m_groups;
   ZvGrid *m_kalas;

@@ -7,6 +7,7 @@
 #include "windowservices/editorparts.h"
 #include "windowservices/listkeys.h"
 #include "windowservices/mainwindowhost.h"
+#include "windowservices/otherstations.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -54,6 +55,9 @@ TLowStockForm::TLowStockForm(QWidget *parent) : QWidget(parent) {
   commands->addStretch();
   layout->addLayout(commands);
   load();
+  // Another station's sale or purchase moves the stock.
+  new OtherStations(this, {QStringLiteral("KalaOption")},
+                    ReloadKeepingRow(m_grid, QStringLiteral("KalaOptionId"), [this] { load(); }));
 }
 
 void TLowStockForm::load() {

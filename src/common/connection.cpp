@@ -416,14 +416,13 @@ void Transaction::setWaitNotice(std::function<void(bool waiting)> notice) { wait
 
 Transaction::Transaction() {
   if (PGconn *server = s_server) {
-    ServerQuery::exec(server, "BEGIN");
     try {
       // Another station's write is waited on as long as the file's lock is;
       // after that the write is refused the same way (55P03: lock not available).
-      ServerQuery::exec(server, ("SET LOCAL lock_timeout = " + QByteArray::number(s_writeLockWaitMs)).constData());
-      static const QByteArray lock =
-          "SELECT pg_advisory_xact_lock(" + QByteArray::number(kServerWriteLock) + ")";
-      ServerQuery::exec(server, lock.constData());
+      // One round trip: the three go to the server as one query.
+      const QByteArray begin = "BEGIN; SET LOCAL lock_timeout = " + QByteArray::number(s_writeLockWaitMs) +
+                               "; SELECT pg_advisory_xact_lock(" + QByteArray::number(kServerWriteLock) + ")";
+      ServerQuery::exec(server, begin.constData());
     } catch (const ZvError &) {
       const bool held = ServerQuery::lastState() == QLatin1String("55P03");
       PQclear(PQexec(server, "ROLLBACK"));
@@ -466,6 +465,7 @@ void Transaction::commit() {
   if (PGconn *server = s_server) {
     m_done = true; // a failed COMMIT has ended the transaction too
     // The server answers COMMIT of a failed transaction with a rollback, not an error.
+    ServerQuery::traced("COMMIT", {}, false);
     PGresult *r = PQexec(server, "COMMIT");
     const bool committed = PQresultStatus(r) == PGRES_COMMAND_OK && qstrcmp(PQcmdStatus(r), "COMMIT") == 0;
     const char *state = PQresultErrorField(r, PG_DIAG_SQLSTATE);

@@ -2,6 +2,7 @@
 
 #include "common/connection.h"
 #include "common/fastquery.h"
+#include "common/serverquery.h"
 #include "common/serversql.h"
 #include "common/zverror.h"
 
@@ -39,6 +40,8 @@ QSqlQuery PrepareAndRun(const QString &text, const QVariantList &params) {
     else
       query.addBindValue(value);
   }
+  if (server && ServerQuery::tracing())
+    ServerQuery::traced(ServerSql::statement(text).text.toUtf8(), params, true);
   if (!query.exec())
     raise(query);
   return query;

@@ -32,6 +32,7 @@ enum Oid : unsigned {
 
 struct Prepared {
   QByteArray name;
+  QByteArray text; // as the server got it
   int valueCount = 0;
   QHash<QString, QString> names;
 };
@@ -48,6 +49,7 @@ Kept &kept() {
 constexpr int kMaxKept = 256;
 
 thread_local QString t_lastState;
+Trace s_trace;
 
 [[noreturn]] void fail(PGconn *connection, const PGresult *result) {
   const char *state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
@@ -75,7 +77,8 @@ const Prepared &prepare(PGconn *connection, const QString &sql) {
   p.name = "pelarin_" + QByteArray::number(k.nextName++);
   p.valueCount = s.valueCount;
   p.names = s.names;
-  PGresult *r = PQprepare(connection, p.name.constData(), s.text.toUtf8().constData(), 0, nullptr);
+  p.text = s.text.toUtf8();
+  PGresult *r = PQprepare(connection, p.name.constData(), p.text.constData(), 0, nullptr);
   if (PQresultStatus(r) != PGRES_COMMAND_OK) {
     try {
       fail(connection, r);
@@ -148,6 +151,8 @@ Result *run(PGconn *connection, const QString &sql, const QVariantList &params) 
   const Prepared p = prepare(connection, sql);
   if (p.valueCount != params.size())
     throw ZvError(ZvErrorClass::Database, QStringLiteral("Parameter count mismatch"));
+  if (s_trace)
+    s_trace(p.text, params, true);
   const Values values(params);
   PGresult *r = PQexecPrepared(connection, p.name.constData(), int(params.size()), values.pointers.constData(),
                                values.lengths.constData(), values.formats.constData(), 0);
@@ -274,6 +279,8 @@ qint64 changes(const Result *result) {
 
 void exec(PGconn *connection, const char *sql) {
   t_lastState.clear();
+  if (s_trace)
+    s_trace(QByteArray(sql), {}, false);
   PGresult *r = PQexec(connection, sql);
   const ExecStatusType status = PQresultStatus(r);
   if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
@@ -288,6 +295,13 @@ void exec(PGconn *connection, const char *sql) {
 }
 
 QString lastState() { return t_lastState; }
+
+void setTrace(Trace trace) { s_trace = std::move(trace); }
+bool tracing() { return bool(s_trace); }
+void traced(const QByteArray &text, const QVariantList &params, bool prepared) {
+  if (s_trace)
+    s_trace(text, params, prepared);
+}
 
 void forget() {
   kept().statements.clear();

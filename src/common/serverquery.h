@@ -9,6 +9,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 struct pg_conn;
 typedef struct pg_conn PGconn;
 
@@ -37,6 +39,15 @@ qint64 changes(const Result *result);
 
 // Runs one statement without values and without keeping it (BEGIN, COMMIT, SET…).
 void exec(PGconn *connection, const char *sql);
+
+// Sees every statement sent on a server connection as the server gets it: its
+// text, its values, and whether it ran as a kept prepared statement or as a
+// plain query (BEGIN, the write lock, COMMIT). The benchmarks replay a save's
+// statements through raw libpq with it; none is set otherwise.
+using Trace = std::function<void(const QByteArray &text, const QVariantList &params, bool prepared)>;
+void setTrace(Trace trace);
+bool tracing();
+void traced(const QByteArray &text, const QVariantList &params, bool prepared);
 
 // The SQLSTATE of the last failure on this thread ("" when it had none).
 QString lastState();

@@ -21,6 +21,7 @@
 #include "windowservices/editorparts.h"
 #include "windowservices/mainwindowhost.h"
 #include "windowservices/messagedialog.h"
+#include "windowservices/otherstations.h"
 #include "windowservices/windowopeners.h"
 
 #include <QAction>
@@ -171,6 +172,7 @@ TPersonDocForm::TPersonDocForm(QWidget *parent) : QWidget(parent) {
   if (DocPersonId <= 0)
     DocPersonId = 1;
   load();
+  new OtherStations(this, {QStringLiteral("Factor"), QStringLiteral("Person")}, [this] { followOtherStations(); });
   m_number->setFocus();
 }
 
@@ -448,6 +450,18 @@ void TPersonDocForm::load() {
   }
 }
 
+void TPersonDocForm::followOtherStations() {
+  if (!m_dirty || !m_person) {
+    ReloadKeepingRow(m_invoices, QStringLiteral("FactorId"), [this] { load(); })();
+    return;
+  }
+  std::optional<Customers::PersonFile> now;
+  if (!storeOrRecord([&] { now = Customers::LoadPersonFile(m_person->PersonId); }))
+    return;
+  if (!now || now->RowVersion != m_person->RowVersion)
+    TLib::InformationLabel(m_info, Customers::kChangedWhileOpen, TLib::FailureColor(), true);
+}
+
 void TPersonDocForm::clearDetails() {
   m_loading = true;
   m_fields->clear(false);
@@ -480,6 +494,7 @@ bool TPersonDocForm::save() {
   changes.CityId = m_fields->chosenCity();
   changes.Sex = m_fields->chosenSex();
   changes.RasmiOrNot = m_fields->chosenRasmi();
+  changes.openedRowVersion = m_person->RowVersion;
 
   Customers::UpdateOutcome outcome = Customers::UpdateOutcome::Missing;
   if (!storeOrRecord([&] { outcome = Customers::UpdatePerson(m_person->PersonId, changes); })) {
@@ -489,6 +504,11 @@ bool TPersonDocForm::save() {
   if (outcome == Customers::UpdateOutcome::DuplicateNationalCode) {
     m_fields->checks().markInvalid(m_fields->nationalCode);
     TLib::InformationLabel(m_info, QStringLiteral("کد ملی تکراری است!"), TLib::FailureColor(), true);
+    return false;
+  }
+  if (outcome == Customers::UpdateOutcome::ChangedElsewhere) {
+    // The typed values stay; the other save is not overwritten.
+    TLib::InformationLabel(m_info, Customers::kChangedElsewhere, TLib::FailureColor(), true);
     return false;
   }
   if (outcome == Customers::UpdateOutcome::Missing) {

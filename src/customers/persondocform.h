@@ -66,6 +66,9 @@ public slots:
   void back();          // aReturn
 
 private:
+  // Another station changed invoices or customers: read again, unless
+  // particulars are being typed; then only said when this customer changed.
+  void followOtherStations();
   void buildDetailsPage(QWidget *page);
   void buildInvoicesPage(QWidget *page);
   void buildStatementPage(QWidget *page);

@@ -1,6 +1,5 @@
 #include "customers/personlistform.h"
 
-#include "common/serverchanges.h"
 #include "controls/checkedcontrols.h"
 #include "controls/fieldchecks.h"
 #include "controls/zvgrid.h"
@@ -13,6 +12,7 @@
 #include "windowservices/listkeys.h"
 #include "windowservices/mainwindowhost.h"
 #include "windowservices/messagedialog.h"
+#include "windowservices/otherstations.h"
 
 #include <QAction>
 #include <QGridLayout>
@@ -126,7 +126,7 @@ TPersonListForm::TPersonListForm(QWidget *parent) : QWidget(parent) {
   layout->addLayout(buttons);
 
   connect(m_grid, &ZvGrid::selectedCountChanged, this, &TPersonListForm::showSelectedCount);
-  connect(ServerChanges::instance(), &ServerChanges::changed, this, &TPersonListForm::followOtherStations);
+  new OtherStations(this, {QStringLiteral("Person")}, [this] { followOtherStations(); });
   showSelectedCount(0);
 
   // The filters search as the user types or chooses, once the typing pauses;
@@ -153,9 +153,7 @@ void TPersonListForm::showSelectedCount(int count) {
   m_selected->setText(QStringLiteral("انتخاب شده : ") + QString::number(count));
 }
 
-void TPersonListForm::followOtherStations(const QString &table) {
-  if (table != QLatin1String("Person"))
-    return;
+void TPersonListForm::followOtherStations() {
   if (m_grid->tickedCount() > 0) {
     TLib::InformationLabel(m_info, QStringLiteral("ایستگاه دیگری مشتریان را تغییر داد؛ این فهرست به‌روز نیست."),
                            TLib::FailureColor(), false);

@@ -39,7 +39,7 @@ public slots:
 private:
   void showSelectedCount(int count);
   // Another station changed customers: searched again unless rows are ticked.
-  void followOtherStations(const QString &table);
+  void followOtherStations();
 
   ZvEdit *m_name;
   ZvEdit *m_nationalCode;

@@ -25,6 +25,7 @@
 #include "windowservices/listkeys.h"
 #include "windowservices/mainwindowhost.h"
 #include "windowservices/messagedialog.h"
+#include "windowservices/otherstations.h"
 #include "windowservices/seams.h"
 
 #include <QAction>
@@ -222,6 +223,32 @@ TPersonOprationForm::TPersonOprationForm(QWidget *parent) : QWidget(parent) {
   fillWithAny(m_kala, {});
   fillWithAny(m_kalaOption, {});
   filterData();
+  // Another station's invoice (a save, a delete, a payment) or customer changes the figures.
+  new OtherStations(this, {QStringLiteral("Factor"), QStringLiteral("Person")}, [this] { followOtherStations(); });
+}
+
+void TPersonOprationForm::followOtherStations() {
+  if (m_grid->lastSql().isEmpty())
+    return;
+  if (m_grid->tickedCount() > 0) {
+    // The ticked rows are the user's work: they stay, and the figures are said to be old.
+    m_count->setText(QStringLiteral("تعداد : %1 — ایستگاه دیگری فاکتورها یا مشتریان را تغییر داد؛ این گزارش "
+                                    "به‌روز نیست. برای بازخوانی «جستجو» را بزنید.")
+                         .arg(m_grid->rowCount()));
+    return;
+  }
+  // The same report again (not the filter boxes as they may have been edited since), on the same customer.
+  const QVariant current = m_grid->currentValue(QStringLiteral("PersonId"));
+  const QString sql = m_grid->lastSql();
+  const QVariantList params = m_grid->lastParams();
+  try {
+    m_grid->open(sql, params);
+  } catch (const ZvError &error) {
+    TLib::ErrorRecorder_2(error);
+  }
+  if (current.isValid())
+    m_grid->locate(QStringLiteral("PersonId"), current);
+  showCount();
 }
 
 void TPersonOprationForm::fillCitiesOfProvince() {

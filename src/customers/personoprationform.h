@@ -40,6 +40,7 @@ public slots:
 
 private:
   void showCount();
+  void followOtherStations();
   void fillKalas();
   void fillOptions();
   void fillCitiesOfProvince();

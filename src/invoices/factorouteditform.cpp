@@ -18,6 +18,7 @@
 #include "windowservices/dialogservices.h"
 #include "windowservices/editorparts.h"
 #include "windowservices/messagedialog.h"
+#include "windowservices/otherstations.h"
 #include "windowservices/seams.h"
 
 #include <QAbstractButton>
@@ -101,6 +102,8 @@ TFactorOutEditForm::TFactorOutEditForm(QWidget *parent) : QDialog(parent) {
   bindKeys();
   TLib::InstallLetterNormalizer(this);
   openInvoice();
+  // The typed values stay whatever another station does; the window only says that its save will be refused.
+  new OtherStations(this, {QStringLiteral("Factor")}, [this] { warnIfChangedElsewhere(); });
 }
 
 TFactorOutEditForm::~TFactorOutEditForm() {
@@ -402,6 +405,18 @@ void TFactorOutEditForm::openInvoice() {
     m_closing = true;
     QTimer::singleShot(0, this, [this] { QDialog::reject(); });
   }
+}
+
+void TFactorOutEditForm::warnIfChangedElsewhere() {
+  if (m_invoice.isNew() || m_closing)
+    return;
+  std::optional<qint64> version;
+  if (!storeOrRecord([&] { version = StoredRowVersion(m_invoice.header.FactorId); }))
+    return;
+  if (!version)
+    message(Msg::DeletedWhileOpen, true);
+  else if (*version != m_invoice.storedRowVersion)
+    message(Msg::ChangedWhileOpen, true);
 }
 
 void TFactorOutEditForm::showEvent(QShowEvent *event) {

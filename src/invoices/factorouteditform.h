@@ -51,6 +51,8 @@ private:
   void buildControls();
   void bindKeys();
   void openInvoice();
+  // Another station changed invoices: says so at once when it was this one.
+  void warnIfChangedElsewhere();
   void showHeader();
   void showLines(int current);
   void clearEntry();

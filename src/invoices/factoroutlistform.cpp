@@ -1,6 +1,5 @@
 #include "invoices/factoroutlistform.h"
 
-#include "common/serverchanges.h"
 #include "common/appvalues.h"
 #include "controls/checkedcontrols.h"
 #include "controls/fieldchecks.h"
@@ -21,6 +20,7 @@
 #include "windowservices/listkeys.h"
 #include "windowservices/mainwindowhost.h"
 #include "windowservices/messagedialog.h"
+#include "windowservices/otherstations.h"
 
 #include <QAction>
 #include <QApplication>
@@ -54,7 +54,7 @@ TFactorOutListForm::TFactorOutListForm(QWidget *parent) : QWidget(parent) {
   const QString caption = QStringLiteral("لیست فاکتورها");
   setObjectName(QStringLiteral("FactorOutListForm"));
   setWindowTitle(caption);
-  connect(ServerChanges::instance(), &ServerChanges::changed, this, &TFactorOutListForm::followOtherStations);
+  new OtherStations(this, {QStringLiteral("Factor"), QStringLiteral("Person")}, [this] { followOtherStations(); });
   setLayoutDirection(Qt::RightToLeft);
 
   m_filter = addCommand(this, "aFilter", QStringLiteral("جستجو"), [this] { filter(); });
@@ -260,9 +260,7 @@ ListFilter TFactorOutListForm::currentFilter() const {
   return f;
 }
 
-void TFactorOutListForm::followOtherStations(const QString &table) {
-  if (table != QLatin1String("Factor") && table != QLatin1String("Person"))
-    return;
+void TFactorOutListForm::followOtherStations() {
   if (grid()->tickedCount() > 0) {
     message(QStringLiteral("ایستگاه دیگری فاکتورها را تغییر داد؛ این فهرست به‌روز نیست. برای بازخوانی «فیلتر» را بزنید."),
             true);

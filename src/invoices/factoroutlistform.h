@@ -65,7 +65,7 @@ private:
   // Another station changed invoices or customers: the list is read again,
   // standing on the same invoice, unless rows are ticked; then it says it is
   // out of date until the next filter.
-  void followOtherStations(const QString &table);
+  void followOtherStations();
 
   QTabWidget *m_tabs = nullptr;
   QVector<ZvGrid *> m_grids;

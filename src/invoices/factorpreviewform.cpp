@@ -25,6 +25,7 @@
 #include "windowservices/dialogservices.h"
 #include "windowservices/editorparts.h"
 #include "windowservices/messagedialog.h"
+#include "windowservices/otherstations.h"
 #include "windowservices/seams.h"
 #include "windowservices/windowopeners.h"
 
@@ -92,6 +93,8 @@ TFactorPreviewForm::TFactorPreviewForm(QWidget *parent) : QDialog(parent), m_fac
   TLib::ResizeWithinScreen(this, QSize(1100, 560));
   buildControls();
   reload();
+  // Another station's save, payment, conversion or delete of this invoice: read again (gone: the window closes).
+  new OtherStations(this, {QStringLiteral("Factor")}, [this] { reload(); });
   m_grid->view()->setFocus();
 }
 

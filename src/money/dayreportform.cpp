@@ -8,6 +8,7 @@
 #include "windowservices/dialogservices.h"
 #include "windowservices/editorparts.h"
 #include "windowservices/mainwindowhost.h"
+#include "windowservices/otherstations.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -71,6 +72,9 @@ TDayReportForm::TDayReportForm(QWidget *parent) : QWidget(parent) {
   commands->addStretch();
   layout->addLayout(commands);
   load();
+  // The other counters' sales and payments of the day.
+  new OtherStations(this, {QStringLiteral("Factor")},
+                    ReloadKeepingRow(m_grid, QStringLiteral("Title"), [this] { load(); }));
 }
 
 Report::TableReport TDayReportForm::table() const {

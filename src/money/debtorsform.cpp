@@ -11,6 +11,7 @@
 #include "windowservices/editorparts.h"
 #include "windowservices/listkeys.h"
 #include "windowservices/mainwindowhost.h"
+#include "windowservices/otherstations.h"
 #include "windowservices/windowopeners.h"
 
 #include <QAction>
@@ -92,6 +93,9 @@ TDebtorsForm::TDebtorsForm(QWidget *parent) : QWidget(parent) {
   commands->addStretch();
   layout->addLayout(commands);
   load();
+  // Another station's sale, payment or delete moves what is owed.
+  new OtherStations(this, {QStringLiteral("Factor")},
+                    ReloadKeepingRow(m_grid, QStringLiteral("PersonId"), [this] { load(); }));
 }
 
 Report::TableReport TDebtorsForm::table() const { return Money::DebtorsTable(m_rows, Invoices::Today()); }

@@ -9,6 +9,7 @@
 #include "shell/mainform.h"
 #include "windowservices/editorparts.h"
 #include "windowservices/picturecontrols.h"
+#include "windowservices/otherstations.h"
 
 #include <QAction>
 #include <algorithm>
@@ -134,6 +135,8 @@ TMainMenuForm::TMainMenuForm(QWidget *parent) : QWidget(parent) {
   m_dashboard->setObjectName(QStringLiteral("Dashboard"));
   layout->addWidget(m_dashboard, 1);
   buildDashboard();
+  // Another station's sale, delete or payment moves the day's figures; its stock moves the goods running out.
+  new OtherStations(this, {QStringLiteral("Factor"), QStringLiteral("KalaOption")}, [this] { refresh(); });
 }
 
 void TMainMenuForm::buildDashboard() {

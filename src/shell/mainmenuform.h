@@ -3,7 +3,7 @@
 // what was received by kind, the last 30 days' sales beside the 30 days
 // before, the cheques due this week and the goods running out — each opening
 // its list, and each only when the signed-in group may open that list. Read
-// again whenever the page is shown.
+// again whenever the page is shown, and when another station's change arrives.
 #pragma once
 
 #include "money/core/homefigures.h"

@@ -290,6 +290,19 @@ private slots:
     QCOMPARE(personValue(1, "SabtNo").toString(), QStringLiteral("999"));
     QCOMPARE(personValue(1, "CityId").toInt(), 16);
     QCOMPARE(UpdatePerson(77, c), UpdateOutcome::Missing);
+    // Two windows (or stations) opened the file; the second save finds the first's and is refused.
+    const PersonFile here = *LoadPersonFile(1), there = *LoadPersonFile(1);
+    c.openedRowVersion = there.RowVersion;
+    c.texts.Cmnt = QStringLiteral("ایستگاه دیگر");
+    QCOMPARE(UpdatePerson(1, c), UpdateOutcome::Stored);
+    c.openedRowVersion = here.RowVersion;
+    c.texts.Cmnt = QStringLiteral("این پنجره");
+    QCOMPARE(UpdatePerson(1, c), UpdateOutcome::ChangedElsewhere);
+    QCOMPARE(personValue(1, "Cmnt").toString(), QStringLiteral("ایستگاه دیگر"));
+    c.openedRowVersion = LoadPersonFile(1)->RowVersion; // opened again
+    QCOMPARE(UpdatePerson(1, c), UpdateOutcome::Stored);
+    QCOMPARE(personValue(1, "Cmnt").toString(), QStringLiteral("این پنجره"));
+    c.openedRowVersion.reset();
     // The search index follows the new name.
     ReportFilter f;
     f.name = QStringLiteral("رضايي نو");

@@ -502,6 +502,102 @@ private slots:
     QCOMPARE(stockOf(Pen), qint64(-3));
   }
 
+  // A long invoice is written in batches of lines and stock moves: every line
+  // lands once, in its row, and the stock moves by the whole invoice, also
+  // when it is saved again with a line dropped and when it is deleted.
+  void longInvoiceSavedWhole() {
+    TestDb db;
+    fillShop();
+    TLib::ExecSql("UPDATE KalaOption SET Number = 100 WHERE KalaOptionId IN (?, ?)", {qint64(Pen), qint64(Book)});
+    const qint64 options[] = {Pen, Book, Lamp, Repair};
+    Invoice inv = NewInvoice(Sale);
+    for (int i = 0; i < 71; ++i)
+      add(inv, options[i % 4], "1", QString::number(1000 + i));
+    save(inv);
+    QCOMPARE(count("SELECT COUNT(*) FROM FactorDetails WHERE FactorId = ?", {inv.header.FactorId}), 71);
+    QCOMPARE(count("SELECT COUNT(DISTINCT FactorDetailsId) FROM FactorDetails"), 71);
+    const Invoice stored = *LoadInvoice(inv.header.FactorId);
+    for (int i = 0; i < 71; ++i)
+      QCOMPARE(stored.lines.at(i).Price, qint64(1000 + i));
+    QCOMPARE(stockOf(Pen), qint64(100 - 18));
+    QCOMPARE(stockOf(Book), qint64(100 - 18));
+    QCOMPARE(stockOf(Lamp), qint64(-18)); // no figure counts from 0
+
+    Invoice fewer = stored;
+    fewer.lines.removeFirst(); // one pen less
+    save(fewer);
+    QCOMPARE(stockOf(Pen), qint64(100 - 17));
+    QVERIFY(DeleteInvoice(inv.header.FactorId));
+    QCOMPARE(stockOf(Pen), qint64(100));
+    QCOMPARE(stockOf(Book), qint64(100));
+    QCOMPARE(stockOf(Lamp), qint64(0));
+  }
+
+  // An invoice open in one window while another window or station saves,
+  // converts or deletes it: the first window's save is refused, writes
+  // nothing and keeps what was typed; a payment meanwhile does not block it.
+  void saveOfAnInvoiceChangedSinceOpened_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("elsewhere");
+    QTest::addColumn<QString>("refusal"); // empty: saved
+    QTest::newRow("saved elsewhere") << int(Sale) << "save" << Msg::ChangedElsewhere;
+    QTest::newRow("converted elsewhere") << int(ProForma) << "convert" << Msg::ChangedElsewhere;
+    QTest::newRow("deleted elsewhere") << int(Sale) << "delete" << Msg::DeletedElsewhere;
+    QTest::newRow("paid elsewhere") << int(Sale) << "pay" << QString();
+  }
+  void saveOfAnInvoiceChangedSinceOpened() {
+    QFETCH(int, kind);
+    QFETCH(QString, elsewhere);
+    QFETCH(QString, refusal);
+    TestDb db;
+    fillShop();
+    Invoice first = NewInvoice(kind);
+    add(first, Book, "2", "250,000");
+    save(first);
+    const qint64 id = first.header.FactorId;
+
+    Invoice here = *LoadInvoice(id);
+    Invoice there = *LoadInvoice(id);
+    if (elsewhere == "save") {
+      there.header.Cmnt = QStringLiteral("از ایستگاه دیگر");
+      save(there);
+    } else if (elsewhere == "convert") {
+      QVERIFY(ConvertProForma(id).converted);
+    } else if (elsewhere == "delete") {
+      QVERIFY(DeleteInvoice(id));
+    } else {
+      QVERIFY(SetPaid(id, true));
+    }
+    const int rowsBefore = count("SELECT COUNT(*) FROM FactorDetails");
+    const qint64 bookBefore = stockOf(Book);
+    here.header.Cmnt = QStringLiteral("تایپ شده");
+    add(here, Book, "1", "250,000");
+    const SaveResult r = SaveInvoice(here);
+    if (refusal.isEmpty()) {
+      QVERIFY2(r.saved, qPrintable(r.message));
+      QCOMPARE(TLib::ScalarQuery("SELECT Cmnt FROM Factor WHERE FactorId = ?", {id}).toString(),
+               QStringLiteral("تایپ شده"));
+      // Saved again from the same window: its own save moved the version on with it.
+      here.header.Cmnt = QStringLiteral("دوباره");
+      save(here);
+      return;
+    }
+    QVERIFY(!r.saved);
+    QCOMPARE(r.kind, MessageKind::Error);
+    QCOMPARE(r.message, refusal);
+    QCOMPARE(here.header.Cmnt, QStringLiteral("تایپ شده"));
+    QCOMPARE(here.lines.size(), 2);
+    QCOMPARE(count("SELECT COUNT(*) FROM FactorDetails"), rowsBefore);
+    QCOMPARE(stockOf(Book), bookBefore);
+    QVERIFY(TLib::ScalarQuery("SELECT Cmnt FROM Factor WHERE FactorId = ?", {id}).toString() != here.header.Cmnt);
+    if (elsewhere != "delete") {
+      // Opened again, the invoice saves.
+      Invoice reopened = *LoadInvoice(id);
+      reopened.header.Cmnt = QStringLiteral("تایپ شده");
+      save(reopened);
+    }
+  }
+
   // A pro-forma opened in the editor and saved as a sale: the conversion's stock
   // check and its date of today.
   void editedProFormaSavedAsSale() {

@@ -92,6 +92,7 @@ private slots:
                             "DROP INDEX IX_KalaOption_Code",
                             "CREATE INDEX IX_FactorDetails_KalaOption ON FactorDetails (KalaOptionId)",
                             "DROP TABLE FactorPayment", "DROP TABLE ChequeStateChange", "DROP TABLE Cheque",
+                            "ALTER TABLE Factor DROP COLUMN RowVersion", "ALTER TABLE Person DROP COLUMN RowVersion",
                             "ALTER TABLE Factor DROP COLUMN UserId", "ALTER TABLE KalaOption DROP COLUMN MinNumber",
                             "DELETE FROM Setting WHERE SettingName IN ('WalkInPersonId', 'QuickSaleOfficial', 'ChequeDueDays', 'LowStockAtSignIn')",
                             "DELETE FROM Action WHERE ActionId BETWEEN 120 AND 158", "DELETE FROM Form WHERE FormId BETWEEN 40 AND 47"})

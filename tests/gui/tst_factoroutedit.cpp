@@ -5,6 +5,7 @@
 #include "catalogue/core/cataloguevalues.h"
 #include "common/connection.h"
 #include "common/records.h"
+#include "common/serverchanges.h"
 #include "controls/checkedcontrols.h"
 #include "controls/zvgrid.h"
 #include "core/invoice_fixture.h"
@@ -369,6 +370,51 @@ private slots:
     QCOMPARE(TLib::ScalarQuery("SELECT Cmnt FROM Factor").toString(), QStringLiteral("second try"));
     QCOMPARE(stockOf(Pen), qint64(8));
     Transaction::setWriteLockWaitMs(wait);
+  }
+
+  // Another program on the same file saves or deletes the invoice while it is
+  // open here: announced by a server, the window says so at once; the save is
+  // refused with the reason, nothing of it is written, and the window keeps
+  // what was typed.
+  void invoiceChangedUnderTheEditor() {
+    const struct {
+      const char *otherSql;
+      QString notice, refusal;
+    } cases[] = {{"UPDATE Factor SET Cmnt = 'other station', RowVersion = RowVersion + 1 WHERE FactorId = ?",
+                  Invoices::Msg::ChangedWhileOpen, Invoices::Msg::ChangedElsewhere},
+                 {"DELETE FROM Factor WHERE FactorId = ?", Invoices::Msg::DeletedWhileOpen,
+                  Invoices::Msg::DeletedElsewhere}};
+    for (const auto &[otherSql, notice, refusal] : cases) {
+      TestDb db;
+      fillShop();
+      const qint64 id = storeInvoice(Invoices::Sale, 0, Pen, "2", "33333");
+
+      QPointer<TFactorOutEditForm> form = openExisting(id);
+      type(child<ZvEdit>(form, "CmntEdit"), "typed here");
+      {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("OtherProgram"));
+        other.setDatabaseName(TConnectionForm::databasePath());
+        QVERIFY(other.open());
+        QSqlQuery write(other);
+        QVERIFY(write.prepare(QString::fromLatin1(otherSql)));
+        write.addBindValue(id);
+        QVERIFY(write.exec());
+        other.close();
+      }
+      QSqlDatabase::removeDatabase(QStringLiteral("OtherProgram"));
+      emit ServerChanges::instance()->changed(QStringLiteral("Factor"));
+      QTRY_COMPARE(child<QLabel>(form, "InfoLabel")->text(), notice);
+      const qint64 penBefore = stockOf(Pen);
+      Seams::clear();
+      QTest::keyClick(child<ZvEdit>(form, "CmntEdit"), Qt::Key_S, Qt::ControlModifier);
+      QCOMPARE(Seams::shownTexts(), QStringList{refusal});
+      QVERIFY(form && form->isVisible());
+      QCOMPARE(child<ZvEdit>(form, "CmntEdit")->text(), QStringLiteral("typed here"));
+      QCOMPARE(form->grid()->rowCount(), 1);
+      QCOMPARE(stockOf(Pen), penBefore);
+      QCOMPARE(TLib::ScalarQuery("SELECT COUNT(*) FROM Factor WHERE Cmnt = 'typed here'").toInt(), 0);
+      delete form;
+    }
   }
 
   // A stray letter typed in the number box is dropped; the digits stay the number.

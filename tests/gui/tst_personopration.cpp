@@ -52,17 +52,7 @@ void trigger(QWidget *form, const char *action) {
 }
 
 // A sale for the customer with one line of the option.
-void sell(qint64 personId, qint64 option) {
-  using namespace Invoices;
-  Invoice invoice = NewInvoice(1, personId);
-  LineEntry e;
-  e.kalaOptionId = option;
-  e.kalaOptionName = QStringLiteral("كالا");
-  e.quantity = QStringLiteral("1");
-  e.price = QStringLiteral("1000");
-  if (!EnterLine(invoice, e).ok || !SaveInvoice(invoice).saved)
-    qFatal("invoice refused");
-}
+void sell(qint64 personId, qint64 option) { InvoiceFixture::storeInvoice(1, personId, option, "1", "1000"); }
 
 // Customers 1..4 of the shop; 1 bought a pen (group 1), 3 a repair (group 2).
 void fillShopWithSales() {

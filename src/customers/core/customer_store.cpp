@@ -1,6 +1,7 @@
 #include "customers/core/customer_store.h"
 
 #include "common/connection.h"
+#include "common/fastquery.h"
 #include "common/records.h"
 #include "common/textchecks.h"
 #include "money/core/payments.h"
@@ -216,7 +217,7 @@ std::optional<bool> boolOrNone(const QVariant &value) {
 std::optional<PersonFile> LoadPersonFile(qint64 personId) {
   QSqlQuery q = TLib::PrepareAndRun(
       QStringLiteral("SELECT PersonId, PersonGroupId, PersonFullName, Address, CityId, CodePosti, Mobile, Phone, "
-                     "Email, NationalCode, CodeEghtesadi, SabtNo, Active, Cmnt, Sex, RasmiOrNot, BuyerType "
+                     "Email, NationalCode, CodeEghtesadi, SabtNo, Active, Cmnt, Sex, RasmiOrNot, BuyerType, RowVersion "
                      "FROM Person WHERE PersonId = ?"),
       {personId});
   if (!q.next())
@@ -242,6 +243,7 @@ std::optional<PersonFile> LoadPersonFile(qint64 personId) {
   r.RasmiOrNot = boolOrNone(q.value(15));
   if (!q.value(16).isNull())
     r.BuyerType = q.value(16).toLongLong();
+  file.RowVersion = q.value(17).toLongLong();
   return file;
 }
 
@@ -265,21 +267,28 @@ bool NationalCodeTakenByOther(const QString &nationalCode, qint64 exceptPersonId
 
 UpdateOutcome UpdatePerson(qint64 personId, const PersonChanges &c) {
   Transaction transaction; // the check and the write see the same rows
-  const QVariant stored =
-      TLib::ScalarQuery(QStringLiteral("SELECT IFNULL(PersonGroupId, 0) FROM Person WHERE PersonId = ?"), {personId});
-  if (!stored.isValid())
-    return UpdateOutcome::Missing;
+  qint64 storedKind = 0;
+  {
+    TLib::FastQuery stored(QStringLiteral("SELECT IFNULL(PersonGroupId, 0), RowVersion FROM Person WHERE PersonId = ?"),
+                           {personId});
+    if (!stored.next())
+      return UpdateOutcome::Missing;
+    if (c.openedRowVersion && stored.intValue(1) != *c.openedRowVersion)
+      return UpdateOutcome::ChangedElsewhere;
+    storedKind = stored.intValue(0);
+  }
   const PersonRecord p = Normalized(c.texts);
   if (NationalCodeTakenByOther(p.NationalCode, personId))
     return UpdateOutcome::DuplicateNationalCode;
-  const qint64 kind = c.PersonGroupId.value_or(stored.toLongLong());
+  const qint64 kind = c.PersonGroupId.value_or(storedKind);
   const bool legal = kind == LegalEntity;
   const bool natural = kind == NaturalPerson;
   // A choice left out keeps the stored value: "IFNULL(?, column)" with NULL bound.
   QString sql = QStringLiteral(
       "UPDATE Person SET PersonGroupId = IFNULL(?, PersonGroupId), PersonFullName = ?, Address = ?, "
       "CityId = IFNULL(?, CityId), CodePosti = ?, Mobile = ?, Phone = ?, Email = ?, NationalCode = ?, "
-      "CodeEghtesadi = ?, SabtNo = ?, Cmnt = ?, RasmiOrNot = IFNULL(?, RasmiOrNot), BuyerType = ?, ");
+      "CodeEghtesadi = ?, SabtNo = ?, Cmnt = ?, RasmiOrNot = IFNULL(?, RasmiOrNot), BuyerType = ?, "
+      "RowVersion = RowVersion + 1, ");
   sql += legal ? QStringLiteral("Sex = NULL") : QStringLiteral("Sex = IFNULL(?, Sex)");
   sql += QStringLiteral(" WHERE PersonId = ?");
   QVariantList params{orNull(c.PersonGroupId),

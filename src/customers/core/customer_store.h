@@ -146,6 +146,7 @@ struct PersonFile {
   qint64 PersonId = 0;
   bool Active = false;
   PersonRecord record;
+  qint64 RowVersion = 0; // as stored when read: UpdatePerson's check against another save meanwhile
 };
 std::optional<PersonFile> LoadPersonFile(qint64 personId);
 
@@ -166,11 +167,23 @@ struct PersonChanges {
   std::optional<qint64> CityId;
   std::optional<bool> Sex;
   std::optional<bool> RasmiOrNot;
+  // The RowVersion the editor read the customer at (PersonFile::RowVersion);
+  // none saves whatever another window or station stored meanwhile.
+  std::optional<qint64> openedRowVersion;
 };
 
-enum class UpdateOutcome { Stored, DuplicateNationalCode, Missing };
+enum class UpdateOutcome { Stored, DuplicateNationalCode, Missing, ChangedElsewhere };
+// Said in the open file as soon as another window or station saved the customer.
+inline const QString kChangedWhileOpen =
+    QStringLiteral("اطلاعات این مشتری در پنجره یا ایستگاه دیگری تغییر کرد؛ ذخیرهٔ این پرونده پذیرفته نمی‌شود. "
+                   "پرونده را دوباره باز کنید.");
+inline const QString kChangedElsewhere =
+    QStringLiteral("اطلاعات این مشتری از وقتی باز شد در پنجره یا ایستگاه دیگری تغییر کرده است؛ ذخیره نشد تا آن "
+                   "تغییر از بین نرود. پرونده را دوباره باز کنید.");
 // Stores the changes of one customer in one write transaction, after the
-// duplicate national-code check that leaves this customer out.
+// duplicate national-code check that leaves this customer out. Refused
+// (ChangedElsewhere, nothing written) when the stored customer was saved
+// since openedRowVersion.
 UpdateOutcome UpdatePerson(qint64 personId, const PersonChanges &changes);
 
 // Active becomes inactive and anything else active. False when no such customer.

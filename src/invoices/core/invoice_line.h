@@ -37,6 +37,20 @@ inline const QString BadTaxValue =
 inline const QString BadOptionTaxRate =
     QStringLiteral("نرخ مالیات این کالا/خدمت عدد معتبری نیست؛ آن را در تعریف کالا اصلاح کنید.");
 inline const QString NoGoods = QStringLiteral("کالا/خدمات را انتخاب نمایید.");
+// A save of an invoice that another window or station changed or deleted
+// since it was opened: nothing is written and the typed values stay.
+inline const QString ChangedElsewhere =
+    QStringLiteral("این فاکتور از وقتی باز شد در پنجره یا ایستگاه دیگری تغییر کرده است؛ ذخیره نشد تا آن تغییر "
+                   "از بین نرود. پنجره را ببندید و فاکتور را دوباره باز کنید.");
+inline const QString DeletedElsewhere =
+    QStringLiteral("این فاکتور از وقتی باز شد در پنجره یا ایستگاه دیگری حذف شده است؛ ذخیره نشد.");
+// Said in the open editor as soon as another window or station changed or
+// deleted its invoice: its save will be refused.
+inline const QString ChangedWhileOpen =
+    QStringLiteral("این فاکتور در پنجره یا ایستگاه دیگری تغییر کرد؛ ذخیرهٔ این پنجره پذیرفته نمی‌شود. پنجره را "
+                   "ببندید و فاکتور را دوباره باز کنید.");
+inline const QString DeletedWhileOpen =
+    QStringLiteral("این فاکتور در پنجره یا ایستگاه دیگری حذف شد؛ ذخیرهٔ این پنجره پذیرفته نمی‌شود.");
 inline const QString GoodsMissing = QStringLiteral("این کالا/خدمات دیگر در فهرست کالاها وجود ندارد.");
 } // namespace Msg
 

@@ -71,6 +71,9 @@ struct Invoice {
   int storedPrintTypeId = 0;
   qint64 storedFactorNo = 0;
   QHash<qint64, qint64> storedQuantities;
+  // The stored RowVersion this invoice was opened (or last saved) at: the save
+  // is refused when the stored row has moved past it.
+  qint64 storedRowVersion = 0;
 
   bool isNew() const { return header.FactorId == 0; }
 };

@@ -19,6 +19,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStringList>
+
+#include <algorithm>
 #include <limits>
 
 namespace Invoices {
@@ -71,14 +74,71 @@ QHash<qint64, qint64> storedGoodsQuantities(qint64 factorId) {
   return result;
 }
 
-// Moves the option's stock by delta; a NULL stock counts as 0.
-void moveStock(Prepared &update, qint64 kalaOptionId, qint64 delta) {
-  if (delta != 0)
-    update.run({delta, kalaOptionId});
+// Statements that write many rows take them in batches of 2^k rows, the
+// largest first (100 lines: 64 + 32 + 4), so a save is a few statements and
+// only a few texts are kept prepared.
+constexpr int kLargestBatch = 64;
+int batchAt(int at, int count) {
+  int batch = kLargestBatch;
+  while (batch > count - at)
+    batch /= 2;
+  return batch;
 }
 
-const QString kMoveStockSql =
-    QStringLiteral("UPDATE KalaOption SET Number = IFNULL(Number,0) + ? WHERE KalaOptionId = ?");
+// Moves each option's stock by its delta (zero moves nothing); a NULL stock counts as 0.
+void moveStock(const QHash<qint64, qint64> &deltas) {
+  QList<qint64> options;
+  for (auto it = deltas.cbegin(); it != deltas.cend(); ++it)
+    if (it.value() != 0)
+      options << it.key();
+  std::sort(options.begin(), options.end());
+  static QHash<int, QString> texts;
+  for (int at = 0; at < options.size();) {
+    const int batch = batchAt(at, int(options.size()));
+    QString &sql = texts[batch];
+    if (sql.isEmpty()) {
+      QStringList cases, ids;
+      for (int i = 0; i < batch; ++i) {
+        cases << QStringLiteral("WHEN ? THEN CAST(? AS BIGINT)");
+        ids << QStringLiteral("?");
+      }
+      sql = QStringLiteral("UPDATE KalaOption SET Number = IFNULL(Number,0) + CASE KalaOptionId ") +
+            cases.join(QLatin1Char(' ')) + QStringLiteral(" END WHERE KalaOptionId IN (") +
+            ids.join(QLatin1Char(',')) + QStringLiteral(")");
+    }
+    QVariantList params;
+    for (int i = 0; i < batch; ++i)
+      params << options.at(at + i) << deltas.value(options.at(at + i));
+    for (int i = 0; i < batch; ++i)
+      params << options.at(at + i);
+    TLib::ExecSql(sql, params);
+    at += batch;
+  }
+}
+
+// New invoice lines, each row its 15 values in the columns' order.
+void insertLines(const QVector<QVariantList> &rows) {
+  static QHash<int, QString> texts;
+  for (int at = 0; at < rows.size();) {
+    const int batch = batchAt(at, int(rows.size()));
+    QString &sql = texts[batch];
+    if (sql.isEmpty()) {
+      QStringList values;
+      for (int i = 0; i < batch; ++i)
+        values << QStringLiteral("(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+      sql = QStringLiteral("INSERT INTO FactorDetails (Row, KalaOptionId, KalaOptionCode, KalaOptionName, Number, "
+                           "VahedId, Price, Takhfif, Tax, SumPrice, Details, TotalPrice, TaxRate, FactorId, "
+                           "FactorDetailsId) VALUES ") +
+            values.join(QLatin1Char(','));
+    }
+    QVariantList params;
+    params.reserve(batch * 15);
+    for (int i = 0; i < batch; ++i)
+      params << rows.at(at + i);
+    TLib::ExecSql(sql, params);
+    at += batch;
+  }
+}
 
 // Column positions of a result by name, looked up once per query rather
 // than for every value of every row.
@@ -216,6 +276,13 @@ Invoice NewInvoice(int factorTypeId, qint64 presetPersonId) {
   return invoice;
 }
 
+std::optional<qint64> StoredRowVersion(qint64 factorId) {
+  const QVariant v = TLib::ScalarQuery(QStringLiteral("SELECT RowVersion FROM Factor WHERE FactorId = ?"), {factorId});
+  if (!v.isValid())
+    return std::nullopt;
+  return v.toLongLong();
+}
+
 std::optional<Invoice> LoadInvoice(qint64 factorId) {
   TLib::FastQuery h(QStringLiteral("SELECT * FROM Factor WHERE FactorId = ?"), {factorId});
   if (!h.next())
@@ -256,6 +323,7 @@ std::optional<Invoice> LoadInvoice(qint64 factorId) {
   invoice.storedTypeId = hd.FactorTypeId;
   invoice.storedPrintTypeId = v("FactorPrintTypeId").toInt();
   invoice.storedFactorNo = hd.FactorNo;
+  invoice.storedRowVersion = v("RowVersion").toLongLong();
 
   TLib::FastQuery d(
       QStringLiteral("SELECT d.*, v.VahedName FROM FactorDetails d LEFT JOIN Vahed v ON v.VahedId = d.VahedId "
@@ -534,10 +602,15 @@ SaveResult SaveInvoice(Invoice &invoice, const QVector<PaymentOnSave> &payOnSave
   int storedType = 0, storedPrint = 0;
   qint64 storedNo = 0;
   if (!isNew) {
-    TLib::FastQuery s(QStringLiteral("SELECT FactorTypeId, FactorPrintTypeId, FactorNo FROM Factor WHERE FactorId = ?"),
-                      {h.FactorId});
+    // Saved over only as it was opened: another window's or station's save,
+    // conversion or delete since then is not overwritten.
+    TLib::FastQuery s(
+        QStringLiteral("SELECT FactorTypeId, FactorPrintTypeId, FactorNo, RowVersion FROM Factor WHERE FactorId = ?"),
+        {h.FactorId});
     if (!s.next())
-      return refuse(MessageKind::Error, QStringLiteral("این فاکتور دیگر وجود ندارد."));
+      return refuse(MessageKind::Error, Msg::DeletedElsewhere);
+    if (s.intValue(3) != invoice.storedRowVersion)
+      return refuse(MessageKind::Error, Msg::ChangedElsewhere);
     storedType = int(s.intValue(0));
     storedPrint = int(s.intValue(1));
     storedNo = s.intValue(2);
@@ -634,20 +707,20 @@ SaveResult SaveInvoice(Invoice &invoice, const QVector<PaymentOnSave> &payOnSave
   }
   const int newSign = StockSign(h.FactorTypeId);
   QHash<qint64, qint64> newQuantities;
+  QHash<qint64, std::optional<qint64>> figures; // goods option -> its stock figure (none: no figure)
   {
-    // Which of the lines' options are goods, in one statement: the ids go in
-    // as one bound JSON array.
+    // Which of the lines' options are goods, and their stock, in one
+    // statement under the write lock: the ids go in as one bound JSON array.
     QStringList ids;
     for (const InvoiceLine &line : lines)
       ids << QString::number(line.KalaOptionId);
-    QSet<qint64> goods;
-    TLib::FastQuery q(QStringLiteral("SELECT KalaOptionId FROM KalaOption WHERE KalaOrKhadamat = 1 AND "
+    TLib::FastQuery q(QStringLiteral("SELECT KalaOptionId, Number FROM KalaOption WHERE KalaOrKhadamat = 1 AND "
                                      "KalaOptionId IN (SELECT value FROM json_each(?))"),
                       {QStringLiteral("[") + ids.join(QLatin1Char(',')) + QStringLiteral("]")});
     while (q.next())
-      goods.insert(q.intValue(0));
+      figures.insert(q.intValue(0), q.isNull(1) ? std::nullopt : std::optional<qint64>(q.intValue(1)));
     for (const InvoiceLine &line : lines)
-      if (goods.contains(line.KalaOptionId))
+      if (figures.contains(line.KalaOptionId))
         newQuantities[line.KalaOptionId] += line.Number;
   }
   for (auto it = newQuantities.cbegin(); it != newQuantities.cend(); ++it)
@@ -669,11 +742,10 @@ SaveResult SaveInvoice(Invoice &invoice, const QVector<PaymentOnSave> &payOnSave
       const qint64 needed = newQuantities.value(option);
       if (!isNew && storedType == h.FactorTypeId && needed <= held.value(option))
         continue; // no more than this invoice already had
-      const QVariant figure =
-          TLib::ScalarQuery(QStringLiteral("SELECT Number FROM KalaOption WHERE KalaOptionId = ?"), {option});
-      if (figure.isNull())
+      const std::optional<qint64> figure = figures.value(option);
+      if (!figure)
         continue; // no stock figure limits nothing
-      const qint64 available = figure.toLongLong() - oldSign * held.value(option);
+      const qint64 available = *figure - oldSign * held.value(option);
       if (needed <= available)
         continue;
       Shortage shortage;
@@ -730,7 +802,7 @@ SaveResult SaveInvoice(Invoice &invoice, const QVector<PaymentOnSave> &payOnSave
                                  "PersonId = ?, PersonFullName = ?, SabtNo = ?, CodeEghtesadi = ?, Address = ?, "
                                  "CityId = ?, CodePosty = ?, NationalCode = ?, Mobile = ?, Phone = ?, NaghdPay = ?, "
                                  "SumPrice = ?, Cmnt = ?, SumTakhfif = ?, SumTax = ?, RowNumber = ?, TotalPrice = ?, "
-                                 "FactorNo = ? WHERE FactorId = ?"),
+                                 "FactorNo = ?, RowVersion = RowVersion + 1 WHERE FactorId = ?"),
                   headerValues);
   }
   // A cash invoice is paid by its save: what remains becomes one cash payment
@@ -753,7 +825,8 @@ SaveResult SaveInvoice(Invoice &invoice, const QVector<PaymentOnSave> &payOnSave
     const QString columns = QStringLiteral("Row = ?, KalaOptionId = ?, KalaOptionCode = ?, KalaOptionName = ?, "
                                            "Number = ?, VahedId = ?, Price = ?, Takhfif = ?, Tax = ?, "
                                            "SumPrice = ?, Details = ?, TotalPrice = ?, TaxRate = ?");
-    std::optional<Prepared> update, insert;
+    std::optional<Prepared> update;
+    QVector<QVariantList> inserts;
     qint64 nextDetailsId = 0;
     for (InvoiceLine &line : lines) {
       const QVariantList values{line.Row,     line.KalaOptionId, line.KalaOptionCode, line.KalaOptionName,
@@ -771,17 +844,13 @@ SaveResult SaveInvoice(Invoice &invoice, const QVector<PaymentOnSave> &payOnSave
                          QStringLiteral(" WHERE FactorDetailsId = ?"));
         update->run(QVariantList(values) << line.FactorDetailsId);
       } else {
-        if (!insert) {
-          insert.emplace(QStringLiteral("INSERT INTO FactorDetails (Row, KalaOptionId, KalaOptionCode, "
-                                        "KalaOptionName, Number, VahedId, Price, Takhfif, Tax, SumPrice, Details, "
-                                        "TotalPrice, TaxRate, FactorId, FactorDetailsId) "
-                                        "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
+        if (inserts.isEmpty())
           nextDetailsId = TLib::NewMaxKey(QStringLiteral("FactorDetailsId"), QStringLiteral("FactorDetails"));
-        }
         line.FactorDetailsId = nextDetailsId++;
-        insert->run(QVariantList(values) << h.FactorId << line.FactorDetailsId);
+        inserts.append(QVariantList(values) << h.FactorId << line.FactorDetailsId);
       }
     }
+    insertLines(inserts);
     if (!storedLines.isEmpty()) {
       Prepared drop(QStringLiteral("DELETE FROM FactorDetails WHERE FactorDetailsId = ?"));
       for (auto it = storedLines.cbegin(); it != storedLines.cend(); ++it)
@@ -790,11 +859,7 @@ SaveResult SaveInvoice(Invoice &invoice, const QVector<PaymentOnSave> &payOnSave
   }
 
   // Stock: only the difference to what the invoice held before.
-  {
-    Prepared update(kMoveStockSql);
-    for (auto it = stock.cbegin(); it != stock.cend(); ++it)
-      moveStock(update, it.key(), it.value());
-  }
+  moveStock(stock);
   if (accepted) {
     const QStringList changes = Taxpayers::CorrectionChanges(*accepted, Taxpayers::FixedPartsOf(h.FactorId));
     if (!changes.isEmpty()) {
@@ -819,6 +884,7 @@ SaveResult SaveInvoice(Invoice &invoice, const QVector<PaymentOnSave> &payOnSave
   invoice.storedPrintTypeId = h.FactorPrintTypeId;
   invoice.storedFactorNo = h.FactorNo;
   invoice.storedQuantities = newQuantities;
+  invoice.storedRowVersion = isNew ? 0 : invoice.storedRowVersion + 1;
   SaveResult result;
   result.saved = true;
   if (!note.isEmpty()) {
@@ -837,10 +903,10 @@ void giveStockBack(qint64 factorId, int factorTypeId) {
   const int sign = StockSign(factorTypeId);
   if (sign == 0)
     return;
-  Prepared update(kMoveStockSql);
-  const QHash<qint64, qint64> held = storedGoodsQuantities(factorId);
-  for (auto it = held.cbegin(); it != held.cend(); ++it)
-    moveStock(update, it.key(), -sign * it.value());
+  QHash<qint64, qint64> back = storedGoodsQuantities(factorId);
+  for (auto it = back.begin(); it != back.end(); ++it)
+    it.value() = -sign * it.value();
+  moveStock(back);
 }
 
 // The sale stays, marked cancelled, with its stock given back; the tax system
@@ -856,7 +922,8 @@ bool cancelLocked(qint64 factorId, QString *message) {
     for (qint64 id : returns)
       giveStockBack(id, SaleReturn);
   }
-  TLib::ExecSql(QStringLiteral("UPDATE Factor SET Cancelled = 1 WHERE FactorId = ?"), {factorId});
+  TLib::ExecSql(QStringLiteral("UPDATE Factor SET Cancelled = 1, RowVersion = RowVersion + 1 WHERE FactorId = ?"),
+                {factorId});
   return Taxpayers::CancelLocked(factorId, message);
 }
 
@@ -892,6 +959,7 @@ void AsNewInvoice(Invoice &invoice) {
   invoice.storedTypeId = invoice.storedPrintTypeId = 0;
   invoice.storedFactorNo = 0;
   invoice.storedQuantities.clear();
+  invoice.storedRowVersion = 0;
 }
 
 RemoveResult RemoveInvoice(qint64 factorId, Money::ChequeFate chequeFate) {
@@ -1088,12 +1156,7 @@ ReturnResult MakeReturn(qint64 saleId, const QHash<qint64, qint64> &quantities) 
                   r.TaxRate.isEmpty() ? QVariant() : QVariant(r.TaxRate), ofDetails.at(i)});
     }
   }
-  {
-    Prepared update(kMoveStockSql);
-    const QHash<qint64, qint64> came = storedGoodsQuantities(returnId);
-    for (auto it = came.cbegin(); it != came.cend(); ++it)
-      moveStock(update, it.key(), it.value());
-  }
+  moveStock(storedGoodsQuantities(returnId)); // the goods come back
   if (sale->header.FactorPrintTypeId == Official && !Taxpayers::QueueReturnLocked(returnId, saleId, &result.message))
     return result;
   Money::InTransaction::SyncPaid(returnId); // the sale asks less now
@@ -1168,12 +1231,14 @@ ConvertResult ConvertProForma(qint64 factorId) {
     return result; // rolled back: nothing was written
 
   {
-    Prepared update(kMoveStockSql);
+    QHash<qint64, qint64> taken;
     for (const Need &need : needs)
-      moveStock(update, need.option, -need.quantity);
+      taken[need.option] -= need.quantity;
+    moveStock(taken);
   }
   result.FactorNo = TLib::NewMaxKey(QStringLiteral("FactorNo"), QStringLiteral("Factor"), pairCondition(Sale, printType));
-  TLib::ExecSql(QStringLiteral("UPDATE Factor SET FactorTypeId = ?, FactorDate = ?, FactorNo = ? WHERE FactorId = ?"),
+  TLib::ExecSql(QStringLiteral("UPDATE Factor SET FactorTypeId = ?, FactorDate = ?, FactorNo = ?, "
+                               "RowVersion = RowVersion + 1 WHERE FactorId = ?"),
                 {int(Sale), Today(), result.FactorNo, factorId});
   Money::InTransaction::SyncPaid(factorId);
   Taxpayers::QueueLocked(factorId, nullptr); // a new official sale, as at a save

@@ -55,6 +55,10 @@ Invoice NewInvoice(int factorTypeId, qint64 presetPersonId = 0);
 // A stored invoice with its lines in row order (renumbered 1..n); none when missing.
 std::optional<Invoice> LoadInvoice(qint64 factorId);
 
+// The stored RowVersion of an invoice (see Invoice::storedRowVersion); none
+// when it no longer exists.
+std::optional<qint64> StoredRowVersion(qint64 factorId);
+
 // ---- Header changes ----------------------------------------------------------
 
 // Kind and official flag: a number the user did not type is drawn again for

@@ -1,11 +1,24 @@
 #include "invoice_fixture.h"
 
 #include "common/records.h"
+#include "invoices/core/invoice_store.h"
 
 #include <QMap>
 #include <QSqlQuery>
 
 namespace InvoiceFixture {
+
+qint64 storeInvoice(int kind, qint64 personId, qint64 option, const QString &quantity, const QString &price) {
+  Invoices::Invoice invoice = Invoices::NewInvoice(kind, personId);
+  Invoices::LineEntry e;
+  e.kalaOptionId = option;
+  e.kalaOptionName = QStringLiteral("كالا");
+  e.quantity = quantity;
+  e.price = price;
+  if (!Invoices::EnterLine(invoice, e).ok || !Invoices::SaveInvoice(invoice).saved)
+    qFatal("invoice refused");
+  return invoice.header.FactorId;
+}
 
 void fillShop() {
   TLib::ExecSql("INSERT INTO KalaGroup (KalaGroupId, KalaGroupName) VALUES (1, 'لوازم التحرير'), (2, 'خدمات')");

@@ -27,6 +27,11 @@ void fillShop();
 // Adds `count` more goods options (ids from 100) with stock 500..1499, a third of them services.
 void fillManyOptions(int count);
 
+// Stores an invoice of one line of the option (1 = sale) through the program's
+// save, as a window or another station would; stops the test when refused.
+// Returns its FactorId.
+qint64 storeInvoice(int kind, qint64 personId, qint64 option, const QString &quantity, const QString &price);
+
 // Stock per option, NULL as 0.
 QHash<qint64, qint64> stockSnapshot();
 // Stock of one option; -999999 when NULL (so a test can tell NULL from 0).
