@@ -9,6 +9,7 @@
 #include "invoices/core/invoice_store.h"
 #include "money/core/balances.h"
 #include "money/core/dayreport.h"
+#include "money/core/homefigures.h"
 #include "money/core/payments.h"
 
 #include <QtTest>
@@ -279,6 +280,11 @@ private slots:
     QCOMPARE(day.returnsTotal, qint64(62500));
     QCOMPARE(day.refunded, (std::array<qint64, 5>{0, 0, 25000, 0, 0}));
     QCOMPARE(ReadDayReport(QStringLiteral("1404/05/02")).onCredit, qint64(0)); // what those sales still ask
+    // The home page: the day's sales less its returns, takings less refunds.
+    const HomeFigures home = ReadHomeFigures(TodayDate);
+    QCOMPARE(std::tuple(home.salesCount, home.salesTotal, home.received[Card]),
+             std::tuple(0, qint64(-62500), qint64(-25000)));
+    QCOMPARE(home.sales.at(home.days.indexOf(QStringLiteral("1404/05/02"))), qint64(250000));
 
     // Deleting a return puts what it took off back on the sale.
     QCOMPARE(RemoveInvoice(past.FactorId).outcome, RemoveResult::Deleted);
