@@ -486,6 +486,41 @@ private slots:
     QCOMPARE(h.contains("insp") ? h.value("insp").toInteger() : -1, insp);
   }
 
+  // A return's packet is settled net of it: what was paid back on it in cash
+  // comes off the sale's cash (100,000 cash and 149,350 by cheque before).
+  void returnSettledNetOfItsRefund() {
+    TestDb db;
+    fillTaxShop();
+    setUpMemory();
+    using U = Invoices::DiscountUnit;
+    const qint64 id = officialSale(InvoiceFixture::CompanyWithId, false,
+                                   {{InvoiceFixture::Delivery, "2", "90000", "", U::Rial},
+                                    {InvoiceFixture::Cable, "4", "12500", "5", U::Percent}});
+    Money::PaymentEntry cash;
+    cash.FactorId = id;
+    cash.Amount = 100000;
+    QVERIFY(Money::RecordPayment(cash).ok);
+    Money::PaymentEntry cheque = cash;
+    cheque.Amount = 149350;
+    cheque.PayKind = Money::ByCheque;
+    cheque.cheque = Money::ChequeEntry{QStringLiteral("1"), QString(), QString(), QStringLiteral("1404/06/01"), QString()};
+    QVERIFY(Money::RecordPayment(cheque).ok);
+    accept(id);
+    QString message;
+    const qint64 delivery = Invoices::ReturnableLines(id, &message)->at(0).FactorDetailsId;
+    const Invoices::ReturnResult back = Invoices::MakeReturn(id, {{delivery, 1}});
+    QCOMPARE(back.outcome, Invoices::ReturnResult::Returned);
+    const qint64 returned = TLib::ScalarQuery("SELECT TotalPrice FROM Factor WHERE FactorId = ?", {back.FactorId}).toLongLong();
+    QCOMPARE(back.refundable, returned); // all of it had been paid
+    QVERIFY(Money::RecordRefund(back.FactorId, Money::Cash).ok);
+    const QJsonObject h = InvoicePacket(back.FactorId).packet.value("header").toObject();
+    const qint64 tbill = 249350 - returned, tadis = 227500 - 90000;
+    QCOMPARE(h.value("tbill").toInteger(), tbill);
+    QCOMPARE(h.value("setm").toInt(), 3);
+    QCOMPARE(h.value("cap").toInteger(), qint64(__int128(tadis) * (100000 - returned) / tbill));
+    QCOMPARE(h.value("insp").toInteger(), tadis - h.value("cap").toInteger());
+  }
+
   void problems() {
     TestDb db;
     fillTaxShop();
