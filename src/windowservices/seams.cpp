@@ -88,12 +88,7 @@ QMessageBox::StandardButton messageBox(QWidget *parent, QMessageBox::Icon icon, 
 int askOption(QWidget *parent, const QString &title, const QString &text, const QStringList &options,
               int escapeIndex) {
   if (state().testMode) {
-    Shown s;
-    s.kind = Shown::Option;
-    s.title = title;
-    s.text = text;
-    s.options = options;
-    state().shown.append(s);
+    state().shown.append(Shown{Shown::Option, 0, 0, title, text, QString(), options});
     return state().optionAnswers.isEmpty() ? escapeIndex : state().optionAnswers.dequeue();
   }
   QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
