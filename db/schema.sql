@@ -137,8 +137,11 @@ CREATE TABLE FactorPrintType (
 -- TaxId, TaxSerial, TaxIndatim: the tax system's 22-character tax ID, its
 -- serial and the issue instant (Unix ms) it was made from; set together when
 -- the sale is put on the send queue.
--- Pay: 1 exactly when the payments (FactorPayment) add up to TotalPrice; PayDate
--- is then the date of the last payment. Kept in step by every payment write and save.
+-- Pay: 1 exactly when nothing is left to pay: TotalPrice less the TotalPrice of
+-- the invoice's returns, less its payments (FactorPayment), plus what was paid
+-- back on those returns (a return's payments are refunds); PayDate is then the
+-- date of the last payment or return. On a return, 1 while nothing of its sale
+-- is owed back to the customer. Kept in step by every payment write, save and return.
 -- UserId: the user who made the invoice (no reference: users may be deleted).
 -- Cancelled: 1 on a sale cancelled after the tax system accepted it; it stays
 -- listed, moves no stock and counts in no sum, balance or unpaid list.
