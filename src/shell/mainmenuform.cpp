@@ -28,10 +28,11 @@
 #include <QValueAxis>
 
 namespace {
-// A Rial axis from 0 that shows whole amounts only: at least 0..10, so an
-// empty day does not label its ticks 0, 0, 1, 1.
-void amountAxisUpTo(QValueAxis *axis, qint64 top) {
-  axis->setRange(0, double(std::max<qint64>(10, top)));
+// A Rial axis from 0 (or from below it, for a day whose returns or refunds
+// outweigh its sales or takings) that shows whole amounts only: at least
+// 0..10, so an empty day does not label its ticks 0, 0, 1, 1.
+void amountAxisUpTo(QValueAxis *axis, qint64 top, qint64 bottom = 0) {
+  axis->setRange(double(std::min<qint64>(0, bottom)), double(std::max<qint64>(10, top)));
   axis->applyNiceNumbers();
 }
 QFont titrFont(int pointSize, bool bold) {
@@ -231,7 +232,8 @@ void TMainMenuForm::refresh() {
     y->setLabelFormat(QStringLiteral("%.0f"));
     chart->addAxis(y, Qt::AlignRight);
     series->attachAxis(y);
-    amountAxisUpTo(y, *std::max_element(h.received.begin(), h.received.end()));
+    amountAxisUpTo(y, *std::max_element(h.received.begin(), h.received.end()),
+                   *std::min_element(h.received.begin(), h.received.end()));
     chart->legend()->hide();
   }
   if (auto *view = qobject_cast<QChartView *>(m_salesChart)) {
@@ -266,9 +268,11 @@ void TMainMenuForm::refresh() {
       s->attachAxis(x);
       s->attachAxis(y);
     }
-    qint64 top = 0;
-    for (int i = 0; i < h.days.size(); ++i)
+    qint64 top = 0, bottom = 0;
+    for (int i = 0; i < h.days.size(); ++i) {
       top = std::max({top, h.sales.value(i), h.salesBefore.value(i)});
-    amountAxisUpTo(y, top + top / 10);
+      bottom = std::min({bottom, h.sales.value(i), h.salesBefore.value(i)});
+    }
+    amountAxisUpTo(y, top + top / 10, bottom + bottom / 10);
   }
 }
