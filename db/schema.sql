@@ -193,8 +193,9 @@ CREATE INDEX IX_Factor_Date ON Factor (FactorDate);
 CREATE INDEX IX_Factor_Person ON Factor (PersonId);
 -- No two invoices carry one tax ID (NULLs, the invoices without one, are all distinct).
 CREATE UNIQUE INDEX UX_Factor_TaxId ON Factor (TaxId);
--- A return finds what was already returned of its sale without a scan.
-CREATE INDEX IX_Factor_ReturnOf ON Factor (ReturnOf);
+-- A sale's returns are found by key (returns only: the statistics of an index
+-- mostly NULL would make the planner scan Factor instead).
+CREATE INDEX IX_Factor_ReturnOf ON Factor (ReturnOf) WHERE ReturnOf IS NOT NULL;
 
 -- TaxRate: the VAT rate in per cent the line's tax was taken at; NULL on an
 -- unofficial line.

@@ -91,6 +91,7 @@ private slots:
                             "DROP INDEX IX_FactorDetails_KalaOption", "DROP INDEX IX_KalaOption_BarCode",
                             "DROP INDEX IX_KalaOption_Code",
                             "CREATE INDEX IX_FactorDetails_KalaOption ON FactorDetails (KalaOptionId)",
+                            "DROP INDEX IX_Factor_ReturnOf", "CREATE INDEX IX_Factor_ReturnOf ON Factor (ReturnOf)",
                             "DROP TABLE FactorPayment", "DROP TABLE ChequeStateChange", "DROP TABLE Cheque",
                             "ALTER TABLE Factor DROP COLUMN RowVersion", "ALTER TABLE Person DROP COLUMN RowVersion",
                             "ALTER TABLE Factor DROP COLUMN UserId", "ALTER TABLE KalaOption DROP COLUMN MinNumber",

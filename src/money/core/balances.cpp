@@ -105,13 +105,14 @@ QVector<Debtor> Debtors(const DebtorFilter &filter, const QString &today) {
   if (filter.CityId != 0)
     where += QStringLiteral(" AND p.CityId = ?"), params << filter.CityId;
   // Each sale's left to pay, after its returns and payments (below 0 when it
-  // was paid beyond them).
+  // was paid beyond them), worked out once per sale.
   const QString left = LeftToPaySql(QStringLiteral("f"));
   TLib::FastQuery q(
-      QStringLiteral("SELECT p.PersonId, p.PersonFullName, p.Mobile, s.owed, s.oldest FROM Person p JOIN "
+      QStringLiteral("WITH l AS MATERIALIZED (SELECT f.PersonId, f.FactorDate, %1 AS owed FROM Factor f "
+                     " WHERE f.FactorTypeId = 1 AND COALESCE(f.Cancelled, 0) = 0 AND f.PersonId IS NOT NULL) "
+                     "SELECT p.PersonId, p.PersonFullName, p.Mobile, s.owed, s.oldest FROM Person p JOIN "
                      "(SELECT l.PersonId, SUM(l.owed) AS owed, MIN(CASE WHEN l.owed > 0 THEN l.FactorDate END) AS oldest "
-                     " FROM (SELECT f.PersonId, f.FactorDate, %1 AS owed FROM Factor f WHERE f.FactorTypeId = 1 AND "
-                     " COALESCE(f.Cancelled, 0) = 0 AND f.PersonId IS NOT NULL) l GROUP BY l.PersonId) s "
+                     " FROM l GROUP BY l.PersonId) s "
                      "ON s.PersonId = p.PersonId ")
               .arg(left) +
           where + QStringLiteral(" ORDER BY s.oldest, p.PersonId"),

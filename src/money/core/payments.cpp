@@ -61,10 +61,10 @@ QString PayKindName(int payKind) {
 QString LeftToPaySql(const QString &f) {
   return QStringLiteral(
              "(COALESCE(%1.TotalPrice, 0) "
-             "- COALESCE((SELECT SUM(lr.TotalPrice) FROM Factor lr WHERE lr.ReturnOf = %1.FactorId AND lr.FactorTypeId = 4), 0) "
+             "- COALESCE((SELECT SUM(lr.TotalPrice) FROM Factor lr WHERE lr.ReturnOf = %1.FactorId), 0) "
              "- COALESCE((SELECT SUM(lp.Amount) FROM FactorPayment lp WHERE lp.FactorId = %1.FactorId), 0) "
              "+ COALESCE((SELECT SUM(lp.Amount) FROM FactorPayment lp JOIN Factor lr ON lr.FactorId = lp.FactorId "
-             "WHERE lr.ReturnOf = %1.FactorId AND lr.FactorTypeId = 4), 0))")
+             "WHERE lr.ReturnOf = %1.FactorId), 0))")
       .arg(f);
 }
 
@@ -78,10 +78,9 @@ PaidState ReadPaidState(qint64 factorId) {
   PaidState s;
   TLib::FastQuery q(QStringLiteral("SELECT FactorTypeId, COALESCE(TotalPrice, 0), "
                                    "(SELECT COALESCE(SUM(Amount), 0) FROM FactorPayment p WHERE p.FactorId = f.FactorId), "
-                                   "(SELECT COALESCE(SUM(r.TotalPrice), 0) FROM Factor r WHERE r.ReturnOf = f.FactorId "
-                                   "AND r.FactorTypeId = 4), "
+                                   "(SELECT COALESCE(SUM(r.TotalPrice), 0) FROM Factor r WHERE r.ReturnOf = f.FactorId), "
                                    "(SELECT COALESCE(SUM(p.Amount), 0) FROM FactorPayment p JOIN Factor r ON "
-                                   "r.FactorId = p.FactorId WHERE r.ReturnOf = f.FactorId AND r.FactorTypeId = 4) "
+                                   "r.FactorId = p.FactorId WHERE r.ReturnOf = f.FactorId) "
                                    "FROM Factor f WHERE f.FactorId = ?"),
                     {factorId});
   if (!q.next())
@@ -176,7 +175,7 @@ bool SyncPaid(qint64 factorId, QString *payDate) {
     TLib::FastQuery q(QStringLiteral("SELECT f.FactorTypeId, f.FactorDate, ") + LeftToPaySql(QStringLiteral("f")) +
                           QStringLiteral(", (SELECT MAX(d) FROM (SELECT p.PayDate AS d FROM FactorPayment p WHERE "
                                          "p.FactorId = f.FactorId UNION ALL SELECT r.FactorDate FROM Factor r WHERE "
-                                         "r.ReturnOf = f.FactorId AND r.FactorTypeId = 4) x) "
+                                         "r.ReturnOf = f.FactorId) x) "
                                          "FROM Factor f WHERE f.FactorId = ?"),
                       {saleId});
     if (q.next()) {
@@ -197,8 +196,7 @@ bool SyncPaid(qint64 factorId, QString *payDate) {
   QVector<std::pair<qint64, QVariant>> returns;
   {
     TLib::FastQuery r(QStringLiteral("SELECT r.FactorId, COALESCE((SELECT MAX(p.PayDate) FROM FactorPayment p WHERE "
-                                     "p.FactorId = r.FactorId), r.FactorDate) FROM Factor r WHERE r.ReturnOf = ? "
-                                     "AND r.FactorTypeId = 4"),
+                                     "p.FactorId = r.FactorId), r.FactorDate) FROM Factor r WHERE r.ReturnOf = ?"),
                       {saleId});
     while (r.next())
       returns.append({r.intValue(0), r.value(1)});
