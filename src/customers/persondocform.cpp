@@ -250,6 +250,7 @@ void TPersonDocForm::buildInvoicesPage(QWidget *page) {
        ZvGridColumn("FactorPrintTypeName", QStringLiteral("رسمی/غیر رسمی"), 100),
        ZvGridColumn("NaghdPayStr", QStringLiteral("نحوه پرداخت"), 90),
        ZvGridColumn("PayStr", QStringLiteral("وضعیت پرداخت"), 100)});
+  m_invoices->model()->setFooterExclusion(QStringLiteral("Cancelled")); // struck through, in no sum
   m_invoices->setDetailPanel(true);
   m_invoices->setDetailPanelHeights(DetailRestingHeight, DetailLineHeight);
   ZvGrid *lines = m_invoices->detailGrid();

@@ -364,6 +364,9 @@ private slots:
                           "AND FactorDate <= '1404/05/10'")
             .toLongLong();
     QCOMPARE(InvoiceLinesGrid::KindSumsOf(grid).sale, counted);
+    QCOMPARE(InvoiceLinesGrid::KindSumsOf(grid).saleReturn, LoadInvoice(back.FactorId)->header.TotalPrice);
+    QVERIFY(TLib::WithoutDirectionMarks(InvoiceLinesGrid::KindSumsOf(grid).text())
+                .contains(QStringLiteral("برگشت از فروش: ")));
     list->tabs()->setCurrentIndex(1); // the sales: listed, but not in the footer's sum
     QVERIFY(listed(list->grid()).contains(cancelled));
     QCOMPARE(counted, qint64(1000 + 40000 + 9000));
@@ -376,6 +379,15 @@ private slots:
     QCOMPARE(listed(grid), QList<qint64>{cancelled});
 
     screenshots(list, "invoice-list-cancelled-return");
+
+    // The sale cancelled after its return: the return counts nowhere either.
+    TLib::ExecSql("UPDATE TaxQueue SET Status = 'SUCCESS', SentAt = 1");
+    QCOMPARE(RemoveInvoice(sold).outcome, RemoveResult::Cancelled);
+    combo->setCurrentIndex(0);
+    QTest::keyClick(combo, Qt::Key_Return);
+    QVERIFY(struck(sold) && struck(back.FactorId));
+    QCOMPARE(InvoiceLinesGrid::KindSumsOf(grid).saleReturn, qint64(0));
+    QCOMPARE(InvoiceLinesGrid::KindSumsOf(grid).sale, counted - 9000);
   }
 
   void insertOnThePurchaseTabLandsOnTheNewInvoice() {

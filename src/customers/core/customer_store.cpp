@@ -325,10 +325,12 @@ Statement FileInvoicesStatement(qint64 personId) {
               "Factor.Pay, Factor.SumPrice, Factor.SumTakhfif, Factor.TotalPrice, Factor.FactorTypeId, FactorType.FactorTypeName, "
               "FactorPrintType.FactorPrintTypeName, "
               "CASE WHEN Factor.NaghdPay = 1 THEN 'نقدی' ELSE 'غیر نقدی' END AS NaghdPayStr, "
-              "CASE WHEN Factor.Pay = 1 THEN 'پرداخت شده' ELSE 'پرداخت نشده' END AS PayStr "
+              "CASE WHEN Factor.Pay = 1 THEN 'پرداخت شده' ELSE 'پرداخت نشده' END AS PayStr, "
+              "CASE WHEN %1 THEN 0 ELSE 1 END AS Cancelled " // counts in no sum
               "FROM Factor LEFT OUTER JOIN FactorType ON Factor.FactorTypeId = FactorType.FactorTypeId "
               "LEFT OUTER JOIN FactorPrintType ON Factor.FactorPrintTypeId = FactorPrintType.FactorPrintTypeId "
-              "WHERE Factor.PersonId = ? ORDER BY Factor.FactorId"),
+              "WHERE Factor.PersonId = ? ORDER BY Factor.FactorId")
+              .arg(Money::CountsSql(QStringLiteral("Factor"))),
           {personId}};
 }
 

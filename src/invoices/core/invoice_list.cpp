@@ -3,6 +3,7 @@
 #include "common/bidi.h"
 #include "common/textchecks.h"
 #include "invoices/core/taxstatus.h"
+#include "money/core/payments.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -19,7 +20,7 @@ const QString kColumns = QStringLiteral(
     "SELECT Factor.FactorNo, Factor.FactorDate, Factor.PersonId, Factor.PersonFullName, "
     "Factor.FactorPrintTypeId, FactorPrintType.FactorPrintTypeName, Factor.NaghdPay, Factor.SumPrice, "
     "Factor.SumTakhfif, Factor.SumTax, Factor.TotalPrice, Factor.FactorId, Factor.Pay, Factor.FactorTypeId, "
-    "IFNULL(Factor.Cancelled, 0) AS Cancelled, "
+    "CASE WHEN %4 THEN 0 ELSE 1 END AS Cancelled, "
     "CASE WHEN IFNULL(Factor.NaghdPay, 0) <> 0 THEN ? ELSE ? END AS NaghdPayStr, "
     "CASE WHEN IFNULL(Factor.Pay, 0) <> 0 THEN ? ELSE ? END AS PayStr, FactorType.FactorTypeName, "
     "%1 AS TaxState, CASE %1 %2 ELSE '' END AS TaxStateName "
@@ -36,7 +37,8 @@ QString columns() {
   QString whens;
   for (TaxState state : kShownStates)
     whens += QStringLiteral("WHEN %1 THEN ? ").arg(int(state));
-  return kColumns.arg(TaxStateExpression(), whens.trimmed(), TaxQueueJoin());
+  // Cancelled: the row counts in no sum (a cancelled sale, or a return of one).
+  return kColumns.arg(TaxStateExpression(), whens.trimmed(), TaxQueueJoin(), Money::CountsSql(QStringLiteral("Factor")));
 }
 
 bool validPrintType(int type) { return type == 1 || type == 2; }
