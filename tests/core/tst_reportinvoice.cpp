@@ -331,6 +331,8 @@ private slots:
     const LaidReport r = layoutReport(p.tpl, p.data);
     QCOMPARE(r.title, title);
     QCOMPARE(textsOf(r, QStringLiteral("FooterTitle")), QStringList{title + QStringLiteral(" شماره ۱۴۰۱")});
+    if (kind != 3) // the pro-forma's own title object stands in for it
+      QCOMPARE(textsOf(r, QStringLiteral("Memo1")), QStringList{title});
     QVERIFY(pageHasText(r, 0, title));
     QCOMPARE(PdfFileName(kind, 1401), fileName);
   }

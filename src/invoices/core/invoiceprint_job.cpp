@@ -173,6 +173,8 @@ PreparedInvoice PrepareInvoicePrint(const Report::ReportDataset &header, const R
     out.tpl.setObjectVisible(QStringLiteral("PishFactor"), true);
     out.tpl.setObjectVisible(QStringLiteral("Memo1"), false);
   }
+  if (kind == 4) // a return on the sale's form: its own title on top
+    out.tpl.setObjectText(QStringLiteral("Memo1"), InvoiceTitle(kind, printType));
   if (cancelled)
     stampCancelled(out.tpl);
   return out;
@@ -221,7 +223,12 @@ PreparedInvoice PrepareInvoicePreview(qint64 factorId, const Report::ReportTempl
     prepared.tpl.setObjectVisible(QStringLiteral("PishFactor"), true);
     prepared.tpl.setObjectVisible(QStringLiteral("Memo1"), false);
   }
-  if (isCancelled(*prepared.data.dataset(kHeaderDataset)))
+  const Report::ReportDataset &header = *prepared.data.dataset(kHeaderDataset);
+  const int kind = header.value(0, QStringLiteral("FactorTypeId")).toInt();
+  if (kind == 4)
+    prepared.tpl.setObjectText(QStringLiteral("Memo1"),
+                               InvoiceTitle(kind, header.value(0, QStringLiteral("FactorPrintTypeId")).toInt()));
+  if (isCancelled(header))
     stampCancelled(prepared.tpl);
   return prepared;
 }
