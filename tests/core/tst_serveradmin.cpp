@@ -367,6 +367,16 @@ private slots:
                                "AND table_name = 'person' AND column_name = 'codeeghtesadi'")
                  .toString(),
              QStringLiteral("C"));
+
+    // A backup of the upgraded shop restores: its schema is the program's at that DBVersion.
+    const ServerAddress address = TConnectionForm::serverAddress();
+    const QString dumpFile = db.folder() + "/upgraded.sql";
+    QString error;
+    QVERIFY2(ServerDatabase::Dump(address, dumpFile, &error), qPrintable(error));
+    TConnectionForm::close();
+    QVERIFY2(ServerDatabase::RestoreDump(address, dumpFile, "pelarin_before_restore_u", &error) ==
+                 ServerDatabase::SwitchResult::Done,
+             qPrintable(error));
   }
 
   void olderProgramRefusesANewerDatabase() {
