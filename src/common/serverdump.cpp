@@ -47,6 +47,11 @@ public:
     // quoted "public.x" is read as naming a schema (refused, never missed).
     add(identChar(c) || c == '.' ? c : '_');
   }
+  // An escaped text's E prefix is part of its quote.
+  void dropPrefix() {
+    if (m_text.endsWith('e'))
+      m_text.chop(1);
+  }
   QString text() const { return QString::fromUtf8(m_text); }
 
 private:
@@ -239,9 +244,11 @@ Piece Reader::next() {
       text += c;
       plain += c;
       if (c == '\'') {
-        const bool escapes = !text.isEmpty() && text.size() >= 2 && (text.at(text.size() - 2) == 'e' || text.at(text.size() - 2) == 'E') &&
+        const bool escapes = text.size() >= 2 && (text.at(text.size() - 2) == 'e' || text.at(text.size() - 2) == 'E') &&
                              (text.size() < 3 || !identChar(text.at(text.size() - 3)));
         mode = escapes ? Mode::EscapedQuote : Mode::Quote;
+        if (escapes)
+          skeleton.dropPrefix();
         skeleton.add('\'');
       } else if (c == '"') {
         mode = Mode::Name;

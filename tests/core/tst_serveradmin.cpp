@@ -6,6 +6,7 @@
 #include "common/records.h"
 #include "common/settings.h"
 #include "common/serverdatabase.h"
+#include "common/serverdump.h"
 #include "common/zverror.h"
 #include "core/invoice_fixture.h"
 #include "core/testdb.h"
@@ -203,6 +204,54 @@ private slots:
   // program's is refused before its rows go in or before the switch, rolled
   // back. Each time the server is as it was: the live data, its objects, the
   // other schemas, the role's and the database's settings, the grants.
+  // How a snapshot is read into statements: quotes, bodies, comments and rows
+  // are never taken for statements, and nothing slips past between them.
+  void snapshotStatements_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("refused"); // empty: read as ours
+    QTest::newRow("body with ; $1 and a line like a command")
+        << QByteArray("CREATE FUNCTION pelarin.f(a text) RETURNS text LANGUAGE plpgsql AS $body$\nBEGIN\n"
+                      "\\! not a command inside a body\n  RETURN $1 || ';' || $$x$$;\nEND\n$body$;\n")
+        << QString();
+    QTest::newRow("quoted texts and names")
+        << QByteArray("COMMENT ON COLUMN pelarin.t.\"row\" IS E'it\\'s; -- no comment';\n"
+                      "COMMENT ON TABLE pelarin.t IS 'a ''b''; DO $$';\n")
+        << QString();
+    QTest::newRow("rows that look like statements")
+        << QByteArray("COPY pelarin.t (a) FROM stdin;\nDROP SCHEMA public;\n\\.\n") << QString();
+    QTest::newRow("statement after a comment") << QByteArray("CREATE TABLE pelarin.t (x bigint); /* c */ DO $$ BEGIN END $$;\n")
+                                               << "of this program: DO $$";
+    QTest::newRow("second statement on a line")
+        << QByteArray("SELECT pg_catalog.setval('pelarin.s', 1, true); DROP SCHEMA public CASCADE;\n")
+        << "of this program: DROP SCHEMA";
+    QTest::newRow("client command") << QByteArray("CREATE TABLE pelarin.t (x bigint);\n\\! id\n") << "a client command";
+    QTest::newRow("no end") << QByteArray("CREATE TABLE pelarin.t (x bigint)\n") << "a statement without its end";
+    QTest::newRow("quote left open")
+        << QByteArray("CREATE FUNCTION pelarin.f() RETURNS void LANGUAGE sql AS $a$ SELECT 1 $b$;\nDO $$ $$;\n")
+        << "a statement without its end";
+    QTest::newRow("other reading of quotes") << QByteArray("SET standard_conforming_strings = off;\n")
+                                             << "another reading of quoted texts";
+    QTest::newRow("query of its own") << QByteArray("SELECT pg_catalog.pg_read_file('/etc/passwd');\n")
+                                      << "a query of its own";
+    QTest::newRow("rows cut short") << QByteArray("COPY pelarin.t (a) FROM stdin;\n1\n") << "ends inside its rows";
+  }
+  void snapshotStatements() {
+    QFETCH(QByteArray, text);
+    QFETCH(QString, refused);
+    QTemporaryDir dir;
+    QFile file(dir.filePath("Pelarin.sql"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("--\n-- PostgreSQL database dump\n--\n\\restrict abc\nSET statement_timeout = 0;\n"
+               "SELECT pg_catalog.set_config('search_path', '', false);\nCREATE SCHEMA pelarin;\n" +
+               text + "\\unrestrict abc\n");
+    file.close();
+    const QString reason = ServerDump::FirstRefused(file.fileName());
+    if (refused.isEmpty())
+      QVERIFY2(reason.isEmpty(), qPrintable(reason));
+    else
+      QVERIFY2(reason.contains(refused), qPrintable(reason));
+  }
+
   void hostileSnapshotsAreRefused_data() {
     QTest::addColumn<QByteArray>("anchor"); // a text of the real snapshot, replaced by
     QTest::addColumn<QByteArray>("crafted");
