@@ -2,6 +2,8 @@
 
 #include "common/textchecks.h"
 
+#include <QColor>
+#include <QFont>
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
@@ -695,8 +697,27 @@ QVariant ZvGridModel::data(const QModelIndex &index, int role) const {
     const int f = fieldOfColumn(dc);
     return f >= 0 ? m_store.value(record, f) : QVariant();
   }
+  // A row that counts in no sum (a cancelled invoice) is seen to be so in
+  // every column, the columns scrolled out of sight aside.
+  case Qt::FontRole:
+    if (!excludedFromSums(record))
+      return QVariant();
+    {
+      QFont font;
+      font.setStrikeOut(true);
+      return font;
+    }
+  case Qt::ForegroundRole:
+    return excludedFromSums(record) ? QVariant(QColor(Qt::darkGray)) : QVariant();
   default: return QVariant();
   }
+}
+
+bool ZvGridModel::excludedFromSums(int record) const {
+  if (m_footerExclusion.isEmpty())
+    return false;
+  const int f = m_store.fieldIndex(m_footerExclusion);
+  return f >= 0 && !m_store.isNull(record, f) && m_store.intValue(record, f) != 0;
 }
 
 bool ZvGridModel::setData(const QModelIndex &index, const QVariant &value, int role) {

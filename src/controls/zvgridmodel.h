@@ -100,8 +100,9 @@ public:
 
   // Footers are worked out on every load and search; this works them out again.
   void recalculateFooters();
-  // Rows whose field holds a value other than 0 count in no Sum footer (an
-  // empty name: every row counts). Takes effect at the next working out.
+  // Rows whose field holds a value other than 0 count in no Sum footer and are
+  // drawn struck through in grey (an empty name: every row counts). Takes
+  // effect at the next working out.
   void setFooterExclusion(const QString &field) { m_footerExclusion = field; }
   QVariant footerValue(int dataColumn) const;
   QString footerText(int dataColumn) const;
@@ -158,6 +159,7 @@ private:
   std::vector<quint8> m_match;
   bool m_searching = false;
   QString m_footerExclusion;
+  bool excludedFromSums(int record) const;
   QString m_sortField;
   bool m_sortDescending = false;
   QString m_search;

@@ -26,6 +26,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QFont>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
@@ -345,6 +346,19 @@ private slots:
     QCOMPARE(shown(cancelled, "TaxStateName"), QStringLiteral("ابطال شده"));
     QCOMPARE(shown(back.FactorId, "TaxStateName"), QStringLiteral("در صف ارسال"));
     QCOMPARE(shown(back.FactorId, "FactorTypeName"), QStringLiteral("برگشت از فروش"));
+    // The cancelled row is struck through in every column, so it shows even where
+    // the state column is scrolled out of sight; the others are drawn as usual.
+    auto struck = [&grid](qint64 id) {
+      if (!grid->locate("FactorId", id))
+        return false;
+      const QModelIndex at = grid->view()->currentIndex();
+      return grid->model()->data(at.siblingAtColumn(grid->model()->columnCount() - 1), Qt::FontRole)
+          .value<QFont>()
+          .strikeOut();
+    };
+    QVERIFY(struck(cancelled));
+    QVERIFY(!struck(sold));
+    QVERIFY(!struck(back.FactorId));
     const qint64 counted =
         TLib::ScalarQuery("SELECT SUM(TotalPrice) FROM Factor WHERE FactorTypeId = 1 AND IFNULL(Cancelled, 0) = 0 "
                           "AND FactorDate <= '1404/05/10'")
