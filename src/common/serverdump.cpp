@@ -63,17 +63,23 @@ const QString kId = QStringLiteral("[a-z_][a-z0-9_$]*");
 const QString kOurs = QStringLiteral("pelarin\\.") + kId;
 
 QRegularExpression form(const QString &pattern) {
-  return QRegularExpression(QLatin1Char('^') + pattern + QLatin1Char('$'), QRegularExpression::DotMatchesEverythingOption);
+  return QRegularExpression(QLatin1Char('^') + pattern + QLatin1Char('$'),
+                            QRegularExpression::DotMatchesEverythingOption);
 }
 
 // Settings our dumps write at their start; the values are plain words or a quoted text.
-const QSet<QString> kSessionSettings = {
-    QStringLiteral("statement_timeout"),    QStringLiteral("lock_timeout"),
-    QStringLiteral("idle_in_transaction_session_timeout"), QStringLiteral("transaction_timeout"),
-    QStringLiteral("client_encoding"),      QStringLiteral("standard_conforming_strings"),
-    QStringLiteral("check_function_bodies"), QStringLiteral("xmloption"),
-    QStringLiteral("client_min_messages"),  QStringLiteral("row_security"),
-    QStringLiteral("default_tablespace"),   QStringLiteral("default_table_access_method")};
+const QSet<QString> kSessionSettings = {QStringLiteral("statement_timeout"),
+                                        QStringLiteral("lock_timeout"),
+                                        QStringLiteral("idle_in_transaction_session_timeout"),
+                                        QStringLiteral("transaction_timeout"),
+                                        QStringLiteral("client_encoding"),
+                                        QStringLiteral("standard_conforming_strings"),
+                                        QStringLiteral("check_function_bodies"),
+                                        QStringLiteral("xmloption"),
+                                        QStringLiteral("client_min_messages"),
+                                        QStringLiteral("row_security"),
+                                        QStringLiteral("default_tablespace"),
+                                        QStringLiteral("default_table_access_method")};
 
 enum class Phase { Definitions, Rows };
 
@@ -81,11 +87,14 @@ enum class Phase { Definitions, Rows };
 QString refusedForm(const QString &skeleton, const QString &plain, bool rowsPhase, bool *rowsBegin) {
   *rowsBegin = false;
   const Phase phase = rowsPhase ? Phase::Rows : Phase::Definitions;
-  static const QRegularExpression setting = form(QStringLiteral("set (%1) (?:=|to) (''|[a-z0-9_.-]+)").arg(kId));
-  static const QRegularExpression searchPath = form(QStringLiteral("SELECT pg_catalog\\.set_config\\('search_path', '', false\\)"));
-  static const QRegularExpression setval =
-      form(QStringLiteral("SELECT pg_catalog\\.setval\\('pelarin\\.[a-z_][a-z0-9_]*', [0-9]+, (true|false)\\)"));
-  static const QRegularExpression copy = form(QStringLiteral("copy %1 \\([a-z0-9_$, ]*\\) from stdin").arg(kOurs));
+  static const QRegularExpression setting =
+      form(QStringLiteral("set (%1) (?:=|to) (''|[a-z0-9_.-]+)").arg(kId));
+  static const QRegularExpression searchPath =
+      form(QStringLiteral("SELECT pg_catalog\\.set_config\\('search_path', '', false\\)"));
+  static const QRegularExpression setval = form(
+      QStringLiteral("SELECT pg_catalog\\.setval\\('pelarin\\.[a-z_][a-z0-9_]*', [0-9]+, (true|false)\\)"));
+  static const QRegularExpression copy =
+      form(QStringLiteral("copy %1 \\([a-z0-9_$, ]*\\) from stdin").arg(kOurs));
   // Definitions: tables are still empty, nothing of them runs yet.
   static const QList<QRegularExpression> definitions = {
       form(QStringLiteral("create schema pelarin")),
@@ -94,15 +103,22 @@ QString refusedForm(const QString &skeleton, const QString &plain, bool rowsPhas
       form(QStringLiteral("create table %1 ?\\(.*").arg(kOurs)),
       form(QStringLiteral("create sequence %1( .*)?").arg(kOurs)),
       form(QStringLiteral("alter table only %1 alter column %2 set default .*").arg(kOurs, kId)),
-      form(QStringLiteral("alter table only %1 add constraint %2 (primary key|unique|foreign key|check) ?\\(.*").arg(kOurs, kId)),
+      form(QStringLiteral(
+               "alter table only %1 add constraint %2 (primary key|unique|foreign key|check) ?\\(.*")
+               .arg(kOurs, kId)),
   };
   // Either phase: what only uses the definitions already checked.
   static const QList<QRegularExpression> either = {
       form(QStringLiteral("alter sequence %1 owned by %1\\.%2").arg(kOurs, kId)),
-      form(QStringLiteral("alter table only %1 add constraint %2 (primary key|unique|foreign key) ?\\(.*").arg(kOurs, kId)),
-      form(QStringLiteral("create (unique )?index %2 on (only )?%1 using (btree|gin|gist|hash|brin) \\(.*").arg(kOurs, kId)),
-      form(QStringLiteral("create trigger %2 (before|after) .* on %1 .*execute (function|procedure) %1 ?\\(.*").arg(kOurs, kId)),
-      form(QStringLiteral("comment on (table|column|function|aggregate|index|trigger|sequence|constraint|schema) .* is ''")),
+      form(QStringLiteral("alter table only %1 add constraint %2 (primary key|unique|foreign key) ?\\(.*")
+               .arg(kOurs, kId)),
+      form(QStringLiteral("create (unique )?index %2 on (only )?%1 using (btree|gin|gist|hash|brin) \\(.*")
+               .arg(kOurs, kId)),
+      form(
+          QStringLiteral("create trigger %2 (before|after) .* on %1 .*execute (function|procedure) %1 ?\\(.*")
+              .arg(kOurs, kId)),
+      form(QStringLiteral(
+          "comment on (table|column|function|aggregate|index|trigger|sequence|constraint|schema) .* is ''")),
   };
 
   if (const QRegularExpressionMatch m = setting.match(skeleton); m.hasMatch()) {
@@ -171,7 +187,8 @@ Piece Reader::next() {
   auto refuse = [&](const QString &why, const QByteArray &statement) {
     piece.kind = Piece::Kind::Refused;
     piece.shown = QString::fromUtf8(statement.simplified().left(80));
-    piece.refusal = QStringLiteral("The server snapshot holds %1, not part of a backup of this program: %2").arg(why, piece.shown);
+    piece.refusal = QStringLiteral("The server snapshot holds %1, not part of a backup of this program: %2")
+                        .arg(why, piece.shown);
     return piece;
   };
   if (m_rows) { // rows of a COPY not read by the caller
@@ -227,10 +244,12 @@ Piece Reader::next() {
         }
         piece.text = text.trimmed();
         bool rowsBegin = false;
-        const QString why = refusedForm(skeleton.text(), QString::fromUtf8(plain.simplified()), m_rowsPhase, &rowsBegin);
+        const QString why =
+            refusedForm(skeleton.text(), QString::fromUtf8(plain.simplified()), m_rowsPhase, &rowsBegin);
         if (!why.isEmpty())
           return refuse(why, plain);
-        piece.kind = skeleton.text().startsWith(QLatin1String("copy ")) ? Piece::Kind::Copy : Piece::Kind::Statement;
+        piece.kind =
+            skeleton.text().startsWith(QLatin1String("copy ")) ? Piece::Kind::Copy : Piece::Kind::Statement;
         if (rowsBegin) {
           piece.firstRows = true;
           m_rowsPhase = true;
@@ -244,7 +263,8 @@ Piece Reader::next() {
       text += c;
       plain += c;
       if (c == '\'') {
-        const bool escapes = text.size() >= 2 && (text.at(text.size() - 2) == 'e' || text.at(text.size() - 2) == 'E') &&
+        const bool escapes = text.size() >= 2 &&
+                             (text.at(text.size() - 2) == 'e' || text.at(text.size() - 2) == 'E') &&
                              (text.size() < 3 || !identChar(text.at(text.size() - 3)));
         mode = escapes ? Mode::EscapedQuote : Mode::Quote;
         if (escapes)
