@@ -1,6 +1,8 @@
 #include "common/serverdatabase.h"
 
 #include "common/passworddigest.h"
+#include "common/programschema.h"
+#include "common/serverdump.h"
 #include "common/safeextract.h"
 #include "common/serverquery.h"
 #include "common/serversql.h"
@@ -10,6 +12,7 @@
 #include <QFileInfo>
 #include <QFile>
 #include <QHash>
+#include <QMap>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
@@ -545,14 +548,112 @@ QString DumpVersion(const QString &dumpFile) {
 
 namespace {
 
-// Loads a dump's statements and rows on the link, inside the caller's
-// transaction: the statements go to the server as they are, COPY's rows through
-// libpq's copy calls. Nothing reads the text as client commands (psql would run
-// a "\\!" line as a shell command): the only client lines of pg_dump's own output,
-// its \\restrict and \\unrestrict guards, are left out; any other reaches the
-// server as SQL and fails there. Throws ZvError.
-void loadDump(pg_conn *connection, QFile &dump, const LoadProgress &progress) {
-  QByteArray statements;
+// Every object of the shop's schema a restore compares, by kind and name, with
+// what defines it as the server reads it back: tables and their columns (type,
+// collation, default, not null), constraints, indexes, functions and
+// aggregates (with their source and attributes), triggers, rules, policies.
+const char *const kSchemaObjects[] = {
+    "SELECT 'relation ' || c.relname, concat_ws(' | ', c.relkind, c.relpersistence, c.relrowsecurity, "
+    "c.relforcerowsecurity, array_to_string(c.reloptions, ','), c.relispartition) "
+    "FROM pg_class c WHERE c.relnamespace = 'pelarin'::regnamespace AND c.relkind NOT IN ('i', 'I')",
+    "SELECT 'column ' || c.relname || '.' || a.attname, concat_ws(' | ', format_type(a.atttypid, a.atttypmod), "
+    "a.attnotnull, co.collname, pg_get_expr(d.adbin, d.adrelid), a.attidentity, a.attgenerated) "
+    "FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
+    "LEFT JOIN pg_collation co ON co.oid = a.attcollation "
+    "LEFT JOIN pg_attrdef d ON d.adrelid = a.attrelid AND d.adnum = a.attnum "
+    "WHERE c.relnamespace = 'pelarin'::regnamespace AND c.relkind NOT IN ('i', 'I', 'S') "
+    "AND a.attnum > 0 AND NOT a.attisdropped",
+    "SELECT 'constraint ' || COALESCE(c.relname, '') || '.' || k.conname, pg_get_constraintdef(k.oid) "
+    "FROM pg_constraint k LEFT JOIN pg_class c ON c.oid = k.conrelid WHERE k.connamespace = 'pelarin'::regnamespace",
+    "SELECT 'index ' || c.relname, pg_get_indexdef(c.oid) FROM pg_class c "
+    "WHERE c.relnamespace = 'pelarin'::regnamespace AND c.relkind IN ('i', 'I')",
+    "SELECT 'function ' || p.proname || '(' || pg_get_function_identity_arguments(p.oid) || ')', "
+    "concat_ws(' | ', p.prokind, pg_get_function_result(p.oid), l.lanname, p.prosecdef, p.provolatile, "
+    "p.proisstrict, p.proretset, p.proleakproof, p.proparallel, array_to_string(p.proconfig, ','), p.prosrc, "
+    "p.probin, g.aggtransfn::regprocedure::text, format_type(g.aggtranstype, NULL), g.aggfinalfn::text, g.agginitval) "
+    "FROM pg_proc p JOIN pg_language l ON l.oid = p.prolang LEFT JOIN pg_aggregate g ON g.aggfnoid = p.oid "
+    "WHERE p.pronamespace = 'pelarin'::regnamespace",
+    "SELECT 'trigger ' || c.relname || '.' || t.tgname, pg_get_triggerdef(t.oid) || ' ' || t.tgenabled::text "
+    "FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
+    "WHERE c.relnamespace = 'pelarin'::regnamespace AND NOT t.tgisinternal",
+    "SELECT 'rule ' || c.relname || '.' || r.rulename, pg_get_ruledef(r.oid) FROM pg_rewrite r "
+    "JOIN pg_class c ON c.oid = r.ev_class WHERE c.relnamespace = 'pelarin'::regnamespace",
+    "SELECT 'policy ' || c.relname || '.' || p.polname, p.polcmd::text FROM pg_policy p "
+    "JOIN pg_class c ON c.oid = p.polrelid WHERE c.relnamespace = 'pelarin'::regnamespace",
+    "SELECT 'type ' || t.typname, t.typtype::text FROM pg_type t "
+    "WHERE t.typnamespace = 'pelarin'::regnamespace AND t.typrelid = 0 AND t.typcategory <> 'A'",
+};
+
+using SchemaObjects = QMap<QString, QString>;
+
+SchemaObjects schemaObjects(Link &link) {
+  // Names read back in full whichever schemas the session searches.
+  link.exec(QStringLiteral("SELECT pg_catalog.set_config('search_path', '', true)"));
+  SchemaObjects objects;
+  for (const char *query : kSchemaObjects)
+    for (const QStringList &row : link.rows(QLatin1String(query)))
+      objects.insert(row.value(0), row.value(1));
+  return objects;
+}
+
+// The objects the program's own scripts make at dbVersion, built where the
+// restored schema is to stand and rolled back at once: the server's forms of
+// the schema and its seed, then every upgrade script up to that DBVersion, as
+// a shop's database gets them. The caller's transaction has renamed the live
+// schema away.
+SchemaObjects referenceObjects(Link &link, double dbVersion) {
+  link.exec(QStringLiteral("SAVEPOINT pelarin_reference"));
+  link.exec(QStringLiteral("CREATE SCHEMA %1").arg(QLatin1String(kSchema)));
+  link.exec(QStringLiteral("SET LOCAL search_path TO %1, public").arg(QLatin1String(kSchema)));
+  for (const QString &statement : CreationStatements())
+    link.exec(statement);
+  bool upgraded = false;
+  for (const ProgramSchema::Upgrade &upgrade : ProgramSchema::Upgrades()) {
+    if (upgrade.dbVer > dbVersion)
+      break;
+    for (const QString &statement : ServerSql::script(QString::fromUtf8(upgrade.sqlText)))
+      link.exec(statement);
+    upgraded = true;
+  }
+  if (upgraded) // as an upgrade leaves it
+    link.exec(ServerSql::persianKeyFunction());
+  const SchemaObjects reference = schemaObjects(link);
+  link.exec(QStringLiteral("ROLLBACK TO SAVEPOINT pelarin_reference"));
+  link.exec(QStringLiteral("RELEASE SAVEPOINT pelarin_reference"));
+  return reference;
+}
+
+// The first restored object the reference does not hold as it is ("trigger
+// factor.tr_x"); empty when there is none. A missing object is no fault (a
+// database of an older program), as for the file's restore.
+QString firstForeign(const SchemaObjects &restored, const SchemaObjects &reference) {
+  for (auto it = restored.cbegin(); it != restored.cend(); ++it) {
+    const auto known = reference.constFind(it.key());
+    if (known == reference.cend() || *known != it.value())
+      return it.key();
+  }
+  return {};
+}
+
+// Raised inside the switch when the snapshot is not a backup of ours.
+struct Foreign {
+  QString text;
+  QString object;
+};
+
+QString databaseMessage(PGresult *r, pg_conn *connection) {
+  const QString text = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+  return text.isEmpty() ? QString::fromUtf8(PQerrorMessage(connection)).trimmed() : text;
+}
+
+// Loads a dump on the link, inside the caller's transaction, one statement at
+// a time as the reader gives them (each one of the forms of our own dumps;
+// the server takes exactly one statement per call), COPY's rows through
+// libpq's copy calls. Nothing reads the text as client commands (psql would
+// run a "\\!" line as a shell command). Before the first rows go in, the
+// definitions made so far must be the program's (beforeRows): no code but ours
+// runs while the rows load. Throws ZvError, or Foreign.
+void loadDump(pg_conn *connection, QFile &dump, const LoadProgress &progress, const std::function<void()> &beforeRows) {
   qint64 told = 0;
   const auto tell = [&] {
     // About every megabyte read.
@@ -561,40 +662,33 @@ void loadDump(pg_conn *connection, QFile &dump, const LoadProgress &progress) {
       progress(told, dump.size());
     }
   };
-  const auto runStatements = [&] {
-    if (statements.trimmed().isEmpty())
+  ServerDump::Reader reader(dump);
+  for (;;) {
+    const ServerDump::Piece piece = reader.next();
+    if (piece.kind == ServerDump::Piece::Kind::End)
       return;
-    PGresult *r = PQexec(connection, statements.constData());
+    if (piece.kind == ServerDump::Piece::Kind::Refused)
+      throw Foreign{piece.refusal, piece.shown};
+    if (piece.firstRows)
+      beforeRows();
+    PGresult *r = piece.kind == ServerDump::Piece::Kind::Copy
+                      ? PQexec(connection, piece.text.constData())
+                      : PQexecParams(connection, piece.text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
     const ExecStatusType status = PQresultStatus(r);
-    const QString text = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+    const QString message = databaseMessage(r, connection);
     PQclear(r);
-    // Comments alone are an empty query.
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && status != PGRES_EMPTY_QUERY)
-      throw databaseError(text);
-    statements.clear();
-  };
-  while (!dump.atEnd()) {
-    const QByteArray line = dump.readLine();
-    if (line.startsWith("\\restrict ") || line.startsWith("\\unrestrict "))
-      continue;
-    if (!(line.startsWith("COPY ") && line.trimmed().endsWith("FROM stdin;"))) {
-      statements += line;
+    if (piece.kind == ServerDump::Piece::Kind::Statement) {
+      if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        throw databaseError(message);
+      tell();
       continue;
     }
-    runStatements();
-    PGresult *r = PQexec(connection, line.constData());
-    const bool copying = PQresultStatus(r) == PGRES_COPY_IN;
-    const QString refused = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
-    PQclear(r);
-    if (!copying)
-      throw databaseError(refused.isEmpty() ? QStringLiteral("Not a COPY: ") + QString::fromUtf8(line.left(200)) : refused);
+    if (status != PGRES_COPY_IN)
+      throw databaseError(message.isEmpty() ? QStringLiteral("Not a COPY: ") + QString::fromUtf8(piece.text.left(200))
+                                            : message);
+    QByteArray row;
     bool ended = false;
-    while (!dump.atEnd()) {
-      const QByteArray row = dump.readLine();
-      if (row == "\\.\n" || row == "\\.") {
-        ended = true;
-        break;
-      }
+    while (reader.nextRow(&row, &ended)) {
       if (PQputCopyData(connection, row.constData(), int(row.size())) != 1)
         throw databaseError(QString::fromUtf8(PQerrorMessage(connection)).trimmed());
       tell();
@@ -610,18 +704,27 @@ void loadDump(pg_conn *connection, QFile &dump, const LoadProgress &progress) {
     if (!failed.isEmpty())
       throw databaseError(failed);
   }
-  runStatements();
 }
 
 } // namespace
 
 SwitchResult RestoreDump(const ServerAddress &address, const QString &dumpFile, const QString &keptAs,
-                         QString *errorText, const LoadProgress &progress) {
+                         QString *errorText, const LoadProgress &progress, QString *foreignObject) {
   QFile dump(dumpFile);
   if (!dump.open(QIODevice::ReadOnly)) {
     *errorText = QStringLiteral("Cannot read %1").arg(dumpFile);
     return SwitchResult::Failed;
   }
+  // Nothing of a snapshot runs unless all of it is in the forms of ours.
+  QString shown;
+  const QString refused = ServerDump::FirstRefused(dumpFile, &shown);
+  if (!refused.isEmpty()) {
+    *errorText = refused;
+    if (foreignObject)
+      *foreignObject = shown;
+    return SwitchResult::Foreign;
+  }
+  const double dbVersion = DumpVersion(dumpFile).toDouble();
   std::unique_ptr<Link> link;
   try {
     link = std::make_unique<Link>(address);
@@ -646,7 +749,17 @@ SwitchResult RestoreDump(const ServerAddress &address, const QString &dumpFile, 
   try {
     link->exec(QStringLiteral("BEGIN"));
     link->exec(QStringLiteral("ALTER SCHEMA %1 RENAME TO %2").arg(QLatin1String(kSchema), keptAs));
-    loadDump(link->handle(), dump, progress);
+    // What the program's scripts make at the snapshot's DBVersion; the restored
+    // schema is held to it before its rows go in and again when it stands whole.
+    const SchemaObjects reference = referenceObjects(*link, dbVersion);
+    const auto matchesReference = [&] {
+      const QString foreign = firstForeign(schemaObjects(*link), reference);
+      if (!foreign.isEmpty())
+        throw Foreign{QStringLiteral("The server snapshot holds %1, which is not part of the program's schema").arg(foreign),
+                      foreign};
+    };
+    loadDump(link->handle(), dump, progress, matchesReference);
+    matchesReference();
     if (progress)
       progress(dump.size(), dump.size());
     // The dump's own settings (an empty search_path) are undone for the checks.
@@ -667,6 +780,12 @@ SwitchResult RestoreDump(const ServerAddress &address, const QString &dumpFile, 
                               "END $$")
                    .arg(QLatin1String(kOthersQuery), QLatin1String(kInUseMark)));
     link->exec(QStringLiteral("COMMIT"));
+  } catch (const Foreign &foreign) {
+    link.reset(); // rolled back
+    *errorText = foreign.text;
+    if (foreignObject)
+      *foreignObject = foreign.object;
+    return SwitchResult::Foreign;
   } catch (const ZvError &e) {
     // Closing the link without a commit rolls everything back.
     link.reset();

@@ -80,16 +80,21 @@ QString DumpVersion(const QString &dumpFile);
 // Puts a dump in place of the shop's schema within the owner's rights: in one
 // transaction the current schema is renamed to keptAs, the dump builds a new
 // one, and its Setting (DBVersion), Users and Factor are checked; only then
-// does it commit, else everything stays as it was. Refused (InUse) while
+// does it commit, else everything stays as it was. Only a snapshot of ours is
+// run (serverdump.h), and the schema it builds must hold nothing but what the
+// program's own scripts make at its DBVersion (checked before its rows go in
+// and at the end); otherwise Foreign, with the statement or object in
+// foreignObject. Refused (InUse) while
 // another connection uses the database (another station or program), also
 // when one connected while the dump was loading. The old schema stays under
 // keptAs until the owner drops it. errorText says what went wrong (English,
 // for the log and pelarin-admin).
 // progress, when given, hears the bytes of the dump loaded so far of its size.
-enum class SwitchResult { Done, InUse, Unreachable, Failed };
+enum class SwitchResult { Done, InUse, Unreachable, Failed, Foreign };
 using LoadProgress = std::function<void(qint64 done, qint64 total)>;
 SwitchResult RestoreDump(const ServerAddress &address, const QString &dumpFile, const QString &keptAs,
-                         QString *errorText, const LoadProgress &progress = LoadProgress());
+                         QString *errorText, const LoadProgress &progress = LoadProgress(),
+                         QString *foreignObject = nullptr);
 
 struct TableCheck {
   QString table;

@@ -68,10 +68,15 @@ QString restoreReason(const Restore::Result &result) {
     return QStringLiteral("فایل پشتیبان معتبر نیست یا فایل‌های ناامن دارد.");
   case Restore::Failure::NotDatabase:
     return QStringLiteral("فایل %1 درون پشتیبان پایگاه داده نیست.").arg(archiveEntry());
-  case Restore::Failure::Foreign:
-    if (!result.object.isEmpty())
-      return QStringLiteral("پایگاه داده درون پشتیبان بخشی دارد که از این نرم‌افزار نیست: ") + result.object;
-    return QStringLiteral("فایل %1 درون پشتیبان پایگاه داده این نرم‌افزار نیست.").arg(archiveEntry());
+  case Restore::Failure::Foreign: {
+    const QString reason =
+        result.object.isEmpty()
+            ? QStringLiteral("فایل %1 درون پشتیبان پایگاه داده این نرم‌افزار نیست.").arg(archiveEntry())
+            : QStringLiteral("پایگاه داده درون پشتیبان بخشی دارد که از این نرم‌افزار نیست: ") + TLib::IsolateLtr(result.object);
+    if (TConnectionForm::engine() == DbEngine::PostgreSQL)
+      return reason + QLatin1Char('\n') + QStringLiteral("اطلاعات روی سرور دست‌نخورده ماند.");
+    return reason;
+  }
   case Restore::Failure::Corrupt:
     return QStringLiteral("پایگاه داده درون پشتیبان آسیب دیده است.");
   case Restore::Failure::NoSpace:

@@ -6,6 +6,7 @@
 #include "common/records.h"
 #include "common/settings.h"
 #include "common/serverdatabase.h"
+#include "common/serverdump.h"
 #include "common/zverror.h"
 #include "core/invoice_fixture.h"
 #include "core/testdb.h"
@@ -21,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -56,6 +58,8 @@ qint64 count(const QString &table) {
 
 class TestServerAdmin : public QObject {
   Q_OBJECT
+  std::unique_ptr<TestDb> m_shop;
+  QByteArray m_dump;
 
 private slots:
   void initOnlyIntoAnEmptyDatabase() {
@@ -179,21 +183,171 @@ private slots:
     const QString hostile = db.folder() + "/hostile.zip";
     QVERIFY(writeZip(hostile, {{"Pelarin.sql", dump}, {"../Pelarin.sql", dump}}));
     QCOMPARE(run(binary("pelarin-admin"), {"--folder", db.folder(), "restore", hostile}).code, 1);
-    // A client command inside the snapshot is never run on the station: the load fails, nothing changed.
+    // A client command inside the snapshot is never run on the station: refused before anything runs.
     const QString marker = db.folder() + "/ran";
     QByteArray commanded = dump;
     commanded.insert(commanded.indexOf("\n\n") + 1, "\\! touch " + marker.toUtf8() + "\n"); // before any guard line
     const QString withCommand = db.folder() + "/command.zip";
     QVERIFY(writeZip(withCommand, {{"Pelarin.sql", commanded}}));
-    QCOMPARE(run(binary("pelarin-admin"), {"verify", withCommand}).code, 0); // a whole snapshot to the archive's rules
+    QCOMPARE(run(binary("pelarin-admin"), {"verify", withCommand}).code, 1);
     const Run commandRefused = run(binary("pelarin-admin"), {"--folder", db.folder(), "restore", withCommand});
     QCOMPARE(commandRefused.code, 1);
-    QVERIFY2(commandRefused.err.contains("left as it was"), qPrintable(commandRefused.err));
+    QVERIFY2(commandRefused.err.contains("a client command"), qPrintable(commandRefused.err));
     QVERIFY(!QFileInfo::exists(marker));
     db.open();
     QCOMPARE(count("Person"), people);
     QCOMPARE(TLib::ScalarQuery("SELECT COUNT(*) FROM pg_namespace WHERE nspname LIKE 'pelarin_before_restore_%'").toInt(), 1);
   }
+
+  // A crafted snapshot runs nothing of its own: a statement no backup of ours
+  // holds is refused before anything runs, and a schema that is not the
+  // program's is refused before its rows go in or before the switch, rolled
+  // back. Each time the server is as it was: the live data, its objects, the
+  // other schemas, the role's and the database's settings, the grants.
+  // How a snapshot is read into statements: quotes, bodies, comments and rows
+  // are never taken for statements, and nothing slips past between them.
+  void snapshotStatements_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("refused"); // empty: read as ours
+    QTest::newRow("body with ; $1 and a line like a command")
+        << QByteArray("CREATE FUNCTION pelarin.f(a text) RETURNS text LANGUAGE plpgsql AS $body$\nBEGIN\n"
+                      "\\! not a command inside a body\n  RETURN $1 || ';' || $$x$$;\nEND\n$body$;\n")
+        << QString();
+    QTest::newRow("quoted texts and names")
+        << QByteArray("COMMENT ON COLUMN pelarin.t.\"row\" IS E'it\\'s; -- no comment';\n"
+                      "COMMENT ON TABLE pelarin.t IS 'a ''b''; DO $$';\n")
+        << QString();
+    QTest::newRow("rows that look like statements")
+        << QByteArray("COPY pelarin.t (a) FROM stdin;\nDROP SCHEMA public;\n\\.\n") << QString();
+    QTest::newRow("statement after a comment") << QByteArray("CREATE TABLE pelarin.t (x bigint); /* c */ DO $$ BEGIN END $$;\n")
+                                               << "of this program: DO $$";
+    QTest::newRow("second statement on a line")
+        << QByteArray("SELECT pg_catalog.setval('pelarin.s', 1, true); DROP SCHEMA public CASCADE;\n")
+        << "of this program: DROP SCHEMA";
+    QTest::newRow("client command") << QByteArray("CREATE TABLE pelarin.t (x bigint);\n\\! id\n") << "a client command";
+    QTest::newRow("no end") << QByteArray("CREATE TABLE pelarin.t (x bigint)\n") << "a statement without its end";
+    QTest::newRow("quote left open")
+        << QByteArray("CREATE FUNCTION pelarin.f() RETURNS void LANGUAGE sql AS $a$ SELECT 1 $b$;\nDO $$ $$;\n")
+        << "a statement without its end";
+    QTest::newRow("other reading of quotes") << QByteArray("SET standard_conforming_strings = off;\n")
+                                             << "another reading of quoted texts";
+    QTest::newRow("query of its own") << QByteArray("SELECT pg_catalog.pg_read_file('/etc/passwd');\n")
+                                      << "a query of its own";
+    QTest::newRow("rows cut short") << QByteArray("COPY pelarin.t (a) FROM stdin;\n1\n") << "ends inside its rows";
+  }
+  void snapshotStatements() {
+    QFETCH(QByteArray, text);
+    QFETCH(QString, refused);
+    QTemporaryDir dir;
+    QFile file(dir.filePath("Pelarin.sql"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("--\n-- PostgreSQL database dump\n--\n\\restrict abc\nSET statement_timeout = 0;\n"
+               "SELECT pg_catalog.set_config('search_path', '', false);\nCREATE SCHEMA pelarin;\n" +
+               text + "\\unrestrict abc\n");
+    file.close();
+    const QString reason = ServerDump::FirstRefused(file.fileName());
+    if (refused.isEmpty())
+      QVERIFY2(reason.isEmpty(), qPrintable(reason));
+    else
+      QVERIFY2(reason.contains(refused), qPrintable(reason));
+  }
+
+  void hostileSnapshotsAreRefused_data() {
+    QTest::addColumn<QByteArray>("anchor"); // a text of the real snapshot, replaced by
+    QTest::addColumn<QByteArray>("crafted");
+    QTest::addColumn<QString>("reason");
+    const QByteArray definitionsEnd = "\nCOPY ", end = "\n--\n-- PostgreSQL database dump complete";
+    const auto before = [](const QByteArray &anchor, const QByteArray &statement) {
+      return "\n" + statement + "\n" + anchor;
+    };
+    const QString statement = "not part of a backup of this program";
+    const QString schema = "not part of the program's schema";
+    QTest::newRow("extra trigger")
+        << end
+        << before(end, "CREATE TRIGGER tr_extra AFTER INSERT ON pelarin.factor FOR EACH ROW "
+                       "EXECUTE FUNCTION pelarin.pelarin_notify_change();")
+        << "trigger factor.tr_extra, which is " + schema;
+    QTest::newRow("function of its own")
+        << definitionsEnd
+        << before(definitionsEnd, "CREATE FUNCTION pelarin.own() RETURNS trigger LANGUAGE plpgsql AS $_$BEGIN RETURN NEW; END$_$;")
+        << "function own(), which is " + schema;
+    const QByteArray body = "  PERFORM pg_notify('pelarin_changes', TG_TABLE_NAME);";
+    QTest::newRow("changed function body")
+        << body << body + "\n  EXECUTE 'ALTER ROLE ' || current_user || ' SET work_mem = 64';"
+        << "function pelarin_notify_change(), which is " + schema;
+    QTest::newRow("default of its own")
+        << definitionsEnd
+        << before(definitionsEnd, "ALTER TABLE ONLY pelarin.person ALTER COLUMN address SET DEFAULT "
+                                  "pg_catalog.current_setting('is_superuser');")
+        << "column person.address, which is " + schema;
+    QTest::newRow("object in public") << definitionsEnd
+                                      << before(definitionsEnd, "CREATE TABLE public.planted (x bigint);")
+                                      << statement + ": CREATE TABLE public.planted";
+    QTest::newRow("quoted schema name")
+        << end << before(end, "CREATE INDEX ix_planted ON \"public\".factor USING btree (factorid);") << statement;
+    QTest::newRow("ALTER ROLE") << end << before(end, "ALTER ROLE CURRENT_USER SET search_path = public;")
+                                << statement + ": ALTER ROLE";
+    QTest::newRow("ALTER DATABASE") << end << before(end, "ALTER DATABASE CURRENT SET search_path = public;")
+                                    << statement + ": ALTER DATABASE";
+    QTest::newRow("DO block") << end << before(end, "DO $$BEGIN CREATE TABLE public.planted (x bigint); END$$;")
+                              << statement + ": DO";
+    QTest::newRow("GRANT") << end << before(end, "GRANT ALL ON ALL TABLES IN SCHEMA pelarin TO PUBLIC;")
+                           << statement + ": GRANT";
+    QTest::newRow("session role") << definitionsEnd << before(definitionsEnd, "SET role = pelarin_admin;")
+                                  << statement + ": SET role";
+    QTest::newRow("check after the rows")
+        << end << before(end, "ALTER TABLE ONLY pelarin.factor ADD CONSTRAINT planted CHECK (pg_catalog.pg_sleep(0) IS NULL);")
+        << "a definition after the rows";
+  }
+  void hostileSnapshotsAreRefused() {
+    SKIP_ON_SERVER_ONLY();
+    QFETCH(QByteArray, anchor);
+    QFETCH(QByteArray, crafted);
+    QFETCH(QString, reason);
+    if (!m_shop) { // one shop and one real backup for every row
+      m_shop = std::make_unique<TestDb>();
+      InvoiceFixture::fillShop();
+      TConnectionForm::close();
+      QCOMPARE(run(binary("pelarin-admin"), {"--folder", m_shop->folder(), "backup"}).code, 0);
+      const QStringList archives = QDir(m_shop->folder() + "/BackUp").entryList({"DatabaseBackup_*.zip"});
+      QCOMPARE(archives.size(), 1);
+      m_dump = zipEntry(m_shop->folder() + "/BackUp/" + archives.first(), "Pelarin.sql");
+      m_shop->open();
+      TLib::ExecSql("DELETE FROM Person"); // the live data differs from the archive's
+      TConnectionForm::close();
+    }
+    QByteArray dump = m_dump;
+    const qsizetype at = dump.indexOf(anchor);
+    QVERIFY(at > 0);
+    dump.replace(at, anchor.size(), crafted);
+    const QString archive = m_shop->folder() + "/crafted.zip";
+    QVERIFY(writeZip(archive, {{"Pelarin.sql", dump}}));
+
+    // What a restore could change on the server, read the same way before and
+    // after (on a connection of its own, closed while the restore runs).
+    const auto server = [&] {
+      ServerDatabase::Link link(ParseServerUri(m_shop->target()));
+      return link.rows(QStringLiteral(
+          "SELECT (SELECT string_agg(nspname || ':' || COALESCE(nspacl::text, ''), ',' ORDER BY nspname) FROM pg_namespace), "
+          "(SELECT string_agg(c.relname || ':' || c.relkind::text || ':' || COALESCE(c.relacl::text, ''), ',' ORDER BY c.oid) "
+          " FROM pg_class c WHERE c.relnamespace IN ('pelarin'::regnamespace, 'public'::regnamespace)), "
+          "(SELECT string_agg(p.proname || ':' || md5(p.prosrc), ',' ORDER BY p.oid) FROM pg_proc p "
+          " WHERE p.pronamespace IN ('pelarin'::regnamespace, 'public'::regnamespace)), "
+          "(SELECT count(*) FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
+          " WHERE c.relnamespace = 'pelarin'::regnamespace), "
+          "(SELECT string_agg(array_to_string(setconfig, ';'), ',') FROM pg_db_role_setting), "
+          "(SELECT datacl::text FROM pg_database WHERE datname = current_database()), "
+          "(SELECT count(*) FROM pelarin.person)"));
+    };
+    const QList<QStringList> before = server();
+    const Run refused = run(binary("pelarin-admin"), {"--folder", m_shop->folder(), "restore", archive});
+    QCOMPARE(refused.code, 1);
+    QVERIFY2(refused.err.contains(reason) && refused.err.contains("left as it was"), qPrintable(refused.err));
+    QCOMPARE(server(), before);
+    QCOMPARE(before.value(0).value(6), QStringLiteral("0"));
+  }
+
+  void cleanupTestCase() { m_shop.reset(); }
 
   // A station that connects while the snapshot loads would go on with the
   // renamed tables: the switch is rolled back then, nothing changed.
@@ -206,22 +360,18 @@ private slots:
     const QString dumpFile = db.folder() + "/shop.sql";
     QString error;
     QVERIFY2(ServerDatabase::Dump(address, dumpFile, &error), qPrintable(error));
-    QByteArray slow = fileBytes(dumpFile);
-    slow.insert(slow.indexOf("\nSET "), "\nSELECT pg_sleep(3);\n"); // the time a large shop's load takes
-    QFile out(dumpFile);
-    QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    out.write(slow);
-    out.close();
     TLib::ExecSql("DELETE FROM Person");
     TConnectionForm::close();
 
-    ServerDatabase::SwitchResult result = ServerDatabase::SwitchResult::Done;
-    std::thread restore([&] { result = ServerDatabase::RestoreDump(address, dumpFile, "pelarin_before_restore_x", &error); });
-    QThread::msleep(1000); // past the first count, well inside the load
-    {
-      ServerDatabase::Link station(address); // connects mid-load and stays
-      restore.join();
-    }
+    // The station connects when the load has ended, inside the switch's transaction, and stays.
+    std::unique_ptr<ServerDatabase::Link> station;
+    const auto connectMidway = [&](qint64 done, qint64 total) {
+      if (done == total && !station)
+        station = std::make_unique<ServerDatabase::Link>(address);
+    };
+    const ServerDatabase::SwitchResult result =
+        ServerDatabase::RestoreDump(address, dumpFile, "pelarin_before_restore_x", &error, connectMidway);
+    station.reset();
     QCOMPARE(int(result), int(ServerDatabase::SwitchResult::InUse));
     QVERIFY2(error.contains("during the restore"), qPrintable(error));
     db.open();
@@ -266,6 +416,16 @@ private slots:
                                "AND table_name = 'person' AND column_name = 'codeeghtesadi'")
                  .toString(),
              QStringLiteral("C"));
+
+    // A backup of the upgraded shop restores: its schema is the program's at that DBVersion.
+    const ServerAddress address = TConnectionForm::serverAddress();
+    const QString dumpFile = db.folder() + "/upgraded.sql";
+    QString error;
+    QVERIFY2(ServerDatabase::Dump(address, dumpFile, &error), qPrintable(error));
+    TConnectionForm::close();
+    QVERIFY2(ServerDatabase::RestoreDump(address, dumpFile, "pelarin_before_restore_u", &error) ==
+                 ServerDatabase::SwitchResult::Done,
+             qPrintable(error));
   }
 
   void olderProgramRefusesANewerDatabase() {

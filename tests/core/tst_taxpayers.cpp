@@ -182,6 +182,14 @@ int serialWorker() {
     QString problem;
     if (!AssignTaxId(id.toLongLong(), &problem))
       return 3;
+    // After its first ID, each waits for the other's first (the other goes the
+    // opposite way: its first is this one's last), so on a loaded machine one
+    // process cannot do all the work before the other has begun.
+    if (&id == &ids.first()) {
+      while (TLib::ScalarQuery("SELECT TaxId FROM Factor WHERE FactorId = ?", {ids.last().toLongLong()}).isNull() &&
+             waited.elapsed() < 120000)
+        QThread::msleep(1);
+    }
     // A breath between writes, so the other process's wait for the file gets its turn.
     QThread::usleep(300);
   }

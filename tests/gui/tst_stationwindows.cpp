@@ -7,6 +7,7 @@
 // start-up asks for the server's password again after a wrong one, or ends
 // quietly when the box is cancelled. Runs on a server only (the _server entry).
 #include "common/appvalues.h"
+#include "common/bidi.h"
 #include "common/connection.h"
 #include "common/programfolder.h"
 #include "common/records.h"
@@ -252,6 +253,18 @@ private slots:
       QCOMPARE(restoreFrom(archive).last(), kRestoreFailed + "\n" + kInUse);
     }
     const QByteArray dump = zipEntry(archive, "Pelarin.sql");
+    // A snapshot with a statement of its own is refused before anything runs;
+    // one whose schema is not the program's is rolled back on the server.
+    const QByteArray end = "\n--\n-- PostgreSQL database dump complete";
+    const auto crafted = [&](const QByteArray &statement) {
+      QByteArray text = dump;
+      text.insert(text.indexOf(end), "\n" + statement + "\n");
+      return text;
+    };
+    const auto foreign = [](const QString &object) {
+      return QStringLiteral("پایگاه داده درون پشتیبان بخشی دارد که از این نرم‌افزار نیست: ") + TLib::IsolateLtr(object) +
+             "\n" + QStringLiteral("اطلاعات روی سرور دست‌نخورده ماند.");
+    };
     const struct {
       const char *name;
       QList<ZipItem> entries;
@@ -261,6 +274,12 @@ private slots:
         {"cut.zip", {{"Pelarin.sql", dump.left(dump.size() / 2)}}, QStringLiteral("پایگاه داده درون پشتیبان آسیب دیده است.")},
         {"hostile.zip", {{"Pelarin.sql", dump}, {"../Pelarin.sql", dump}},
          QStringLiteral("فایل پشتیبان معتبر نیست یا فایل‌های ناامن دارد.")},
+        {"grant.zip", {{"Pelarin.sql", crafted("GRANT ALL ON SCHEMA pelarin TO PUBLIC;")}},
+         foreign("GRANT ALL ON SCHEMA pelarin TO PUBLIC")},
+        {"trigger.zip",
+         {{"Pelarin.sql", crafted("CREATE TRIGGER tr_extra AFTER INSERT ON pelarin.factor FOR EACH ROW "
+                                  "EXECUTE FUNCTION pelarin.pelarin_notify_change();")}},
+         foreign("trigger factor.tr_extra")},
     };
     for (const auto &bad : refused) {
       const QString path = db.folder() + "/" + bad.name;

@@ -6,6 +6,7 @@
 #include "common/programschema.h"
 #include "common/serverchanges.h"
 #include "common/serverdatabase.h"
+#include "common/serverdump.h"
 #include "common/records.h"
 #include "common/settings.h"
 #include "common/snapshot.h"
@@ -196,6 +197,11 @@ Result Extract(Candidate *candidate, const QString &workFolder, const SafeExtrac
       checkedDump = failure(Failure::Corrupt, QStringLiteral("The archive's server snapshot is cut short"));
     else if ((candidate->dbVersion = ServerDatabase::DumpVersion(target)).isEmpty())
       checkedDump = failure(Failure::Foreign, QStringLiteral("The server snapshot has no DBVersion setting"));
+    else if (QString shown, refused = ServerDump::FirstRefused(target, &shown); !refused.isEmpty()) {
+      // Only statements a backup of ours holds are ever run on the server.
+      checkedDump = failure(Failure::Foreign, refused);
+      checkedDump.object = shown;
+    }
     if (!checkedDump.ok()) {
       QFile::remove(target);
       return checkedDump;
@@ -294,10 +300,10 @@ Result applyOnServer(const Candidate &candidate, const QString &programFolder, Q
 
   const QString keptAs = QStringLiteral("pelarin_before_restore_") +
                          Clock::now().toString(QStringLiteral("yyyyMMdd_HHmmss"));
-  QString text;
+  QString text, foreign;
   ServerDatabase::SwitchResult switched = ServerDatabase::SwitchResult::Failed;
   const auto part = [&](const PartProgress &progress) {
-    switched = ServerDatabase::RestoreDump(address, candidate.extractedPath, keptAs, &text, progress);
+    switched = ServerDatabase::RestoreDump(address, candidate.extractedPath, keptAs, &text, progress, &foreign);
   };
   if (longPart)
     longPart(part);
@@ -312,6 +318,10 @@ Result applyOnServer(const Candidate &candidate, const QString &programFolder, Q
     break;
   case ServerDatabase::SwitchResult::InUse:
     result = failure(Failure::InUse, text);
+    break;
+  case ServerDatabase::SwitchResult::Foreign:
+    result = failure(Failure::Foreign, text);
+    result.object = foreign;
     break;
   default:
     result = failure(Failure::Server, text);
