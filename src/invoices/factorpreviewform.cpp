@@ -118,6 +118,7 @@ void TFactorPreviewForm::buildControls() {
   m_taxSend = addCommand(this, "aTaxSend", QStringLiteral("ارسال به سامانه"), [this] { taxSend(); });
   m_taxResend = addCommand(this, "aTaxResend", QStringLiteral("ارسال دوباره"), [this] { taxResend(); });
   m_saleReturn = addCommand(this, "aSaleReturn", QStringLiteral("برگشت از فروش"), [this] { saleReturn(); });
+  m_refund = addCommand(this, "aRefund", QStringLiteral("پس دادن به مشتری"), [this] { refund(); });
   m_return = addCommand(this, "aReturn", QStringLiteral("بازگشت"), [this] { close(); });
   m_return->setToolTip(QStringLiteral("كليد ميانبر Esc"));
 
@@ -207,7 +208,7 @@ void TFactorPreviewForm::buildControls() {
   layout->addLayout(payments);
 
   auto *commands = new QHBoxLayout;
-  for (QAction *a : {m_personDoc, m_exchange, m_pay, m_payPart, m_edit, m_delete, m_taxSend, m_taxResend})
+  for (QAction *a : {m_personDoc, m_exchange, m_pay, m_payPart, m_refund, m_edit, m_delete, m_taxSend, m_taxResend})
     commands->addWidget(actionButton(this, a));
   m_printButton = new QToolButton(this);
   m_printButton->setObjectName(QStringLiteral("PrintMenuButton"));
@@ -242,7 +243,7 @@ bool TFactorPreviewForm::reload() {
     m_invoice = Invoice();
     QTimer::singleShot(0, this, [this] { close(); });
     for (QAction *a : {m_exchange, m_pay, m_payPart, m_payDelete, m_edit, m_delete, m_print, m_savePdf, m_printEdit,
-                       m_personDoc, m_taxSend, m_taxResend})
+                       m_personDoc, m_taxSend, m_taxResend, m_refund})
       a->setEnabled(false);
     return false;
   }
@@ -303,6 +304,10 @@ void TFactorPreviewForm::setActions() {
   m_taxResend->setVisible(m_taxStatus->standing().state == TaxState::Rejected);
   const InvoiceHeader &h = m_invoice.header;
   m_saleReturn->setVisible(h.FactorTypeId == Sale && !h.Cancelled);
+  qint64 refundable = 0;
+  if (h.FactorTypeId == SaleReturn && !h.Cancelled)
+    storeOrRecord([&] { refundable = Money::Refundable(m_factorId); });
+  m_refund->setVisible(refundable > 0);
   if (h.Cancelled || h.FactorTypeId == SaleReturn) { // no money moves on these here
     m_pay->setVisible(false);
     m_payPart->setVisible(false);
@@ -427,6 +432,23 @@ void TFactorPreviewForm::saleReturn() {
   TaxBackgroundSend::instance()->start();
   if (reload() && result.outcome == ReturnResult::Returned)
     message(QStringLiteral("برگشت از فروش ثبت شد."), false);
+}
+
+void TFactorPreviewForm::refund() {
+  if (m_invoice.header.FactorTypeId != SaleReturn || m_invoice.header.Cancelled)
+    return;
+  // Read now: a payment or refund elsewhere may have changed it since the window showed it.
+  qint64 refundable = 0;
+  if (!storeOrRecord([&] { refundable = Money::Refundable(m_factorId); }))
+    return;
+  if (refundable <= 0) {
+    if (reload())
+      message(QStringLiteral("از این برگشت چیزی برای پس دادن به مشتری نمانده است."), true);
+    return;
+  }
+  const qint64 paid = AskRefund(this, m_factorId, refundable);
+  if (reload() && paid > 0)
+    message(QStringLiteral("%1 ریال به مشتری پس داده شد.").arg(Money::GroupedAmount(paid)), false);
 }
 
 void TFactorPreviewForm::deletePayment() {

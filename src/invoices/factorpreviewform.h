@@ -47,6 +47,7 @@ public slots:
   void taxSend();    // aTaxSend: an official sale not on the tax system's queue goes on it
   void taxResend();  // aTaxResend: a rejected one, corrected, goes again
   void saleReturn(); // aSaleReturn: what came back of a sale, in the return window
+  void refund();     // aRefund: a return's credit left with the customer is paid back now
 
 private:
   void buildControls();
@@ -76,6 +77,7 @@ private:
   QAction *m_personDoc = nullptr;
   QAction *m_exchange = nullptr;
   QAction *m_saleReturn = nullptr;
+  QAction *m_refund = nullptr;
   QAction *m_pay = nullptr;
   QAction *m_payPart = nullptr;
   QAction *m_payDelete = nullptr;

@@ -107,30 +107,35 @@ void TSaleReturnForm::allBack() {
 }
 
 void TSaleReturnForm::askRefund() {
+  m_refunded = AskRefund(this, m_result.FactorId, m_result.refundable);
+}
+
+qint64 Invoices::AskRefund(QWidget *parent, qint64 returnId, qint64 amount) {
   // The payment kinds money goes back by, and "not now" (the customer's balance keeps it).
   const int kinds[] = {Money::Cash, Money::Card, Money::Transfer};
   QStringList options;
   for (int kind : kinds)
     options << QStringLiteral("پس داده شد: ") + Money::PayKindName(kind);
   options << QStringLiteral("پس داده نشد");
-  const QString amount = Money::GroupedAmount(m_result.refundable);
+  const QString grouped = Money::GroupedAmount(amount);
   const int answer = Seams::askOption(
-      this, kTitle,
+      parent, kTitle,
       QStringLiteral("از این فروش %1 ریال بیش از آنچه پس از برگشت می‌ماند پرداخت شده است.\n"
-                     "آیا این مبلغ اکنون به مشتری پس داده شد؟").arg(amount),
+                     "آیا این مبلغ اکنون به مشتری پس داده شد؟").arg(grouped),
       options, int(options.size()) - 1);
   if (answer < 0 || answer >= int(std::size(kinds))) {
-    TLib::Message(QStringLiteral("%1 ریال بستانکار مشتری ماند.").arg(amount), ZvMsgType::Information,
+    TLib::Message(QStringLiteral("%1 ریال بستانکار مشتری ماند.").arg(grouped), ZvMsgType::Information,
                   ZvMsgButton::Ok);
-    return;
+    return 0;
   }
   Money::PayResult paid;
-  if (!storeOrRecord([&] { paid = Money::RecordRefund(m_result.FactorId, kinds[answer]); }))
-    return;
-  if (!paid.ok)
+  if (!storeOrRecord([&] { paid = Money::RecordRefund(returnId, kinds[answer]); }))
+    return 0;
+  if (!paid.ok) {
     TLib::Message(paid.message, ZvMsgType::Error, ZvMsgButton::Ok);
-  else
-    m_refunded = m_result.refundable;
+    return 0;
+  }
+  return amount;
 }
 
 void TSaleReturnForm::save() {

@@ -43,3 +43,11 @@ private:
   QTableWidget *m_table = nullptr;
   QAction *m_save = nullptr;
 };
+
+namespace Invoices {
+// Asks whether `amount`, paid beyond what a sale asks after its returns, went
+// back to the customer now and by which kind, and records the answer as a
+// refund of return `returnId`. "Not now" says the credit stays with the
+// customer. Returns what was paid back (0: not now, or refused with a message).
+qint64 AskRefund(QWidget *parent, qint64 returnId, qint64 amount);
+} // namespace Invoices

@@ -786,6 +786,73 @@ private slots:
     QCOMPARE(consistencyProblems({{Pen, 10}, {Book, 5}, {Cable, 1000}}), QStringList());
   }
 
+  // A credit left with the customer at the return is paid back later from the
+  // return's preview: the command shows only while something is refundable,
+  // a refused right holds, "not now" keeps the credit, and an answer records it.
+  void refundLaterFromThePreview() {
+    prepare();
+    // A sale of 375,000 with one of its three lines' units back; `paid` paid before, nothing refunded then.
+    auto returnOf = [this](qint64 paid) {
+      const qint64 sale = addInvoice(Sale, {{Cable, "3"}}, UnofficialPerson);
+      if (paid > 0) {
+        Money::PaymentEntry p;
+        p.FactorId = sale;
+        p.Amount = paid;
+        if (!Money::RecordPayment(p).ok)
+          qFatal("payment refused");
+      }
+      auto *form = new TSaleReturnForm(sale);
+      form->show();
+      form->quantityAt(0)->setValue(1);
+      Seams::clear();
+      Seams::queueMessageAnswer(true);
+      Seams::queueOptionAnswer(3); // not now
+      form->save();
+      return form->result().FactorId;
+    };
+    const qint64 credited = returnOf(375000), unpaid = returnOf(0);
+    QCOMPARE(Money::Refundable(credited), qint64(125000));
+
+    for (qint64 id : {unpaid, qint64(field(credited, "ReturnOf").toLongLong())}) {
+      TFactorPreviewForm *preview = open(id); // nothing to pay back, or a sale
+      QVERIFY(!action(preview, "aRefund")->isVisible());
+      preview->close();
+    }
+
+    TFactorPreviewForm *preview = open(credited);
+    QVERIFY(TLib::SecureForm(preview, QStringLiteral("0")));
+    QVERIFY(action(preview, "aRefund")->isVisible() && !action(preview, "aRefund")->isEnabled());
+    Seams::clear();
+    Seams::queueOptionAnswer(0);
+    action(preview, "aRefund")->trigger();
+    QVERIFY(Seams::shown().isEmpty());
+    preview->close();
+
+    preview = open(credited);
+    QVERIFY(TLib::SecureForm(preview, QStringLiteral("1")));
+    QCOMPARE(child<QPushButton>(preview, "RefundButton")->text(), QStringLiteral("پس دادن به مشتری"));
+    Seams::clear();
+    Seams::queueOptionAnswer(3); // not now: the credit stays
+    action(preview, "aRefund")->trigger();
+    QVERIFY(Seams::shown().first().text.contains(QStringLiteral("125,000")));
+    QCOMPARE(Seams::shownTexts().last(), QStringLiteral("125,000 ریال بستانکار مشتری ماند."));
+    QVERIFY(Money::Payments(credited).isEmpty());
+    QVERIFY(action(preview, "aRefund")->isVisible());
+
+    Seams::clear();
+    Seams::queueOptionAnswer(2); // by transfer
+    action(preview, "aRefund")->trigger();
+    const QVector<Money::Payment> refunds = Money::Payments(credited);
+    QCOMPARE(refunds.size(), 1);
+    QCOMPARE(refunds.at(0).PayKind, int(Money::Transfer));
+    QCOMPARE(refunds.at(0).Amount, qint64(125000));
+    QCOMPARE(child<QLabel>(preview, "PaidLabel")->text(), QStringLiteral("پس داده شده به مشتری: 125,000 ریال"));
+    QVERIFY(!action(preview, "aRefund")->isVisible());
+    QCOMPARE(Money::ReadPaidState(field(credited, "ReturnOf").toLongLong()).remaining(), qint64(0));
+    preview->close();
+    QCOMPARE(consistencyProblems({{Pen, 10}, {Book, 5}, {Cable, 1000}}), QStringList());
+  }
+
   void savedInvoicePreviewAndScreenshot() {
     prepare();
     const qint64 id = addInvoice(Sale, {{Pen, "2"}, {Book, "1"}, {Repair, "1"}});
