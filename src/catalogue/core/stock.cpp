@@ -1,6 +1,7 @@
 #include "catalogue/core/stock.h"
 
 #include "common/fastquery.h"
+#include "common/invoicekinds.h"
 #include "common/textchecks.h"
 
 namespace Catalogue {
@@ -70,12 +71,14 @@ std::optional<StockCard> ReadStockCard(qint64 kalaOptionId) {
     card.name = optionName(o, 0, 1);
     now = o.intValue(2);
   }
-  TLib::FastQuery q(QStringLiteral("SELECT f.FactorDate, f.FactorTypeId, f.FactorNo, f.PersonFullName, f.FactorId, d.Number "
-                                   "FROM FactorDetails d JOIN Factor f ON f.FactorId = d.FactorId "
-                                   "WHERE d.KalaOptionId = ? AND f.FactorTypeId IN (1, 2, 4) AND IFNULL(f.Cancelled, 0) = 0 "
-                                   "AND NOT EXISTS (SELECT 1 FROM Factor s WHERE s.FactorId = f.ReturnOf AND s.Cancelled = 1) "
-                                   "ORDER BY f.FactorDate, f.FactorId, d.Row"),
-                    {kalaOptionId});
+  TLib::FastQuery q(
+      QStringLiteral(
+          "SELECT f.FactorDate, f.FactorTypeId, f.FactorNo, f.PersonFullName, f.FactorId, d.Number "
+          "FROM FactorDetails d JOIN Factor f ON f.FactorId = d.FactorId "
+          "WHERE d.KalaOptionId = ? AND f.FactorTypeId IN (1, 2, 4) AND ") +
+          InvoiceKinds::CountsSql(QStringLiteral("f")) +
+          QStringLiteral(" ORDER BY f.FactorDate, f.FactorId, d.Row"),
+      {kalaOptionId});
   qint64 moved = 0;
   while (q.next()) {
     StockCardRow r;

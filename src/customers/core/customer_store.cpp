@@ -2,6 +2,7 @@
 
 #include "common/connection.h"
 #include "common/fastquery.h"
+#include "common/invoicekinds.h"
 #include "common/records.h"
 #include "common/textchecks.h"
 #include "money/core/payments.h"
@@ -320,18 +321,21 @@ bool ToggleActive(qint64 personId) {
 }
 
 Statement FileInvoicesStatement(qint64 personId) {
-  return {QStringLiteral(
-              "SELECT Factor.FactorId, Factor.FactorNo, Factor.FactorDate, Factor.PersonFullName, Factor.NaghdPay, "
-              "Factor.Pay, Factor.SumPrice, Factor.SumTakhfif, Factor.TotalPrice, Factor.FactorTypeId, FactorType.FactorTypeName, "
-              "FactorPrintType.FactorPrintTypeName, "
-              "CASE WHEN Factor.NaghdPay = 1 THEN 'نقدی' ELSE 'غیر نقدی' END AS NaghdPayStr, "
-              "CASE WHEN Factor.Pay = 1 THEN 'پرداخت شده' ELSE 'پرداخت نشده' END AS PayStr, "
-              "CASE WHEN %1 THEN 0 ELSE 1 END AS Cancelled " // counts in no sum
-              "FROM Factor LEFT OUTER JOIN FactorType ON Factor.FactorTypeId = FactorType.FactorTypeId "
-              "LEFT OUTER JOIN FactorPrintType ON Factor.FactorPrintTypeId = FactorPrintType.FactorPrintTypeId "
-              "WHERE Factor.PersonId = ? ORDER BY Factor.FactorId")
-              .arg(Money::CountsSql(QStringLiteral("Factor"))),
-          {personId}};
+  return {
+      QStringLiteral(
+          "SELECT Factor.FactorId, Factor.FactorNo, Factor.FactorDate, Factor.PersonFullName, "
+          "Factor.NaghdPay, "
+          "Factor.Pay, Factor.SumPrice, Factor.SumTakhfif, Factor.TotalPrice, Factor.FactorTypeId, "
+          "FactorType.FactorTypeName, "
+          "FactorPrintType.FactorPrintTypeName, "
+          "CASE WHEN Factor.NaghdPay = 1 THEN 'نقدی' ELSE 'غیر نقدی' END AS NaghdPayStr, "
+          "CASE WHEN Factor.Pay = 1 THEN 'پرداخت شده' ELSE 'پرداخت نشده' END AS PayStr, "
+          "CASE WHEN %1 THEN 0 ELSE 1 END AS Cancelled " // counts in no sum
+          "FROM Factor LEFT OUTER JOIN FactorType ON Factor.FactorTypeId = FactorType.FactorTypeId "
+          "LEFT OUTER JOIN FactorPrintType ON Factor.FactorPrintTypeId = FactorPrintType.FactorPrintTypeId "
+          "WHERE Factor.PersonId = ? ORDER BY Factor.FactorId")
+          .arg(InvoiceKinds::CountsSql(QStringLiteral("Factor"))),
+      {personId}};
 }
 
 Statement FileLinesStatement(qint64 factorId) {

@@ -5,6 +5,7 @@
 // with the message the editor shows.
 #pragma once
 
+#include "common/invoicekinds.h"
 #include "common/taxrate.h"
 
 #include <QString>
@@ -12,7 +13,12 @@
 
 namespace Invoices {
 
-enum FactorKind : int { Sale = 1, Purchase = 2, ProForma = 3, SaleReturn = 4 };
+enum FactorKind : int {
+  Sale = InvoiceKinds::Sale,
+  Purchase = InvoiceKinds::Purchase,
+  ProForma = InvoiceKinds::ProForma,
+  SaleReturn = InvoiceKinds::SaleReturn
+};
 enum PrintType : int { Official = 1, Unofficial = 2 };
 enum class DiscountUnit : int { Rial = 1, Percent = 2 };
 

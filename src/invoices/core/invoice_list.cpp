@@ -1,6 +1,7 @@
 #include "invoices/core/invoice_list.h"
 
 #include "common/bidi.h"
+#include "common/invoicekinds.h"
 #include "common/textchecks.h"
 #include "invoices/core/taxstatus.h"
 #include "money/core/payments.h"
@@ -38,7 +39,8 @@ QString columns() {
   for (TaxState state : kShownStates)
     whens += QStringLiteral("WHEN %1 THEN ? ").arg(int(state));
   // Cancelled: the row counts in no sum (a cancelled sale, or a return of one).
-  return kColumns.arg(TaxStateExpression(), whens.trimmed(), TaxQueueJoin(), Money::CountsSql(QStringLiteral("Factor")));
+  return kColumns.arg(TaxStateExpression(), whens.trimmed(), TaxQueueJoin(),
+                      InvoiceKinds::CountsSql(QStringLiteral("Factor")));
 }
 
 bool validPrintType(int type) { return type == 1 || type == 2; }

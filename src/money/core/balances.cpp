@@ -1,30 +1,28 @@
 #include "money/core/balances.h"
 
 #include "common/fastquery.h"
+#include "common/invoicekinds.h"
 #include "money/core/moneytext.h"
 #include "money/core/payments.h"
 
 namespace Money {
 
-namespace {
-constexpr int kSale = 1;
-constexpr int kSaleReturn = 4;
-} // namespace
-
 Balance PersonBalance(qint64 personId) {
   Balance b;
-  TLib::FastQuery q(QStringLiteral("SELECT f.FactorTypeId, COALESCE(SUM(f.TotalPrice), 0), "
-                                   "COALESCE(SUM((SELECT SUM(p.Amount) FROM FactorPayment p WHERE p.FactorId = f.FactorId)), 0) "
-                                   "FROM Factor f WHERE f.PersonId = ? AND f.FactorTypeId IN (1, 2, 4) AND ") +
-                        CountsSql(QStringLiteral("f")) + QStringLiteral(" GROUP BY f.FactorTypeId"),
-                    {personId});
+  TLib::FastQuery q(
+      QStringLiteral(
+          "SELECT f.FactorTypeId, COALESCE(SUM(f.TotalPrice), 0), "
+          "COALESCE(SUM((SELECT SUM(p.Amount) FROM FactorPayment p WHERE p.FactorId = f.FactorId)), 0) "
+          "FROM Factor f WHERE f.PersonId = ? AND f.FactorTypeId IN (1, 2, 4) AND ") +
+          InvoiceKinds::CountsSql(QStringLiteral("f")) + QStringLiteral(" GROUP BY f.FactorTypeId"),
+      {personId});
   while (q.next()) {
     switch (q.intValue(0)) {
-    case kSale:
+    case InvoiceKinds::Sale:
       b.sales = q.intValue(1);
       b.received = q.intValue(2);
       break;
-    case kSaleReturn:
+    case InvoiceKinds::SaleReturn:
       b.returned = q.intValue(1);
       b.refunded = q.intValue(2);
       break;
@@ -39,7 +37,7 @@ Balance PersonBalance(qint64 personId) {
 QVector<StatementRow> PersonStatement(qint64 personId) {
   QVector<StatementRow> rows;
   // Invoices (order 0) and payments (order 1) of the person in one list.
-  const QString counts = CountsSql(QStringLiteral("f"));
+  const QString counts = InvoiceKinds::CountsSql(QStringLiteral("f"));
   TLib::FastQuery q(QStringLiteral(
       "SELECT f.FactorDate, 0, f.FactorId, f.FactorTypeId, f.FactorNo, f.TotalPrice, 0 FROM Factor f "
       "WHERE f.PersonId = ? AND f.FactorTypeId IN (1, 2, 4) AND %1 "
@@ -57,19 +55,20 @@ QVector<StatementRow> PersonStatement(qint64 personId) {
     const int kind = int(q.intValue(3));
     // What adds to the person's debt: a sale, a payment made to him (for a
     // purchase, or paid back on a return).
-    const bool owes = (kind == kSale) != payment;
+    const bool owes = (kind == InvoiceKinds::Sale) != payment;
     const QString number = QStringLiteral(" ش ") + QString::number(q.intValue(4));
     const qint64 amount = q.intValue(5);
     if (!payment) {
-      r.text = (kind == kSale ? QStringLiteral("فاکتور فروش")
-                : kind == kSaleReturn ? QStringLiteral("برگشت از فروش")
-                                      : QStringLiteral("فاکتور خرید")) + number;
-    } else if (kind == kSaleReturn) {
+      r.text = (kind == InvoiceKinds::Sale         ? QStringLiteral("فاکتور فروش")
+                : kind == InvoiceKinds::SaleReturn ? QStringLiteral("برگشت از فروش")
+                                                   : QStringLiteral("فاکتور خرید")) +
+               number;
+    } else if (kind == InvoiceKinds::SaleReturn) {
       r.text = QStringLiteral("پس دادن ") + PayKindName(int(q.intValue(6))) + QStringLiteral(" بابت برگشت از فروش") +
                number;
     } else {
-      r.text = (kind == kSale ? QStringLiteral("دریافت ") : QStringLiteral("پرداخت ")) + PayKindName(int(q.intValue(6))) +
-               QStringLiteral(" بابت فاکتور") + number;
+      r.text = (kind == InvoiceKinds::Sale ? QStringLiteral("دریافت ") : QStringLiteral("پرداخت ")) +
+               PayKindName(int(q.intValue(6))) + QStringLiteral(" بابت فاکتور") + number;
     }
     (owes ? r.debit : r.credit) = amount;
     balance += r.debit - r.credit;

@@ -1,16 +1,11 @@
 #include "money/core/dayreport.h"
 
 #include "common/fastquery.h"
+#include "common/invoicekinds.h"
 #include "money/core/moneytext.h"
 #include "money/core/payments.h"
 
 namespace Money {
-
-namespace {
-constexpr int kSale = 1;
-constexpr int kPurchase = 2;
-constexpr int kSaleReturn = 4;
-} // namespace
 
 DayReport ReadDayReport(const QString &day, qint64 userId) {
   DayReport r;
@@ -23,7 +18,7 @@ DayReport ReadDayReport(const QString &day, qint64 userId) {
       list << userId;
     return list;
   };
-  const QString counts = CountsSql(QStringLiteral("f"));
+  const QString counts = InvoiceKinds::CountsSql(QStringLiteral("f"));
   {
     // The day's invoices of each kind, and what the sales among them still ask.
     TLib::FastQuery q(QStringLiteral("SELECT f.FactorTypeId, COUNT(*), COALESCE(SUM(f.TotalPrice), 0), "
@@ -35,14 +30,14 @@ DayReport ReadDayReport(const QString &day, qint64 userId) {
                       params({day}));
     while (q.next()) {
       switch (q.intValue(0)) {
-      case kSale:
+      case InvoiceKinds::Sale:
         r.salesCount = int(q.intValue(1));
         r.salesTotal = q.intValue(2);
         r.salesTax = q.intValue(3);
         r.salesDiscount = q.intValue(4);
         r.onCredit = q.intValue(5);
         break;
-      case kSaleReturn:
+      case InvoiceKinds::SaleReturn:
         r.returnsCount = int(q.intValue(1));
         r.returnsTotal = q.intValue(2);
         break;
@@ -65,7 +60,9 @@ DayReport ReadDayReport(const QString &day, qint64 userId) {
       if (kind < Cash || kind > ByCheque)
         continue;
       const int type = int(q.intValue(0));
-      (type == kPurchase ? r.paidOut : type == kSaleReturn ? r.refunded : r.received)[size_t(kind)] += q.intValue(2);
+      (type == InvoiceKinds::Purchase     ? r.paidOut
+       : type == InvoiceKinds::SaleReturn ? r.refunded
+                                          : r.received)[size_t(kind)] += q.intValue(2);
     }
   }
   return r;

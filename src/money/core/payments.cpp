@@ -3,6 +3,7 @@
 #include "common/calendar.h"
 #include "common/connection.h"
 #include "common/fastquery.h"
+#include "common/invoicekinds.h"
 #include "common/records.h"
 #include "invoices/core/invoice_store.h"
 #include "money/core/moneytext.h"
@@ -13,9 +14,6 @@ namespace Money {
 
 namespace {
 
-constexpr int kProForma = 3;
-constexpr int kSale = 1;
-constexpr int kSaleReturn = 4;
 constexpr int kCmntWidth = 250;
 
 QVariant nullIfZero(qint64 id) { return id == 0 ? QVariant() : QVariant(id); }
@@ -65,12 +63,6 @@ QString LeftToPaySql(const QString &f) {
              "- COALESCE((SELECT SUM(lp.Amount) FROM FactorPayment lp WHERE lp.FactorId = %1.FactorId), 0) "
              "+ COALESCE((SELECT SUM(lp.Amount) FROM FactorPayment lp JOIN Factor lr ON lr.FactorId = lp.FactorId "
              "WHERE lr.ReturnOf = %1.FactorId), 0))")
-      .arg(f);
-}
-
-QString CountsSql(const QString &f) {
-  return QStringLiteral("(COALESCE(%1.Cancelled, 0) = 0 AND NOT EXISTS (SELECT 1 FROM Factor cs WHERE cs.FactorId = "
-                        "%1.ReturnOf AND cs.Cancelled = 1))")
       .arg(f);
 }
 
@@ -164,7 +156,7 @@ bool SyncPaid(qint64 factorId, QString *payDate) {
     if (!k.next())
       return false;
     kind = int(k.intValue(0));
-    if (kind == kSaleReturn)
+    if (kind == InvoiceKinds::SaleReturn)
       saleId = k.intValue(1);
   }
   bool pay = false, ownPay = false;
@@ -180,7 +172,7 @@ bool SyncPaid(qint64 factorId, QString *payDate) {
                       {saleId});
     if (q.next()) {
       left = q.intValue(2);
-      pay = q.intValue(0) != kProForma && left <= 0;
+      pay = q.intValue(0) != InvoiceKinds::ProForma && left <= 0;
       if (pay)
         date = q.isNull(3) ? q.value(1) : q.value(3); // nothing to pay (a zero total): paid on its own date
       TLib::ExecSql(QStringLiteral("UPDATE Factor SET Pay = ?, PayDate = ? WHERE FactorId = ?"),
@@ -300,20 +292,21 @@ PayResult RecordPayment(const PaymentEntry &entry) {
     kind = int(h.intValue(0));
     personId = h.intValue(1);
   }
-  if (kind == kProForma)
+  if (kind == InvoiceKinds::ProForma)
     return refuse(QStringLiteral("پیش فاکتور پرداخت ندارد."));
-  if (kind == kSaleReturn && entry.PayKind == ByCheque)
+  if (kind == InvoiceKinds::SaleReturn && entry.PayKind == ByCheque)
     return refuse(QStringLiteral("پول برگشت از فروش با نقد، کارت یا حواله بانکی پس داده می‌شود."));
-  const qint64 remaining = kind == kSaleReturn ? refundableLocked(entry.FactorId) : leftToPay(entry.FactorId);
-  if (kind == kSaleReturn && remaining <= 0)
+  const qint64 remaining =
+      kind == InvoiceKinds::SaleReturn ? refundableLocked(entry.FactorId) : leftToPay(entry.FactorId);
+  if (kind == InvoiceKinds::SaleReturn && remaining <= 0)
     return refuse(QStringLiteral("از این برگشت از فروش چیزی برای پس دادن نمانده است."));
   if (entry.Amount > remaining)
     return refuse(QStringLiteral("مبلغ %1 از مانده فاکتور (%2) بیشتر است.")
                       .arg(GroupedAmount(entry.Amount), GroupedAmount(remaining)));
   qint64 chequeId = 0;
   if (entry.PayKind == ByCheque)
-    chequeId = InTransaction::AddCheque(personId, kind == kSale ? Received : Issued, *entry.cheque, entry.Amount,
-                                        date);
+    chequeId = InTransaction::AddCheque(personId, kind == InvoiceKinds::Sale ? Received : Issued,
+                                        *entry.cheque, entry.Amount, date);
   PayResult r;
   r.paymentId = InTransaction::AddPayment(entry.FactorId, date, entry.Amount, entry.PayKind, chequeId, entry.Cmnt);
   InTransaction::SyncPaid(entry.FactorId);
@@ -326,7 +319,7 @@ PayResult PayRemainder(qint64 factorId) {
   const PaidState s = ReadPaidState(factorId);
   if (!s.exists)
     return refuse(QStringLiteral("این فاکتور دیگر وجود ندارد."));
-  if (s.remaining() <= 0 && s.FactorTypeId != kProForma) {
+  if (s.remaining() <= 0 && s.FactorTypeId != InvoiceKinds::ProForma) {
     // Nothing left (a zero total): the mark follows the payments.
     Transaction tx;
     InTransaction::SyncPaid(factorId);

@@ -66,9 +66,6 @@ struct PayResult {
 // SQL over a Factor row named `f`: what the invoice still asks (see above);
 // for a return, what of it has not been paid back.
 QString LeftToPaySql(const QString &f);
-// SQL over a Factor row named `f`: the invoice counts in money and stock sums
-// (it is not cancelled, nor a return of a cancelled sale).
-QString CountsSql(const QString &f);
 
 // What an invoice owes and has been paid. For a sale, returned and refunded
 // are its returns' totals and what was paid back on them.
