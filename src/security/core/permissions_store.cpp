@@ -302,6 +302,26 @@ bool GroupCanAdminister(qint64 groupId) {
   });
 }
 
+bool WithinSignedInRights(qint64 groupId) {
+  const qint64 own = UsersStore::SignedInGroup();
+  if (groupId == own)
+    return true;
+  const QVariant extraCommand = TLib::ScalarQuery(
+      QStringLiteral(
+          "SELECT 1 FROM SecurityAction g WHERE g.GroupUserId = ? AND g.Security = 1 AND NOT EXISTS "
+          "(SELECT 1 FROM SecurityAction m WHERE m.GroupUserId = ? AND m.ActionId = g.ActionId "
+          "AND m.Security = 1) LIMIT 1"),
+      {groupId, own});
+  if (extraCommand.isValid())
+    return false;
+  const QVariant extraWindow = TLib::ScalarQuery(
+      QStringLiteral("SELECT 1 FROM SecurityForm m WHERE m.GroupUserId = ? AND m.Security = 0 AND NOT EXISTS "
+                     "(SELECT 1 FROM SecurityForm g WHERE g.GroupUserId = ? AND g.FormId = m.FormId "
+                     "AND g.Security = 0) LIMIT 1"),
+      {own, groupId});
+  return !extraWindow.isValid();
+}
+
 bool SomeoneCanAdminister() {
   QSqlQuery groups = TLib::PrepareAndRun(
       QStringLiteral("SELECT DISTINCT GroupUserId FROM Users WHERE UserId > 0 ORDER BY GroupUserId"));

@@ -84,6 +84,12 @@ ToggleResult ToggleAction(qint64 actionId, qint64 groupId);
 // commands to the two not refused. Read exactly as the rights are applied.
 bool GroupCanAdminister(qint64 groupId);
 
+// Whether every right of the group is one the signed-in user's own group has,
+// read as the grants above: each command it is allowed, and each window his
+// own group is refused is refused to it too. A new or moved user goes only
+// into such a group unless an administrator puts him there.
+bool WithinSignedInRights(qint64 groupId);
+
 // Is there at least one user (UserId > 0) whose group can administer?
 bool SomeoneCanAdminister();
 

@@ -46,29 +46,6 @@ bool storedAdministrator(qint64 userId) {
   return group && *group == kAdministratorsGroup;
 }
 
-// Whether every right of the group is one the signed-in user's own group has:
-// each command it is allowed, and each window his own group is refused is
-// refused to it too (a window without a row counts as allowed, a command
-// without a row as refused, as the rights apply).
-bool withinSignedInRights(qint64 groupId) {
-  const qint64 own = SignedInGroup();
-  if (groupId == own)
-    return true;
-  const QVariant extraCommand = TLib::ScalarQuery(
-      QStringLiteral("SELECT 1 FROM SecurityAction g WHERE g.GroupUserId = ? AND g.Security = 1 AND NOT EXISTS "
-                     "(SELECT 1 FROM SecurityAction m WHERE m.GroupUserId = ? AND m.ActionId = g.ActionId "
-                     "AND m.Security = 1) LIMIT 1"),
-      {groupId, own});
-  if (extraCommand.isValid())
-    return false;
-  const QVariant extraWindow = TLib::ScalarQuery(
-      QStringLiteral("SELECT 1 FROM SecurityForm m WHERE m.GroupUserId = ? AND m.Security = 0 AND NOT EXISTS "
-                     "(SELECT 1 FROM SecurityForm g WHERE g.GroupUserId = ? AND g.FormId = m.FormId "
-                     "AND g.Security = 0) LIMIT 1"),
-      {own, groupId});
-  return !extraWindow.isValid();
-}
-
 // Who may make the change, decided on the stored rows of the signed-in user and
 // the user changed, whatever the window allowed.
 SaveUserResult mayChange(const UserRecord &user, qint64 editUserId, bool newPassword) {
@@ -77,7 +54,7 @@ SaveUserResult mayChange(const UserRecord &user, qint64 editUserId, bool newPass
   // A new user, or one moved to another group, is given no right beyond the
   // signed-in user's own: else he could sign in as that user and have them.
   if (editUserId == 0)
-    return !administrator && (intoAdministrators || !withinSignedInRights(user.GroupUserId))
+    return !administrator && (intoAdministrators || !PermissionsStore::WithinSignedInRights(user.GroupUserId))
                ? SaveUserResult::AdministratorsOnly
                : SaveUserResult::Saved;
   const std::optional<UserRecord> stored = LoadUser(editUserId);
@@ -92,7 +69,8 @@ SaveUserResult mayChange(const UserRecord &user, qint64 editUserId, bool newPass
   }
   if (intoAdministrators)
     return SaveUserResult::AdministratorsOnly;
-  if (stored && stored->GroupUserId != user.GroupUserId && !withinSignedInRights(user.GroupUserId))
+  if (stored && stored->GroupUserId != user.GroupUserId &&
+      !PermissionsStore::WithinSignedInRights(user.GroupUserId))
     return SaveUserResult::AdministratorsOnly;
   if (newPassword && !self)
     return SaveUserResult::AdministratorsOnly;
